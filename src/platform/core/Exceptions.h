@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+// The error model of the whole suite. Rules raise Exception with the message the user reads;
+// the application object shows whatever escapes an event handler (see guard()). EAbort is the
+// silent abort: it stops the handler and shows nothing.
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message);
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+class EAbort : public Exception {
+public:
+    EAbort();
+};
+
+// A text that does not convert to the asked type ("'12a' is not a valid integer value").
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A variant value that does not convert to the type of a field or column.
+class EVariantError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A failed field access, a refused field value, a statement or connection failure.
+class EDatabaseError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Raises the silent abort.
+[[noreturn]] void Abort();
+
+// Where errors that escape an event handler go. The host's application object installs its
+// display (a message box, or standard error when headless); until then messages go to standard
+// error. EAbort is never shown.
+using ErrorDisplay = std::function<void(const QString &message)>;
+void setErrorDisplay(ErrorDisplay display);
+void showError(const QString &message);
+
+// Shows the exception held by `error` through the error display (nothing for EAbort).
+void handleException(std::exception_ptr error);
+
+// Runs an event handler's body; an exception escaping it is shown, never propagated into Qt.
+// Returns false when the body raised.
+template <class Body> bool guard(Body &&body)
+{
+    try {
+        body();
+        return true;
+    } catch (...) {
+        handleException(std::current_exception());
+        return false;
+    }
+}

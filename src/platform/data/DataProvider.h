@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QFlags>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+// What travels between a client dataset and the provider that serves it: column descriptions,
+// rows, typed parameters, and the pending changes of a dataset when it applies them.
+
+enum class FieldType { SmallInt, Integer, Float, String, DateTime, Blob };
+
+enum class ProviderFlag { InUpdate = 0x1, InWhere = 0x2, InKey = 0x4 };
+Q_DECLARE_FLAGS(ProviderFlags, ProviderFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ProviderFlags)
+
+struct ColumnDescription {
+    QString name;           // as the statement names it (the provider keeps the database's case)
+    FieldType type = FieldType::String;
+    int size = 0;           // characters, for String; 0 otherwise
+    bool required = false;
+};
+
+struct DataPacket {
+    QList<ColumnDescription> columns;
+    QList<QVariantList> rows; // one value per column; a null QVariant is SQL NULL
+};
+
+struct ParamValue {
+    QString name;           // without the leading colon
+    FieldType type = FieldType::String;
+    QVariant value;         // null QVariant binds SQL NULL
+};
+
+enum class UpdateKind { Insert, Modify, Delete };
+
+struct UpdateField {
+    QString name;
+    FieldType type = FieldType::String;
+    ProviderFlags flags = ProviderFlag::InUpdate | ProviderFlag::InWhere;
+    QVariant oldValue;      // the value read from the provider (null for an insert)
+    QVariant newValue;      // the value to write (unused for a delete)
+    bool changed = false;   // newValue differs from oldValue
+};
+
+struct RowUpdate {
+    UpdateKind kind = UpdateKind::Modify;
+    QList<UpdateField> fields; // data fields only: calculated and lookup fields never travel
+};
+
+// A source of rows that can also store changes. Implementations raise EDatabaseError with a
+// message the user can act on (Spanish for what a user of the screen meets: a conflict, a
+// duplicate key, an unreachable database).
+class DataProvider {
+public:
+    virtual ~DataProvider() = default;
+
+    // Runs `commandText` (empty: the provider's own statement) with `params` bound as
+    // parameters and returns every row.
+    virtual DataPacket execute(const QString &commandText, const QList<ParamValue> &params) = 0;
+
+    // Applies `updates` to `tableName` (empty: the provider's own table) in one transaction:
+    // all of them or none. An update or delete finds its row by the old values of its
+    // in-where fields; a row that no longer matches is a conflict and nothing is written.
+    virtual void applyUpdates(const QString &tableName, const QList<RowUpdate> &updates) = 0;
+};

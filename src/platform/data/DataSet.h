@@ -1,0 +1,163 @@
+#pragma once
+
+#include "DataProvider.h"
+#include "Field.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A typed parameter of a dataset's statement, bound by the provider, never spliced into SQL.
+class Param {
+public:
+    Param(QString name, FieldType type, QVariant value = {});
+    const QString &name() const { return m_name; }
+    FieldType dataType() const { return m_type; }
+    void setDataType(FieldType type) { m_type = type; }
+    const QVariant &value() const { return m_value; }
+    void setValue(const QVariant &value) { m_value = value; }
+    void setAsSmallInt(int value);          // raises EConvertError outside -32768..32767
+    void setAsInteger(int value);
+    void setAsString(const QString &value);
+    bool isNull() const { return m_value.isNull(); }
+    ParamValue toParamValue() const;
+
+private:
+    QString m_name;
+    FieldType m_type;
+    QVariant m_value;
+};
+
+// Ordered parameters; names compare without regard to case.
+class Params {
+public:
+    Param &add(const QString &name, FieldType type, const QVariant &value = {});
+    Param *find(const QString &name);
+    Param &byName(const QString &name);     // raises EDatabaseError when missing
+    Param &at(int index);
+    int count() const;
+    void clear();
+    QList<ParamValue> values() const;
+
+private:
+    std::vector<std::unique_ptr<Param>> m_params;
+};
+
+// Identifies one row of a dataset; a value type, cheap to copy. A null bookmark names no row.
+struct Bookmark {
+    qint64 row = -1;
+    bool isNull() const { return row < 0; }
+    friend bool operator==(const Bookmark &, const Bookmark &) = default;
+};
+
+enum class LocateOption { CaseInsensitive = 0x1, PartialKey = 0x2 };
+Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(LocateOptions)
+
+// A client dataset: rows fetched from a DataProvider, browsed, filtered, edited and kept in a
+// change log until applied. All of it runs in the user-interface thread.
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert, CalcFields };
+    using Handler = std::function<void(DataSet *)>;
+
+    explicit DataSet(QObject *parent = nullptr);
+    ~DataSet() override;
+
+    // Fields. Persistent fields are declared before opening; a dataset without them takes its
+    // fields from the columns of the first packet. Names compare without regard to case.
+    Field *addField(const FieldDefinition &definition);
+    const QList<Field *> &fields() const;
+    int fieldCount() const;
+    Field *findField(const QString &name) const;
+    Field *fieldByName(const QString &name) const; // raises EDatabaseError when missing
+    void addIndex(const QString &name, const QString &fields, bool primary, bool unique);
+
+    // Statement and parameters. Setting the command text offers one parameter per :NAME marker
+    // outside quoted text, keeping those already declared under the same name.
+    QString commandText() const;
+    void setCommandText(const QString &text);
+    Params &params();
+    DataProvider *provider() const;
+    void setProvider(DataProvider *provider);
+    QString tableName() const;              // where applied changes go (empty: provider's own)
+    void setTableName(const QString &table);
+
+    void open();
+    void close();
+    bool isActive() const;
+    State state() const;
+
+    void first();
+    void last();
+    void next();
+    void prior();
+    int moveBy(int distance);
+    bool eof() const;
+    bool bof() const;
+    bool isEmpty() const;
+    int recordCount() const;                // rows that pass the filter
+    int recNo() const;                      // 1-based position among them; 0 when none
+
+    // Row access for views, without moving the cursor: `row` counts the rows that pass the
+    // filter from 0. Calculated fields of a row are computed when it is asked for.
+    QVariant valueAt(int row, int fieldIndex);
+    QString displayTextAt(int row, int fieldIndex);
+    int currentRow() const;                 // -1 when there is no current row
+    void setCurrentRow(int row);
+
+    void insert();
+    void append();
+    void edit();
+    void post();                            // runs the before-post handler, then the
+                                            // required-field check; the change enters the log
+    void cancel();
+    void deleteRecord();
+
+    int changeCount() const;
+    // Sends the change log to the provider; on success the log is merged into the rows.
+    void applyUpdates();
+    // Posts and applies at once; when the provider refuses, the record is back in edit or
+    // insert mode with the user's values and the error propagates.
+    void postAndApply();
+
+    QString filter() const;
+    void setFilter(const QString &expression); // raises EDatabaseError quoting a bad expression
+    bool isFiltered() const;
+    void setFiltered(bool filtered);
+
+    Bookmark bookmark() const;              // null while inserting or when empty
+    bool bookmarkValid(const Bookmark &bookmark) const;
+    void gotoBookmark(const Bookmark &bookmark);
+    void freeBookmark(Bookmark &bookmark);  // bookmarks are values: nothing to release
+
+    bool locate(const QString &keyFields, const QVariant &keyValues, LocateOptions options = {});
+    QVariant lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultField);
+
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const;
+
+    void setOnNewRecord(Handler handler);
+    void setAfterEdit(Handler handler);
+    void setBeforePost(Handler handler);
+    void setOnCalcFields(Handler handler);
+    void setAfterOpen(Handler handler);
+    void setAfterScroll(Handler handler);
+
+signals:
+    // For bound controls; held back while controls are disabled and sent once on enabling.
+    void dataChanged(Field *field);         // null: the whole current record
+    void stateChanged();
+    void layoutChanged();                   // rows opened, closed, filtered, added or removed
+    void currentRowChanged();
+
+private:
+    friend class Field;
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "DataProvider.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QVariant>
+
+class DataSet;
+
+enum class FieldKind { Data, Calculated, Lookup };
+
+struct FieldDefinition {
+    QString name;
+    FieldType type = FieldType::String;
+    int size = 0;                 // characters of 8-bit text, for String; 0 otherwise
+    FieldKind kind = FieldKind::Data;
+    bool required = false;
+    bool fixedChar = false;       // a blank-padded fixed-width column
+    QString displayLabel;         // empty: the field name
+    ProviderFlags providerFlags = ProviderFlag::InUpdate | ProviderFlag::InWhere;
+};
+
+// One column of a dataset, read and written on the dataset's active record (the current row,
+// or the row being calculated while calculated fields are computed).
+//
+// Text fields hold 8-bit text of the Windows-1252 code page: writing a character outside it,
+// or more characters than the width, raises EDatabaseError naming the display label; nothing
+// is replaced or cut. Writing a calculated or lookup field outside the calculation, or any
+// field while the dataset is browsing, raises EDatabaseError as well.
+class Field : public QObject {
+    Q_OBJECT
+public:
+    Field(DataSet *dataSet, const FieldDefinition &definition);
+
+    DataSet *dataSet() const;
+    int index() const;                      // position in the dataset's field list
+    QString fieldName() const;
+    FieldType dataType() const;
+    FieldKind fieldKind() const;
+    bool isCalculated() const;              // calculated or lookup: never sent to the provider
+    int size() const;
+    bool isFixedChar() const;
+    bool isRequired() const;
+    void setRequired(bool required);
+    QString displayLabel() const;           // the field name when no label was given
+    void setDisplayLabel(const QString &label);
+    ProviderFlags providerFlags() const;
+    void setProviderFlags(ProviderFlags flags);
+    int tag() const;
+    void setTag(int tag);
+    int displayWidth() const;               // characters a grid column needs by default
+
+    // Lookup fields: the value of `resultField` in the row of `lookupDataSet` whose
+    // `lookupKeyFields` equal this dataset's `keyFields` (names separated by ';').
+    void setLookup(const QString &keyFields, DataSet *lookupDataSet, const QString &lookupKeyFields,
+                   const QString &resultField);
+
+    QVariant value() const;                 // null QVariant when the field is null
+    void setValue(const QVariant &value);
+    bool isNull() const;
+    void clear();
+
+    // Conversions as the original platform makes them: null reads as "" / 0 / 0.0; a text that
+    // does not convert raises EConvertError naming the text.
+    QString asString() const;
+    void setAsString(const QString &text);
+    int asInteger() const;
+    void setAsInteger(int value);
+    double asFloat() const;
+    void setAsFloat(double value);
+    QDateTime asDateTime() const;
+    void setAsDateTime(const QDateTime &value);
+    QByteArray asBytes() const;
+    void setAsBytes(const QByteArray &value);
+    QString displayText() const;            // what a grid or edit shows
+
+    // Values of the current record: as read from the provider, and as it stands now.
+    QVariant oldValue() const;
+    QVariant newValue() const;
+
+private:
+    friend class DataSet;
+    DataSet *m_dataSet = nullptr;
+    FieldDefinition m_definition;
+    int m_index = -1;
+    int m_tag = 0;
+    QString m_lookupKeyFields;
+    DataSet *m_lookupDataSet = nullptr;
+    QString m_lookupTargetKeys;
+    QString m_lookupResultField;
+};

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the debug tree and the sanitizer tree, and runs every test:
+# the suite on SQLite and PostgreSQL (a throwaway cluster), the suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzzer for a few seconds.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+tools/deps.sh test
+
+tools/build.sh debug -DCMAKE_BUILD_TYPE=Debug -DVARDEL_WERROR=ON
+CC=clang CXX=clang++ tools/build.sh asan -DCMAKE_BUILD_TYPE=Debug -DVARDEL_SANITIZE=ON \
+    -DVARDEL_FUZZ=ON -DVARDEL_BENCH=OFF
+
+source tools/pg.sh
+pg_start
+trap pg_stop EXIT
+
+jobs=$(nproc)
+export VARDEL_REQUIRE_PG=1
+ctest --test-dir build/debug --output-on-failure -j "$jobs"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LSAN_OPTIONS=suppressions=$root/tools/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+tools/fuzz.sh build/asan/fuzz 5
