@@ -1,0 +1,34 @@
+#include "TextFunctions.h"
+
+namespace {
+bool isBlankOrControl(QChar c)
+{
+    return c.unicode() <= u' ';
+}
+} // namespace
+
+QStringView TrimView(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlankOrControl(text[begin]))
+        ++begin;
+    while (end > begin && isBlankOrControl(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+QString Trim(QStringView text)
+{
+    return TrimView(text).toString();
+}
+
+QString UpperCaseAscii(QStringView text)
+{
+    QString result = text.toString();
+    for (QChar &c : result) {
+        if (c.unicode() >= u'a' && c.unicode() <= u'z')
+            c = QChar(c.unicode() - u'a' + u'A');
+    }
+    return result;
+}

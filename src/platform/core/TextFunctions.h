@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// The platform's trimming: removes every leading and trailing character whose code is U+0020
+// or lower (blanks and control characters), and nothing else.
+QString Trim(QStringView text);
+QStringView TrimView(QStringView text);
+
+// Upper case of the letters a to z only; every other character is left as it is.
+QString UpperCaseAscii(QStringView text);
