@@ -1,0 +1,58 @@
+#include "Password.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+bool libpqHasPassword()
+{
+    if (!qEnvironmentVariableIsEmpty("PGPASSWORD"))
+        return true;
+    const QString file = qEnvironmentVariableIsEmpty("PGPASSFILE")
+        ? QDir::homePath() + QStringLiteral("/.pgpass")
+        : qEnvironmentVariable("PGPASSFILE");
+    return QFileInfo::exists(file);
+}
+
+QString readWithoutEcho(const QString &prompt)
+{
+    std::FILE *terminal = std::fopen("/dev/tty", "r+");
+    if (!terminal)
+        return QString();
+    const int fd = fileno(terminal);
+    std::fputs(prompt.toLocal8Bit().constData(), terminal);
+    std::fflush(terminal);
+    termios saved {};
+    const bool canHide = tcgetattr(fd, &saved) == 0;
+    if (canHide) {
+        termios hidden = saved;
+        hidden.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(fd, TCSAFLUSH, &hidden);
+    }
+    std::string line;
+    for (int c = std::fgetc(terminal); c != EOF && c != '\n'; c = std::fgetc(terminal))
+        line.push_back(static_cast<char>(c));
+    if (canHide)
+        tcsetattr(fd, TCSAFLUSH, &saved);
+    std::fputs("\n", terminal);
+    std::fclose(terminal);
+    const QString password = QString::fromLocal8Bit(line.data(), qsizetype(line.size()));
+    std::fill(line.begin(), line.end(), '\0');
+    return password;
+}
+} // namespace
+
+QString resolvePassword(const QString &role, const QString &server)
+{
+    if (qEnvironmentVariableIsSet("VARDEL_PASSWORD"))
+        return qEnvironmentVariable("VARDEL_PASSWORD");
+    if (libpqHasPassword() || !isatty(STDIN_FILENO))
+        return QString();
+    const QString who = role.isEmpty() ? server : role + u'@' + server;
+    return readWithoutEcho(QStringLiteral("PostgreSQL password for %1: ").arg(who));
+}

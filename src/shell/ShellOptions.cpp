@@ -1,0 +1,205 @@
+#include "ShellOptions.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+QString decoded(QStringView text)
+{
+    return QUrl::fromPercentEncoding(text.toUtf8());
+}
+
+bool parsePostgres(QStringView rest, DatabaseLogin &login, QString &error)
+{
+    login.protocol = QStringLiteral("postgresql");
+    QStringView query;
+    if (const qsizetype mark = rest.indexOf(u'?'); mark >= 0) {
+        query = rest.sliced(mark + 1);
+        rest = rest.first(mark);
+    }
+    QStringView path;
+    if (const qsizetype slash = rest.indexOf(u'/'); slash >= 0) {
+        path = rest.sliced(slash + 1);
+        rest = rest.first(slash);
+    }
+    QString host;
+    QString port;
+    if (const qsizetype at = rest.lastIndexOf(u'@'); at >= 0) {
+        const QStringView userInfo = rest.first(at);
+        if (userInfo.contains(u':')) {
+            error = QStringLiteral("--db: the password does not go into the URI; "
+                                   "give it in VARDEL_PASSWORD or at the prompt");
+            return false;
+        }
+        login.user = decoded(userInfo);
+        rest = rest.sliced(at + 1);
+    }
+    if (rest.startsWith(u'[')) {
+        const qsizetype close = rest.indexOf(u']');
+        if (close < 0) {
+            error = QStringLiteral("--db: unclosed '[' in the host");
+            return false;
+        }
+        host = rest.first(close + 1).toString();
+        rest = rest.sliced(close + 1);
+        if (rest.startsWith(u':'))
+            port = rest.sliced(1).toString();
+        else if (!rest.isEmpty()) {
+            error = QStringLiteral("--db: unexpected text after the host");
+            return false;
+        }
+    } else if (const qsizetype colon = rest.lastIndexOf(u':'); colon >= 0) {
+        host = decoded(rest.first(colon));
+        port = rest.sliced(colon + 1).toString();
+    } else {
+        host = decoded(rest);
+    }
+    login.alias = decoded(path);
+
+    const QUrlQuery parameters(query.toString());
+    for (const auto &[key, value] : parameters.queryItems(QUrl::FullyDecoded)) {
+        if (key == u"host")
+            host = value;
+        else if (key == u"port")
+            port = value;
+        else if (key == u"user")
+            login.user = value;
+        else if (key == u"dbname")
+            login.alias = value;
+        else if (key == u"password") {
+            error = QStringLiteral("--db: the password does not go into the URI; "
+                                   "give it in VARDEL_PASSWORD or at the prompt");
+            return false;
+        } else {
+            error = QStringLiteral("--db: unsupported URI parameter '%1'").arg(key);
+            return false;
+        }
+    }
+    if (!port.isEmpty()) {
+        bool ok = false;
+        const int number = port.toInt(&ok);
+        if (!ok || number < 1 || number > 65535) {
+            error = QStringLiteral("--db: '%1' is not a port number").arg(port);
+            return false;
+        }
+    }
+    login.server = port.isEmpty() ? host : host + u':' + port;
+    return true;
+}
+} // namespace
+
+bool parseDatabase(const QString &text, DatabaseLogin &login, QString &error)
+{
+    login = DatabaseLogin();
+    if (text.startsWith(u"sqlite:")) {
+        const QString path = text.mid(7);
+        if (path.isEmpty()) {
+            error = QStringLiteral("--db: sqlite: needs a file path (sqlite:PATH)");
+            return false;
+        }
+        login.protocol = QStringLiteral("sqlite");
+        login.server = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        return true;
+    }
+    for (const QStringView scheme : { u"postgresql://", u"postgres://" }) {
+        if (text.startsWith(scheme))
+            return parsePostgres(QStringView(text).sliced(scheme.size()), login, error);
+    }
+    error = QStringLiteral("--db: '%1' is neither sqlite:PATH nor a postgresql:// URI").arg(text);
+    return false;
+}
+
+ParseResult parseShellOptions(const QStringList &arguments, const QString &defaultModule,
+                              const QString &defaultDatabase, ShellOptions &options,
+                              QString &message)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Loads the imputation-rules module and shows its screen.\n"
+        "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
+        "file, or a prompt; never from the command line."));
+    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
+                                  QStringLiteral("Shows these options."));
+    const QCommandLineOption db(QStringLiteral("db"),
+                                QStringLiteral("Database: sqlite:PATH or a postgresql:// URI "
+                                               "(default: sqlite:%1).")
+                                    .arg(defaultDatabase),
+                                QStringLiteral("database"));
+    const QCommandLineOption user(QStringLiteral("user"),
+                                  QStringLiteral("Code of the suite user (default: the login "
+                                                 "name)."),
+                                  QStringLiteral("code"));
+    const QCommandLineOption company(QStringLiteral("company"),
+                                     QStringLiteral("Current company code (default: 1)."),
+                                     QStringLiteral("code"));
+    const QCommandLineOption params(QStringLiteral("params"),
+                                    QStringLiteral("Free parameter string for the module."),
+                                    QStringLiteral("text"));
+    const QCommandLineOption module(QStringLiteral("module"),
+                                    QStringLiteral("Module library to load (default: %1).")
+                                        .arg(defaultModule),
+                                    QStringLiteral("path"));
+    const QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Loads the module, saves the screen as PNG to FILE, unloads and exits "
+                       "(works without a display)."),
+        QStringLiteral("file"));
+    const QCommandLineOption printPdf(QStringLiteral("print-pdf"),
+                                      QStringLiteral("Writes the listing as it would print to "
+                                                     "FILE and exits."),
+                                      QStringLiteral("file"));
+    const QCommandLineOption tab(QStringLiteral("tab"),
+                                 QStringLiteral("Item type of --print-pdf: C, A, P or O "
+                                                "(default: C)."),
+                                 QStringLiteral("C|A|P|O"));
+    parser.addOptions({ help, db, user, company, params, module, screenshot, printPdf, tab });
+
+    if (!parser.parse(arguments)) {
+        message = parser.errorText() + QStringLiteral("\nSee --help.");
+        return ParseResult::Error;
+    }
+    if (parser.isSet(help)) {
+        // Without an application object the parser cannot name the program.
+        message = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                            QStringLiteral("vardel"));
+        return ParseResult::Help;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        message = QStringLiteral("Unexpected argument '%1'. See --help.")
+                      .arg(parser.positionalArguments().first());
+        return ParseResult::Error;
+    }
+
+    options.database = parser.isSet(db) ? parser.value(db) : QStringLiteral("sqlite:") + defaultDatabase;
+    if (!parseDatabase(options.database, options.login, message))
+        return ParseResult::Error;
+    options.user = parser.isSet(user) ? parser.value(user) : qEnvironmentVariable("USER");
+    if (parser.isSet(company)) {
+        bool ok = false;
+        options.company = parser.value(company).toInt(&ok);
+        if (!ok) {
+            message = QStringLiteral("--company: '%1' is not a company code (an integer)")
+                          .arg(parser.value(company));
+            return ParseResult::Error;
+        }
+    }
+    options.params = parser.value(params);
+    options.modulePath = parser.isSet(module) ? parser.value(module) : defaultModule;
+    options.screenshot = parser.value(screenshot);
+    options.printPdf = parser.value(printPdf);
+    if (parser.isSet(tab)) {
+        options.tab = parser.value(tab);
+        if (options.tab.size() != 1 || !QStringLiteral("CAPO").contains(options.tab)) {
+            message = QStringLiteral("--tab: '%1' is not one of C, A, P, O").arg(options.tab);
+            return ParseResult::Error;
+        }
+    }
+    if (!options.screenshot.isEmpty() && !options.printPdf.isEmpty()) {
+        message = QStringLiteral("--screenshot and --print-pdf exclude each other");
+        return ParseResult::Error;
+    }
+    return ParseResult::Run;
+}

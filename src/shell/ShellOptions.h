@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the --db option names, mapped onto the host's login globals.
+struct DatabaseLogin {
+    QString protocol; // "sqlite" or "postgresql" (gStProtocolo)
+    QString alias;    // PostgreSQL database; empty for SQLite (gStAliasCnx)
+    QString server;   // SQLite file (absolute), or PostgreSQL host[:port] (gStParSrv)
+    QString user;     // PostgreSQL role; empty means libpq's default (gStParUsu)
+};
+
+// Parses "sqlite:PATH" or a "postgresql://[role@][host][:port][/database][?host=..&port=..
+// &user=..&dbname=..]" URI (also "postgres://"; components percent-encoded). A password in the
+// URI is refused: it would stand on the command line. Returns false with `error` set otherwise.
+bool parseDatabase(const QString &text, DatabaseLogin &login, QString &error);
+
+struct ShellOptions {
+    QString database;   // --db as given
+    DatabaseLogin login;
+    QString user;       // --user: the suite user's code (gStCodiUsua)
+    int company = 1;    // --company: current company code (the application object's tag)
+    QString params;     // --params: the free parameter string
+    QString modulePath; // --module, or the module beside the shell
+    QString screenshot; // --screenshot FILE
+    QString printPdf;   // --print-pdf FILE
+    QString tab = QStringLiteral("C"); // --tab
+};
+
+enum class ParseResult { Run, Help, Error };
+
+// Parses the command line (program name first). `defaultModule` and `defaultDatabase` stand in
+// for options not given; the user defaults to the login name. On Help, `message` holds the
+// help text; on Error, what is wrong.
+ParseResult parseShellOptions(const QStringList &arguments, const QString &defaultModule,
+                              const QString &defaultDatabase, ShellOptions &options,
+                              QString &message);

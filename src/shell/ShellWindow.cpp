@@ -1,0 +1,110 @@
+#include "ShellWindow.h"
+
+#include <QCloseEvent>
+#include <QImage>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+const char16_t *text(const QString &string)
+{
+    return reinterpret_cast<const char16_t *>(string.utf16());
+}
+} // namespace
+
+ShellWindow::ShellWindow(const ModuleEntryPoints &module, QWidget *parent)
+    : QWidget(parent)
+    , m_module(module)
+    , m_caption(new QLabel(this))
+    , m_area(new QWidget(this))
+{
+    setWindowTitle(QStringLiteral("Vardel"));
+    m_caption->setObjectName(QStringLiteral("caption"));
+    m_caption->setContentsMargins(8, 4, 8, 4);
+    m_caption->setAutoFillBackground(true);
+    QPalette palette = m_caption->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 128));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    m_caption->setPalette(palette);
+    QFont font = m_caption->font();
+    font.setBold(true);
+    m_caption->setFont(font);
+
+    m_area->setObjectName(QStringLiteral("moduleArea"));
+    m_area->installEventFilter(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_caption);
+    layout->addWidget(m_area, 1);
+}
+
+ShellWindow::~ShellWindow()
+{
+    unload();
+}
+
+bool ShellWindow::load(const ModuleLogin &login, QString &error)
+{
+    const uintptr_t handle = m_module.VOpLoadDllW(
+        0, text(login.protocol), text(login.alias), text(login.server), text(login.user),
+        text(login.password), text(login.company), text(login.params), text(login.versionAndDate));
+    // The module holds objects even after a failed load; they go at unload.
+    m_loaded = true;
+    if (handle == 0) {
+        error = QStringLiteral("the module did not load");
+        return false;
+    }
+    QWidget *form = QWidget::find(WId(handle));
+    if (!form) {
+        error = QStringLiteral("the module's window handle %1 names no window of this process")
+                    .arg(handle);
+        return false;
+    }
+    embed(form);
+    return true;
+}
+
+void ShellWindow::embed(QWidget *form)
+{
+    m_form = form;
+    const QSize size = form->size();
+    m_caption->setText(form->windowTitle());
+    setWindowTitle(form->windowTitle());
+    connect(form, &QWidget::windowTitleChanged, this, [this](const QString &title) {
+        m_caption->setText(title);
+        setWindowTitle(title);
+    });
+    form->setParent(m_area, Qt::Widget);
+    form->move(0, 0);
+    form->show();
+    m_area->setMinimumSize(1, 1);
+    resize(size.width(), size.height() + m_caption->sizeHint().height());
+}
+
+void ShellWindow::unload()
+{
+    if (!m_loaded)
+        return;
+    m_loaded = false;
+    m_module.VOpUnLoadDll();
+}
+
+QImage ShellWindow::render()
+{
+    return grab().toImage();
+}
+
+void ShellWindow::closeEvent(QCloseEvent *event)
+{
+    unload();
+    QWidget::closeEvent(event);
+}
+
+bool ShellWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_area && event->type() == QEvent::Resize && m_loaded && m_form)
+        m_module.CambiarTamano(m_area->width(), m_area->height());
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,133 @@
+#include "Password.h"
+#include "ShellOptions.h"
+#include "ShellWindow.h"
+#include "Ugnnorma.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+void printError(const QString &message)
+{
+    std::fprintf(stderr, "vardel: %s\n", message.toLocal8Bit().constData());
+}
+
+// The shell lives in <tree>/bin, its module in <tree>/lib.
+QString defaultModulePath(const char *argv0)
+{
+    QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    if (executable.isEmpty())
+        executable = QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath();
+    const QDir bin = QFileInfo(executable).absoluteDir();
+    return QDir::cleanPath(bin.filePath(QStringLiteral("../lib/" VARDEL_DEFAULT_MODULE_NAME)));
+}
+
+QString defaultDatabasePath()
+{
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty())
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return data + QStringLiteral("/vardel/demo.sqlite");
+}
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    ShellOptions options;
+    QString message;
+    switch (parseShellOptions(arguments, defaultModulePath(argv[0]), defaultDatabasePath(),
+                              options, message)) {
+    case ParseResult::Help:
+        std::fputs(message.toLocal8Bit().constData(), stdout);
+        return 0;
+    case ParseResult::Error:
+        printError(message);
+        return 2;
+    case ParseResult::Run:
+        break;
+    }
+    if (!options.printPdf.isEmpty()) {
+        printError(QStringLiteral("--print-pdf: printing the listing is not available yet"));
+        return 1;
+    }
+
+    // Opening the library creates nothing: it needs no application object yet.
+    ModuleLibrary module;
+    if (!module.open(options.modulePath, message)) {
+        printError(message);
+        return 1;
+    }
+
+    const bool headless = !options.screenshot.isEmpty();
+    if (!hasDisplay()) {
+        if (!headless) {
+            printError(QStringLiteral("no display: set DISPLAY, or use --screenshot FILE"));
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    ModuleLogin login { options.login.protocol,
+                        options.login.alias,
+                        options.login.server,
+                        options.login.user.isEmpty() && options.login.protocol == u"sqlite"
+                            ? options.user
+                            : options.login.user,
+                        QString(),
+                        QString::number(options.company),
+                        options.params,
+                        QStringLiteral(VARDEL_VERSION ";")
+                            + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) };
+    if (login.protocol == u"postgresql")
+        login.password = resolvePassword(login.user, login.server);
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vardel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vardel"));
+    HostApplication *host = Application();
+    host->setHeadless(headless || host->isHeadless());
+    host->setTag(options.company);
+    gStCodiUsua = options.user;
+    gStCodiEmpr = QString::number(options.company);
+
+    int status = 0;
+    {
+        ShellWindow window(module.entryPoints());
+        if (!window.load(login, message)) {
+            window.unload();
+            printError(message);
+            return 1;
+        }
+        if (headless) {
+            window.show();
+            QCoreApplication::processEvents();
+            if (!window.render().save(options.screenshot, "PNG")) {
+                printError(QStringLiteral("cannot write the screenshot %1").arg(options.screenshot));
+                status = 1;
+            }
+        } else {
+            window.show();
+            status = application.exec();
+        }
+        window.unload();
+    }
+    return status;
+}
