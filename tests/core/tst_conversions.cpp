@@ -1,0 +1,108 @@
+#include "Conversions.h"
+#include "Exceptions.h"
+#include "TextFunctions.h"
+
+#include <QTest>
+
+class TestConversions : public QObject {
+    Q_OBJECT
+private slots:
+    void acceptedIntegers_data();
+    void acceptedIntegers();
+    void refusedTexts_data();
+    void refusedTexts();
+    void errorNamesTheText();
+    void trimRemovesBlanksAndControlsOnly_data();
+    void trimRemovesBlanksAndControlsOnly();
+    void upperCaseTouchesAsciiLettersOnly();
+};
+
+void TestConversions::acceptedIntegers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("plain decimal") << "800" << 800;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("leading zeros") << "007" << 7;
+    QTest::newRow("plus sign") << "+15" << 15;
+    QTest::newRow("minus sign") << "-15" << -15;
+    QTest::newRow("largest value") << "2147483647" << 2147483647;
+    QTest::newRow("smallest value") << "-2147483648" << int(-2147483647 - 1);
+    QTest::newRow("dollar hexadecimal") << "$FF" << 255;
+    QTest::newRow("lower-case 0x hexadecimal") << "0x1f" << 31;
+    QTest::newRow("upper-case 0X hexadecimal") << "0X1F" << 31;
+    QTest::newRow("negative hexadecimal") << "-$10" << -16;
+    QTest::newRow("largest hexadecimal") << "$7FFFFFFF" << 2147483647;
+}
+
+void TestConversions::acceptedIntegers()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QCOMPARE(StrToInt(text), value);
+    QCOMPARE(TryStrToInt(text), std::optional<int>(value));
+}
+
+void TestConversions::refusedTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("digits followed by a letter") << "12a";
+    QTest::newRow("empty text") << "";
+    QTest::newRow("sign alone") << "-";
+    QTest::newRow("two signs") << "--1";
+    QTest::newRow("hexadecimal prefix alone") << "$";
+    QTest::newRow("0x alone") << "0x";
+    QTest::newRow("leading blank") << " 1";
+    QTest::newRow("trailing blank") << "1 ";
+    QTest::newRow("decimal point") << "1.5";
+    QTest::newRow("one past the largest value") << "2147483648";
+    QTest::newRow("one below the smallest value") << "-2147483649";
+    QTest::newRow("hexadecimal past the signed range") << "$80000000";
+    QTest::newRow("far too many digits") << "99999999999999999999999";
+    QTest::newRow("non-ASCII digits") << QStringLiteral("١٢");
+    QTest::newRow("hexadecimal digit in a decimal number") << "1F";
+}
+
+void TestConversions::refusedTexts()
+{
+    QFETCH(QString, text);
+    QCOMPARE(TryStrToInt(text), std::nullopt);
+    QVERIFY_THROWS_EXCEPTION(EConvertError, StrToInt(text));
+}
+
+void TestConversions::errorNamesTheText()
+{
+    try {
+        StrToInt(QStringLiteral("12a"));
+        QFAIL("no error raised");
+    } catch (const EConvertError &error) {
+        QCOMPARE(error.message(), QStringLiteral("'12a' is not a valid integer value"));
+    }
+}
+
+void TestConversions::trimRemovesBlanksAndControlsOnly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("trimmed");
+    QTest::newRow("blanks both sides") << "  a b  " << "a b";
+    QTest::newRow("tabs, returns and other controls") << "\t\r\n\x01x\x1f" << "x";
+    QTest::newRow("only blanks") << "   " << "";
+    QTest::newRow("no-break space is kept") << QStringLiteral("\u00a0x\u00a0")
+                                            << QStringLiteral("\u00a0x\u00a0");
+    QTest::newRow("null units are trimmed") << QStringView(u"\0a\0", 3).toString() << "a";
+}
+
+void TestConversions::trimRemovesBlanksAndControlsOnly()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, trimmed);
+    QCOMPARE(Trim(text), trimmed);
+}
+
+void TestConversions::upperCaseTouchesAsciiLettersOnly()
+{
+    QCOMPARE(UpperCaseAscii(u"and Andes ñú 1z"), QStringLiteral("AND ANDES ñú 1Z"));
+}
+
+QTEST_APPLESS_MAIN(TestConversions)
+#include "tst_conversions.moc"

@@ -1,0 +1,130 @@
+#include "ShellOptions.h"
+
+#include <QTest>
+
+class TestShellOptions : public QObject {
+    Q_OBJECT
+private slots:
+    void databaseMapsOntoTheLogin_data();
+    void databaseMapsOntoTheLogin();
+    void refusedDatabases_data();
+    void refusedDatabases();
+    void defaultsAndOptions();
+    void refusedOptions_data();
+    void refusedOptions();
+};
+
+void TestShellOptions::databaseMapsOntoTheLogin_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("user");
+    QTest::newRow("an SQLite file") << "sqlite:/data/demo.sqlite" << "sqlite" << ""
+                                    << "/data/demo.sqlite" << "";
+    QTest::newRow("an SQLite path is made absolute and clean")
+        << "sqlite:/data/x/../demo.sqlite" << "sqlite" << "" << "/data/demo.sqlite" << "";
+    QTest::newRow("a full PostgreSQL URI") << "postgresql://nomina@db.example:5433/vardel"
+                                           << "postgresql" << "vardel" << "db.example:5433"
+                                           << "nomina";
+    QTest::newRow("the short scheme") << "postgres://db/vardel" << "postgresql" << "vardel"
+                                      << "db" << "";
+    QTest::newRow("no host means libpq's default") << "postgresql:///vardel" << "postgresql"
+                                                   << "vardel" << "" << "";
+    QTest::newRow("a percent-encoded socket folder")
+        << "postgresql://%2Ftmp%2Fpg:5432/vardel" << "postgresql" << "vardel"
+        << "/tmp/pg:5432" << "";
+    QTest::newRow("query parameters override the URI")
+        << "postgresql:///x?host=/run/pg&port=6000&user=ana&dbname=vardel" << "postgresql"
+        << "vardel" << "/run/pg:6000" << "ana";
+}
+
+void TestShellOptions::databaseMapsOntoTheLogin()
+{
+    QFETCH(QString, database);
+    DatabaseLogin login;
+    QString error;
+    QVERIFY2(parseDatabase(database, login, error), qPrintable(error));
+    QTEST(login.protocol, "protocol");
+    QTEST(login.alias, "alias");
+    QTEST(login.server, "server");
+    QTEST(login.user, "user");
+}
+
+void TestShellOptions::refusedDatabases_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a password in the user part")
+        << "postgresql://ana:secreto@db/vardel" << "VARDEL_PASSWORD";
+    QTest::newRow("a password as a parameter")
+        << "postgresql://db/vardel?password=secreto" << "VARDEL_PASSWORD";
+    QTest::newRow("an unknown parameter") << "postgresql://db/vardel?sslmode=require"
+                                          << "sslmode";
+    QTest::newRow("a port that is not a number") << "postgresql://db:abc/vardel" << "abc";
+    QTest::newRow("sqlite without a path") << "sqlite:" << "sqlite:PATH";
+    QTest::newRow("an unknown scheme") << "mysql://db/vardel" << "mysql://db/vardel";
+}
+
+void TestShellOptions::refusedDatabases()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, error);
+    DatabaseLogin login;
+    QString message;
+    QVERIFY(!parseDatabase(database, login, message));
+    QVERIFY2(message.contains(error), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("secreto")), qPrintable(message));
+}
+
+void TestShellOptions::defaultsAndOptions()
+{
+    ShellOptions options;
+    QString message;
+    QCOMPARE(parseShellOptions({ "vardel" }, "/m/libVNmIcimp.so", "/d/demo.sqlite", options,
+                               message),
+             ParseResult::Run);
+    QCOMPARE(options.modulePath, QStringLiteral("/m/libVNmIcimp.so"));
+    QCOMPARE(options.login.server, QStringLiteral("/d/demo.sqlite"));
+    QCOMPARE(options.company, 1);
+
+    ShellOptions given;
+    QCOMPARE(parseShellOptions({ "vardel", "--db", "sqlite:/x.sqlite", "--user", "ANA",
+                                 "--company", "3", "--params", "a \"and b\"", "--module",
+                                 "/other.so", "--screenshot", "out.png" },
+                               "/m/libVNmIcimp.so", "/d/demo.sqlite", given, message),
+             ParseResult::Run);
+    QCOMPARE(given.login.server, QStringLiteral("/x.sqlite"));
+    QCOMPARE(given.user, QStringLiteral("ANA"));
+    QCOMPARE(given.company, 3);
+    QCOMPARE(given.params, QStringLiteral("a \"and b\""));
+    QCOMPARE(given.modulePath, QStringLiteral("/other.so"));
+    QCOMPARE(given.screenshot, QStringLiteral("out.png"));
+}
+
+void TestShellOptions::refusedOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("an unknown option") << QStringList { "vardel", "--password", "x" }
+                                       << "password";
+    QTest::newRow("a company that is not an integer") << QStringList { "vardel", "--company", "A" }
+                                                      << "--company";
+    QTest::newRow("an unknown tab") << QStringList { "vardel", "--tab", "X" } << "--tab";
+    QTest::newRow("a stray argument") << QStringList { "vardel", "extra" } << "extra";
+}
+
+void TestShellOptions::refusedOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    ShellOptions options;
+    QString message;
+    QCOMPARE(parseShellOptions(arguments, "/m.so", "/d.sqlite", options, message),
+             ParseResult::Error);
+    QVERIFY2(message.contains(error), qPrintable(message));
+}
+
+QTEST_APPLESS_MAIN(TestShellOptions)
+#include "tst_shelloptions.moc"
