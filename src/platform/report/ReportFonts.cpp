@@ -1,0 +1,85 @@
+#include "ReportFonts.h"
+
+#include <QHash>
+#include <QImage>
+#include <QTextLayout>
+
+namespace {
+// Metrics taken at this resolution leave rounding far below what a printed page shows.
+constexpr qreal MeasureDpi = 720;
+
+const QImage &measuringDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        const int dotsPerMeter = qRound(MeasureDpi / 0.0254);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return device;
+}
+} // namespace
+
+QFont toQFont(const ReportFont &font, qreal pointSize)
+{
+    QFont result(font.family);
+    result.setPointSizeF(pointSize > 0 ? pointSize : 1);
+    result.setBold(font.bold);
+    result.setItalic(font.italic);
+    result.setHintingPreference(QFont::PreferNoHinting);
+    return result;
+}
+
+TextMeasurer::TextMeasurer() = default;
+TextMeasurer::~TextMeasurer() = default;
+
+size_t TextMeasurer::KeyHash::operator()(const Key &key) const
+{
+    return qHashMulti(0, key.family, key.sizePt, key.bold, key.italic);
+}
+
+const TextMeasurer::Metrics &TextMeasurer::metrics(const ReportFont &font)
+{
+    const Key key{font.family, font.sizePt, font.bold, font.italic};
+    auto found = m_cache.find(key);
+    if (found != m_cache.end())
+        return found->second;
+
+    const QFont qfont = toQFont(font, font.sizePt);
+    const QFontMetricsF metrics(qfont, &measuringDevice());
+    const qreal mmPerUnit = 25.4 / MeasureDpi;
+    Metrics entry{qfont, metrics, mmPerUnit, metrics.ascent() * mmPerUnit,
+                  metrics.lineSpacing() * mmPerUnit};
+    return m_cache.emplace(key, std::move(entry)).first->second;
+}
+
+qreal TextMeasurer::widthMm(const Metrics &metrics, const QString &text) const
+{
+    return metrics.metrics.horizontalAdvance(text) * metrics.mmPerUnit;
+}
+
+QList<TextMeasurer::Line> TextMeasurer::wrap(const Metrics &metrics, const QString &paragraph,
+                                             qreal widthMm) const
+{
+    const qreal naturalWidth = paragraph.isEmpty() ? 0 : this->widthMm(metrics, paragraph);
+    if (naturalWidth <= widthMm)
+        return {{paragraph, naturalWidth}};
+
+    QTextLayout layout(paragraph, metrics.font, &measuringDevice());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<Line> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(widthMm / metrics.mmPerUnit);
+        // Blanks where a line breaks are not printed.
+        QString text = paragraph.mid(line.textStart(), line.textLength());
+        while (text.endsWith(u' '))
+            text.chop(1);
+        lines.append({text, this->widthMm(metrics, text)});
+    }
+    layout.endLayout();
+    return lines;
+}
