@@ -1,0 +1,111 @@
+#include "TColumn.h"
+
+#include "DataSet.h"
+#include "Field.h"
+#include "TDBGrid.h"
+
+#include <QFontMetrics>
+
+namespace {
+constexpr int cellPadding = 4; // pixels around the text, as the grid draws it
+}
+
+TColumn::TColumn(TDBGrid *grid)
+    : QObject(grid)
+    , m_grid(grid)
+{
+}
+
+TDBGrid *TColumn::grid() const
+{
+    return m_grid;
+}
+
+Field *TColumn::field() const
+{
+    DataSet *dataSet = m_grid->dataSet();
+    return dataSet && !m_fieldName.isEmpty() ? dataSet->findField(m_fieldName) : nullptr;
+}
+
+QString TColumn::fieldName() const
+{
+    return m_fieldName;
+}
+
+void TColumn::setFieldName(const QString &fieldName)
+{
+    m_fieldName = fieldName;
+    emit changed();
+}
+
+QString TColumn::titleCaption() const
+{
+    if (!m_titleCaption.isEmpty())
+        return m_titleCaption;
+    const Field *bound = field();
+    return bound ? bound->displayLabel() : m_fieldName;
+}
+
+void TColumn::setTitleCaption(const QString &caption)
+{
+    m_titleCaption = caption;
+    emit changed();
+}
+
+int TColumn::width() const
+{
+    if (m_width > 0)
+        return m_width;
+    const Field *bound = field();
+    const int characters = bound ? bound->displayWidth() : 10;
+    return characters * QFontMetrics(m_grid->font()).averageCharWidth() + cellPadding;
+}
+
+void TColumn::setWidth(int pixels)
+{
+    m_width = qMax(0, pixels);
+    emit changed();
+}
+
+bool TColumn::hasOwnWidth() const
+{
+    return m_width > 0;
+}
+
+QColor TColumn::color() const
+{
+    return m_color.isValid() ? m_color : m_grid->color();
+}
+
+void TColumn::setColor(const QColor &color)
+{
+    m_color = color;
+    emit changed();
+}
+
+bool TColumn::hasOwnColor() const
+{
+    return m_color.isValid();
+}
+
+bool TColumn::isReadOnly() const
+{
+    return m_readOnly;
+}
+
+void TColumn::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    emit changed();
+}
+
+bool TColumn::isVisible() const
+{
+    return m_visible;
+}
+
+void TColumn::setVisible(bool visible)
+{
+    m_visible = visible;
+    emit changed();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QTableView>
+
+class DataSet;
+class Field;
+class TColumn;
+class TDataSource;
+class TDBGridModel;
+
+// A grid over the rows of a data source's dataset, one row per record that passes the filter.
+// The grid's current row is the dataset's: moving in the grid moves the dataset, and the
+// dataset moving moves the grid.
+//
+// Columns: without columns of its own the grid shows one per field, in field order, rebuilt
+// when the dataset's fields change; addColumn() gives it columns of its own.
+// Cells are drawn by the grid: the current cell in ColorFoco, other cells in their column's
+// own colour when it has one, else alternately ColorFilaA (even rows, from 0) and ColorFilaB
+// when both are set, else in the grid's Color. Cell editing writes through the dataset, unless
+// the grid or the column is read-only or the field is calculated.
+class TDBGrid : public QTableView {
+    Q_OBJECT
+    Q_PROPERTY(int SelectedIndex READ selectedIndex WRITE setSelectedIndex)
+    Q_PROPERTY(int FieldCount READ fieldCount)
+    Q_PROPERTY(bool ReadOnly READ isReadOnly WRITE setReadOnly)
+    Q_PROPERTY(QColor Color READ color WRITE setColor)
+    Q_PROPERTY(QColor ColorFilaA READ colorFilaA WRITE setColorFilaA)
+    Q_PROPERTY(QColor ColorFilaB READ colorFilaB WRITE setColorFilaB)
+    Q_PROPERTY(QColor ColorFoco READ colorFoco WRITE setColorFoco)
+public:
+    explicit TDBGrid(QWidget *parent = nullptr);
+    ~TDBGrid() override;
+
+    TDataSource *dataSource() const;
+    void setDataSource(TDataSource *dataSource);
+    DataSet *dataSet() const;               // the data source's enabled dataset, or null
+
+    const QList<TColumn *> &columns() const; // every column, the hidden ones included
+    TColumn *column(int index) const;       // null outside columns()
+    TColumn *addColumn(const QString &fieldName);
+    void clearColumns();                    // back to one column per field
+    bool hasOwnColumns() const;
+
+    // The current column, counted among the visible columns from 0; -1 when there is none.
+    int selectedIndex() const;
+    void setSelectedIndex(int index);
+    int fieldCount() const;                 // visible columns
+    Field *selectedField() const;
+
+    bool isReadOnly() const;                // default false
+    void setReadOnly(bool readOnly);
+
+    QColor color() const;                   // the Base palette role
+    void setColor(const QColor &color);
+    QColor colorFilaA() const;              // invalid (the default): no alternating colours
+    void setColorFilaA(const QColor &color);
+    QColor colorFilaB() const;
+    void setColorFilaB(const QColor &color);
+    QColor colorFoco() const;               // invalid (the default): the Highlight role
+    void setColorFoco(const QColor &color);
+
+    // The background the grid draws for a cell, by the rules above.
+    QColor cellColor(const QModelIndex &index) const;
+
+    TDBGridModel *gridModel() const;
+
+    void keyboardSearch(const QString &search) override;
+
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+private:
+    void dataSetReplaced();
+    void dataSetLayoutChanged();
+    void dataSetRowChanged();
+    void dataSetStateChanged();
+    void dataSetFieldChanged(Field *field);
+    void columnChanged();
+    void rebuildDefaultColumns();
+    void applyWidths();
+    void followDataSet();
+    void sectionResized(int section, int oldSize, int newSize);
+
+    TDBGridModel *m_model;
+    QPointer<TDataSource> m_dataSource;
+    QList<QMetaObject::Connection> m_connections;
+    QList<TColumn *> m_columns;
+    int m_selectedColumn = 0;              // kept while the grid has no current cell
+    bool m_ownColumns = false;
+    bool m_following = false;
+    bool m_applyingWidths = false;
+    QColor m_colorFilaA;
+    QColor m_colorFilaB;
+    QColor m_colorFoco;
+};
