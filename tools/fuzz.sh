@@ -19,4 +19,8 @@ for fuzzer in "$folder"/fuzz_*; do
     rm -rf "$work" "$work.log"
     count=$((count + 1))
 done
+if [ $count -eq 0 ]; then
+    echo "no fuzz targets in $folder" >&2
+    exit 1
+fi
 echo "fuzzed $count targets"
