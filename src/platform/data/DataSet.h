@@ -34,6 +34,13 @@ private:
 // Ordered parameters; names compare without regard to case.
 class Params {
 public:
+    // The distinct :NAME markers of a statement, in order of first appearance, outside quoted
+    // text ('...', "...") and comments; "::" (a type cast) is no marker.
+    static QStringList markerNames(const QString &commandText);
+    // Makes the list exactly `names`, in that order, keeping the type and value of a parameter
+    // already declared under the same name (the very Param object: references stay valid).
+    void assignNames(const QStringList &names);
+
     Param &add(const QString &name, FieldType type, const QVariant &value = {});
     Param *find(const QString &name);
     Param &byName(const QString &name);     // raises EDatabaseError when missing
@@ -57,8 +64,24 @@ enum class LocateOption { CaseInsensitive = 0x1, PartialKey = 0x2 };
 Q_DECLARE_FLAGS(LocateOptions, LocateOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(LocateOptions)
 
+// An index declared with the dataset (kept for its owner; rows stay in the provider's order).
+struct IndexDefinition {
+    QString name;
+    QString fields;                         // names separated by ';'
+    bool primary = false;
+    bool unique = false;
+};
+
 // A client dataset: rows fetched from a DataProvider, browsed, filtered, edited and kept in a
 // change log until applied. All of it runs in the user-interface thread.
+//
+// As on the original platform: moving the cursor, filtering, locating or applying while a
+// record is being edited or inserted first posts it when it was modified, else cancels it;
+// edit() on an empty dataset inserts; deleteRecord() while inserting cancels. Calculated and
+// lookup fields of a row are computed when the row is asked for (by a field read, valueAt(),
+// locate on them) and again each time the row becomes the current row; while editing or
+// inserting, after every field write. Fields taken from a packet (no persistent fields) stay
+// after close() and are reused while a later packet has the same columns.
 class DataSet : public QObject {
     Q_OBJECT
 public:
@@ -76,9 +99,11 @@ public:
     Field *findField(const QString &name) const;
     Field *fieldByName(const QString &name) const; // raises EDatabaseError when missing
     void addIndex(const QString &name, const QString &fields, bool primary, bool unique);
+    const QList<IndexDefinition> &indexes() const;
 
     // Statement and parameters. Setting the command text offers one parameter per :NAME marker
-    // outside quoted text, keeping those already declared under the same name.
+    // outside quoted text, keeping those already declared under the same name; an empty command
+    // text (the provider's own statement) leaves the declared parameters alone.
     QString commandText() const;
     void setCommandText(const QString &text);
     Params &params();
@@ -102,9 +127,14 @@ public:
     bool isEmpty() const;
     int recordCount() const;                // rows that pass the filter
     int recNo() const;                      // 1-based position among them; 0 when none
+                                            // or while inserting
+    int rowCount() const;                   // rows a view shows: recordCount(), plus the
+                                            // record being inserted, at currentRow()
 
     // Row access for views, without moving the cursor: `row` counts the rows that pass the
     // filter from 0. Calculated fields of a row are computed when it is asked for.
+    // Rows are counted as rowCount() counts them; the row being edited or inserted shows the
+    // values typed so far.
     QVariant valueAt(int row, int fieldIndex);
     QString displayTextAt(int row, int fieldIndex);
     int currentRow() const;                 // -1 when there is no current row
@@ -117,8 +147,10 @@ public:
                                             // required-field check; the change enters the log
     void cancel();
     void deleteRecord();
+    bool isModified() const;                // a field was written since edit() or insert()
+                                            // (the new-record handler's writes excepted)
 
-    int changeCount() const;
+    int changeCount() const;                // rows inserted, modified or deleted, not yet applied
     // Sends the change log to the provider; on success the log is merged into the rows.
     void applyUpdates();
     // Posts and applies at once; when the provider refuses, the record is back in edit or
@@ -136,6 +168,12 @@ public:
     void freeBookmark(Bookmark &bookmark);  // bookmarks are values: nothing to release
 
     bool locate(const QString &keyFields, const QVariant &keyValues, LocateOptions options = {});
+    // Key values: one value, or a QVariantList with one per key field. Text keys compare as
+    // text (PartialKey: the field starts with the key), others as their field's type; a key that
+    // does not convert to its field's type raises EVariantError. Rows are searched from the first
+    // that passes the filter.
+    // lookup(): the value of `resultField` (several names separated by ';': a QVariantList) in
+    // the first matching row, null when none; the cursor does not move.
     QVariant lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultField);
 
     void disableControls();
@@ -158,6 +196,8 @@ signals:
 
 private:
     friend class Field;
+    void registerField(Field *field);
+    void unregisterField(Field *field);
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 
 class DataSet;
@@ -28,10 +29,18 @@ struct FieldDefinition {
 // or more characters than the width, raises EDatabaseError naming the display label; nothing
 // is replaced or cut. Writing a calculated or lookup field outside the calculation, or any
 // field while the dataset is browsing, raises EDatabaseError as well.
+//
+// Values, as value() returns them: int for SmallInt and Integer, double for Float, QString for
+// String, QDateTime for DateTime, QByteArray for Blob. An empty text is null, as on the original
+// platform: setAsString("") clears a field of any type.
+//
+// A field belongs to its dataset (its QObject parent), which deletes it; constructing one adds
+// it to the dataset's field list (refused while the dataset is open or when the name is taken).
 class Field : public QObject {
     Q_OBJECT
 public:
     Field(DataSet *dataSet, const FieldDefinition &definition);
+    ~Field() override;
 
     DataSet *dataSet() const;
     int index() const;                      // position in the dataset's field list
@@ -85,8 +94,19 @@ private:
     FieldDefinition m_definition;
     int m_index = -1;
     int m_tag = 0;
+    // Stored value as value() returns it (see above).
+    QVariant normalized(const QVariant &stored) const;
+    // Converts a value being written; raises the platform's errors. `checkText`: refuse text
+    // outside the code page or wider than the field (off for lookup results, which another
+    // dataset's field already holds).
+    QVariant toStorage(const QVariant &value, bool checkText = true) const;
+    QString textOf(const QVariant &stored) const;
+    QString displayTextOf(const QVariant &stored) const;
+    [[noreturn]] void accessError(const char *typeName) const;
+    static QVariant normalizedDateTime(const QVariant &value);
+
     QString m_lookupKeyFields;
-    DataSet *m_lookupDataSet = nullptr;
+    QPointer<DataSet> m_lookupDataSet;
     QString m_lookupTargetKeys;
     QString m_lookupResultField;
 };

@@ -1,0 +1,1666 @@
+#include "DataSet.h"
+
+#include "Exceptions.h"
+#include "FilterExpression.h"
+#include "ValueText.h"
+
+#include <QHash>
+#include <QScopeGuard>
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------------------------
+// Parameters
+
+Param::Param(QString name, FieldType type, QVariant value)
+    : m_name(std::move(name))
+    , m_type(type)
+    , m_value(std::move(value))
+{
+}
+
+void Param::setAsSmallInt(int value)
+{
+    if (value < -32768 || value > 32767)
+        throw EConvertError(QStringLiteral("%1 is out of range for parameter '%2', a small integer (-32768 to 32767)")
+                                .arg(value)
+                                .arg(m_name));
+    m_type = FieldType::SmallInt;
+    m_value = value;
+}
+
+void Param::setAsInteger(int value)
+{
+    m_type = FieldType::Integer;
+    m_value = value;
+}
+
+void Param::setAsString(const QString &value)
+{
+    m_type = FieldType::String;
+    m_value = value;
+}
+
+ParamValue Param::toParamValue() const
+{
+    return ParamValue{m_name, m_type, m_value};
+}
+
+Param &Params::add(const QString &name, FieldType type, const QVariant &value)
+{
+    m_params.push_back(std::make_unique<Param>(name, type, value));
+    return *m_params.back();
+}
+
+Param *Params::find(const QString &name)
+{
+    for (const auto &param : m_params) {
+        if (param->name().compare(name, Qt::CaseInsensitive) == 0)
+            return param.get();
+    }
+    return nullptr;
+}
+
+Param &Params::byName(const QString &name)
+{
+    if (Param *param = find(name))
+        return *param;
+    throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+Param &Params::at(int index)
+{
+    if (index < 0 || index >= count())
+        throw EDatabaseError(QStringLiteral("Parameter index %1 out of bounds (%2 parameters)").arg(index).arg(count()));
+    return *m_params[std::size_t(index)];
+}
+
+int Params::count() const
+{
+    return int(m_params.size());
+}
+
+void Params::clear()
+{
+    m_params.clear();
+}
+
+QList<ParamValue> Params::values() const
+{
+    QList<ParamValue> values;
+    values.reserve(qsizetype(m_params.size()));
+    for (const auto &param : m_params)
+        values.append(param->toParamValue());
+    return values;
+}
+
+QStringList Params::markerNames(const QString &commandText)
+{
+    QStringList names;
+    const qsizetype n = commandText.size();
+    auto isNameStart = [](QChar c) { return c.isLetter() || c == u'_'; };
+    auto isNamePart = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = commandText.at(i);
+        const QChar next = i + 1 < n ? commandText.at(i + 1) : QChar();
+        if (c == u'\'' || c == u'"') {
+            // Quoted text or a quoted name; a doubled quote stays inside.
+            ++i;
+            while (i < n) {
+                if (commandText.at(i) == c) {
+                    if (i + 1 < n && commandText.at(i + 1) == c) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            ++i;
+        } else if (c == u'-' && next == u'-') {
+            while (i < n && commandText.at(i) != u'\n')
+                ++i;
+        } else if (c == u'/' && next == u'*') {
+            const qsizetype end = commandText.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == u':' && next == u':') {
+            i += 2;
+        } else if (c == u':' && isNameStart(next)) {
+            const qsizetype start = ++i;
+            while (i < n && isNamePart(commandText.at(i)))
+                ++i;
+            const QString name = commandText.mid(start, i - start);
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names.append(name);
+        } else {
+            ++i;
+        }
+    }
+    return names;
+}
+
+void Params::assignNames(const QStringList &names)
+{
+    std::vector<std::unique_ptr<Param>> assigned;
+    assigned.reserve(std::size_t(names.size()));
+    for (const QString &name : names) {
+        auto kept = std::find_if(m_params.begin(), m_params.end(), [&](const std::unique_ptr<Param> &param) {
+            return param && param->name().compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (kept != m_params.end())
+            assigned.push_back(std::move(*kept));
+        else
+            assigned.push_back(std::make_unique<Param>(name, FieldType::String));
+    }
+    m_params = std::move(assigned);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dataset
+
+namespace {
+
+enum class RowStatus { Unchanged, Inserted, Modified };
+
+struct Row {
+    qint64 id = 0;
+    QVariantList values;      // one per field, calculated and lookup fields included
+    QVariantList original;    // as read from the provider; kept once a posted edit changes the row
+    int visiblePosition = -1; // among the rows that pass the filter; -1 when filtered out
+    RowStatus status = RowStatus::Unchanged;
+    bool calculated = false;  // calculated and lookup values are current
+};
+
+struct Change {
+    UpdateKind kind = UpdateKind::Modify;
+    qint64 rowId = 0;
+    QVariantList deletedValues; // a deleted row's values as read from the provider
+};
+
+// What a post did, so that a refused apply can put the record back in edit or insert mode.
+struct PostUndo {
+    DataSet::State state = DataSet::State::Browse;
+    qint64 rowId = 0;
+    QVariantList buffer;
+    QVariantList previousValues;
+    QVariantList previousOriginal;
+    RowStatus previousStatus = RowStatus::Unchanged;
+    bool addedChange = false;
+    int insertPosition = -1;
+    int insertRowIndex = -1;
+    int cursorBeforeInsert = -1;
+};
+
+struct KeyMatch {
+    Field *field = nullptr;
+    bool isNull = false;
+    bool isText = false;
+    QString text;
+    QVariant value;
+};
+
+QStringList splitNames(const QString &names)
+{
+    QStringList result;
+    for (const QString &name : names.split(u';', Qt::SkipEmptyParts)) {
+        const QString trimmed = name.trimmed();
+        if (!trimmed.isEmpty())
+            result.append(trimmed);
+    }
+    return result;
+}
+
+QString variantTypeName(const QVariant &value)
+{
+    return QString::fromLatin1(value.typeName() ? value.typeName() : "Empty");
+}
+
+} // namespace
+
+struct DataSet::Private {
+    explicit Private(DataSet *owner)
+        : q(owner)
+    {
+    }
+
+    DataSet *q;
+    QList<Field *> fields;
+    QHash<QString, Field *> fieldsByName; // case-folded names
+    QList<IndexDefinition> indexes;
+    int calculatedCount = 0;
+    bool fieldsFromPacket = false;
+    bool creatingPacketFields = false;
+    bool removingFields = false;
+    int fieldsGeneration = 0;
+
+    QString commandText;
+    QString tableName;
+    Params params;
+    DataProvider *provider = nullptr;
+
+    State state = State::Inactive;
+    std::vector<Row> rows;
+    std::vector<int> visible; // indexes into rows of the rows that pass the filter, in order
+    int cursor = -1;          // position in visible
+    bool bof = true;
+    bool eof = true;
+
+    QVariantList buffer;      // the record being edited or inserted
+    bool modified = false;
+    int insertPosition = -1;  // where the record being inserted shows among the visible rows
+    int insertRowIndex = -1;  // where it goes among all rows
+    int cursorBeforeInsert = -1;
+
+    // Bookmark ids: rows of one packet get consecutive ids, so no hash is needed until a row is
+    // inserted or deleted.
+    qint64 nextId = 1;
+    qint64 firstId = 1;
+    bool idsContiguous = true;
+    mutable QHash<qint64, int> rowIndexById;
+    mutable bool rowIndexStale = true;
+
+    std::vector<Change> changes;
+
+    QString filterText;
+    bool filtered = false;
+    FilterExpression filter;
+    int filterGeneration = -1; // fieldsGeneration the filter was bound for
+
+    QVariantList *calcRecord = nullptr; // the record whose calculated fields are being computed
+
+    int disableCount = 0;
+    bool pendingLayout = false;
+    bool pendingState = false;
+    bool pendingCurrentRow = false;
+    bool pendingData = false;
+
+    Handler onNewRecord;
+    Handler afterEdit;
+    Handler beforePost;
+    Handler onCalcFields;
+    Handler afterOpen;
+    Handler afterScroll;
+
+    QStringList lastColumns;          // column names of the packet the mapping was made for
+    std::vector<int> columnToField;   // field index per packet column; -1: ignored
+    bool identityMapping = false;
+
+    QString prefix() const
+    {
+        const QString name = q->objectName();
+        return name.isEmpty() ? QString() : name + QStringLiteral(": ");
+    }
+
+    [[noreturn]] void fail(const QString &message) const
+    {
+        throw EDatabaseError(prefix() + message);
+    }
+
+    void checkActive() const
+    {
+        if (state == State::Inactive)
+            fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    }
+
+    bool isEditing() const { return state == State::Edit || state == State::Insert; }
+    bool filterActive() const { return filtered && !filter.isEmpty(); }
+    int visibleCount() const { return int(visible.size()); }
+
+    Row *currentRowData()
+    {
+        if (cursor < 0 || cursor >= visibleCount())
+            return nullptr;
+        return &rows[std::size_t(visible[std::size_t(cursor)])];
+    }
+
+    // --- signals, held back while controls are disabled
+
+    void emitLayout()
+    {
+        if (disableCount > 0)
+            pendingLayout = true;
+        else
+            emit q->layoutChanged();
+    }
+
+    void emitState()
+    {
+        if (disableCount > 0)
+            pendingState = true;
+        else
+            emit q->stateChanged();
+    }
+
+    void emitCurrentRow()
+    {
+        if (disableCount > 0)
+            pendingCurrentRow = true;
+        else
+            emit q->currentRowChanged();
+    }
+
+    void emitData(Field *field)
+    {
+        if (disableCount > 0)
+            pendingData = true;
+        else
+            emit q->dataChanged(field);
+    }
+
+    void setState(State next)
+    {
+        if (state == next)
+            return;
+        state = next;
+        emitState();
+    }
+
+    void recordChanged()
+    {
+        emitCurrentRow();
+        emitData(nullptr);
+    }
+
+    void runAfterScroll()
+    {
+        if (afterScroll)
+            afterScroll(q);
+    }
+
+    // --- fields
+
+    Field *findField(const QString &name) const
+    {
+        return fieldsByName.value(name.toCaseFolded(), nullptr);
+    }
+
+    void dropPacketFields()
+    {
+        removingFields = true;
+        const QList<Field *> dropped = fields;
+        fields.clear();
+        fieldsByName.clear();
+        calculatedCount = 0;
+        for (Field *field : dropped) {
+            field->m_index = -1;
+            delete field;
+        }
+        removingFields = false;
+        fieldsFromPacket = false;
+        ++fieldsGeneration;
+        lastColumns.clear();
+    }
+
+    static bool sameNames(const QStringList &names, const QList<ColumnDescription> &columns)
+    {
+        if (names.size() != columns.size())
+            return false;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (names.at(i) != columns.at(i).name)
+                return false;
+        }
+        return true;
+    }
+
+    static QStringList namesOf(const QList<ColumnDescription> &columns)
+    {
+        QStringList names;
+        names.reserve(columns.size());
+        for (const ColumnDescription &column : columns)
+            names.append(column.name);
+        return names;
+    }
+
+    // Fields for a packet: persistent fields take the columns of their name; without them the
+    // columns become fields (kept while later packets bring the same columns).
+    void prepareFields(const QList<ColumnDescription> &columns)
+    {
+        if (sameNames(lastColumns, columns) && !lastColumns.isEmpty())
+            return;
+        if (fields.isEmpty() || fieldsFromPacket) {
+            if (fieldsFromPacket)
+                dropPacketFields();
+            creatingPacketFields = true;
+            auto done = qScopeGuard([this] { creatingPacketFields = false; });
+            for (const ColumnDescription &column : columns) {
+                FieldDefinition definition;
+                definition.name = column.name;
+                for (int suffix = 1; findField(definition.name); ++suffix)
+                    definition.name = column.name + u'_' + QString::number(suffix);
+                definition.type = column.type;
+                definition.size = column.size;
+                definition.required = column.required;
+                new Field(q, definition);
+            }
+            fieldsFromPacket = true;
+            columnToField.resize(std::size_t(columns.size()));
+            for (std::size_t i = 0; i < columnToField.size(); ++i)
+                columnToField[i] = int(i);
+            identityMapping = true;
+        } else {
+            columnToField.assign(std::size_t(columns.size()), -1);
+            std::vector<bool> mapped(std::size_t(fields.size()), false);
+            for (qsizetype c = 0; c < columns.size(); ++c) {
+                Field *field = findField(columns.at(c).name);
+                if (!field || field->isCalculated() || mapped[std::size_t(field->index())])
+                    continue;
+                columnToField[std::size_t(c)] = field->index();
+                mapped[std::size_t(field->index())] = true;
+            }
+            for (Field *field : std::as_const(fields)) {
+                if (!field->isCalculated() && !mapped[std::size_t(field->index())])
+                    fail(QStringLiteral("Field '%1' is not among the columns the statement returned").arg(field->fieldName()));
+            }
+            identityMapping = false;
+        }
+        lastColumns = namesOf(columns);
+    }
+
+    void bindFilter(FilterExpression &expression) const
+    {
+        expression.bind([this](const QString &name) -> std::optional<FilterColumn> {
+            const Field *field = findField(name);
+            if (!field || field->isCalculated())
+                return std::nullopt;
+            FilterColumn column;
+            column.index = field->index();
+            switch (field->dataType()) {
+            case FieldType::SmallInt:
+            case FieldType::Integer:
+            case FieldType::Float:
+                column.type = FilterColumnType::Number;
+                break;
+            case FieldType::String:
+                column.type = FilterColumnType::Text;
+                column.ignoreTrailingBlanks = field->isFixedChar();
+                break;
+            case FieldType::DateTime:
+                column.type = FilterColumnType::DateTime;
+                break;
+            case FieldType::Blob:
+                return std::nullopt;
+            }
+            return column;
+        });
+    }
+
+    void ensureFilterBound()
+    {
+        if (filter.isEmpty() || filterGeneration == fieldsGeneration)
+            return;
+        bindFilter(filter);
+        filterGeneration = fieldsGeneration;
+    }
+
+    // --- rows
+
+    bool passes(const Row &row) const
+    {
+        return !filterActive() || filter.matches(row.values);
+    }
+
+    void rebuildVisible()
+    {
+        visible.clear();
+        const bool useFilter = filterActive();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            Row &row = rows[i];
+            if (!useFilter || filter.matches(row.values)) {
+                row.visiblePosition = int(visible.size());
+                visible.push_back(int(i));
+            } else {
+                row.visiblePosition = -1;
+            }
+        }
+    }
+
+    void renumberVisibleFrom(std::size_t position)
+    {
+        for (std::size_t k = position; k < visible.size(); ++k)
+            rows[std::size_t(visible[k])].visiblePosition = int(k);
+    }
+
+    void insertRow(int rowIndex, Row &&row)
+    {
+        rows.insert(rows.begin() + rowIndex, std::move(row));
+        idsContiguous = false;
+        rowIndexStale = true;
+        std::size_t position = visible.size();
+        for (std::size_t k = 0; k < visible.size(); ++k) {
+            if (visible[k] >= rowIndex) {
+                position = std::min(position, k);
+                ++visible[k];
+            }
+        }
+        Row &inserted = rows[std::size_t(rowIndex)];
+        if (passes(inserted)) {
+            visible.insert(visible.begin() + qsizetype(position), rowIndex);
+            renumberVisibleFrom(position);
+        } else {
+            inserted.visiblePosition = -1;
+        }
+    }
+
+    void removeRow(int rowIndex)
+    {
+        const int position = rows[std::size_t(rowIndex)].visiblePosition;
+        rows.erase(rows.begin() + rowIndex);
+        idsContiguous = false;
+        rowIndexStale = true;
+        if (position >= 0)
+            visible.erase(visible.begin() + position);
+        for (int &index : visible) {
+            if (index > rowIndex)
+                --index;
+        }
+        renumberVisibleFrom(std::size_t(std::max(position, 0)));
+    }
+
+    int rowIndexOf(qint64 id) const
+    {
+        if (idsContiguous) {
+            const qint64 index = id - firstId;
+            return index >= 0 && index < qint64(rows.size()) ? int(index) : -1;
+        }
+        if (rowIndexStale) {
+            rowIndexById.clear();
+            rowIndexById.reserve(qsizetype(rows.size()));
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                rowIndexById.insert(rows[i].id, int(i));
+            rowIndexStale = false;
+        }
+        return rowIndexById.value(id, -1);
+    }
+
+    void removeChange(qint64 rowId, UpdateKind kind)
+    {
+        for (auto it = changes.end(); it != changes.begin();) {
+            --it;
+            if (it->rowId == rowId && it->kind == kind) {
+                changes.erase(it);
+                return;
+            }
+        }
+    }
+
+    Change *findChange(qint64 rowId, UpdateKind kind)
+    {
+        for (Change &change : changes) {
+            if (change.rowId == rowId && change.kind == kind)
+                return &change;
+        }
+        return nullptr;
+    }
+
+    // --- calculated and lookup fields
+
+    void ensureCalculated(Row &row)
+    {
+        if (calculatedCount == 0 || row.calculated)
+            return;
+        calculate(row.values);
+        row.calculated = true;
+    }
+
+    void invalidateCalculated()
+    {
+        for (Row &row : rows)
+            row.calculated = false;
+    }
+
+    void calculate(QVariantList &record)
+    {
+        QVariantList *savedRecord = calcRecord;
+        const State savedState = state;
+        calcRecord = &record;
+        state = State::CalcFields;
+        auto restore = qScopeGuard([&] {
+            calcRecord = savedRecord;
+            state = savedState;
+        });
+        for (Field *field : std::as_const(fields)) {
+            if (field->isCalculated())
+                record[field->index()] = QVariant();
+        }
+        for (Field *field : std::as_const(fields)) {
+            if (field->fieldKind() == FieldKind::Lookup)
+                record[field->index()] = lookupValue(field, record);
+        }
+        if (onCalcFields)
+            onCalcFields(q);
+    }
+
+    QVariant lookupValue(const Field *field, const QVariantList &record)
+    {
+        DataSet *source = field->m_lookupDataSet.data();
+        if (!source || !source->isActive() || field->m_lookupResultField.isEmpty())
+            return QVariant();
+        const QStringList keyNames = splitNames(field->m_lookupKeyFields);
+        QVariantList keys;
+        keys.reserve(keyNames.size());
+        for (const QString &name : keyNames) {
+            const Field *key = q->fieldByName(name);
+            const QVariant value = key->normalized(record.at(key->index()));
+            if (value.isNull())
+                return QVariant();
+            keys.append(value);
+        }
+        if (keys.isEmpty())
+            return QVariant();
+        const QVariant result = source->lookup(field->m_lookupTargetKeys, keys.size() == 1 ? keys.first() : QVariant(keys),
+                                               field->m_lookupResultField);
+        return field->toStorage(result, false);
+    }
+
+    // --- record access for fields
+
+    const QVariantList *recordFor(const Field *field)
+    {
+        if (calcRecord)
+            return calcRecord;
+        if (isEditing())
+            return &buffer;
+        if (state != State::Browse)
+            return nullptr;
+        Row *row = currentRowData();
+        if (!row)
+            return nullptr;
+        if (field->isCalculated())
+            ensureCalculated(*row);
+        return &row->values;
+    }
+
+    void setFieldValue(Field *field, const QVariant &value)
+    {
+        const int index = field->index();
+        if (index < 0)
+            fail(QStringLiteral("Field '%1' belongs to no dataset").arg(field->fieldName()));
+        if (calcRecord) {
+            if (!field->isCalculated())
+                fail(QStringLiteral("Field '%1' cannot be modified while calculated fields are computed").arg(field->fieldName()));
+            (*calcRecord)[index] = field->toStorage(value);
+            return;
+        }
+        if (field->isCalculated())
+            fail(QStringLiteral("Field '%1' cannot be modified").arg(field->fieldName()));
+        if (!isEditing())
+            fail(QStringLiteral("Dataset not in edit or insert mode"));
+        buffer[index] = field->toStorage(value);
+        modified = true;
+        if (calculatedCount > 0)
+            calculate(buffer);
+        emitData(field);
+        if (calculatedCount > 0) {
+            for (Field *calculated : std::as_const(fields)) {
+                if (calculated->isCalculated())
+                    emitData(calculated);
+            }
+        }
+    }
+
+    QVariant oldValueOf(const Field *field)
+    {
+        if (calcRecord || field->index() < 0)
+            return QVariant();
+        if (state == State::Insert)
+            return QVariant();
+        if (state != State::Browse && state != State::Edit)
+            return QVariant();
+        Row *row = currentRowData();
+        if (!row)
+            return QVariant();
+        if (field->isCalculated())
+            return field->normalized(recordFor(field)->at(field->index()));
+        const QVariantList &values = row->original.isEmpty() ? row->values : row->original;
+        return field->normalized(values.at(field->index()));
+    }
+
+    // --- cursor
+
+    void moveCursor(int position)
+    {
+        if (position == cursor)
+            return;
+        cursor = position;
+        // A row is fetched afresh when it becomes current: its calculated fields follow.
+        if (Row *row = currentRowData())
+            row->calculated = false;
+        recordChanged();
+        runAfterScroll();
+    }
+
+    void checkBrowseMode()
+    {
+        if (!isEditing())
+            return;
+        if (modified)
+            q->post();
+        else
+            q->cancel();
+    }
+
+    void refilter()
+    {
+        rebuildVisible();
+        invalidateCalculated();
+        cursor = -1;
+        bof = true;
+        eof = visible.empty();
+        emitLayout();
+        if (!visible.empty())
+            moveCursor(0);
+        else
+            recordChanged();
+    }
+
+    void discardInsert()
+    {
+        buffer.clear();
+        modified = false;
+        cursor = visible.empty() ? -1 : std::clamp(cursorBeforeInsert, 0, visibleCount() - 1);
+        if (Row *row = currentRowData())
+            row->calculated = false;
+        bof = visible.empty();
+        eof = visible.empty();
+        setState(State::Browse);
+        emitLayout();
+        recordChanged();
+    }
+
+    void beginInsert(bool append)
+    {
+        checkActive();
+        checkBrowseMode();
+        cursorBeforeInsert = cursor;
+        if (append || cursor < 0) {
+            insertPosition = visibleCount();
+            insertRowIndex = int(rows.size());
+        } else {
+            insertPosition = cursor;
+            insertRowIndex = visible[std::size_t(cursor)];
+        }
+        buffer = QVariantList(fields.size());
+        modified = false;
+        bof = false;
+        eof = false;
+        setState(State::Insert);
+        emitLayout();
+        recordChanged();
+        try {
+            if (calculatedCount > 0)
+                calculate(buffer);
+            if (onNewRecord)
+                onNewRecord(q);
+        } catch (...) {
+            discardInsert();
+            throw;
+        }
+        modified = false;
+        runAfterScroll();
+    }
+
+    void checkRequired() const
+    {
+        for (const Field *field : fields) {
+            if (field->isRequired() && !field->isCalculated() && field->normalized(buffer.at(field->index())).isNull())
+                throw EDatabaseError(QStringLiteral("El campo '%1' es obligatorio").arg(field->displayLabel()));
+        }
+    }
+
+    void postRecord(PostUndo *undo)
+    {
+        if (!isEditing())
+            return;
+        if (beforePost)
+            beforePost(q);
+        checkRequired();
+
+        if (undo) {
+            undo->state = state;
+            undo->buffer = buffer;
+            undo->insertPosition = insertPosition;
+            undo->insertRowIndex = insertRowIndex;
+            undo->cursorBeforeInsert = cursorBeforeInsert;
+        }
+        if (state == State::Insert) {
+            Row row;
+            row.id = nextId++;
+            row.values = buffer;
+            row.status = RowStatus::Inserted;
+            row.calculated = true;
+            const int rowIndex = std::clamp(insertRowIndex, 0, int(rows.size()));
+            changes.push_back(Change{UpdateKind::Insert, row.id, {}});
+            if (undo)
+                undo->rowId = row.id;
+            insertRow(rowIndex, std::move(row));
+            const int position = rows[std::size_t(rowIndex)].visiblePosition;
+            cursor = position >= 0 ? position : (visible.empty() ? -1 : std::min(insertPosition, visibleCount() - 1));
+            emitLayout();
+        } else {
+            Row &row = *currentRowData();
+            if (undo) {
+                undo->rowId = row.id;
+                undo->previousValues = row.values;
+                undo->previousOriginal = row.original;
+                undo->previousStatus = row.status;
+            }
+            if (row.status == RowStatus::Unchanged) {
+                row.original = row.values;
+                row.status = RowStatus::Modified;
+                changes.push_back(Change{UpdateKind::Modify, row.id, {}});
+                if (undo)
+                    undo->addedChange = true;
+            }
+            row.values = buffer;
+            row.calculated = true;
+            if (!passes(row)) {
+                const int position = cursor;
+                rebuildVisible();
+                cursor = visible.empty() ? -1 : std::min(position, visibleCount() - 1);
+                emitLayout();
+            }
+        }
+        buffer.clear();
+        modified = false;
+        bof = false;
+        eof = visible.empty();
+        setState(State::Browse);
+        recordChanged();
+    }
+
+    void undoPost(const PostUndo &undo)
+    {
+        const int rowIndex = rowIndexOf(undo.rowId);
+        if (undo.state == State::Insert) {
+            if (rowIndex >= 0)
+                removeRow(rowIndex);
+            removeChange(undo.rowId, UpdateKind::Insert);
+            insertPosition = std::clamp(undo.insertPosition, 0, visibleCount());
+            insertRowIndex = undo.insertRowIndex;
+            cursorBeforeInsert = undo.cursorBeforeInsert;
+            cursor = cursorBeforeInsert;
+            if (cursor >= visibleCount())
+                cursor = visibleCount() - 1;
+        } else if (rowIndex >= 0) {
+            Row &row = rows[std::size_t(rowIndex)];
+            row.values = undo.previousValues;
+            row.original = undo.previousOriginal;
+            row.status = undo.previousStatus;
+            if (undo.addedChange)
+                removeChange(undo.rowId, UpdateKind::Modify);
+            if (row.visiblePosition < 0 || !passes(row))
+                rebuildVisible();
+            cursor = rows[std::size_t(rowIndex)].visiblePosition;
+        }
+        buffer = undo.buffer;
+        modified = true;
+        bof = false;
+        eof = false;
+        setState(undo.state);
+        emitLayout();
+        recordChanged();
+    }
+
+    void applyChanges()
+    {
+        if (changes.empty())
+            return;
+        if (!provider)
+            fail(QStringLiteral("Missing data provider"));
+        QList<RowUpdate> updates;
+        updates.reserve(qsizetype(changes.size()));
+        for (const Change &change : changes) {
+            RowUpdate update;
+            update.kind = change.kind;
+            const QVariantList *current = nullptr;
+            const QVariantList *old = nullptr;
+            if (change.kind == UpdateKind::Delete) {
+                old = &change.deletedValues;
+            } else {
+                const Row &row = rows[std::size_t(rowIndexOf(change.rowId))];
+                current = &row.values;
+                if (change.kind == UpdateKind::Modify)
+                    old = &row.original;
+            }
+            for (const Field *field : std::as_const(fields)) {
+                if (field->isCalculated())
+                    continue;
+                UpdateField item;
+                item.name = field->fieldName();
+                item.type = field->dataType();
+                item.flags = field->providerFlags();
+                if (old)
+                    item.oldValue = field->normalized(old->at(field->index()));
+                if (current)
+                    item.newValue = field->normalized(current->at(field->index()));
+                switch (change.kind) {
+                case UpdateKind::Insert: item.changed = !item.newValue.isNull(); break;
+                case UpdateKind::Modify: item.changed = item.oldValue != item.newValue; break;
+                case UpdateKind::Delete: item.changed = false; break;
+                }
+                update.fields.append(std::move(item));
+            }
+            updates.append(std::move(update));
+        }
+
+        provider->applyUpdates(tableName, updates);
+
+        for (const Change &change : changes) {
+            if (change.kind == UpdateKind::Delete)
+                continue;
+            Row &row = rows[std::size_t(rowIndexOf(change.rowId))];
+            row.status = RowStatus::Unchanged;
+            row.original.clear();
+        }
+        changes.clear();
+    }
+
+    // --- locate and lookup
+
+    std::vector<KeyMatch> prepareKeys(const QString &keyFields, const QVariant &keyValues) const
+    {
+        const QStringList names = splitNames(keyFields);
+        if (names.isEmpty())
+            fail(QStringLiteral("No key fields given"));
+        QVariantList values;
+        if (names.size() == 1) {
+            if (keyValues.typeId() == QMetaType::QVariantList && keyValues.toList().size() == 1)
+                values.append(keyValues.toList().first());
+            else
+                values.append(keyValues);
+        } else {
+            if (keyValues.typeId() != QMetaType::QVariantList || keyValues.toList().size() != names.size())
+                fail(QStringLiteral("%1 key values are needed for the key fields \"%2\"").arg(names.size()).arg(keyFields));
+            values = keyValues.toList();
+        }
+        std::vector<KeyMatch> keys;
+        keys.reserve(std::size_t(names.size()));
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            KeyMatch key;
+            key.field = q->fieldByName(names.at(i));
+            const QVariant &value = values.at(i);
+            const bool isText = value.typeId() == QMetaType::QString;
+            if (value.isNull() || (isText && value.toString().isEmpty())) {
+                key.isNull = true;
+                keys.push_back(std::move(key));
+                continue;
+            }
+            auto refuse = [&](const char *target) {
+                throw EVariantError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
+                                        .arg(variantTypeName(value), QLatin1String(target)));
+            };
+            switch (key.field->dataType()) {
+            case FieldType::String:
+                key.isText = true;
+                key.text = value.typeId() == QMetaType::QDateTime ? ValueText::formatDateTime(value.toDateTime())
+                         : (value.typeId() == QMetaType::Double ? ValueText::formatFloat(value.toDouble()) : value.toString());
+                if (key.field->isFixedChar())
+                    key.text = ValueText::withoutTrailingBlanks(key.text);
+                break;
+            case FieldType::SmallInt:
+            case FieldType::Integer:
+            case FieldType::Float: {
+                std::optional<double> number;
+                if (isText) {
+                    number = ValueText::parseFloat(value.toString());
+                } else {
+                    bool ok = false;
+                    const double converted = value.toDouble(&ok);
+                    if (ok && value.typeId() != QMetaType::QDateTime)
+                        number = converted;
+                }
+                if (!number)
+                    refuse(key.field->dataType() == FieldType::Float ? "Double" : "Integer");
+                key.value = *number;
+                break;
+            }
+            case FieldType::DateTime: {
+                std::optional<QDateTime> moment;
+                if (isText)
+                    moment = ValueText::parseDateTime(value.toString());
+                else if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)
+                    moment = Field::normalizedDateTime(value).toDateTime();
+                if (!moment)
+                    refuse("Date");
+                key.value = *moment;
+                break;
+            }
+            case FieldType::Blob:
+                key.value = value.toByteArray();
+                break;
+            }
+            keys.push_back(std::move(key));
+        }
+        return keys;
+    }
+
+    bool rowMatches(Row &row, const std::vector<KeyMatch> &keys, LocateOptions options)
+    {
+        for (const KeyMatch &key : keys) {
+            if (key.field->isCalculated())
+                ensureCalculated(row);
+            const QVariant value = key.field->normalized(row.values.at(key.field->index()));
+            if (key.isNull) {
+                if (!value.isNull())
+                    return false;
+                continue;
+            }
+            if (value.isNull())
+                return false;
+            if (key.isText) {
+                QString text = value.toString();
+                if (key.field->isFixedChar())
+                    text = ValueText::withoutTrailingBlanks(text);
+                const Qt::CaseSensitivity sensitivity =
+                    options.testFlag(LocateOption::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+                const bool match = options.testFlag(LocateOption::PartialKey) ? text.startsWith(key.text, sensitivity)
+                                                                               : text.compare(key.text, sensitivity) == 0;
+                if (!match)
+                    return false;
+                continue;
+            }
+            switch (key.field->dataType()) {
+            case FieldType::SmallInt:
+            case FieldType::Integer:
+            case FieldType::Float:
+                if (value.toDouble() != key.value.toDouble())
+                    return false;
+                break;
+            case FieldType::DateTime:
+                if (value.toDateTime() != key.value.toDateTime())
+                    return false;
+                break;
+            case FieldType::Blob:
+                if (value.toByteArray() != key.value.toByteArray())
+                    return false;
+                break;
+            case FieldType::String:
+                break;
+            }
+        }
+        return true;
+    }
+
+    int findRow(const QString &keyFields, const QVariant &keyValues, LocateOptions options)
+    {
+        const std::vector<KeyMatch> keys = prepareKeys(keyFields, keyValues);
+        for (std::size_t position = 0; position < visible.size(); ++position) {
+            if (rowMatches(rows[std::size_t(visible[position])], keys, options))
+                return int(position);
+        }
+        return -1;
+    }
+
+    // --- views
+
+    QVariantList *recordAtViewRow(int row, bool needCalculated)
+    {
+        if (state == State::Inactive)
+            return nullptr;
+        if (state == State::Insert) {
+            if (row == insertPosition)
+                return &buffer;
+            if (row > insertPosition)
+                --row;
+        } else if (state == State::Edit && row == cursor) {
+            return &buffer;
+        }
+        if (row < 0 || row >= visibleCount())
+            return nullptr;
+        Row &data = rows[std::size_t(visible[std::size_t(row)])];
+        if (needCalculated)
+            ensureCalculated(data);
+        return &data.values;
+    }
+};
+
+DataSet::DataSet(QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<Private>(this))
+{
+}
+
+DataSet::~DataSet()
+{
+    // Fields go first, while the private part they report to still exists.
+    d->removingFields = true;
+    const QList<Field *> fields = d->fields;
+    d->fields.clear();
+    for (Field *field : fields) {
+        field->m_index = -1;
+        delete field;
+    }
+}
+
+void DataSet::registerField(Field *field)
+{
+    if (d->state != State::Inactive)
+        d->fail(QStringLiteral("Cannot add field '%1' to an open dataset").arg(field->fieldName()));
+    if (field->fieldName().trimmed().isEmpty())
+        d->fail(QStringLiteral("A field needs a name"));
+    if (!d->creatingPacketFields && d->fieldsFromPacket)
+        d->dropPacketFields();
+    const QString key = field->fieldName().toCaseFolded();
+    if (d->fieldsByName.contains(key))
+        d->fail(QStringLiteral("Duplicate field name '%1'").arg(field->fieldName()));
+    field->m_index = int(d->fields.size());
+    d->fields.append(field);
+    d->fieldsByName.insert(key, field);
+    if (field->isCalculated())
+        ++d->calculatedCount;
+    ++d->fieldsGeneration;
+    d->lastColumns.clear();
+}
+
+void DataSet::unregisterField(Field *field)
+{
+    if (d->removingFields)
+        return;
+    // The rows have a slot per field: they go with it.
+    close();
+    d->fields.removeOne(field);
+    d->fieldsByName.remove(field->fieldName().toCaseFolded());
+    if (field->isCalculated())
+        --d->calculatedCount;
+    for (int i = 0; i < d->fields.size(); ++i)
+        d->fields[i]->m_index = i;
+    field->m_index = -1;
+    ++d->fieldsGeneration;
+    d->lastColumns.clear();
+}
+
+Field *DataSet::addField(const FieldDefinition &definition)
+{
+    return new Field(this, definition);
+}
+
+const QList<Field *> &DataSet::fields() const { return d->fields; }
+int DataSet::fieldCount() const { return int(d->fields.size()); }
+Field *DataSet::findField(const QString &name) const { return d->findField(name); }
+
+Field *DataSet::fieldByName(const QString &name) const
+{
+    if (Field *field = d->findField(name))
+        return field;
+    d->fail(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+void DataSet::addIndex(const QString &name, const QString &fields, bool primary, bool unique)
+{
+    d->indexes.append(IndexDefinition{name, fields, primary, unique});
+}
+
+const QList<IndexDefinition> &DataSet::indexes() const { return d->indexes; }
+
+QString DataSet::commandText() const { return d->commandText; }
+
+void DataSet::setCommandText(const QString &text)
+{
+    d->commandText = text;
+    if (!text.trimmed().isEmpty())
+        d->params.assignNames(Params::markerNames(text));
+}
+
+Params &DataSet::params() { return d->params; }
+DataProvider *DataSet::provider() const { return d->provider; }
+void DataSet::setProvider(DataProvider *provider) { d->provider = provider; }
+QString DataSet::tableName() const { return d->tableName; }
+void DataSet::setTableName(const QString &table) { d->tableName = table; }
+
+void DataSet::open()
+{
+    if (d->state != State::Inactive)
+        return;
+    if (!d->provider)
+        d->fail(QStringLiteral("Missing data provider"));
+    DataPacket packet = d->provider->execute(d->commandText, d->params.values());
+    d->prepareFields(packet.columns);
+    d->ensureFilterBound();
+
+    const int fieldCount = int(d->fields.size());
+    d->rows.clear();
+    d->rows.reserve(std::size_t(packet.rows.size()));
+    d->firstId = d->nextId;
+    for (QVariantList &source : packet.rows) {
+        Row row;
+        row.id = d->nextId++;
+        if (d->identityMapping && source.size() == fieldCount) {
+            row.values = std::move(source);
+        } else {
+            row.values.resize(fieldCount);
+            const qsizetype columns = std::min<qsizetype>(source.size(), qsizetype(d->columnToField.size()));
+            for (qsizetype c = 0; c < columns; ++c) {
+                const int target = d->columnToField[std::size_t(c)];
+                if (target >= 0)
+                    row.values[target] = std::move(source[c]);
+            }
+        }
+        d->rows.push_back(std::move(row));
+    }
+    d->idsContiguous = true;
+    d->rowIndexStale = true;
+    d->changes.clear();
+    d->rebuildVisible();
+    d->cursor = d->visible.empty() ? -1 : 0;
+    d->bof = true;
+    d->eof = d->visible.empty();
+    d->modified = false;
+    d->setState(State::Browse);
+    d->emitLayout();
+    d->recordChanged();
+    if (d->afterOpen)
+        d->afterOpen(this);
+    d->runAfterScroll();
+}
+
+void DataSet::close()
+{
+    if (d->state == State::Inactive)
+        return;
+    d->state = State::Inactive;
+    d->buffer.clear();
+    d->modified = false;
+    d->rows.clear();
+    d->visible.clear();
+    d->changes.clear();
+    d->rowIndexById.clear();
+    d->cursor = -1;
+    d->bof = true;
+    d->eof = true;
+    d->emitState();
+    d->emitLayout();
+    d->recordChanged();
+}
+
+bool DataSet::isActive() const { return d->state != State::Inactive; }
+DataSet::State DataSet::state() const { return d->state; }
+
+void DataSet::first()
+{
+    d->checkActive();
+    d->checkBrowseMode();
+    if (!d->visible.empty())
+        d->moveCursor(0);
+    d->bof = true;
+    d->eof = d->visible.empty();
+}
+
+void DataSet::last()
+{
+    d->checkActive();
+    d->checkBrowseMode();
+    if (!d->visible.empty())
+        d->moveCursor(d->visibleCount() - 1);
+    d->eof = true;
+    d->bof = d->visible.empty();
+}
+
+void DataSet::next()
+{
+    moveBy(1);
+}
+
+void DataSet::prior()
+{
+    moveBy(-1);
+}
+
+int DataSet::moveBy(int distance)
+{
+    d->checkActive();
+    d->checkBrowseMode();
+    const int count = d->visibleCount();
+    if (count == 0) {
+        d->bof = true;
+        d->eof = true;
+        return 0;
+    }
+    const qint64 wanted = qint64(d->cursor) + distance;
+    const int target = int(std::clamp<qint64>(wanted, 0, count - 1));
+    const int moved = target - d->cursor;
+    if (distance != 0) {
+        d->bof = wanted < 0;
+        d->eof = wanted > count - 1;
+    }
+    d->moveCursor(target);
+    return moved;
+}
+
+bool DataSet::eof() const { return d->state == State::Insert ? false : d->eof; }
+bool DataSet::bof() const { return d->state == State::Insert ? false : d->bof; }
+
+bool DataSet::isEmpty() const
+{
+    if (d->state == State::Inactive)
+        return true;
+    if (d->state == State::Insert)
+        return false;
+    return d->visible.empty();
+}
+
+int DataSet::recordCount() const
+{
+    return d->state == State::Inactive ? 0 : d->visibleCount();
+}
+
+int DataSet::recNo() const
+{
+    if (d->state == State::Inactive || d->state == State::Insert)
+        return 0;
+    return d->cursor + 1;
+}
+
+int DataSet::rowCount() const
+{
+    return recordCount() + (d->state == State::Insert ? 1 : 0);
+}
+
+QVariant DataSet::valueAt(int row, int fieldIndex)
+{
+    if (fieldIndex < 0 || fieldIndex >= d->fields.size())
+        return QVariant();
+    const Field *field = d->fields.at(fieldIndex);
+    const QVariantList *record = d->recordAtViewRow(row, field->isCalculated());
+    return record ? field->normalized(record->at(fieldIndex)) : QVariant();
+}
+
+QString DataSet::displayTextAt(int row, int fieldIndex)
+{
+    if (fieldIndex < 0 || fieldIndex >= d->fields.size())
+        return QString();
+    const Field *field = d->fields.at(fieldIndex);
+    const QVariantList *record = d->recordAtViewRow(row, field->isCalculated());
+    return record ? field->displayTextOf(field->normalized(record->at(fieldIndex))) : QString();
+}
+
+int DataSet::currentRow() const
+{
+    if (d->state == State::Insert)
+        return d->insertPosition;
+    return d->state == State::Inactive ? -1 : d->cursor;
+}
+
+void DataSet::setCurrentRow(int row)
+{
+    d->checkActive();
+    d->checkBrowseMode();
+    if (d->visible.empty())
+        return;
+    d->bof = false;
+    d->eof = false;
+    d->moveCursor(std::clamp(row, 0, d->visibleCount() - 1));
+}
+
+void DataSet::insert()
+{
+    d->beginInsert(false);
+}
+
+void DataSet::append()
+{
+    d->beginInsert(true);
+}
+
+void DataSet::edit()
+{
+    d->checkActive();
+    if (d->isEditing())
+        return;
+    if (d->visible.empty()) {
+        insert();
+        return;
+    }
+    Row &row = *d->currentRowData();
+    d->ensureCalculated(row);
+    d->buffer = row.values;
+    d->modified = false;
+    d->setState(State::Edit);
+    d->emitData(nullptr);
+    if (d->afterEdit)
+        d->afterEdit(this);
+}
+
+void DataSet::post()
+{
+    d->postRecord(nullptr);
+}
+
+void DataSet::cancel()
+{
+    if (d->state == State::Edit) {
+        d->buffer.clear();
+        d->modified = false;
+        d->setState(State::Browse);
+        d->emitData(nullptr);
+    } else if (d->state == State::Insert) {
+        d->discardInsert();
+        d->runAfterScroll();
+    }
+}
+
+void DataSet::deleteRecord()
+{
+    d->checkActive();
+    if (d->state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (d->visible.empty())
+        d->fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (d->state == State::Edit) {
+        d->buffer.clear();
+        d->modified = false;
+        d->setState(State::Browse);
+    }
+    const int rowIndex = d->visible[std::size_t(d->cursor)];
+    Row &row = d->rows[std::size_t(rowIndex)];
+    switch (row.status) {
+    case RowStatus::Inserted:
+        d->removeChange(row.id, UpdateKind::Insert);
+        break;
+    case RowStatus::Modified:
+        if (Change *change = d->findChange(row.id, UpdateKind::Modify)) {
+            change->kind = UpdateKind::Delete;
+            change->deletedValues = row.original;
+        }
+        break;
+    case RowStatus::Unchanged:
+        d->changes.push_back(Change{UpdateKind::Delete, row.id, row.values});
+        break;
+    }
+    d->removeRow(rowIndex);
+    d->cursor = d->visible.empty() ? -1 : std::min(d->cursor, d->visibleCount() - 1);
+    if (Row *current = d->currentRowData())
+        current->calculated = false;
+    d->bof = d->visible.empty();
+    d->eof = d->visible.empty();
+    d->emitLayout();
+    d->recordChanged();
+    d->runAfterScroll();
+}
+
+bool DataSet::isModified() const { return d->isEditing() && d->modified; }
+int DataSet::changeCount() const { return int(d->changes.size()); }
+
+void DataSet::applyUpdates()
+{
+    d->checkActive();
+    d->checkBrowseMode();
+    d->applyChanges();
+}
+
+void DataSet::postAndApply()
+{
+    d->checkActive();
+    if (!d->isEditing()) {
+        d->applyChanges();
+        return;
+    }
+    PostUndo undo;
+    d->postRecord(&undo);
+    try {
+        d->applyChanges();
+    } catch (...) {
+        d->undoPost(undo);
+        throw;
+    }
+}
+
+QString DataSet::filter() const { return d->filterText; }
+
+void DataSet::setFilter(const QString &expression)
+{
+    FilterExpression parsed = FilterExpression::parse(expression);
+    if (!d->fields.isEmpty())
+        d->bindFilter(parsed);
+    const bool refilter = d->state != State::Inactive && d->filtered;
+    if (refilter)
+        d->checkBrowseMode();
+    d->filterText = expression;
+    d->filter = std::move(parsed);
+    d->filterGeneration = d->fields.isEmpty() ? -1 : d->fieldsGeneration;
+    if (refilter)
+        d->refilter();
+}
+
+bool DataSet::isFiltered() const { return d->filtered; }
+
+void DataSet::setFiltered(bool filtered)
+{
+    if (d->filtered == filtered)
+        return;
+    if (d->state == State::Inactive) {
+        d->filtered = filtered;
+        return;
+    }
+    d->checkBrowseMode();
+    d->ensureFilterBound();
+    d->filtered = filtered;
+    d->refilter();
+}
+
+Bookmark DataSet::bookmark() const
+{
+    if (d->state == State::Inactive || d->state == State::Insert || d->cursor < 0 || d->cursor >= d->visibleCount())
+        return Bookmark{};
+    return Bookmark{d->rows[std::size_t(d->visible[std::size_t(d->cursor)])].id};
+}
+
+bool DataSet::bookmarkValid(const Bookmark &bookmark) const
+{
+    if (bookmark.isNull() || d->state == State::Inactive)
+        return false;
+    const int rowIndex = d->rowIndexOf(bookmark.row);
+    return rowIndex >= 0 && d->rows[std::size_t(rowIndex)].visiblePosition >= 0;
+}
+
+void DataSet::gotoBookmark(const Bookmark &bookmark)
+{
+    d->checkActive();
+    d->checkBrowseMode();
+    if (!bookmarkValid(bookmark))
+        d->fail(QStringLiteral("Record not found"));
+    d->bof = false;
+    d->eof = false;
+    d->moveCursor(d->rows[std::size_t(d->rowIndexOf(bookmark.row))].visiblePosition);
+}
+
+void DataSet::freeBookmark(Bookmark &)
+{
+}
+
+bool DataSet::locate(const QString &keyFields, const QVariant &keyValues, LocateOptions options)
+{
+    d->checkActive();
+    d->checkBrowseMode();
+    const int position = d->findRow(keyFields, keyValues, options);
+    if (position < 0)
+        return false;
+    d->bof = false;
+    d->eof = false;
+    d->moveCursor(position);
+    return true;
+}
+
+QVariant DataSet::lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultField)
+{
+    d->checkActive();
+    const int position = d->findRow(keyFields, keyValues, {});
+    if (position < 0)
+        return QVariant();
+    Row &row = d->rows[std::size_t(d->visible[std::size_t(position)])];
+    const QStringList names = splitNames(resultField);
+    QVariantList results;
+    for (const QString &name : names) {
+        const Field *field = fieldByName(name);
+        if (field->isCalculated())
+            d->ensureCalculated(row);
+        results.append(field->normalized(row.values.at(field->index())));
+    }
+    if (results.size() == 1)
+        return results.first();
+    return results;
+}
+
+void DataSet::disableControls()
+{
+    ++d->disableCount;
+}
+
+void DataSet::enableControls()
+{
+    if (d->disableCount == 0 || --d->disableCount > 0)
+        return;
+    const bool layout = std::exchange(d->pendingLayout, false);
+    const bool state = std::exchange(d->pendingState, false);
+    const bool currentRow = std::exchange(d->pendingCurrentRow, false);
+    const bool data = std::exchange(d->pendingData, false);
+    if (layout)
+        emit layoutChanged();
+    if (state)
+        emit stateChanged();
+    if (currentRow)
+        emit currentRowChanged();
+    if (data || layout || currentRow)
+        emit dataChanged(nullptr);
+}
+
+bool DataSet::controlsDisabled() const { return d->disableCount > 0; }
+
+void DataSet::setOnNewRecord(Handler handler) { d->onNewRecord = std::move(handler); }
+void DataSet::setAfterEdit(Handler handler) { d->afterEdit = std::move(handler); }
+void DataSet::setBeforePost(Handler handler) { d->beforePost = std::move(handler); }
+void DataSet::setOnCalcFields(Handler handler) { d->onCalcFields = std::move(handler); }
+void DataSet::setAfterOpen(Handler handler) { d->afterOpen = std::move(handler); }
+void DataSet::setAfterScroll(Handler handler) { d->afterScroll = std::move(handler); }
+
+// ---------------------------------------------------------------------------------------------
+// Field access to the dataset's active record
+
+QVariant Field::value() const
+{
+    if (!m_dataSet || m_index < 0)
+        return QVariant();
+    const QVariantList *record = m_dataSet->d->recordFor(this);
+    if (!record || m_index >= record->size())
+        return QVariant();
+    return normalized(record->at(m_index));
+}
+
+void Field::setValue(const QVariant &value)
+{
+    if (!m_dataSet)
+        throw EDatabaseError(QStringLiteral("Field '%1' belongs to no dataset").arg(m_definition.name));
+    m_dataSet->d->setFieldValue(this, value);
+}
+
+QVariant Field::oldValue() const
+{
+    return m_dataSet ? m_dataSet->d->oldValueOf(this) : QVariant();
+}
+
+QVariant Field::newValue() const
+{
+    return value();
+}

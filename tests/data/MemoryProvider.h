@@ -1,0 +1,44 @@
+#pragma once
+
+#include "DataProvider.h"
+#include "Exceptions.h"
+
+#include <functional>
+
+// A provider over rows held in memory: answers every statement with its packet, records what
+// it was asked, and stores applied changes unless told to refuse them.
+class MemoryProvider : public DataProvider {
+public:
+    DataPacket packet;
+    int executeCount = 0;
+    QString lastCommandText;
+    QList<ParamValue> lastParams;
+    QList<QList<RowUpdate>> applied;       // one entry per successful apply
+    int applyCount = 0;
+    QString refusal;                        // non-empty: applyUpdates raises it
+    // Optional: answers execute() instead of `packet`.
+    std::function<DataPacket(const QString &, const QList<ParamValue> &)> answer;
+
+    DataPacket execute(const QString &commandText, const QList<ParamValue> &params) override
+    {
+        ++executeCount;
+        lastCommandText = commandText;
+        lastParams = params;
+        return answer ? answer(commandText, params) : packet;
+    }
+
+    void applyUpdates(const QString &, const QList<RowUpdate> &updates) override
+    {
+        ++applyCount;
+        if (!refusal.isEmpty())
+            throw EDatabaseError(refusal);
+        applied.append(updates);
+    }
+
+    void addColumn(const QString &name, FieldType type, int size = 0, bool required = false)
+    {
+        packet.columns.append(ColumnDescription{name, type, size, required});
+    }
+
+    void addRow(const QVariantList &values) { packet.rows.append(values); }
+};
