@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/deps.sh" run
-"$root/tools/build.sh" release -DCMAKE_BUILD_TYPE=Release -DVARDEL_BENCH=OFF
+VARDEL_TARGETS="vardel VNmIcimp" "$root/tools/build.sh" release -DCMAKE_BUILD_TYPE=Release -DVARDEL_BENCH=OFF
 data=${XDG_DATA_HOME:-$HOME/.local/share}/vardel
 mkdir -p "$data"
 has_db=0
