@@ -17,7 +17,10 @@ bool ModuleLibrary::open(const QString &path, QString &error)
         error = QStringLiteral("module not found: %1").arg(path);
         return false;
     }
-    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    // Never unmapped: libraries that come with the module may leave code behind in the host's
+    // own (a registered server class, a Qt type), which runs until the process ends.
+    void *handle =
+        dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
         error = QStringLiteral("cannot load the module %1: %2")
                     .arg(path, QString::fromLocal8Bit(dlerror()));

@@ -21,7 +21,7 @@ struct ModuleEntryPoints {
 };
 
 // A module library opened as any outside host would: dlopen, then dlsym of every entry point.
-// Closed when destroyed; unload the module first.
+// Released when destroyed (unload the module first), but kept mapped until the process ends.
 class ModuleLibrary {
 public:
     ModuleLibrary() = default;
