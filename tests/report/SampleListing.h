@@ -130,7 +130,7 @@ struct SampleListing {
         };
         small("Memo3", 0, 40, QStringLiteral("Vardel: [gStNomProg]")).horizontalAlignment = HorizontalAlignment::Right;
         small("Memo4", 60, 50, QStringLiteral("Usuario: [gStCodUsua]"));
-        small("Memo5", 110, 50, QStringLiteral("Vardel, nómina y recursos humanos"));
+        small("Memo5", 110, 50, QStringLiteral("Vardel Nómina"));
         small("Memo6", 160, 36, QStringLiteral("Telmora")).font.italic = true;
     }
 };

@@ -28,6 +28,9 @@ QFont toQFont(const ReportFont &font, qreal pointSize)
     result.setBold(font.bold);
     result.setItalic(font.italic);
     result.setHintingPreference(QFont::PreferNoHinting);
+    // No ligatures: a PDF's text must read back as written ("fi", not one glyph), and plain
+    // listing text needs no shaping.
+    result.setStyleStrategy(QFont::PreferNoShaping);
     return result;
 }
 

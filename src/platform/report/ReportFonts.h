@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 // The Qt font for a report font at a given point size. Hinting is off so that text measures the
-// same on screen, printer and PDF.
+// same on screen, printer and PDF; shaping is off so that no ligatures are formed.
 QFont toQFont(const ReportFont &font, qreal pointSize);
 
 // Font measurements in millimetres, made once per distinct font (family, size, bold, italic)
