@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataProvider.h"
+#include "Field.h"
 #include "Exceptions.h"
 
 #include <functional>
@@ -42,3 +43,15 @@ public:
 
     void addRow(const QVariantList &values) { packet.rows.append(values); }
 };
+
+inline FieldDefinition makeField(const QString &name, FieldType type, int size = 0, FieldKind kind = FieldKind::Data,
+                                 const QString &label = QString())
+{
+    FieldDefinition definition;
+    definition.name = name;
+    definition.type = type;
+    definition.size = size;
+    definition.kind = kind;
+    definition.displayLabel = label;
+    return definition;
+}
