@@ -30,9 +30,9 @@ void tokenize(const QString &text)
     check(characters <= text.size());
     check(andItemFound);
     check(tokens.andItem.isEmpty()
-          || (tokens.andItem.size() >= 3 && (tokens.andItem[0].unicode() | 0x20) == u'a'
-              && (tokens.andItem[1].unicode() | 0x20) == u'n'
-              && (tokens.andItem[2].unicode() | 0x20) == u'd'));
+        || (tokens.andItem.size() >= 3 && (tokens.andItem[0].unicode() | 0x20) == u'a'
+            && (tokens.andItem[1].unicode() | 0x20) == u'n'
+            && (tokens.andItem[2].unicode() | 0x20) == u'd'));
 }
 } // namespace
 

@@ -96,8 +96,8 @@ uintptr_t load(const Login &login)
         gStPublicKeyToken = QString::fromUtf16(publicKeyToken);
         // Hosts pass "version;date"; a text without ";" is all version.
         const qsizetype separator = login.versionAndDate.indexOf(u';');
-        gStVersionCliente = login.versionAndDate.left(separator < 0 ? login.versionAndDate.size()
-                                                                    : separator);
+        gStVersionCliente
+            = login.versionAndDate.left(separator < 0 ? login.versionAndDate.size() : separator);
         gStFechaCliente = separator < 0 ? QString() : login.versionAndDate.mid(separator + 1);
 
         DtmNmIcimp = new TDtmNmIcimp(application);
@@ -139,29 +139,26 @@ void giveText(const char16_t **result, const char16_t *text)
 extern "C" {
 
 uintptr_t VOpLoadDll(uint32_t, BSTR protocol, BSTR alias, BSTR server, BSTR user, BSTR password,
-                     BSTR company, BSTR params, BSTR versionAndDate)
+    BSTR company, BSTR params, BSTR versionAndDate)
 {
     Login login;
     // Private copies: the host keeps its strings.
     if (!guard([&] {
-            login = Login { fromBstr(protocol), fromBstr(alias),    fromBstr(server),
-                            fromBstr(user),     fromBstr(password), fromBstr(company),
-                            fromBstr(params),   fromBstr(versionAndDate) };
+            login = Login { fromBstr(protocol), fromBstr(alias), fromBstr(server), fromBstr(user),
+                fromBstr(password), fromBstr(company), fromBstr(params), fromBstr(versionAndDate) };
         }))
         return 0;
     return load(login);
 }
 
 uintptr_t VOpLoadDllW(uint32_t, const char16_t *protocol, const char16_t *alias,
-                      const char16_t *server, const char16_t *user, const char16_t *password,
-                      const char16_t *company, const char16_t *params,
-                      const char16_t *versionAndDate)
+    const char16_t *server, const char16_t *user, const char16_t *password, const char16_t *company,
+    const char16_t *params, const char16_t *versionAndDate)
 {
     Login login;
     if (!guard([&] {
-            login = Login { fromText(protocol), fromText(alias),    fromText(server),
-                            fromText(user),     fromText(password), fromText(company),
-                            fromText(params),   fromText(versionAndDate) };
+            login = Login { fromText(protocol), fromText(alias), fromText(server), fromText(user),
+                fromText(password), fromText(company), fromText(params), fromText(versionAndDate) };
         }))
         return 0;
     return load(login);

@@ -49,11 +49,10 @@ typedef char16_t *BSTR; /* COM layout, see above */
  * is empty. `ignored` is not used. VOpLoadDll only reads its strings; the caller keeps them.
  */
 uintptr_t VOpLoadDll(uint32_t ignored, BSTR protocol, BSTR alias, BSTR server, BSTR user,
-                     BSTR password, BSTR company, BSTR params, BSTR versionAndDate);
+    BSTR password, BSTR company, BSTR params, BSTR versionAndDate);
 uintptr_t VOpLoadDllW(uint32_t ignored, const char16_t *protocol, const char16_t *alias,
-                      const char16_t *server, const char16_t *user, const char16_t *password,
-                      const char16_t *company, const char16_t *params,
-                      const char16_t *versionAndDate); /* null-terminated UTF-16 */
+    const char16_t *server, const char16_t *user, const char16_t *password, const char16_t *company,
+    const char16_t *params, const char16_t *versionAndDate); /* null-terminated UTF-16 */
 
 /* Unload: closes and frees the module's objects, in the reverse order of their creation. */
 void VOpUnLoadDll(void);
@@ -81,9 +80,8 @@ void CambiarAltura(int32_t height);
 
 /* Function-pointer types for dlsym. */
 typedef uintptr_t (*VOpLoadDllFn)(uint32_t, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR);
-typedef uintptr_t (*VOpLoadDllWFn)(uint32_t, const char16_t *, const char16_t *,
-                                   const char16_t *, const char16_t *, const char16_t *,
-                                   const char16_t *, const char16_t *, const char16_t *);
+typedef uintptr_t (*VOpLoadDllWFn)(uint32_t, const char16_t *, const char16_t *, const char16_t *,
+    const char16_t *, const char16_t *, const char16_t *, const char16_t *, const char16_t *);
 typedef void (*VOpUnLoadDllFn)(void);
 typedef void (*getServerStringFn)(BSTR *);
 typedef void (*getServerStringWFn)(const char16_t **);

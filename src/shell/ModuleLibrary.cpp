@@ -19,8 +19,8 @@ bool ModuleLibrary::open(const QString &path, QString &error)
     }
     // Never unmapped: libraries that come with the module may leave code behind in the host's
     // own (a registered server class, a Qt type), which runs until the process ends.
-    void *handle =
-        dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    void *handle
+        = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
         error = QStringLiteral("cannot load the module %1: %2")
                     .arg(path, QString::fromLocal8Bit(dlerror()));
@@ -29,8 +29,8 @@ bool ModuleLibrary::open(const QString &path, QString &error)
     ModuleEntryPoints points;
     QStringList missing;
     const auto resolve = [&](auto &function, const char *name) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-            dlsym(handle, name));
+        function
+            = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
         if (!function)
             missing.append(QString::fromLatin1(name));
     };

@@ -113,48 +113,43 @@ bool parseDatabase(const QString &text, DatabaseLogin &login, QString &error)
 }
 
 ParseResult parseShellOptions(const QStringList &arguments, const QString &defaultModule,
-                              const QString &defaultDatabase, ShellOptions &options,
-                              QString &message)
+    const QString &defaultDatabase, ShellOptions &options, QString &message)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Loads the imputation-rules module and shows its screen.\n"
         "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
         "file, or a prompt; never from the command line."));
-    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
-                                  QStringLiteral("Shows these options."));
+    const QCommandLineOption help(
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Shows these options."));
     const QCommandLineOption db(QStringLiteral("db"),
-                                QStringLiteral("Database: sqlite:PATH or a postgresql:// URI "
-                                               "(default: sqlite:%1).")
-                                    .arg(defaultDatabase),
-                                QStringLiteral("database"));
+        QStringLiteral("Database: sqlite:PATH or a postgresql:// URI "
+                       "(default: sqlite:%1).")
+            .arg(defaultDatabase),
+        QStringLiteral("database"));
     const QCommandLineOption user(QStringLiteral("user"),
-                                  QStringLiteral("Code of the suite user (default: the login "
-                                                 "name)."),
-                                  QStringLiteral("code"));
+        QStringLiteral("Code of the suite user (default: the login "
+                       "name)."),
+        QStringLiteral("code"));
     const QCommandLineOption company(QStringLiteral("company"),
-                                     QStringLiteral("Current company code (default: 1)."),
-                                     QStringLiteral("code"));
+        QStringLiteral("Current company code (default: 1)."), QStringLiteral("code"));
     const QCommandLineOption params(QStringLiteral("params"),
-                                    QStringLiteral("Free parameter string for the module."),
-                                    QStringLiteral("text"));
+        QStringLiteral("Free parameter string for the module."), QStringLiteral("text"));
     const QCommandLineOption module(QStringLiteral("module"),
-                                    QStringLiteral("Module library to load (default: %1).")
-                                        .arg(defaultModule),
-                                    QStringLiteral("path"));
-    const QCommandLineOption screenshot(
-        QStringLiteral("screenshot"),
+        QStringLiteral("Module library to load (default: %1).").arg(defaultModule),
+        QStringLiteral("path"));
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
         QStringLiteral("Loads the module, saves the screen as PNG to FILE, unloads and exits "
                        "(works without a display)."),
         QStringLiteral("file"));
     const QCommandLineOption printPdf(QStringLiteral("print-pdf"),
-                                      QStringLiteral("Writes the listing as it would print to "
-                                                     "FILE and exits."),
-                                      QStringLiteral("file"));
+        QStringLiteral("Writes the listing as it would print to "
+                       "FILE and exits."),
+        QStringLiteral("file"));
     const QCommandLineOption tab(QStringLiteral("tab"),
-                                 QStringLiteral("Item type of --print-pdf: C, A, P or O "
-                                                "(default: C)."),
-                                 QStringLiteral("C|A|P|O"));
+        QStringLiteral("Item type of --print-pdf: C, A, P or O "
+                       "(default: C)."),
+        QStringLiteral("C|A|P|O"));
     parser.addOptions({ help, db, user, company, params, module, screenshot, printPdf, tab });
 
     if (!parser.parse(arguments)) {
@@ -163,8 +158,8 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
     }
     if (parser.isSet(help)) {
         // Without an application object the parser cannot name the program.
-        message = parser.helpText().replace(QStringLiteral("<executable_name>"),
-                                            QStringLiteral("vardel"));
+        message = parser.helpText().replace(
+            QStringLiteral("<executable_name>"), QStringLiteral("vardel"));
         return ParseResult::Help;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -173,7 +168,8 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
         return ParseResult::Error;
     }
 
-    options.database = parser.isSet(db) ? parser.value(db) : QStringLiteral("sqlite:") + defaultDatabase;
+    options.database
+        = parser.isSet(db) ? parser.value(db) : QStringLiteral("sqlite:") + defaultDatabase;
     if (!parseDatabase(options.database, options.login, message))
         return ParseResult::Error;
     options.user = parser.isSet(user) ? parser.value(user) : qEnvironmentVariable("USER");

@@ -6,9 +6,9 @@
 // What the --db option names, mapped onto the host's login globals.
 struct DatabaseLogin {
     QString protocol; // "sqlite" or "postgresql" (gStProtocolo)
-    QString alias;    // PostgreSQL database; empty for SQLite (gStAliasCnx)
-    QString server;   // SQLite file (absolute), or PostgreSQL host[:port] (gStParSrv)
-    QString user;     // PostgreSQL role; empty means libpq's default (gStParUsu)
+    QString alias; // PostgreSQL database; empty for SQLite (gStAliasCnx)
+    QString server; // SQLite file (absolute), or PostgreSQL host[:port] (gStParSrv)
+    QString user; // PostgreSQL role; empty means libpq's default (gStParUsu)
 };
 
 // Parses "sqlite:PATH" or a "postgresql://[role@][host][:port][/database][?host=..&port=..
@@ -17,14 +17,14 @@ struct DatabaseLogin {
 bool parseDatabase(const QString &text, DatabaseLogin &login, QString &error);
 
 struct ShellOptions {
-    QString database;   // --db as given
+    QString database; // --db as given
     DatabaseLogin login;
-    QString user;       // --user: the suite user's code (gStCodiUsua)
-    int company = 1;    // --company: current company code (the application object's tag)
-    QString params;     // --params: the free parameter string
+    QString user; // --user: the suite user's code (gStCodiUsua)
+    int company = 1; // --company: current company code (the application object's tag)
+    QString params; // --params: the free parameter string
     QString modulePath; // --module, or the module beside the shell
     QString screenshot; // --screenshot FILE
-    QString printPdf;   // --print-pdf FILE
+    QString printPdf; // --print-pdf FILE
     QString tab = QStringLiteral("C"); // --tab
 };
 
@@ -34,5 +34,4 @@ enum class ParseResult { Run, Help, Error };
 // for options not given; the user defaults to the login name. On Help, `message` holds the
 // help text; on Error, what is wrong.
 ParseResult parseShellOptions(const QStringList &arguments, const QString &defaultModule,
-                              const QString &defaultDatabase, ShellOptions &options,
-                              QString &message);
+    const QString &defaultDatabase, ShellOptions &options, QString &message);

@@ -47,9 +47,9 @@ ShellWindow::~ShellWindow()
 
 bool ShellWindow::load(const ModuleLogin &login, QString &error)
 {
-    const uintptr_t handle = m_module.VOpLoadDllW(
-        0, text(login.protocol), text(login.alias), text(login.server), text(login.user),
-        text(login.password), text(login.company), text(login.params), text(login.versionAndDate));
+    const uintptr_t handle = m_module.VOpLoadDllW(0, text(login.protocol), text(login.alias),
+        text(login.server), text(login.user), text(login.password), text(login.company),
+        text(login.params), text(login.versionAndDate));
     // The module holds objects even after a failed load; they go at unload.
     m_loaded = true;
     if (handle == 0) {

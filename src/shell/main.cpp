@@ -40,7 +40,8 @@ QString defaultDatabasePath()
 
 bool hasDisplay()
 {
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        || !qEnvironmentVariableIsEmpty("DISPLAY")
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 } // namespace
@@ -53,8 +54,8 @@ int main(int argc, char **argv)
 
     ShellOptions options;
     QString message;
-    switch (parseShellOptions(arguments, defaultModulePath(argv[0]), defaultDatabasePath(),
-                              options, message)) {
+    switch (parseShellOptions(
+        arguments, defaultModulePath(argv[0]), defaultDatabasePath(), options, message)) {
     case ParseResult::Help:
         std::fputs(message.toLocal8Bit().constData(), stdout);
         return 0;
@@ -85,17 +86,12 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-    ModuleLogin login { options.login.protocol,
-                        options.login.alias,
-                        options.login.server,
-                        options.login.user.isEmpty() && options.login.protocol == u"sqlite"
-                            ? options.user
-                            : options.login.user,
-                        QString(),
-                        QString::number(options.company),
-                        options.params,
-                        QStringLiteral(VARDEL_VERSION ";")
-                            + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) };
+    ModuleLogin login { options.login.protocol, options.login.alias, options.login.server,
+        options.login.user.isEmpty() && options.login.protocol == u"sqlite" ? options.user
+                                                                            : options.login.user,
+        QString(), QString::number(options.company), options.params,
+        QStringLiteral(VARDEL_VERSION ";")
+            + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) };
     if (login.protocol == u"postgresql")
         login.password = resolvePassword(login.user, login.server);
 
@@ -120,7 +116,8 @@ int main(int argc, char **argv)
             window.show();
             QCoreApplication::processEvents();
             if (!window.render().save(options.screenshot, "PNG")) {
-                printError(QStringLiteral("cannot write the screenshot %1").arg(options.screenshot));
+                printError(
+                    QStringLiteral("cannot write the screenshot %1").arg(options.screenshot));
                 status = 1;
             }
         } else {

@@ -84,11 +84,14 @@ void TestConversions::trimRemovesBlanksAndControlsOnly_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("trimmed");
-    QTest::newRow("blanks both sides") << "  a b  " << "a b";
-    QTest::newRow("tabs, returns and other controls") << "\t\r\n\x01x\x1f" << "x";
-    QTest::newRow("only blanks") << "   " << "";
-    QTest::newRow("no-break space is kept") << QStringLiteral("\u00a0x\u00a0")
-                                            << QStringLiteral("\u00a0x\u00a0");
+    QTest::newRow("blanks both sides") << "  a b  "
+                                       << "a b";
+    QTest::newRow("tabs, returns and other controls") << "\t\r\n\x01x\x1f"
+                                                      << "x";
+    QTest::newRow("only blanks") << "   "
+                                 << "";
+    QTest::newRow("no-break space is kept")
+        << QStringLiteral("\u00a0x\u00a0") << QStringLiteral("\u00a0x\u00a0");
     QTest::newRow("null units are trimmed") << QStringView(u"\0a\0", 3).toString() << "a";
 }
 

@@ -24,9 +24,9 @@ struct Globals {
 Globals currentGlobals()
 {
     return { { gStProtocolo, gStAliasCnx, gStParSrv, gStParUsu, gStParPas, gStParEmp, gStParHpv,
-               gStVersionCliente, gStFechaCliente, gStServerGUID, gStServerName, gStServerGUIDNet,
-               gStServerNameNet, gStPublicKeyToken },
-             gSlParams };
+                 gStVersionCliente, gStFechaCliente, gStServerGUID, gStServerName, gStServerGUIDNet,
+                 gStServerNameNet, gStPublicKeyToken },
+        gSlParams };
 }
 
 const char16_t *text(const QString &string)
@@ -125,8 +125,8 @@ void TestEntryPoints::initTestCase()
     m_library = dlopen(QFile::encodeName(m_path).constData(), RTLD_NOW | RTLD_LOCAL);
     QVERIFY2(m_library, dlerror());
     const auto resolve = [this](auto &function, const char *name) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-            dlsym(m_library, name));
+        function
+            = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(m_library, name));
         return function != nullptr;
     };
     QVERIFY(resolve(m_load, "VOpLoadDll"));
@@ -159,11 +159,10 @@ void TestEntryPoints::cleanup()
 uintptr_t TestEntryPoints::loadWithBstr(const Login &login)
 {
     BSTR strings[] = { hostString(login.protocol), hostString(login.alias),
-                       hostString(login.server),   hostString(login.user),
-                       hostString(login.password), hostString(login.company),
-                       hostString(login.params),   hostString(login.versionAndDate) };
+        hostString(login.server), hostString(login.user), hostString(login.password),
+        hostString(login.company), hostString(login.params), hostString(login.versionAndDate) };
     const uintptr_t handle = m_load(7, strings[0], strings[1], strings[2], strings[3], strings[4],
-                                    strings[5], strings[6], strings[7]);
+        strings[5], strings[6], strings[7]);
     // The host keeps its strings: freeing them here must be the only release.
     for (BSTR string : strings)
         vnmFreeString(string);
@@ -172,15 +171,15 @@ uintptr_t TestEntryPoints::loadWithBstr(const Login &login)
 
 uintptr_t TestEntryPoints::loadWithText(const Login &login)
 {
-    return m_loadW(7, text(login.protocol), text(login.alias), text(login.server),
-                   text(login.user), text(login.password), text(login.company), text(login.params),
-                   text(login.versionAndDate));
+    return m_loadW(7, text(login.protocol), text(login.alias), text(login.server), text(login.user),
+        text(login.password), text(login.company), text(login.params), text(login.versionAndDate));
 }
 
 void TestEntryPoints::exportsExactlyTheTwelveEntryPoints()
 {
     QProcess nm;
-    nm.start(QStringLiteral("nm"), { QStringLiteral("-D"), QStringLiteral("--defined-only"), m_path });
+    nm.start(
+        QStringLiteral("nm"), { QStringLiteral("-D"), QStringLiteral("--defined-only"), m_path });
     QVERIFY(nm.waitForFinished());
     QCOMPARE(nm.exitCode(), 0);
     QStringList names;
@@ -190,10 +189,9 @@ void TestEntryPoints::exportsExactlyTheTwelveEntryPoints()
             names.append(fields.last());
     }
     names.sort();
-    QStringList expected { "VOpLoadDll",        "VOpLoadDllW",       "VOpUnLoadDll",
-                           "getServerGuidNet",  "getServerNameNet",  "getServerPublicT",
-                           "getServerGuidNetW", "getServerNameNetW", "getServerPublicTW",
-                           "CambiarTamano",     "CambiarTamanoW",    "CambiarAltura" };
+    QStringList expected { "VOpLoadDll", "VOpLoadDllW", "VOpUnLoadDll", "getServerGuidNet",
+        "getServerNameNet", "getServerPublicT", "getServerGuidNetW", "getServerNameNetW",
+        "getServerPublicTW", "CambiarTamano", "CambiarTamanoW", "CambiarAltura" };
     expected.sort();
     QCOMPARE(names, expected);
 }
@@ -208,19 +206,34 @@ void TestEntryPoints::bothLoadEntryPointsLeaveTheSameGlobals_data()
     QTest::addColumn<QString>("date");
     const QStringList untouched { "untouched" };
 
-    QTest::newRow("version and date are split at the semicolon")
-        << "" << "2.5.1;21/12/2025" << "" << untouched << "2.5.1" << "21/12/2025";
-    QTest::newRow("a second semicolon stays in the date")
-        << "" << "1.0;21/12/2025;x" << "" << untouched << "1.0" << "21/12/2025;x";
+    QTest::newRow("version and date are split at the semicolon") << ""
+                                                                 << "2.5.1;21/12/2025"
+                                                                 << "" << untouched << "2.5.1"
+                                                                 << "21/12/2025";
+    QTest::newRow("a second semicolon stays in the date") << ""
+                                                          << "1.0;21/12/2025;x"
+                                                          << "" << untouched << "1.0"
+                                                          << "21/12/2025;x";
     QTest::newRow("without a semicolon all is version and the date is empty")
-        << "" << "1.0" << "" << untouched << "1.0" << "";
+        << ""
+        << "1.0"
+        << "" << untouched << "1.0"
+        << "";
     QTest::newRow("the parameter string is tokenized and keeps its AND item")
-        << "p1  \"and cod_empr = 1\" p3" << "1.0;x" << "and cod_empr = 1"
-        << QStringList { "p1", "and cod_empr = 1", "p3" } << "1.0" << "x";
+        << "p1  \"and cod_empr = 1\" p3"
+        << "1.0;x"
+        << "and cod_empr = 1" << QStringList { "p1", "and cod_empr = 1", "p3" } << "1.0"
+        << "x";
     QTest::newRow("a parameter string without AND item is emptied")
-        << "a b" << "1.0;x" << "" << QStringList { "a", "b" } << "1.0" << "x";
+        << "a b"
+        << "1.0;x"
+        << "" << QStringList { "a", "b" } << "1.0"
+        << "x";
     QTest::newRow("a blank parameter string stays as passed and the list untouched")
-        << " \t " << "1.0;x" << " \t " << untouched << "1.0" << "x";
+        << " \t "
+        << "1.0;x"
+        << " \t " << untouched << "1.0"
+        << "x";
 }
 
 void TestEntryPoints::bothLoadEntryPointsLeaveTheSameGlobals()
@@ -268,7 +281,8 @@ void TestEntryPoints::nullStringsCountAsEmpty()
     QCOMPARE(gStVersionCliente, QString());
     QCOMPARE(gStFechaCliente, QString());
     m_unload();
-    QVERIFY(m_loadW(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != 0);
+    QVERIFY(
+        m_loadW(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != 0);
     QCOMPARE(gStProtocolo, QString());
     QCOMPARE(m_errors, QStringList());
 }
@@ -282,8 +296,8 @@ void TestEntryPoints::loadCreatesTheFiveObjectsInOrderOwnedByTheApplication()
         if (!before.contains(object))
             names.append(object->objectName());
     }
-    QCOMPARE(names, (QStringList { "DtmNmIcimp", "DtmReporte", "FrmNmIcimp", "RptNmIcimp",
-                                   "Captura" }));
+    QCOMPARE(
+        names, (QStringList { "DtmNmIcimp", "DtmReporte", "FrmNmIcimp", "RptNmIcimp", "Captura" }));
     QCOMPARE(gStNombProg, QStringLiteral("VNmIcimp"));
 }
 
@@ -296,8 +310,8 @@ void TestEntryPoints::handleNamesTheMaintenanceForm()
     QVERIFY(form);
     QCOMPARE(form->objectName(), QStringLiteral("FrmNmIcimp"));
     QCOMPARE(form->windowTitle(),
-             QStringLiteral("GESTION DE RECURSOS HUMANOS - Nómina - Relación Cuentas - Concepto "
-                            "(Centro Costo)"));
+        QStringLiteral("GESTION DE RECURSOS HUMANOS - Nómina - Relación Cuentas - Concepto "
+                       "(Centro Costo)"));
     QCOMPARE(form->helpContext(), 560301306);
     QCOMPARE(form->size(), QSize(715, 491));
 }
@@ -316,8 +330,8 @@ void TestEntryPoints::unloadClosesAndFreesInReverseOrder()
     }
     QCOMPARE(created.size(), 5);
     m_unload();
-    QCOMPARE(watcher.destroyed, (QStringList { "Captura", "RptNmIcimp", "FrmNmIcimp",
-                                               "DtmReporte", "DtmNmIcimp" }));
+    QCOMPARE(watcher.destroyed,
+        (QStringList { "Captura", "RptNmIcimp", "FrmNmIcimp", "DtmReporte", "DtmNmIcimp" }));
     QCOMPARE(watcher.closed, QStringList { "FrmNmIcimp" });
     for (const QPointer<QObject> &object : created)
         QVERIFY(object.isNull());
@@ -330,15 +344,19 @@ void TestEntryPoints::resizeByText_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QString>("error");
     QTest::newRow("800 and 600 reach the form as width and height")
-        << "800" << "600" << QSize(800, 600) << "";
-    QTest::newRow("hexadecimal texts are integers too") << "$320" << "0x258" << QSize(800, 600)
-                                                         << "";
+        << "800"
+        << "600" << QSize(800, 600) << "";
+    QTest::newRow("hexadecimal texts are integers too") << "$320"
+                                                        << "0x258" << QSize(800, 600) << "";
     QTest::newRow("a width that is not an integer is reported and nothing changes")
-        << "12a" << "600" << QSize(715, 491) << "'12a' is not a valid integer value";
+        << "12a"
+        << "600" << QSize(715, 491) << "'12a' is not a valid integer value";
     QTest::newRow("a height that is not an integer is reported and nothing changes")
-        << "800" << "6 0" << QSize(715, 491) << "'6 0' is not a valid integer value";
+        << "800"
+        << "6 0" << QSize(715, 491) << "'6 0' is not a valid integer value";
     QTest::newRow("an empty text is not an integer")
-        << "" << "600" << QSize(715, 491) << "'' is not a valid integer value";
+        << ""
+        << "600" << QSize(715, 491) << "'' is not a valid integer value";
 }
 
 void TestEntryPoints::resizeByText()
@@ -370,8 +388,10 @@ void TestEntryPoints::identityStrings_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("server component class") << "GuidNet"
                                             << "{266880E2-830E-4840-A303-4491B05283D1}";
-    QTest::newRow("server component type name") << "NameNet" << "VNmIcimpBD.VNmIcimp";
-    QTest::newRow("public key token") << "PublicT" << "5b1a90c4d27f3e88";
+    QTest::newRow("server component type name") << "NameNet"
+                                                << "VNmIcimpBD.VNmIcimp";
+    QTest::newRow("public key token") << "PublicT"
+                                      << "5b1a90c4d27f3e88";
 }
 
 void TestEntryPoints::identityStrings()
@@ -379,11 +399,11 @@ void TestEntryPoints::identityStrings()
     QFETCH(QString, name);
     QFETCH(QString, expected);
     const getServerStringFn give = name == u"GuidNet" ? m_guidNet
-        : name == u"NameNet"                         ? m_nameNet
-                                                     : m_publicToken;
+        : name == u"NameNet"                          ? m_nameNet
+                                                      : m_publicToken;
     const getServerStringWFn point = name == u"GuidNet" ? m_guidNetW
-        : name == u"NameNet"                           ? m_nameNetW
-                                                       : m_publicTokenW;
+        : name == u"NameNet"                            ? m_nameNetW
+                                                        : m_publicTokenW;
 
     // Twice on one variable that first holds the host's own string: each call releases what
     // the variable held (the sanitizer build reports any leak or double free).
@@ -436,7 +456,8 @@ void TestEntryPoints::secondLoadIsRefused()
     QCOMPARE(Application()->ownedObjects(), loaded);
     QCOMPARE(gStParSrv, Login().server);
     QCOMPARE(m_errors.size(), 1);
-    QVERIFY2(m_errors.first().contains(QStringLiteral("VOpUnLoadDll")), qPrintable(m_errors.first()));
+    QVERIFY2(
+        m_errors.first().contains(QStringLiteral("VOpUnLoadDll")), qPrintable(m_errors.first()));
 
     m_unload();
     QVERIFY(loadWithBstr(other) != 0);

@@ -22,8 +22,8 @@ void TestTokenizer::tokens_data()
         << "uno dos tres" << QStringList { "uno", "dos", "tres" } << "";
     QTest::newRow("several blanks between words and trailing blanks count as one separator")
         << "uno    dos   " << QStringList { "uno", "dos" } << "";
-    QTest::newRow("a single token without blanks gives one item") << "solo" << QStringList { "solo" }
-                                                                   << "";
+    QTest::newRow("a single token without blanks gives one item")
+        << "solo" << QStringList { "solo" } << "";
     QTest::newRow("a quoted stretch with blanks is one trimmed item between its neighbours")
         << "antes \"  con blancos dentro \" despues"
         << QStringList { "antes", "con blancos dentro", "despues" } << "";
@@ -33,19 +33,19 @@ void TestTokenizer::tokens_data()
     QTest::newRow("an item beginning with And in mixed case qualifies")
         << "\"And a = 1\" z" << QStringList { "And a = 1", "z" } << "And a = 1";
     QTest::newRow("of two AND items the later one wins")
-        << "\"AND a = 1\" \"AND b = 2\"" << QStringList { "AND a = 1", "AND b = 2" }
-        << "AND b = 2";
+        << "\"AND a = 1\" \"AND b = 2\"" << QStringList { "AND a = 1", "AND b = 2" } << "AND b = 2";
     QTest::newRow("ANDES begins with AND and is taken")
         << "x ANDES y" << QStringList { "x", "ANDES", "y" } << "ANDES";
     QTest::newRow("AN alone does not begin with AND") << "AN" << QStringList { "AN" } << "";
     QTest::newRow("tabs belong to the token, only the blank separates")
         << "a\tb c" << QStringList { "a\tb", "c" } << "";
     QTest::newRow("control characters at a token's end are trimmed from the item")
-        << "ab\t\t cd\r\n" << QStringList { "ab", "cd" } << "";
+        << "ab\t\t cd\r\n"
+        << QStringList { "ab", "cd" } << "";
     QTest::newRow("items keep their case and duplicates")
         << "Uno uno Uno" << QStringList { "Uno", "uno", "Uno" } << "";
-    QTest::newRow("empty quotes give an empty item") << "a \"\" b" << QStringList { "a", "", "b" }
-                                                      << "";
+    QTest::newRow("empty quotes give an empty item")
+        << "a \"\" b" << QStringList { "a", "", "b" } << "";
     QTest::newRow("leading blanks give no empty first item")
         << "   uno dos" << QStringList { "uno", "dos" } << "";
     QTest::newRow("leading control characters give no empty first item")

@@ -68,7 +68,7 @@ void TestShell::helpListsTheOptions()
     const Run result = run({ QStringLiteral("--help") });
     QCOMPARE(result.exitCode, 0);
     for (const char *option : { "--db", "--user", "--company", "--params", "--module",
-                                "--screenshot", "--print-pdf", "--tab", "--help" })
+             "--screenshot", "--print-pdf", "--tab", "--help" })
         QVERIFY2(result.out.contains(QLatin1String(option)), option);
     QVERIFY(result.out.contains(QStringLiteral("Usage: vardel")));
 }
@@ -77,8 +77,8 @@ void TestShell::screenshotShowsTheMaintenanceForm()
 {
     const QString png = m_dir.filePath(QStringLiteral("out.png"));
     const Run result = run({ QStringLiteral("--db"),
-                             QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("demo.sqlite")),
-                             QStringLiteral("--screenshot"), png });
+        QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("demo.sqlite")),
+        QStringLiteral("--screenshot"), png });
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QImage image;
     QVERIFY(image.load(png, "PNG"));
@@ -93,16 +93,14 @@ void TestShell::failuresEndWithAMessageAndNonZeroExit_data()
     QTest::addColumn<QString>("message");
     const QString lib = qEnvironmentVariable("VARDEL_MODULE_PATH").section(u'/', 0, -2);
     const QString png = QStringLiteral("never.png");
-    QTest::newRow("a missing module")
-        << QStringList { "--module", "/nonexistent/libVNmIcimp.so", "--screenshot", png }
-        << "module not found: /nonexistent/libVNmIcimp.so";
+    QTest::newRow("a missing module") << QStringList { "--module", "/nonexistent/libVNmIcimp.so",
+        "--screenshot", png } << "module not found: /nonexistent/libVNmIcimp.so";
     QTest::newRow("a library without the entry points")
         << QStringList { "--module", lib + "/libvardel_core.so", "--screenshot", png }
         << "entry points missing: VOpLoadDll";
-    QTest::newRow("a file that is no library")
-        << QStringList { "--module", qEnvironmentVariable("VARDEL_BIN_DIR") + "/../CMakeCache.txt",
-                         "--screenshot", png }
-        << "cannot load the module";
+    QTest::newRow("a file that is no library") << QStringList { "--module",
+        qEnvironmentVariable("VARDEL_BIN_DIR") + "/../CMakeCache.txt", "--screenshot", png }
+                                               << "cannot load the module";
     QTest::newRow("printing before the listing exists")
         << QStringList { "--print-pdf", "out.pdf", "--tab", "A" } << "not available yet";
     QTest::newRow("an unknown option") << QStringList { "--bogus" } << "bogus";
@@ -126,9 +124,9 @@ void TestShell::passwordIsNeverShown()
     environment.insert(QStringLiteral("VARDEL_PASSWORD"), QStringLiteral("s3creto-de-prueba"));
     const QString png = m_dir.filePath(QStringLiteral("pg.png"));
     const Run result = run({ QStringLiteral("--db"),
-                             QStringLiteral("postgresql://nomina@%2Fnonexistent%2Fsocket/vardel"),
-                             QStringLiteral("--screenshot"), png },
-                           environment);
+                               QStringLiteral("postgresql://nomina@%2Fnonexistent%2Fsocket/vardel"),
+                               QStringLiteral("--screenshot"), png },
+        environment);
     QVERIFY(result.exitCode >= 0);
     QVERIFY(!result.out.contains(QStringLiteral("s3creto")));
     QVERIFY(!result.err.contains(QStringLiteral("s3creto")));

@@ -21,23 +21,42 @@ void TestShellOptions::databaseMapsOntoTheLogin_data()
     QTest::addColumn<QString>("alias");
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("user");
-    QTest::newRow("an SQLite file") << "sqlite:/data/demo.sqlite" << "sqlite" << ""
-                                    << "/data/demo.sqlite" << "";
-    QTest::newRow("an SQLite path is made absolute and clean")
-        << "sqlite:/data/x/../demo.sqlite" << "sqlite" << "" << "/data/demo.sqlite" << "";
+    QTest::newRow("an SQLite file") << "sqlite:/data/demo.sqlite"
+                                    << "sqlite"
+                                    << ""
+                                    << "/data/demo.sqlite"
+                                    << "";
+    QTest::newRow("an SQLite path is made absolute and clean") << "sqlite:/data/x/../demo.sqlite"
+                                                               << "sqlite"
+                                                               << ""
+                                                               << "/data/demo.sqlite"
+                                                               << "";
     QTest::newRow("a full PostgreSQL URI") << "postgresql://nomina@db.example:5433/vardel"
-                                           << "postgresql" << "vardel" << "db.example:5433"
+                                           << "postgresql"
+                                           << "vardel"
+                                           << "db.example:5433"
                                            << "nomina";
-    QTest::newRow("the short scheme") << "postgres://db/vardel" << "postgresql" << "vardel"
-                                      << "db" << "";
-    QTest::newRow("no host means libpq's default") << "postgresql:///vardel" << "postgresql"
-                                                   << "vardel" << "" << "";
-    QTest::newRow("a percent-encoded socket folder")
-        << "postgresql://%2Ftmp%2Fpg:5432/vardel" << "postgresql" << "vardel"
-        << "/tmp/pg:5432" << "";
+    QTest::newRow("the short scheme") << "postgres://db/vardel"
+                                      << "postgresql"
+                                      << "vardel"
+                                      << "db"
+                                      << "";
+    QTest::newRow("no host means libpq's default") << "postgresql:///vardel"
+                                                   << "postgresql"
+                                                   << "vardel"
+                                                   << ""
+                                                   << "";
+    QTest::newRow("a percent-encoded socket folder") << "postgresql://%2Ftmp%2Fpg:5432/vardel"
+                                                     << "postgresql"
+                                                     << "vardel"
+                                                     << "/tmp/pg:5432"
+                                                     << "";
     QTest::newRow("query parameters override the URI")
-        << "postgresql:///x?host=/run/pg&port=6000&user=ana&dbname=vardel" << "postgresql"
-        << "vardel" << "/run/pg:6000" << "ana";
+        << "postgresql:///x?host=/run/pg&port=6000&user=ana&dbname=vardel"
+        << "postgresql"
+        << "vardel"
+        << "/run/pg:6000"
+        << "ana";
 }
 
 void TestShellOptions::databaseMapsOntoTheLogin()
@@ -56,15 +75,18 @@ void TestShellOptions::refusedDatabases_data()
 {
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("error");
-    QTest::newRow("a password in the user part")
-        << "postgresql://ana:secreto@db/vardel" << "VARDEL_PASSWORD";
-    QTest::newRow("a password as a parameter")
-        << "postgresql://db/vardel?password=secreto" << "VARDEL_PASSWORD";
+    QTest::newRow("a password in the user part") << "postgresql://ana:secreto@db/vardel"
+                                                 << "VARDEL_PASSWORD";
+    QTest::newRow("a password as a parameter") << "postgresql://db/vardel?password=secreto"
+                                               << "VARDEL_PASSWORD";
     QTest::newRow("an unknown parameter") << "postgresql://db/vardel?sslmode=require"
                                           << "sslmode";
-    QTest::newRow("a port that is not a number") << "postgresql://db:abc/vardel" << "abc";
-    QTest::newRow("sqlite without a path") << "sqlite:" << "sqlite:PATH";
-    QTest::newRow("an unknown scheme") << "mysql://db/vardel" << "mysql://db/vardel";
+    QTest::newRow("a port that is not a number") << "postgresql://db:abc/vardel"
+                                                 << "abc";
+    QTest::newRow("sqlite without a path") << "sqlite:"
+                                           << "sqlite:PATH";
+    QTest::newRow("an unknown scheme") << "mysql://db/vardel"
+                                       << "mysql://db/vardel";
 }
 
 void TestShellOptions::refusedDatabases()
@@ -82,19 +104,19 @@ void TestShellOptions::defaultsAndOptions()
 {
     ShellOptions options;
     QString message;
-    QCOMPARE(parseShellOptions({ "vardel" }, "/m/libVNmIcimp.so", "/d/demo.sqlite", options,
-                               message),
-             ParseResult::Run);
+    QCOMPARE(
+        parseShellOptions({ "vardel" }, "/m/libVNmIcimp.so", "/d/demo.sqlite", options, message),
+        ParseResult::Run);
     QCOMPARE(options.modulePath, QStringLiteral("/m/libVNmIcimp.so"));
     QCOMPARE(options.login.server, QStringLiteral("/d/demo.sqlite"));
     QCOMPARE(options.company, 1);
 
     ShellOptions given;
-    QCOMPARE(parseShellOptions({ "vardel", "--db", "sqlite:/x.sqlite", "--user", "ANA",
-                                 "--company", "3", "--params", "a \"and b\"", "--module",
-                                 "/other.so", "--screenshot", "out.png" },
-                               "/m/libVNmIcimp.so", "/d/demo.sqlite", given, message),
-             ParseResult::Run);
+    QCOMPARE(parseShellOptions({ "vardel", "--db", "sqlite:/x.sqlite", "--user", "ANA", "--company",
+                                   "3", "--params", "a \"and b\"", "--module", "/other.so",
+                                   "--screenshot", "out.png" },
+                 "/m/libVNmIcimp.so", "/d/demo.sqlite", given, message),
+        ParseResult::Run);
     QCOMPARE(given.login.server, QStringLiteral("/x.sqlite"));
     QCOMPARE(given.user, QStringLiteral("ANA"));
     QCOMPARE(given.company, 3);
@@ -107,10 +129,9 @@ void TestShellOptions::refusedOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error");
-    QTest::newRow("an unknown option") << QStringList { "vardel", "--password", "x" }
-                                       << "password";
-    QTest::newRow("a company that is not an integer") << QStringList { "vardel", "--company", "A" }
-                                                      << "--company";
+    QTest::newRow("an unknown option") << QStringList { "vardel", "--password", "x" } << "password";
+    QTest::newRow("a company that is not an integer")
+        << QStringList { "vardel", "--company", "A" } << "--company";
     QTest::newRow("an unknown tab") << QStringList { "vardel", "--tab", "X" } << "--tab";
     QTest::newRow("a stray argument") << QStringList { "vardel", "extra" } << "extra";
 }
@@ -121,8 +142,8 @@ void TestShellOptions::refusedOptions()
     QFETCH(QString, error);
     ShellOptions options;
     QString message;
-    QCOMPARE(parseShellOptions(arguments, "/m.so", "/d.sqlite", options, message),
-             ParseResult::Error);
+    QCOMPARE(
+        parseShellOptions(arguments, "/m.so", "/d.sqlite", options, message), ParseResult::Error);
     QVERIFY2(message.contains(error), qPrintable(message));
 }
 

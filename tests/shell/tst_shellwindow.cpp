@@ -15,8 +15,8 @@ private slots:
 private:
     ModuleLibrary m_module;
     ModuleLogin m_login { QStringLiteral("sqlite"), QString(), QStringLiteral("/tmp/x.sqlite"),
-                          QStringLiteral("ANA"), QString(), QStringLiteral("1"), QString(),
-                          QStringLiteral("1.0;01/01/2026") };
+        QStringLiteral("ANA"), QString(), QStringLiteral("1"), QString(),
+        QStringLiteral("1.0;01/01/2026") };
 };
 
 void TestShellWindow::initTestCase()

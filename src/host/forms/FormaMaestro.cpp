@@ -25,12 +25,10 @@ void TfrmFormaMaestro::CambiarAltura(int height)
 }
 
 void TfrmFormaMaestro::FormCreate(QObject *)
-{
-}
+{ }
 
 void TfrmFormaMaestro::FormKeyPress(QObject *, QChar &)
-{
-}
+{ }
 
 void TfrmFormaMaestro::keyPressEvent(QKeyEvent *event)
 {

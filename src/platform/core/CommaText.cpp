@@ -55,7 +55,7 @@ QStringList splitCommaText(QStringView text)
         } else {
             const qsizetype begin = position;
             while (position < text.size() && !isBlankOrControl(text[position])
-                   && text[position] != delimiter)
+                && text[position] != delimiter)
                 ++position;
             entries.append(text.sliced(begin, position - begin).toString());
         }

@@ -5,13 +5,11 @@
 Exception::Exception(QString message)
     : m_message(std::move(message))
     , m_utf8(m_message.toUtf8())
-{
-}
+{ }
 
 EAbort::EAbort()
     : Exception(QStringLiteral("Operation aborted"))
-{
-}
+{ }
 
 void Abort()
 {

@@ -65,8 +65,8 @@ uint32_t SysStringByteLen(BSTR string)
 
 BSTR toBstr(const QString &text)
 {
-    BSTR string = SysAllocStringLen(reinterpret_cast<const char16_t *>(text.utf16()),
-                                    static_cast<uint32_t>(text.size()));
+    BSTR string = SysAllocStringLen(
+        reinterpret_cast<const char16_t *>(text.utf16()), static_cast<uint32_t>(text.size()));
     if (!string)
         throw std::bad_alloc();
     return string;
