@@ -1,0 +1,311 @@
+#include "Database.h"
+
+#include "DemoData.h"
+#include "Exceptions.h"
+#include "Schema.h"
+#include "Ugnnorma.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace {
+
+constexpr int busyTimeoutMilliseconds = 5000;
+constexpr int connectTimeoutSeconds = 5;
+constexpr qsizetype statementCacheSize = 256;
+
+QString newConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("vardel-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+struct HostAndPort {
+    QString host;
+    int port = -1;
+};
+
+// "host", "host:port", "[v6]:port" or a socket folder ("/run/postgresql", "/run/pg:5433").
+HostAndPort splitServer(const QString &server)
+{
+    HostAndPort result{server.trimmed(), -1};
+    QString &host = result.host;
+    if (host.startsWith(u'[')) {
+        const qsizetype close = host.indexOf(u']');
+        if (close > 0) {
+            const QString rest = host.mid(close + 1);
+            host = host.mid(1, close - 1);
+            if (rest.startsWith(u':'))
+                result.port = rest.mid(1).toInt();
+        }
+        return result;
+    }
+    const qsizetype colon = host.lastIndexOf(u':');
+    if (colon > 0 && (host.startsWith(u'/') || host.count(u':') == 1)) {
+        bool isNumber = false;
+        const int port = host.mid(colon + 1).toInt(&isNumber);
+        if (isNumber) {
+            result.port = port;
+            host.truncate(colon);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+ConnectionSettings ConnectionSettings::fromLoginGlobals()
+{
+    return {gStProtocolo, gStParSrv, gStAliasCnx, gStParUsu, gStParPas};
+}
+
+PreparedStatement::PreparedStatement(const QString &text, const SqlDialect &dialect, const QSqlDatabase &connection)
+    : statement(text, dialect)
+    , query(connection)
+{
+    query.setForwardOnly(true);
+}
+
+Database::Database(SqlDialect dialect, QString connectionName, QString description)
+    : m_dialect(dialect)
+    , m_connectionName(std::move(connectionName))
+    , m_description(std::move(description))
+{
+}
+
+Database::~Database()
+{
+    m_statements.clear();
+    {
+        QSqlDatabase connection = QSqlDatabase::database(m_connectionName, false);
+        if (connection.isOpen())
+            connection.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+std::unique_ptr<Database> Database::open(const ConnectionSettings &settings, InitialData initialData)
+{
+    const QString protocol = settings.protocol.trimmed().toLower();
+    if (protocol.isEmpty() || protocol == QLatin1String("sqlite")) {
+        const QString file = QDir::toNativeSeparators(settings.server);
+        std::unique_ptr<Database> database(new Database(SqlDialect(SqlBackend::SQLite), newConnectionName(),
+                                                        QStringLiteral("el archivo \"%1\"").arg(file)));
+        database->openSqlite(settings, initialData);
+        return database;
+    }
+    if (protocol == QLatin1String("postgresql") || protocol == QLatin1String("postgres")) {
+        std::unique_ptr<Database> database(new Database(
+            SqlDialect(SqlBackend::PostgreSQL), newConnectionName(),
+            QStringLiteral("la base de datos \"%1\" del servidor \"%2\"").arg(settings.database, settings.server)));
+        database->openPostgres(settings);
+        database->createMissingTables(initialData);
+        return database;
+    }
+    throw EDatabaseError(
+        QStringLiteral("El protocolo de base de datos \"%1\" no se conoce; use sqlite o postgresql.").arg(settings.protocol));
+}
+
+void Database::openSqlite(const ConnectionSettings &settings, InitialData initialData)
+{
+    const QString path = settings.server;
+    if (path.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("No se indicó el archivo de la base de datos SQLite."));
+    const QFileInfo info(path);
+    bool created = false;
+    if (info.isDir())
+        throw EDatabaseError(QStringLiteral("No se puede abrir %1: es una carpeta.").arg(m_description));
+    if (!info.exists()) {
+        if (!info.absoluteDir().exists())
+            throw EDatabaseError(QStringLiteral("No se puede crear %1: la carpeta \"%2\" no existe.")
+                                     .arg(m_description, QDir::toNativeSeparators(info.absolutePath())));
+        // Created here, not by SQLite, so that it is readable only by its owner from the start.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw EDatabaseError(QStringLiteral("No se puede crear %1: %2").arg(m_description, file.errorString()));
+        file.close();
+        created = true;
+    }
+
+    QSqlDatabase connection = QSqlDatabase::addDatabase(m_dialect.driverName(), m_connectionName);
+    connection.setDatabaseName(path);
+    connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMilliseconds));
+    try {
+        if (!connection.open())
+            throw EDatabaseError(
+                QStringLiteral("No se puede abrir %1: %2").arg(m_description, connection.lastError().text()));
+
+        // Read before anything writes: a file that is not ours must stay as it was.
+        QStringList tables;
+        {
+            QSqlQuery query(connection);
+            if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+                throw EDatabaseError(
+                    QStringLiteral("No se puede usar %1: no es una base de datos SQLite válida o está dañado (%2). "
+                                   "El archivo no se modificó.")
+                        .arg(m_description, query.lastError().databaseText()));
+            while (query.next())
+                tables << query.value(0).toString();
+        }
+        if (!tables.isEmpty() && !tables.contains(Schema::markerTable(), Qt::CaseInsensitive))
+            throw EDatabaseError(QStringLiteral("No se puede usar %1: es una base de datos de otra aplicación "
+                                                "(no tiene la tabla %2). El archivo no se modificó.")
+                                     .arg(m_description, Schema::markerTable()));
+
+        // Readers do not block the writer, nor the writer them.
+        run(QStringLiteral("PRAGMA journal_mode = WAL"));
+        for (const QString &statement : m_dialect.sessionStatements())
+            run(statement);
+        createMissingTables(initialData);
+    } catch (...) {
+        connection.close();
+        if (created)
+            QFile::remove(path);
+        throw;
+    }
+}
+
+void Database::openPostgres(const ConnectionSettings &settings)
+{
+    if (settings.database.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("No se indicó la base de datos PostgreSQL del servidor \"%1\".").arg(settings.server));
+    const HostAndPort where = splitServer(settings.server);
+    QSqlDatabase connection = QSqlDatabase::addDatabase(m_dialect.driverName(), m_connectionName);
+    connection.setHostName(where.host);
+    if (where.port > 0)
+        connection.setPort(where.port);
+    connection.setDatabaseName(settings.database);
+    connection.setUserName(settings.user);
+    connection.setPassword(settings.password);
+    connection.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds));
+    if (!connection.open())
+        throw EDatabaseError(QStringLiteral("No se puede conectar con %1: %2")
+                                 .arg(m_description, connection.lastError().databaseText().trimmed()));
+    for (const QString &statement : m_dialect.sessionStatements())
+        run(statement);
+}
+
+void Database::createMissingTables(InitialData initialData)
+{
+    const QStringList existing = connection().tables();
+    QList<const SchemaTable *> missing;
+    for (const SchemaTable &table : Schema::tables())
+        if (!existing.contains(table.name, Qt::CaseInsensitive))
+            missing << &table;
+    if (missing.isEmpty())
+        return;
+    const bool isNew = missing.size() == Schema::tables().size();
+    Transaction transaction(*this);
+    for (const SchemaTable *table : std::as_const(missing))
+        run(Schema::createStatement(*table, m_dialect));
+    if (isNew && initialData == InitialData::Demo)
+        DemoData::seed(*this);
+    transaction.commit();
+}
+
+QSqlDatabase Database::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+QString Database::description() const
+{
+    return m_description;
+}
+
+std::shared_ptr<PreparedStatement> Database::prepare(const QString &text)
+{
+    ++m_uses;
+    auto found = m_statements.constFind(text);
+    if (found != m_statements.constEnd()) {
+        found.value()->lastUse = m_uses;
+        return found.value();
+    }
+    if (m_statements.size() >= statementCacheSize) {
+        auto oldest = m_statements.begin();
+        for (auto it = m_statements.begin(); it != m_statements.end(); ++it)
+            if (it.value()->lastUse < oldest.value()->lastUse)
+                oldest = it;
+        m_statements.erase(oldest);
+    }
+    auto statement = std::make_shared<PreparedStatement>(text, m_dialect, connection());
+    if (!statement->query.prepare(statement->statement.prepared()))
+        fail(QStringLiteral("La sentencia no es válida:\n%1").arg(text.trimmed()), statement->query.lastError());
+    statement->lastUse = m_uses;
+    m_statements.insert(text, statement);
+    return statement;
+}
+
+void Database::execute(PreparedStatement &statement, const QList<ParamValue> &params)
+{
+    const QStringList &names = statement.statement.parameterNames();
+    for (qsizetype position = 0; position < names.size(); ++position) {
+        const ParamValue *found = nullptr;
+        for (const ParamValue &param : params)
+            if (param.name.compare(names.at(position), Qt::CaseInsensitive) == 0) {
+                found = &param;
+                break;
+            }
+        if (!found)
+            throw EDatabaseError(QStringLiteral("Falta el valor del parámetro :%1 de la sentencia:\n%2")
+                                     .arg(names.at(position), statement.statement.text().trimmed()));
+        statement.query.bindValue(int(position), m_dialect.toDatabase(found->value, found->type, found->name));
+    }
+    if (!statement.query.exec())
+        fail(QStringLiteral("No se pudo ejecutar la sentencia:\n%1").arg(statement.statement.text().trimmed()),
+             statement.query.lastError());
+}
+
+void Database::run(const QString &text)
+{
+    QSqlQuery query(connection());
+    if (!query.exec(text))
+        fail(QStringLiteral("No se pudo ejecutar la sentencia:\n%1").arg(text), query.lastError());
+}
+
+QStringList Database::columnsOf(const QString &table)
+{
+    auto found = m_tableColumns.constFind(table.toUpper());
+    if (found != m_tableColumns.constEnd())
+        return found.value();
+    const QSqlRecord record = connection().record(m_dialect.catalogName(table));
+    QStringList columns;
+    for (int i = 0; i < record.count(); ++i)
+        columns << record.fieldName(i).toUpper();
+    if (!columns.isEmpty())
+        m_tableColumns.insert(table.toUpper(), columns);
+    return columns;
+}
+
+void Database::fail(const QString &what, const QSqlError &error) const
+{
+    QString detail = error.databaseText().trimmed();
+    if (detail.isEmpty())
+        detail = error.text().trimmed();
+    throw EDatabaseError(QStringLiteral("%1\n%2\n(%3)").arg(what, detail, m_description));
+}
+
+Transaction::Transaction(Database &database)
+    : m_database(database)
+{
+    m_database.run(m_database.dialect().beginTransactionStatement());
+    m_open = true;
+}
+
+Transaction::~Transaction()
+{
+    if (!m_open)
+        return;
+    QSqlQuery query(m_database.connection());
+    query.exec(QStringLiteral("ROLLBACK"));
+}
+
+void Transaction::commit()
+{
+    m_database.run(QStringLiteral("COMMIT"));
+    m_open = false;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "DataProvider.h"
+#include "SqlDialect.h"
+#include "SqlStatement.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <memory>
+
+// Where the module's database is, as the login hands it over.
+struct ConnectionSettings {
+    QString protocol;   // "sqlite" or "postgresql" (case-insensitive; empty means sqlite)
+    QString server;     // SQLite: the database file; PostgreSQL: host[:port] or a socket folder
+    QString database;   // PostgreSQL: the database name
+    QString user;       // PostgreSQL: the role
+    QString password;   // PostgreSQL: the role's password; never logged or shown
+
+    static ConnectionSettings fromLoginGlobals(); // gStProtocolo, gStParSrv, gStAliasCnx, gStParUsu, gStParPas
+};
+
+// What a new database receives besides the schema.
+enum class InitialData { Demo, None };
+
+// A prepared statement kept for reuse, with what its first run taught about its result.
+struct PreparedStatement {
+    PreparedStatement(const QString &text, const SqlDialect &dialect, const QSqlDatabase &connection);
+
+    SqlStatement statement;
+    QSqlQuery query;
+    bool described = false;
+    QList<ColumnDescription> columns;
+    quint64 lastUse = 0;
+};
+
+// One open connection to the module's database, with the dialect of its engine and the
+// prepared statements it has run. A SQLite file that does not exist is created (readable only by
+// its owner) with the schema and the initial data; a PostgreSQL database gets the tables it
+// lacks. Used from one thread.
+class Database {
+public:
+    // Raises EDatabaseError naming the file, or the server and database, when the database
+    // cannot be opened or reached, or when a file is not a database of the module (the file is
+    // then left as it was).
+    static std::unique_ptr<Database> open(const ConnectionSettings &settings,
+                                          InitialData initialData = InitialData::Demo);
+    ~Database();
+
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    const SqlDialect &dialect() const { return m_dialect; }
+    QSqlDatabase connection() const;
+    QString description() const;            // "el archivo ..." / "la base de datos ... en ..."
+
+    // The prepared statement for `text`, prepared on first use and kept (the least recently
+    // used ones are dropped beyond a few hundred). Raises EDatabaseError quoting the text when it
+    // does not prepare.
+    std::shared_ptr<PreparedStatement> prepare(const QString &text);
+
+    // Binds `params` by name to the statement's markers and runs it. Raises EDatabaseError
+    // naming a missing parameter, or quoting the statement and the engine's message.
+    void execute(PreparedStatement &statement, const QList<ParamValue> &params);
+
+    // Runs a statement without parameters (schema, transactions). Raises EDatabaseError.
+    void run(const QString &text);
+
+    // Columns of `table` as the engine reports them (upper case); empty when it has no such table.
+    QStringList columnsOf(const QString &table);
+
+    [[noreturn]] void fail(const QString &what, const QSqlError &error) const;
+
+private:
+    Database(SqlDialect dialect, QString connectionName, QString description);
+    void openSqlite(const ConnectionSettings &settings, InitialData initialData);
+    void openPostgres(const ConnectionSettings &settings);
+    void createMissingTables(InitialData initialData);
+
+    SqlDialect m_dialect;
+    QString m_connectionName;
+    QString m_description;
+    QHash<QString, std::shared_ptr<PreparedStatement>> m_statements;
+    QHash<QString, QStringList> m_tableColumns;
+    quint64 m_uses = 0;
+};
+
+// A write transaction: begun on construction, rolled back on destruction unless committed.
+class Transaction {
+public:
+    explicit Transaction(Database &database);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit();                          // raises EDatabaseError when the engine refuses
+
+private:
+    Database &m_database;
+    bool m_open = false;
+};

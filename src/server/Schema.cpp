@@ -1,0 +1,123 @@
+#include "Schema.h"
+
+#include "SqlDialect.h"
+
+namespace {
+
+SchemaColumn smallInt(const char *name, bool required = true)
+{
+    return {QString::fromLatin1(name), FieldType::SmallInt, 0, required};
+}
+
+SchemaColumn integer(const char *name, bool required = false)
+{
+    return {QString::fromLatin1(name), FieldType::Integer, 0, required};
+}
+
+SchemaColumn text(const char *name, int size, bool required = true)
+{
+    return {QString::fromLatin1(name), FieldType::String, size, required};
+}
+
+SchemaColumn real(const char *name, bool required = false)
+{
+    return {QString::fromLatin1(name), FieldType::Float, 0, required};
+}
+
+SchemaColumn dateTime(const char *name, bool required = true)
+{
+    return {QString::fromLatin1(name), FieldType::DateTime, 0, required};
+}
+
+SchemaColumn blob(const char *name)
+{
+    return {QString::fromLatin1(name), FieldType::Blob, 0, false};
+}
+
+QList<SchemaTable> makeTables()
+{
+    return {
+        // Imputation rules: which account and counter-account a payroll item posts to.
+        {QStringLiteral("NM_ICIMP"),
+         {smallInt("COD_EMPR"), smallInt("COD_CONC"), text("COD_CUEN", 16), text("COD_CTRP", 16, false),
+          smallInt("COD_GAST"), text("TIP_CONC", 1), real("NIT_BENE"), text("OBS_ERVA", 40, false),
+          text("ACT_USUA", 8), dateTime("ACT_HORA"), text("ACT_ESTA", 1), integer("CAS_CONT")},
+         {QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONC"), QStringLiteral("COD_GAST"),
+          QStringLiteral("TIP_CONC")}},
+        // Payroll concepts; TIP_CONC here is the concept's kind: "D" earning, "R" deduction.
+        {QStringLiteral("NM_CONCE"),
+         {smallInt("COD_EMPR"), smallInt("COD_CONC"), text("NOM_CONC", 40), text("TIP_CONC", 1)},
+         {QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONC")}},
+        // Beneficiaries of parafiscal contributions ("A"), provisions ("P") and other items ("O").
+        {QStringLiteral("NM_BEPRO"),
+         {smallInt("COD_EMPR"), smallInt("COD_PROV"), text("NOM_PROV", 40), text("IND_PROV", 1),
+          real("NIT_PROV")},
+         {QStringLiteral("COD_EMPR"), QStringLiteral("COD_PROV"), QStringLiteral("IND_PROV")}},
+        // Expenses: "G" general, "P" particular.
+        {QStringLiteral("NM_GACON"),
+         {smallInt("COD_EMPR"), smallInt("COD_GAST"), text("NOM_GAST", 40), text("TIP_GAST", 1)},
+         {QStringLiteral("COD_EMPR"), QStringLiteral("COD_GAST")}},
+        // Chart of accounts.
+        {QStringLiteral("NM_CTACO"),
+         {smallInt("COD_EMPR"), text("COD_CUEN", 16), text("NOM_CUEN", 60)},
+         {QStringLiteral("COD_EMPR"), QStringLiteral("COD_CUEN")}},
+        // Companies, with the logo printed on reports (PNG).
+        {QStringLiteral("GN_EMPRE"),
+         {smallInt("COD_EMPR"), text("NOM_EMPR", 80), real("NIT_EMPR", true), text("INI_EMPR", 10),
+          blob("BMP_REPO")},
+         {QStringLiteral("COD_EMPR")}},
+        // The suite's programs and where each lives.
+        {QStringLiteral("GN_PROGR"),
+         {text("COD_PROG", 20), text("NOM_PROG", 80, false), text("PAT_PROG", 255, false)},
+         {QStringLiteral("COD_PROG")}},
+        // Users' notes on a field of a record: form, field, key value of the record, user, time.
+        {QStringLiteral("GN_NOTAS"),
+         {text("FOR_NOTA", 40), text("CAM_NOTA", 40), text("LLA_NOTA", 100), text("USU_NOTA", 8),
+          dateTime("HOR_NOTA"), text("TEX_NOTA", 4000)},
+         {QStringLiteral("FOR_NOTA"), QStringLiteral("CAM_NOTA"), QStringLiteral("LLA_NOTA"),
+          QStringLiteral("USU_NOTA"), QStringLiteral("HOR_NOTA")}},
+    };
+}
+
+} // namespace
+
+const SchemaColumn *SchemaTable::column(const QString &columnName) const
+{
+    for (const SchemaColumn &candidate : columns)
+        if (candidate.name.compare(columnName, Qt::CaseInsensitive) == 0)
+            return &candidate;
+    return nullptr;
+}
+
+const QList<SchemaTable> &Schema::tables()
+{
+    static const QList<SchemaTable> all = makeTables();
+    return all;
+}
+
+const SchemaTable *Schema::table(const QString &name)
+{
+    for (const SchemaTable &candidate : tables())
+        if (candidate.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &candidate;
+    return nullptr;
+}
+
+const SchemaColumn *Schema::column(const QString &name)
+{
+    for (const SchemaTable &candidate : tables())
+        if (const SchemaColumn *found = candidate.column(name))
+            return found;
+    return nullptr;
+}
+
+QString Schema::createStatement(const SchemaTable &table, const SqlDialect &dialect)
+{
+    QStringList parts;
+    for (const SchemaColumn &column : table.columns)
+        parts << QStringLiteral("%1 %2%3").arg(column.name, dialect.columnType(column.type, column.size),
+                                               column.required ? QStringLiteral(" NOT NULL") : QString());
+    if (!table.primaryKey.isEmpty())
+        parts << QStringLiteral("PRIMARY KEY (%1)").arg(table.primaryKey.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, parts.join(QStringLiteral(", ")));
+}

@@ -1,0 +1,161 @@
+#include "SqlDialect.h"
+
+#include "Exceptions.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlError>
+
+namespace {
+
+// SQLite keeps date-times as this text; it sorts and compares like the time it holds.
+constexpr auto storedDateTimeFormat = "yyyy-MM-dd HH:mm:ss.zzz";
+
+} // namespace
+
+SqlDialect::SqlDialect(SqlBackend backend)
+    : m_backend(backend)
+{
+}
+
+QString SqlDialect::driverName() const
+{
+    return m_backend == SqlBackend::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+}
+
+QString SqlDialect::engineName() const
+{
+    return m_backend == SqlBackend::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+}
+
+QString SqlDialect::parameterMarker(int position) const
+{
+    return (m_backend == SqlBackend::SQLite ? u'?' : u'$') + QString::number(position);
+}
+
+QString SqlDialect::columnType(FieldType type, int size) const
+{
+    switch (type) {
+    case FieldType::SmallInt:
+        return QStringLiteral("SMALLINT");
+    case FieldType::Integer:
+        return QStringLiteral("INTEGER");
+    case FieldType::Float:
+        return QStringLiteral("DOUBLE PRECISION");
+    case FieldType::String:
+        return QStringLiteral("VARCHAR(%1)").arg(size);
+    case FieldType::DateTime:
+        // Milliseconds on PostgreSQL too, so that a value read back compares equal to the row.
+        return m_backend == SqlBackend::SQLite ? QStringLiteral("TIMESTAMP") : QStringLiteral("TIMESTAMP(3)");
+    case FieldType::Blob:
+        return m_backend == SqlBackend::SQLite ? QStringLiteral("BLOB") : QStringLiteral("BYTEA");
+    }
+    return {};
+}
+
+QString SqlDialect::beginTransactionStatement() const
+{
+    // SQLite: take the write lock at once, so a writer waits (busy timeout) instead of failing
+    // when it upgrades a read lock another writer has made stale.
+    return m_backend == SqlBackend::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+}
+
+QString SqlDialect::catalogName(const QString &identifier) const
+{
+    return m_backend == SqlBackend::PostgreSQL ? identifier.toLower() : identifier;
+}
+
+QStringList SqlDialect::sessionStatements() const
+{
+    if (m_backend == SqlBackend::SQLite)
+        return {QStringLiteral("PRAGMA foreign_keys = ON")};
+    return {QStringLiteral("SET client_min_messages TO WARNING")};
+}
+
+QString SqlDialect::columnName(const QString &reported, const QString &statement) const
+{
+    if (m_backend == SqlBackend::SQLite)
+        return reported;
+    // PostgreSQL folds unquoted names to lower case. SQLite reports a column under its schema
+    // name (upper case) and an alias as the statement spells it: do the same here.
+    const QRegularExpression alias(QStringLiteral("\\bAS\\s+\"?(%1)\\b").arg(QRegularExpression::escape(reported)),
+                                   QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = alias.match(statement);
+    return match.hasMatch() ? match.captured(1) : reported.toUpper();
+}
+
+QVariant SqlDialect::toDatabase(const QVariant &value, FieldType type, const QString &what) const
+{
+    if (value.isNull())
+        return {};
+    bool converted = true;
+    QVariant result;
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer: {
+        const qlonglong number = value.toLongLong(&converted);
+        if (converted && type == FieldType::SmallInt && (number < -32768 || number > 32767))
+            converted = false;
+        result = number;
+        break;
+    }
+    case FieldType::Float:
+        result = value.toDouble(&converted);
+        break;
+    case FieldType::String:
+        result = value.toString();
+        break;
+    case FieldType::DateTime: {
+        const QDateTime time = value.toDateTime();
+        converted = time.isValid();
+        result = time.toString(QLatin1String(storedDateTimeFormat));
+        break;
+    }
+    case FieldType::Blob:
+        result = value.toByteArray();
+        break;
+    }
+    if (!converted)
+        throw EConvertError(QStringLiteral("'%1' no es un valor válido para %2.").arg(value.toString(), what));
+    return result;
+}
+
+QVariant SqlDialect::fromDatabase(const QVariant &value, FieldType type) const
+{
+    if (value.isNull())
+        return {};
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+        return value.toInt();
+    case FieldType::Float:
+        return value.toDouble();
+    case FieldType::String:
+        return value.toString();
+    case FieldType::DateTime:
+        if (value.metaType().id() == QMetaType::QDateTime)
+            return value;
+        {
+            const QString text = value.toString();
+            QDateTime time = QDateTime::fromString(text, QLatin1String(storedDateTimeFormat));
+            if (!time.isValid())
+                time = QDateTime::fromString(text, Qt::ISODateWithMs);
+            // An unreadable text is handed on as it is: the dataset then says which field fails.
+            return time.isValid() ? QVariant(time) : value;
+        }
+    case FieldType::Blob:
+        return value.toByteArray();
+    }
+    return value;
+}
+
+bool SqlDialect::isUniqueViolation(const QSqlError &error) const
+{
+    const QString code = error.nativeErrorCode();
+    if (m_backend == SqlBackend::PostgreSQL)
+        return code == QLatin1String("23505");
+    // Primary key and unique constraints (extended codes), or the plain constraint code with
+    // SQLite's own wording when extended codes are off.
+    return code == QLatin1String("1555") || code == QLatin1String("2067")
+        || (code == QLatin1String("19") && error.databaseText().contains(QLatin1String("UNIQUE")));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "DataProvider.h"
+
+#include <QString>
+#include <QVariant>
+
+class QSqlError;
+
+enum class SqlBackend { SQLite, PostgreSQL };
+
+// Every difference between the database engines the server runs on. Nothing else in the
+// system looks at which engine is behind a connection.
+//
+// Choices made once for both engines: text columns are VARCHAR, so nothing comes back padded;
+// date-times travel as local times with millisecond precision; a result column is named as the
+// schema names it (upper case), or by its alias as the statement spells the alias.
+class SqlDialect {
+public:
+    explicit SqlDialect(SqlBackend backend);
+
+    SqlBackend backend() const { return m_backend; }
+    QString driverName() const;             // the Qt SQL driver
+    QString engineName() const;             // for messages: "SQLite", "PostgreSQL"
+
+    // The marker of positional parameter `position` (1-based); a position may repeat.
+    QString parameterMarker(int position) const;
+
+    // The column type of a CREATE TABLE for a schema column of `type`; `size` in characters.
+    QString columnType(FieldType type, int size) const;
+
+    QString beginTransactionStatement() const;
+
+    // How the engine's catalog spells an unquoted name written in any case.
+    QString catalogName(const QString &identifier) const;
+
+    // Statements run once on every new connection.
+    QStringList sessionStatements() const;
+
+    // The name a result column is reported under: `reported` is what the driver says,
+    // `statement` the text that produced it.
+    QString columnName(const QString &reported, const QString &statement) const;
+
+    // A value as it is bound for a parameter of `type`, and a value read from a column of `type`
+    // as the dataset expects it. Null stays null. Raises EConvertError for a value that does not
+    // fit the type, naming `what` (the parameter or field).
+    QVariant toDatabase(const QVariant &value, FieldType type, const QString &what) const;
+    QVariant fromDatabase(const QVariant &value, FieldType type) const;
+
+    // Classifies what the driver reports when a statement fails.
+    bool isUniqueViolation(const QSqlError &error) const;
+
+private:
+    SqlBackend m_backend;
+};

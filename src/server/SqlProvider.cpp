@@ -1,0 +1,239 @@
+#include "SqlProvider.h"
+
+#include "Database.h"
+#include "Exceptions.h"
+#include "Schema.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+
+namespace {
+
+const QString conflictMessage = QStringLiteral(
+    "El registro fue modificado o eliminado por otro usuario. Vuelva a leerlo e intente de nuevo.");
+
+FieldType typeOfDriverField(const QSqlField &field)
+{
+    switch (field.metaType().id()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return FieldType::SmallInt;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return FieldType::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FieldType::Float;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        return FieldType::DateTime;
+    case QMetaType::QByteArray:
+        return FieldType::Blob;
+    default:
+        return FieldType::String;
+    }
+}
+
+// Columns are typed by the schema when they carry a schema column's name, so both engines
+// report the same types and widths; anything else (expressions, aliases) by the driver.
+QList<ColumnDescription> describe(const QSqlRecord &record, const QString &statement, const SqlDialect &dialect)
+{
+    QList<ColumnDescription> columns;
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField field = record.field(i);
+        ColumnDescription column;
+        column.name = dialect.columnName(field.name(), statement);
+        if (const SchemaColumn *known = Schema::column(column.name)) {
+            column.type = known->type;
+            column.size = known->size;
+            column.required = known->required;
+        } else {
+            column.type = typeOfDriverField(field);
+            column.size = column.type == FieldType::String ? qMax(0, field.length()) : 0;
+        }
+        columns << column;
+    }
+    return columns;
+}
+
+bool isIdentifier(const QString &name)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return identifier.match(name).hasMatch();
+}
+
+QString describeValue(const QVariant &value, FieldType type)
+{
+    if (value.isNull())
+        return QStringLiteral("nulo");
+    if (type == FieldType::String)
+        return u'\'' + value.toString() + u'\'';
+    return value.toString();
+}
+
+} // namespace
+
+SqlProvider::SqlProvider(Database &database, QString name, QString ownStatement, QString ownTable)
+    : m_database(database)
+    , m_name(std::move(name))
+    , m_ownStatement(std::move(ownStatement))
+    , m_ownTable(std::move(ownTable))
+{
+}
+
+DataPacket SqlProvider::execute(const QString &commandText, const QList<ParamValue> &params)
+{
+    const QString &text = commandText.trimmed().isEmpty() ? m_ownStatement : commandText;
+    if (text.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("El proveedor %1 no tiene sentencia propia: envíe el texto de la consulta.").arg(m_name));
+
+    const std::shared_ptr<PreparedStatement> statement = m_database.prepare(text);
+    m_database.execute(*statement, params);
+    QSqlQuery &query = statement->query;
+    if (!query.isSelect()) {
+        query.finish();
+        throw EDatabaseError(QStringLiteral("La sentencia no devuelve registros:\n%1").arg(text.trimmed()));
+    }
+    if (!statement->described) {
+        statement->columns = describe(query.record(), text, m_database.dialect());
+        statement->described = true;
+    }
+
+    DataPacket packet;
+    packet.columns = statement->columns;
+    const qsizetype columnCount = packet.columns.size();
+    const SqlDialect &dialect = m_database.dialect();
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(columnCount);
+        for (qsizetype i = 0; i < columnCount; ++i)
+            row.append(dialect.fromDatabase(query.value(int(i)), packet.columns.at(i).type));
+        packet.rows.append(std::move(row));
+    }
+    const QSqlError error = query.lastError();
+    // Ends the implicit read transaction at once: a reader must see other users' changes.
+    query.finish();
+    if (error.isValid())
+        m_database.fail(QStringLiteral("No se pudieron leer los registros de la sentencia:\n%1").arg(text.trimmed()), error);
+
+    // A text column the schema does not know is as wide as its longest value.
+    for (qsizetype i = 0; i < columnCount; ++i) {
+        ColumnDescription &column = packet.columns[i];
+        if (column.type != FieldType::String || Schema::column(column.name))
+            continue;
+        int widest = qMax(column.size, 1);
+        for (const QVariantList &row : std::as_const(packet.rows))
+            widest = qMax(widest, int(row.at(i).toString().size()));
+        column.size = widest;
+    }
+    return packet;
+}
+
+void SqlProvider::applyUpdates(const QString &tableName, const QList<RowUpdate> &updates)
+{
+    const QString table = tableName.trimmed().isEmpty() ? m_ownTable : tableName.trimmed();
+    if (table.isEmpty())
+        throw EDatabaseError(QStringLiteral("El proveedor %1 no sabe a qué tabla enviar los cambios.").arg(m_name));
+    if (!isIdentifier(table) || m_database.columnsOf(table).isEmpty())
+        throw EDatabaseError(QStringLiteral("La tabla \"%1\" no existe en %2.").arg(table, m_database.description()));
+    if (updates.isEmpty())
+        return;
+    Transaction transaction(m_database);
+    for (const RowUpdate &update : updates)
+        applyOne(table, update);
+    transaction.commit();
+}
+
+void SqlProvider::applyOne(const QString &table, const RowUpdate &update)
+{
+    const QStringList columns = m_database.columnsOf(table);
+    for (const UpdateField &field : update.fields)
+        if (!isIdentifier(field.name) || !columns.contains(field.name, Qt::CaseInsensitive))
+            throw EDatabaseError(QStringLiteral("El campo \"%1\" no existe en la tabla %2.").arg(field.name, table));
+
+    QString text;
+    QList<ParamValue> params;
+    auto marker = [&params](const QString &prefix, const UpdateField &field, const QVariant &value) {
+        const QString name = prefix + field.name;
+        params.append({name, field.type, value});
+        return u':' + name;
+    };
+    // A row is found by the old values of its where-fields; a null one matches only null.
+    auto whereClause = [&](QString &into) {
+        QStringList conditions;
+        for (const UpdateField &field : update.fields) {
+            if (!field.flags.testFlag(ProviderFlag::InWhere))
+                continue;
+            conditions << (field.oldValue.isNull() ? field.name + QStringLiteral(" IS NULL")
+                                                   : field.name + QStringLiteral(" = ") + marker(QStringLiteral("OLD_"), field, field.oldValue));
+        }
+        if (conditions.isEmpty())
+            throw EDatabaseError(QStringLiteral("No se puede identificar el registro de la tabla %1: "
+                                                "ningún campo sirve para buscarlo.")
+                                     .arg(table));
+        into += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    };
+
+    switch (update.kind) {
+    case UpdateKind::Insert: {
+        QStringList names;
+        QStringList markers;
+        for (const UpdateField &field : update.fields) {
+            if (!field.flags.testFlag(ProviderFlag::InUpdate))
+                continue;
+            names << field.name;
+            markers << marker(QStringLiteral("NEW_"), field, field.newValue);
+        }
+        if (names.isEmpty())
+            return;
+        text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                   .arg(table, names.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")));
+        break;
+    }
+    case UpdateKind::Modify: {
+        QStringList assignments;
+        for (const UpdateField &field : update.fields)
+            if (field.changed && field.flags.testFlag(ProviderFlag::InUpdate))
+                assignments << field.name + QStringLiteral(" = ") + marker(QStringLiteral("NEW_"), field, field.newValue);
+        if (assignments.isEmpty())
+            return;
+        text = QStringLiteral("UPDATE %1 SET %2").arg(table, assignments.join(QStringLiteral(", ")));
+        whereClause(text);
+        break;
+    }
+    case UpdateKind::Delete:
+        text = QStringLiteral("DELETE FROM %1").arg(table);
+        whereClause(text);
+        break;
+    }
+
+    const std::shared_ptr<PreparedStatement> statement = m_database.prepare(text);
+    try {
+        m_database.execute(*statement, params);
+    } catch (const EDatabaseError &) {
+        const QSqlError error = statement->query.lastError();
+        if (!m_database.dialect().isUniqueViolation(error))
+            throw;
+        // Name the key the user typed, so it can be corrected.
+        QStringList key;
+        const SchemaTable *known = Schema::table(table);
+        for (const UpdateField &field : update.fields) {
+            const bool inKey = known ? known->primaryKey.contains(field.name, Qt::CaseInsensitive)
+                                     : field.flags.testFlag(ProviderFlag::InKey);
+            const QVariant &value = update.kind == UpdateKind::Insert || field.changed ? field.newValue : field.oldValue;
+            if (inKey)
+                key << QStringLiteral("%1 = %2").arg(field.name, describeValue(value, field.type));
+        }
+        throw EDatabaseError(QStringLiteral("Ya existe un registro en %1 con %2.").arg(table, key.join(QStringLiteral(", "))));
+    }
+    const int affected = statement->query.numRowsAffected();
+    statement->query.finish();
+    if (update.kind != UpdateKind::Insert && affected == 0)
+        throw EDatabaseError(conflictMessage);
+}

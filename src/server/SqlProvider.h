@@ -1,0 +1,32 @@
+#pragma once
+
+#include "DataProvider.h"
+
+#include <QString>
+
+class Database;
+
+// A provider over the module's database. It runs the command text it receives, or its own
+// statement when the text is empty, binding the named parameters (:NAME) as parameters, and
+// applies changes to the table it is given, or its own table when none is given.
+class SqlProvider : public DataProvider {
+public:
+    // `ownStatement` and `ownTable` may be empty: the provider then needs a command text, or a
+    // table name, from its client.
+    SqlProvider(Database &database, QString name, QString ownStatement, QString ownTable);
+
+    const QString &name() const { return m_name; }
+    const QString &ownStatement() const { return m_ownStatement; }
+    const QString &ownTable() const { return m_ownTable; }
+
+    DataPacket execute(const QString &commandText, const QList<ParamValue> &params) override;
+    void applyUpdates(const QString &tableName, const QList<RowUpdate> &updates) override;
+
+private:
+    void applyOne(const QString &table, const RowUpdate &update);
+
+    Database &m_database;
+    QString m_name;
+    QString m_ownStatement;
+    QString m_ownTable;
+};

@@ -1,0 +1,157 @@
+#include "VNmIcimpDmr.h"
+
+#include "Exceptions.h"
+#include "SqlProvider.h"
+
+namespace {
+
+// Comma text as the suite's string lists read it: entries separated by commas or blanks; an
+// entry in double quotes may hold both, a doubled quote standing for one.
+QStringList splitCommaText(const QString &text)
+{
+    QStringList entries;
+    const qsizetype length = text.size();
+    qsizetype i = 0;
+    auto skipBlanks = [&] {
+        while (i < length && text.at(i).unicode() <= u' ')
+            ++i;
+    };
+    skipBlanks();
+    while (i < length) {
+        QString entry;
+        if (text.at(i) == u'"') {
+            ++i;
+            while (i < length) {
+                if (text.at(i) == u'"') {
+                    if (i + 1 < length && text.at(i + 1) == u'"') {
+                        entry += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                entry += text.at(i++);
+            }
+        } else {
+            while (i < length && text.at(i) != u',' && text.at(i).unicode() > u' ')
+                entry += text.at(i++);
+        }
+        entries << entry;
+        skipBlanks();
+        if (i < length && text.at(i) == u',') {
+            ++i;
+            skipBlanks();
+            if (i >= length)
+                entries << QString();
+        }
+    }
+    return entries;
+}
+
+QString quoted(const QString &entry)
+{
+    QString copy = entry;
+    return u'"' + copy.replace(QLatin1String("\""), QLatin1String("\"\"")) + u'"';
+}
+
+const bool registered = [] {
+    VNmIcimpDmr::registerClass();
+    return true;
+}();
+
+} // namespace
+
+QString VNmIcimpDmr::classId()
+{
+    return QStringLiteral("{9C2F4225-0A4C-4C85-B328-5089C1E4ABF2}");
+}
+
+QString VNmIcimpDmr::programId()
+{
+    return QStringLiteral("VNmIcimp.VNmIcimpDmr");
+}
+
+void VNmIcimpDmr::registerClass()
+{
+    ServerRegistry::registerClass(classId(), programId(), [] {
+        return std::make_unique<VNmIcimpDmr>(ConnectionSettings::fromLoginGlobals());
+    });
+}
+
+VNmIcimpDmr::VNmIcimpDmr(const ConnectionSettings &settings, QObject *parent)
+    : AppServer(parent)
+{
+    Q_UNUSED(registered);
+    setObjectName(QStringLiteral("VNmIcimpDmr"));
+    // The demo is for the file created on first use; a server database only gets the tables.
+    const bool isSqlite = settings.protocol.trimmed().isEmpty()
+        || settings.protocol.trimmed().compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0;
+    m_database = Database::open(settings, isSqlite ? InitialData::Demo : InitialData::None);
+
+    auto add = [this](const char *name, const char *statement, const char *table) {
+        m_providers.push_back(std::make_unique<SqlProvider>(*m_database, QString::fromLatin1(name),
+                                                            QString::fromLatin1(statement), QString::fromLatin1(table)));
+    };
+    add("DtsPNmIcimp", "SELECT * FROM NM_ICIMP", "NM_ICIMP");
+    add("DtsPNmConce", "SELECT COD_CONC, NOM_CONC FROM NM_CONCE WHERE COD_EMPR = :CODEMPR AND COD_CONC = :CODCONC",
+        "NM_CONCE");
+    add("DtsPNmIcgco",
+        "SELECT COD_GAST, NOM_GAST, TIP_GAST FROM NM_GACON WHERE COD_EMPR = :CODEMPR AND COD_GAST = :CODGAST",
+        "NM_GACON");
+    add("DtsPNmBepro",
+        "SELECT COD_PROV, NOM_PROV, IND_PROV FROM NM_BEPRO"
+        " WHERE COD_EMPR = :CODEMPR AND COD_PROV = :CODPROV AND IND_PROV = :INDPROV",
+        "NM_BEPRO");
+    add("DtsPNmIccco", "", "NM_CTACO");
+    add("DtsPRptGnEmpre", "SELECT COD_EMPR, NOM_EMPR, NIT_EMPR, INI_EMPR, BMP_REPO FROM GN_EMPRE WHERE COD_EMPR = :P_COD_EMPR",
+        "GN_EMPRE");
+    add("DtsPTemporal", "", "");
+    add("DtsPGeneral", "", "");
+}
+
+VNmIcimpDmr::~VNmIcimpDmr()
+{
+    m_providers.clear();
+    m_database.reset();
+}
+
+DataProvider *VNmIcimpDmr::provider(const QString &name)
+{
+    for (const auto &candidate : m_providers)
+        if (candidate->name().compare(name, Qt::CaseInsensitive) == 0)
+            return candidate.get();
+    throw EDatabaseError(QStringLiteral("El servidor de aplicaciones %1 no tiene el proveedor \"%2\".").arg(programId(), name));
+}
+
+QStringList VNmIcimpDmr::providerNames() const
+{
+    QStringList names;
+    for (const auto &candidate : m_providers)
+        names << candidate->name();
+    return names;
+}
+
+void VNmIcimpDmr::BuscarPathProgramaArreglo(QVariant &programs, const QVariant &identification, QVariant &userType,
+                                            QVariant &userCode, QVariant &answer)
+{
+    Q_UNUSED(identification);
+    Q_UNUSED(userType);
+    Q_UNUSED(userCode);
+    const QVariantList list = programs.toList();
+    if (programs.metaType().id() != QMetaType::QVariantList && programs.metaType().id() != QMetaType::QStringList)
+        throw Exception(QStringLiteral("BuscarPathProgramaArreglo espera un arreglo con la lista de programas."));
+    const QStringList codes = list.isEmpty() ? QStringList() : splitCommaText(list.first().toString());
+
+    QHash<QString, QString> paths;
+    const auto statement = m_database->prepare(QStringLiteral("SELECT COD_PROG, PAT_PROG FROM GN_PROGR"));
+    m_database->execute(*statement, {});
+    while (statement->query.next())
+        paths.insert(statement->query.value(0).toString().toUpper(), statement->query.value(1).toString());
+    statement->query.finish();
+
+    QStringList entries;
+    for (const QString &code : codes)
+        entries << quoted(paths.value(code.toUpper()));
+    answer = QVariantList{entries.join(u',')};
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "AppServer.h"
+#include "Database.h"
+
+#include <QHash>
+#include <memory>
+#include <vector>
+
+class SqlProvider;
+
+// The module's application server, class "{9C2F4225-0A4C-4C85-B328-5089C1E4ABF2}", program
+// identifier "VNmIcimp.VNmIcimpDmr". Each instance holds its own connection to the database
+// named by the settings it is created with (the login globals when created through the
+// registry: a SQLite file is created with the demo data, a PostgreSQL database gets the schema).
+//
+// Providers:
+//   DtsPNmIcimp     imputation rules; own statement SELECT * FROM NM_ICIMP; changes to NM_ICIMP
+//   DtsPNmConce     the concept of company :CODEMPR with code :CODCONC (NM_CONCE)
+//   DtsPNmIcgco     the expense of company :CODEMPR with code :CODGAST (NM_GACON)
+//   DtsPNmBepro     the beneficiary of company :CODEMPR, code :CODPROV, indicator :INDPROV (NM_BEPRO)
+//   DtsPNmIccco     accounts; runs its client's statement; changes to NM_CTACO
+//   DtsPRptGnEmpre  the company :P_COD_EMPR with its report logo (GN_EMPRE)
+//   DtsPTemporal    the lookup dialog's statements; read only
+//   DtsPGeneral     the general-purpose provider of the base form's own statements; changes go
+//                   to the table its client names
+class VNmIcimpDmr : public AppServer {
+    Q_OBJECT
+public:
+    static QString classId();               // "{9C2F4225-0A4C-4C85-B328-5089C1E4ABF2}"
+    static QString programId();             // "VNmIcimp.VNmIcimpDmr"
+
+    // Makes the class known to ServerRegistry, reading the login globals at each creation.
+    // Idempotent; also done when the library is loaded.
+    static void registerClass();
+
+    // Opens the database; raises EDatabaseError when it cannot (see Database::open).
+    explicit VNmIcimpDmr(const ConnectionSettings &settings, QObject *parent = nullptr);
+    ~VNmIcimpDmr() override;
+
+    DataProvider *provider(const QString &name) override;
+    QStringList providerNames() const override;
+    Database &database() { return *m_database; }
+
+    // The paths of the suite's programs. `programs` is an array whose element 0 is a comma text
+    // of program codes; `answer` receives an array whose element 0 is a comma text of their
+    // paths from the program table, every one quoted, in the order received, an empty entry for
+    // a code without a path. `identification` (user, password, company, user type) is neither
+    // kept nor logged; `userType` and `userCode` are left as they are.
+    Q_INVOKABLE void BuscarPathProgramaArreglo(QVariant &programs, const QVariant &identification,
+                                               QVariant &userType, QVariant &userCode, QVariant &answer);
+
+private:
+    std::unique_ptr<Database> m_database;
+    std::vector<std::unique_ptr<SqlProvider>> m_providers;
+};
