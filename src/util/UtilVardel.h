@@ -24,8 +24,8 @@ bool MarcarControl(QObject *component, bool editable, const QStringList &names);
 
 // Marks the controls of `owner` bound to the listed fields, at most as many as there are
 // names: with one name only the first control bound to it is marked. The owner's components
-// are its descendant objects in creation order, parents before their children (the order of
-// QObject::findChildren).
+// are its descendant objects in tree order: its children in creation order, each followed by
+// its own descendants (the order of QObject::findChildren).
 void MarcarCampos(bool editable, const QStringList &names, QObject *owner);
 
 // Marks the grid's columns whose FieldName is listed: open columns take the tooltip

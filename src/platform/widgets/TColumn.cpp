@@ -5,9 +5,11 @@
 #include "TDBGrid.h"
 
 #include <QFontMetrics>
+#include <QHeaderView>
 
 namespace {
-constexpr int cellPadding = 4; // pixels around the text, as the grid draws it
+constexpr int cellPadding = 4;       // pixels around the text, as the grid draws it
+constexpr int defaultCharacters = 10; // a column whose field is missing
 }
 
 TColumn::TColumn(TDBGrid *grid)
@@ -57,8 +59,11 @@ int TColumn::width() const
     if (m_width > 0)
         return m_width;
     const Field *bound = field();
-    const int characters = bound ? bound->displayWidth() : 10;
-    return characters * QFontMetrics(m_grid->font()).averageCharWidth() + cellPadding;
+    const int characters = bound ? bound->displayWidth() : defaultCharacters;
+    const int forText = characters * QFontMetrics(m_grid->font()).averageCharWidth();
+    const int forTitle = QFontMetrics(m_grid->horizontalHeader()->font())
+                             .horizontalAdvance(titleCaption());
+    return qMax(forText, forTitle) + cellPadding;
 }
 
 void TColumn::setWidth(int pixels)

@@ -29,7 +29,8 @@ public:
     void setTitleCaption(const QString &caption);
 
     // Pixels: what was set (also by the user dragging the heading), else the field's own:
-    // its display width in average characters of the grid's font.
+    // its display width in average characters of the grid's font, or the title's width when
+    // wider, plus 4.
     int width() const;
     void setWidth(int pixels);              // 0: the field's own
     bool hasOwnWidth() const;

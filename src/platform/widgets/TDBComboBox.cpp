@@ -12,20 +12,11 @@ TDBComboBox::TDBComboBox(QWidget *parent)
     : QComboBox(parent)
 {
     setEditable(true);
-    attachLineEdit();
+    connect(lineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString &text) { guard([&] { userChose(text); }); });
     connect(&m_link, &FieldDataLink::changed, this, [this] { guard([this] { showField(); }); });
     connect(this, &QComboBox::activated, this,
             [this](int index) { guard([&] { userChose(itemText(index)); }); });
-}
-
-void TDBComboBox::attachLineEdit()
-{
-    if (QLineEdit *edit = lineEdit()) {
-        edit->setReadOnly(m_readOnly);
-        connect(edit, &QLineEdit::textEdited, this,
-                [this](const QString &text) { guard([&] { userChose(text); }); },
-                Qt::UniqueConnection);
-    }
 }
 
 TDataSource *TDBComboBox::dataSource() const
@@ -77,7 +68,8 @@ bool TDBComboBox::isReadOnly() const
 void TDBComboBox::setReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
-    attachLineEdit();
+    if (QLineEdit *edit = lineEdit())
+        edit->setReadOnly(readOnly);
 }
 
 QColor TDBComboBox::color() const

@@ -7,8 +7,9 @@
 class Field;
 class TDataSource;
 
-// A combo box whose text is the field's: the user types a text (when editable, the default)
-// or picks one of Items, and it is written to the field at once.
+// A combo box whose text is the field's: the user types a text or picks one of Items, and it
+// is written to the field at once. It is made editable; typing is followed only in the line
+// edit it is made with.
 class TDBComboBox : public QComboBox {
     Q_OBJECT
     Q_PROPERTY(QString DataField READ dataField WRITE setDataField)
@@ -40,7 +41,6 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
-    void attachLineEdit();
     void showField();
     void userChose(const QString &text);
 

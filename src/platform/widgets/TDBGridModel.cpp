@@ -47,11 +47,11 @@ int TDBGridModel::columnCount(const QModelIndex &parent) const
 
 QVariant TDBGridModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!index.isValid() || !checkIndex(index))
         return {};
     DataSet *set = dataSet();
     const int fieldIndex = fieldIndexAt(index.column());
-    if (!set || fieldIndex < 0 || index.row() >= set->recordCount())
+    if (!set || fieldIndex < 0 || index.row() >= set->rowCount())
         return {};
     switch (role) {
     case Qt::DisplayRole:
@@ -124,7 +124,7 @@ QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int 
 
 Qt::ItemFlags TDBGridModel::flags(const QModelIndex &index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!index.isValid() || !checkIndex(index))
         return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     const DataSet *set = dataSet();
@@ -153,7 +153,7 @@ void TDBGridModel::reload()
     beginResetModel();
     m_columns = readColumns();
     const DataSet *set = dataSet();
-    m_rowCount = set ? set->recordCount() : 0;
+    m_rowCount = set ? set->rowCount() : 0;
     endResetModel();
 }
 
@@ -179,7 +179,7 @@ void TDBGridModel::refreshHeadings()
 void TDBGridModel::sync()
 {
     const DataSet *set = dataSet();
-    const int rows = set ? set->recordCount() : 0;
+    const int rows = set ? set->rowCount() : 0;
     const QList<VisibleColumn> columns = readColumns();
     const bool sameColumns = std::equal(columns.begin(), columns.end(), m_columns.begin(),
                                         m_columns.end(), [](const auto &a, const auto &b) {

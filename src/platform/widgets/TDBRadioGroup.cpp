@@ -84,7 +84,7 @@ int TDBRadioGroup::columns() const
 void TDBRadioGroup::setColumns(int columns)
 {
     m_columns = qMax(1, columns);
-    rebuildButtons();
+    layoutButtons();
 }
 
 int TDBRadioGroup::itemIndex() const
@@ -141,14 +141,23 @@ void TDBRadioGroup::rebuildButtons()
         m_buttons->removeButton(button);
         delete button;
     }
-    const int count = int(m_items.size());
-    const int rows = (count + m_columns - 1) / m_columns;
-    for (int index = 0; index < count; ++index) {
-        auto *button = new QRadioButton(m_items.at(index), this);
-        m_buttons->addButton(button, index);
-        m_layout->addWidget(button, index % qMax(1, rows), index / qMax(1, rows));
-    }
+    for (int index = 0; index < m_items.size(); ++index)
+        m_buttons->addButton(new QRadioButton(m_items.at(index), this), index);
+    layoutButtons();
     showField();
+}
+
+void TDBRadioGroup::layoutButtons()
+{
+    const auto buttons = m_buttons->buttons();
+    for (QAbstractButton *button : buttons)
+        m_layout->removeWidget(button);
+    const int count = int(buttons.size());
+    const int rows = qMax(1, (count + m_columns - 1) / m_columns);
+    for (int index = 0; index < count; ++index)
+        m_layout->addWidget(m_buttons->button(index), index % rows, index / rows);
+    for (int column = 0; column < m_layout->columnCount(); ++column)
+        m_layout->setColumnStretch(column, column < m_columns ? 1 : 0);
 }
 
 void TDBRadioGroup::showField()

@@ -55,6 +55,7 @@ public:
 
 private:
     void rebuildButtons();
+    void layoutButtons();
     void showField();
     void checkButton(int index);
     void buttonChosen(int index);

@@ -1,0 +1,342 @@
+#include "DataSet.h"
+#include "Exceptions.h"
+#include "Field.h"
+#include "MemoryProvider.h"
+#include "TColumn.h"
+#include "TDBGrid.h"
+#include "TDBGridModel.h"
+#include "TDataSource.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QtTest>
+
+namespace {
+// Rules in memory with a calculated name that counts how often it is computed.
+struct Rules {
+    MemoryProvider provider;
+    DataSet dataSet;
+    TDataSource source;
+    int calculations = 0;
+    QStringList errors;
+
+    explicit Rules(int rows = 6)
+    {
+        setErrorDisplay([this](const QString &message) { errors << message; });
+        dataSet.addField(fieldDefinition(QStringLiteral("cod_conc"), FieldType::SmallInt, 0,
+                                         FieldKind::Data, QStringLiteral("Concepto")));
+        dataSet.addField(fieldDefinition(QStringLiteral("cod_cuen"), FieldType::String, 16));
+        dataSet.addField(fieldDefinition(QStringLiteral("tip_conc"), FieldType::String, 1));
+        FieldDefinition name = fieldDefinition(QStringLiteral("DtfNmConcepto"), FieldType::String,
+                                               40, FieldKind::Calculated);
+        name.displayLabel = QStringLiteral("Nombre del Concepto");
+        dataSet.addField(name);
+        dataSet.setOnCalcFields([this](DataSet *set) {
+            ++calculations;
+            set->fieldByName(QStringLiteral("DtfNmConcepto"))
+                ->setAsString(QStringLiteral("Concepto ")
+                              + set->fieldByName(QStringLiteral("cod_conc"))->asString());
+        });
+        provider.packet.columns = {{QStringLiteral("cod_conc"), FieldType::SmallInt},
+                                   {QStringLiteral("cod_cuen"), FieldType::String, 16},
+                                   {QStringLiteral("tip_conc"), FieldType::String, 1}};
+        for (int row = 0; row < rows; ++row)
+            provider.packet.rows.append({row % 30000, QStringLiteral("5105%1").arg(row),
+                                         QString(row % 2 ? u'A' : u'C')});
+        dataSet.setProvider(&provider);
+        dataSet.open();
+        source.setDataSet(&dataSet);
+    }
+    ~Rules() { setErrorDisplay({}); }
+};
+
+void addRuleColumns(TDBGrid &grid)
+{
+    grid.addColumn(QStringLiteral("cod_conc"));
+    grid.addColumn(QStringLiteral("DtfNmConcepto"));
+    grid.addColumn(QStringLiteral("cod_cuen"))->setWidth(64);
+}
+} // namespace
+
+class TestDbGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void modelPassesTheItemModelTester();
+    void opensAndScrollsManyRowsComputingOnlyTheVisibleOnes();
+    void gridAndDataSetMoveTogether();
+    void refusedMoveKeepsTheGridOnTheDataSetsRow();
+    void layoutChangeResetsTheRows();
+    void withoutOwnColumnsShowsEveryField();
+    void columnsShowTheirTitleWidthAndVisibility();
+    void selectedIndexCountsVisibleColumns();
+    void cellColour_data();
+    void cellColour();
+    void editingACellWritesTheField();
+    void readOnlyColumnsAndCalculatedFieldsCannotBeEdited();
+    void rendersRowColoursAndTheFocusCell();
+};
+
+void TestDbGrid::modelPassesTheItemModelTester()
+{
+    Rules rules;
+    TDBGrid grid;
+    addRuleColumns(grid);
+    grid.setDataSource(&rules.source);
+    QAbstractItemModelTester tester(grid.model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(grid.model()->rowCount(), 6);
+    rules.dataSet.setFilter(QStringLiteral("tip_conc = 'C'"));
+    rules.dataSet.setFiltered(true);
+    QCOMPARE(grid.model()->rowCount(), 3);
+    rules.dataSet.insert();
+    rules.dataSet.fieldByName(QStringLiteral("cod_conc"))->setAsInteger(99);
+    rules.dataSet.fieldByName(QStringLiteral("tip_conc"))->setAsString(QStringLiteral("C"));
+    rules.dataSet.post();
+    QCOMPARE(grid.model()->rowCount(), 4);
+    rules.dataSet.deleteRecord();
+    QCOMPARE(grid.model()->rowCount(), 3);
+    grid.columns().at(1)->setVisible(false);
+    QCOMPARE(grid.model()->columnCount(), 2);
+    rules.dataSet.close();
+    QCOMPARE(grid.model()->rowCount(), 0);
+    rules.dataSet.open();
+    QCOMPARE(grid.model()->rowCount(), 3);
+}
+
+void TestDbGrid::opensAndScrollsManyRowsComputingOnlyTheVisibleOnes()
+{
+    Rules rules(100000);
+    TDBGrid grid;
+    addRuleColumns(grid);
+    grid.resize(500, 300);
+    rules.calculations = 0;
+    grid.setDataSource(&rules.source);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QCOMPARE(grid.model()->rowCount(), 100000);
+    const int visibleRows = grid.viewport()->height() / grid.verticalHeader()->defaultSectionSize() + 2;
+    QVERIFY2(rules.calculations <= 3 * visibleRows,
+             qPrintable(QStringLiteral("%1 rows computed").arg(rules.calculations)));
+
+    rules.calculations = 0;
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
+    QTest::keyClick(&grid, Qt::Key_PageDown);
+    rules.dataSet.setCurrentRow(99999);
+    QCoreApplication::processEvents();
+    QVERIFY2(rules.calculations <= 12 * visibleRows,
+             qPrintable(QStringLiteral("%1 rows computed").arg(rules.calculations)));
+    QCOMPARE(grid.currentIndex().row(), 99999);
+}
+
+void TestDbGrid::gridAndDataSetMoveTogether()
+{
+    Rules rules;
+    TDBGrid grid;
+    addRuleColumns(grid);
+    grid.setDataSource(&rules.source);
+    grid.show();
+    QCOMPARE(grid.currentIndex().row(), 0);
+    grid.setCurrentIndex(grid.model()->index(3, 2));
+    QCOMPARE(rules.dataSet.currentRow(), 3);
+    QCOMPARE(grid.selectedIndex(), 2);
+    rules.dataSet.next();
+    QCOMPARE(grid.currentIndex().row(), 4);
+    QCOMPARE(grid.selectedIndex(), 2);
+    QTest::keyClick(&grid, Qt::Key_Up);
+    QCOMPARE(rules.dataSet.currentRow(), 3);
+    QCOMPARE(grid.model()->headerData(3, Qt::Vertical).toString(), QStringLiteral("►"));
+    QCOMPARE(grid.model()->headerData(4, Qt::Vertical).toString(), QString());
+}
+
+void TestDbGrid::refusedMoveKeepsTheGridOnTheDataSetsRow()
+{
+    Rules rules;
+    rules.dataSet.setBeforePost([](DataSet *) { throw Exception(QStringLiteral("Falta el gasto")); });
+    TDBGrid grid;
+    addRuleColumns(grid);
+    grid.setDataSource(&rules.source);
+    grid.show();
+    rules.dataSet.edit();
+    rules.dataSet.fieldByName(QStringLiteral("cod_cuen"))->setAsString(QStringLiteral("1"));
+    grid.setCurrentIndex(grid.model()->index(2, 0));
+    QCOMPARE(rules.errors, QStringList {QStringLiteral("Falta el gasto")});
+    QCOMPARE(rules.dataSet.currentRow(), 0);
+    QCOMPARE(rules.dataSet.state(), DataSet::State::Edit);
+    QCOMPARE(grid.currentIndex().row(), 0);
+}
+
+void TestDbGrid::layoutChangeResetsTheRows()
+{
+    Rules rules;
+    TDBGrid grid;
+    addRuleColumns(grid);
+    grid.setDataSource(&rules.source);
+    QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
+    rules.dataSet.setFilter(QStringLiteral("tip_conc = 'A'"));
+    rules.dataSet.setFiltered(true);
+    QVERIFY(resets.count() >= 1);
+    QCOMPARE(grid.model()->rowCount(), 3);
+    QCOMPARE(grid.model()->index(0, 0).data().toString(), QStringLiteral("1"));
+    QCOMPARE(grid.model()->index(0, 1).data().toString(), QStringLiteral("Concepto 1"));
+}
+
+void TestDbGrid::withoutOwnColumnsShowsEveryField()
+{
+    Rules rules;
+    TDBGrid grid;
+    grid.setDataSource(&rules.source);
+    QVERIFY(!grid.hasOwnColumns());
+    QCOMPARE(grid.columns().size(), 4);
+    QCOMPARE(grid.fieldCount(), 4);
+    QCOMPARE(grid.model()->headerData(3, Qt::Horizontal).toString(),
+             QStringLiteral("Nombre del Concepto"));
+    grid.addColumn(QStringLiteral("cod_cuen"));
+    QCOMPARE(grid.fieldCount(), 1);
+    grid.clearColumns();
+    QCOMPARE(grid.fieldCount(), 4);
+}
+
+void TestDbGrid::columnsShowTheirTitleWidthAndVisibility()
+{
+    Rules rules;
+    TDBGrid grid;
+    addRuleColumns(grid);
+    grid.setDataSource(&rules.source);
+    QCOMPARE(grid.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Concepto"));
+    QCOMPARE(grid.model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("cod_cuen"));
+    grid.columns().at(1)->setTitleCaption(QStringLiteral("Nombre Parafiscal"));
+    QCOMPARE(grid.model()->headerData(1, Qt::Horizontal).toString(),
+             QStringLiteral("Nombre Parafiscal"));
+
+    const Field *name = rules.dataSet.fieldByName(QStringLiteral("DtfNmConcepto"));
+    const int ownWidth = name->displayWidth() * grid.fontMetrics().averageCharWidth() + 4;
+    QCOMPARE(grid.columns().at(1)->width(), ownWidth);
+    QCOMPARE(grid.columnWidth(1), ownWidth);
+    // A field narrower than its title gets the title's width.
+    const int titleWidth =
+        grid.horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Concepto")) + 4;
+    QCOMPARE(grid.columnWidth(0), qMax(titleWidth, rules.dataSet.fields().at(0)->displayWidth()
+                                                       * grid.fontMetrics().averageCharWidth()
+                                                       + 4));
+    QCOMPARE(grid.columnWidth(2), 64);
+
+    grid.horizontalHeader()->resizeSection(2, 90);
+    QCOMPARE(grid.columns().at(2)->width(), 90);
+
+    grid.columns().at(0)->setVisible(false);
+    QCOMPARE(grid.fieldCount(), 2);
+    QCOMPARE(grid.model()->headerData(0, Qt::Horizontal).toString(),
+             QStringLiteral("Nombre Parafiscal"));
+    QCOMPARE(grid.columnWidth(1), 90);
+}
+
+void TestDbGrid::selectedIndexCountsVisibleColumns()
+{
+    Rules rules;
+    TDBGrid grid;
+    addRuleColumns(grid);
+    grid.setDataSource(&rules.source);
+    QCOMPARE(grid.selectedIndex(), 0);
+    grid.setSelectedIndex(2);
+    QCOMPARE(grid.selectedIndex(), 2);
+    QCOMPARE(grid.selectedField()->fieldName(), QStringLiteral("cod_cuen"));
+    QCOMPARE(rules.dataSet.currentRow(), 0);
+    grid.setSelectedIndex(7);
+    QCOMPARE(grid.selectedIndex(), 2);
+    rules.dataSet.setFilter(QStringLiteral("tip_conc = 'A'"));
+    rules.dataSet.setFiltered(true);
+    QCOMPARE(grid.selectedIndex(), 2);
+}
+
+void TestDbGrid::cellColour_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QColor>("expected");
+    const QColor a(Qt::white), b(255, 255, 225), focus(Qt::darkBlue), own(Qt::lightGray);
+    QTest::newRow("the current cell takes the focus colour") << 0 << 1 << focus;
+    QTest::newRow("even rows take ColorFilaA") << 2 << 1 << a;
+    QTest::newRow("odd rows take ColorFilaB") << 3 << 1 << b;
+    QTest::newRow("the same row, another column, is not focused") << 0 << 0 << a;
+    QTest::newRow("a column with its own colour keeps it") << 3 << 2 << own;
+}
+
+void TestDbGrid::cellColour()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QColor, expected);
+    Rules rules;
+    TDBGrid grid;
+    addRuleColumns(grid);
+    grid.setDataSource(&rules.source);
+    grid.setColorFilaA(Qt::white);
+    grid.setColorFilaB(QColor(255, 255, 225));
+    grid.setColorFoco(Qt::darkBlue);
+    grid.columns().at(2)->setColor(Qt::lightGray);
+    grid.setSelectedIndex(1);
+    QCOMPARE(grid.cellColor(grid.model()->index(row, column)), expected);
+}
+
+void TestDbGrid::editingACellWritesTheField()
+{
+    Rules rules;
+    TDBGrid grid;
+    addRuleColumns(grid);
+    grid.setDataSource(&rules.source);
+    QVERIFY(grid.model()->setData(grid.model()->index(1, 2), QStringLiteral("999")));
+    QCOMPARE(rules.dataSet.currentRow(), 1);
+    QCOMPARE(rules.dataSet.state(), DataSet::State::Edit);
+    QCOMPARE(rules.dataSet.fieldByName(QStringLiteral("cod_cuen"))->asString(), QStringLiteral("999"));
+    QVERIFY(!grid.model()->setData(grid.model()->index(1, 0), QStringLiteral("x")));
+    QCOMPARE(rules.errors.size(), 1);
+}
+
+void TestDbGrid::readOnlyColumnsAndCalculatedFieldsCannotBeEdited()
+{
+    Rules rules;
+    TDBGrid grid;
+    addRuleColumns(grid);
+    grid.setDataSource(&rules.source);
+    const auto editable = [&](int column) {
+        return bool(grid.model()->flags(grid.model()->index(0, column)) & Qt::ItemIsEditable);
+    };
+    QVERIFY(editable(0));
+    QVERIFY(!editable(1));
+    grid.columns().at(0)->setReadOnly(true);
+    QVERIFY(!editable(0));
+    QVERIFY(editable(2));
+    grid.setReadOnly(true);
+    QVERIFY(!editable(2));
+}
+
+void TestDbGrid::rendersRowColoursAndTheFocusCell()
+{
+    Rules rules;
+    TDBGrid grid;
+    addRuleColumns(grid);
+    grid.setDataSource(&rules.source);
+    grid.setColorFilaA(Qt::white);
+    grid.setColorFilaB(QColor(255, 255, 225));
+    grid.setColorFoco(QColor(0, 120, 215));
+    grid.resize(420, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    rules.dataSet.setCurrentRow(1);
+    const QImage image = grid.grab().toImage();
+    const QString file = QDir(QDir::tempPath()).filePath(QStringLiteral("tst_dbgrid.png"));
+    image.save(file);
+    const auto pixelAt = [&](int row, int column) {
+        const QRect cell = grid.visualRect(grid.model()->index(row, column));
+        const QPoint corner = grid.viewport()->mapTo(&grid, cell.topLeft() + QPoint(1, 1));
+        return image.pixelColor(corner * image.devicePixelRatio());
+    };
+    QCOMPARE(pixelAt(0, 1), QColor(Qt::white));
+    QCOMPARE(pixelAt(1, 1), QColor(255, 255, 225));
+    QCOMPARE(pixelAt(1, 0), QColor(0, 120, 215));
+}
+
+QTEST_MAIN(TestDbGrid)
+#include "tst_dbgrid.moc"
