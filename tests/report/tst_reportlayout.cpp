@@ -67,10 +67,12 @@ void TestReportLayout::bandsPrintInOrderWithTheirHeights()
     const auto pages = layoutAll(sample.report);
     QCOMPARE(pages.size(), 1);
     const LayoutPage &page = pages.front();
-    QCOMPARE(bandNames(page), (QStringList{"PageHeader1", "Header1", "MasterData1", "Footer1",
-                                           "ReportSummary1", "PageFooter1"}));
-    const QList<QRectF> expected{{10, 10, 195.9, 25}, {10, 35, 195.9, 5},  {10, 40, 195.9, 25},
-                                 {10, 65, 195.9, 5},  {10, 70, 195.9, 6}, {10, 265.4, 195.9, 4}};
+    QCOMPARE(bandNames(page),
+        (QStringList {
+            "PageHeader1", "Header1", "MasterData1", "Footer1", "ReportSummary1", "PageFooter1" }));
+    const QList<QRectF> expected { { 10, 10, 195.9, 25 }, { 10, 35, 195.9, 5 },
+        { 10, 40, 195.9, 25 }, { 10, 65, 195.9, 5 }, { 10, 70, 195.9, 6 },
+        { 10, 265.4, 195.9, 4 } };
     for (int i = 0; i < expected.size(); ++i) {
         const QRectF rect = page.bands.at(i).rect;
         QCOMPARE(qRound(rect.top() * 100), qRound(expected.at(i).top() * 100));
@@ -86,11 +88,11 @@ void TestReportLayout::pagination_data()
     QTest::addColumn<QList<int>>("mastersPerPage");
     QTest::addColumn<int>("summaryPage");
 
-    QTest::newRow("no rows: one page with the summary") << 0 << QList<int>{0} << 1;
-    QTest::newRow("one row") << 1 << QList<int>{1} << 1;
-    QTest::newRow("eight rows leave room for footer and summary") << 8 << QList<int>{8} << 1;
-    QTest::newRow("nine rows fill the page, the summary moves on") << 9 << QList<int>{9, 0} << 2;
-    QTest::newRow("twenty rows over three pages") << 20 << QList<int>{9, 9, 2} << 3;
+    QTest::newRow("no rows: one page with the summary") << 0 << QList<int> { 0 } << 1;
+    QTest::newRow("one row") << 1 << QList<int> { 1 } << 1;
+    QTest::newRow("eight rows leave room for footer and summary") << 8 << QList<int> { 8 } << 1;
+    QTest::newRow("nine rows fill the page, the summary moves on") << 9 << QList<int> { 9, 0 } << 2;
+    QTest::newRow("twenty rows over three pages") << 20 << QList<int> { 9, 9, 2 } << 3;
 }
 
 void TestReportLayout::pagination()
@@ -128,7 +130,8 @@ void TestReportLayout::everyPageHasHeaderAndFooter()
         QCOMPARE(bandNames(page).last(), QStringLiteral("PageFooter1"));
         QCOMPARE(page.bands.last().rect.bottom(), 269.4);
         QCOMPARE(page.findItem("SysMemo1")->text(), QStringLiteral("Página: %1").arg(page.number));
-        QCOMPARE(page.findItem("QryGnEmpreNOM_EMPR")->text(), QStringLiteral("Industrias Andinas S.A."));
+        QCOMPARE(
+            page.findItem("QryGnEmpreNOM_EMPR")->text(), QStringLiteral("Industrias Andinas S.A."));
         QCOMPARE(page.findItem("Memo3")->text(), QStringLiteral("Vardel: VNmIcimp"));
         QCOMPARE(page.findItem("Memo4")->text(), QStringLiteral("Usuario: ADMIN"));
     }
@@ -163,7 +166,7 @@ void TestReportLayout::emptyDatasetPrintsHeaderFooterAndZeroCount()
     const auto pages = layoutAll(sample.report);
     QCOMPARE(pages.size(), 1);
     QCOMPARE(bandNames(pages.front()),
-             (QStringList{"PageHeader1", "Header1", "Footer1", "ReportSummary1", "PageFooter1"}));
+        (QStringList { "PageHeader1", "Header1", "Footer1", "ReportSummary1", "PageFooter1" }));
     QCOMPARE(pages.front().findItem("Memo19")->text(), QStringLiteral("Cantidad de registros: 0"));
     QCOMPARE(pages.front().bandsOf("ReportSummary1").first()->rect.top(), 45.0);
 }
@@ -175,7 +178,8 @@ void TestReportLayout::picture_data()
 
     QTest::newRow("a null logo draws nothing") << QVariant() << false;
     QTest::newRow("an empty logo draws nothing") << QVariant(QByteArray()) << false;
-    QTest::newRow("unreadable bytes draw nothing") << QVariant(QByteArray("not an image at all")) << false;
+    QTest::newRow("unreadable bytes draw nothing")
+        << QVariant(QByteArray("not an image at all")) << false;
     QTest::newRow("a truncated PNG draws nothing") << QVariant(encoded("PNG").left(40)) << false;
     QTest::newRow("a text value draws nothing") << QVariant(QStringLiteral("logo.png")) << false;
     QTest::newRow("a PNG is drawn") << QVariant(encoded("PNG")) << true;
@@ -193,7 +197,8 @@ void TestReportLayout::picture()
     const LayoutItem *picture = pages.front().findItem("Picture1");
     QCOMPARE(picture != nullptr, drawn);
     // The header is printed the same with or without the logo.
-    QCOMPARE(pages.front().findItem("QryGnEmpreNOM_EMPR")->text(), QStringLiteral("Industrias Andinas S.A."));
+    QCOMPARE(pages.front().findItem("QryGnEmpreNOM_EMPR")->text(),
+        QStringLiteral("Industrias Andinas S.A."));
     if (drawn) {
         // 60 x 30 fitted into 40 x 25 keeping its shape: 40 x 20, centred vertically.
         QCOMPARE(picture->rect, QRectF(10, 12.5, 40, 20));
@@ -213,12 +218,12 @@ void TestReportLayout::valueHandlerIsAskedExactlyByName()
             value = QStringLiteral("ADMIN");
     });
     ReportBand &band = report.addBand(BandKind::PageHeader, "PageHeader1", 20);
-    band.addMemo("Exact", {0, 0, 80, 5}, "[gStCodUsua]");
-    band.addMemo("Lower", {0, 5, 80, 5}, "[gstcodusua]");
-    band.addMemo("Declared", {0, 10, 80, 5}, "<[gStCodUsua]>");
+    band.addMemo("Exact", { 0, 0, 80, 5 }, "[gStCodUsua]");
+    band.addMemo("Lower", { 0, 5, 80, 5 }, "[gstcodusua]");
+    band.addMemo("Declared", { 0, 10, 80, 5 }, "<[gStCodUsua]>");
 
     const auto pages = layoutAll(report);
-    QCOMPARE(asked, (QStringList{"gStCodUsua", "gstcodusua", "gStCodUsua"}));
+    QCOMPARE(asked, (QStringList { "gStCodUsua", "gstcodusua", "gStCodUsua" }));
     QCOMPARE(pages.front().findItem("Exact")->text(), QStringLiteral("ADMIN"));
     // Not declared and not answered: shown as written.
     QCOMPARE(pages.front().findItem("Lower")->text(), QStringLiteral("[gstcodusua]"));
@@ -238,7 +243,8 @@ void TestReportLayout::variablesWithAValueAreNotAsked()
     QCOMPARE(report.variables().categoryOf("gSmCodEmpr"), QStringLiteral(" Reporte"));
     int asked = 0;
     report.setValueHandler([&asked](const QString &, QVariant &) { ++asked; });
-    report.addBand(BandKind::PageHeader, "PageHeader1", 10).addMemo("Company", {0, 0, 50, 5}, "Empresa [gSmCodEmpr]");
+    report.addBand(BandKind::PageHeader, "PageHeader1", 10)
+        .addMemo("Company", { 0, 0, 50, 5 }, "Empresa [gSmCodEmpr]");
     QCOMPARE(layoutAll(report).front().findItem("Company")->text(), QStringLiteral("Empresa 3"));
     QCOMPARE(asked, 0);
 }
@@ -256,10 +262,12 @@ void TestReportLayout::pageDateAndTimeExpressions()
 void TestReportLayout::stretchedMemoGrowsAndShiftsTheOverlappedOne()
 {
     SampleListing longName(1);
-    const QString name = QStringLiteral("Compañía Nacional de Servicios Generales, Transportes y Logística "
-                                        "del Occidente Colombiano Limitada");
+    const QString name
+        = QStringLiteral("Compañía Nacional de Servicios Generales, Transportes y Logística "
+                         "del Occidente Colombiano Limitada");
     // Replace the company row with one whose name takes two lines.
-    MemoryReportSource company({"NIT_EMPR", "NOM_EMPR", "BMP_REPO"}, {{900123456.0, name, QVariant()}});
+    MemoryReportSource company(
+        { "NIT_EMPR", "NOM_EMPR", "BMP_REPO" }, { { 900123456.0, name, QVariant() } });
     longName.report.setDataSource("QryGnEmpre", &company);
 
     const auto pages = layoutAll(longName.report);
@@ -279,7 +287,7 @@ void TestReportLayout::alignmentPlacesTheLines()
     Report report;
     ReportBand &band = report.addBand(BandKind::PageHeader, "PageHeader1", 20);
     auto add = [&band](const char *name, HorizontalAlignment h, VerticalAlignment v) {
-        MemoObject &memo = band.addMemo(name, {20, 0, 60, 10}, "Texto");
+        MemoObject &memo = band.addMemo(name, { 20, 0, 60, 10 }, "Texto");
         memo.horizontalAlignment = h;
         memo.verticalAlignment = v;
     };
@@ -303,11 +311,12 @@ void TestReportLayout::longTextWrapsAndFixedMemoKeepsWhatFits()
 {
     Report report;
     ReportBand &band = report.addBand(BandKind::PageHeader, "PageHeader1", 40);
-    const QString text = QStringLiteral("uno dos tres cuatro cinco seis siete ocho nueve diez once doce");
-    band.addMemo("Fixed", {0, 0, 30, 5}, text);
-    band.addMemo("Grown", {40, 0, 30, 5}, text).stretch = StretchMode::ActualHeight;
-    band.addMemo("Paragraphs", {80, 0, 60, 30}, "primera\nsegunda\r\ntercera");
-    band.addMemo("Unwrapped", {150, 0, 10, 30}, text).wordWrap = false;
+    const QString text
+        = QStringLiteral("uno dos tres cuatro cinco seis siete ocho nueve diez once doce");
+    band.addMemo("Fixed", { 0, 0, 30, 5 }, text);
+    band.addMemo("Grown", { 40, 0, 30, 5 }, text).stretch = StretchMode::ActualHeight;
+    band.addMemo("Paragraphs", { 80, 0, 60, 30 }, "primera\nsegunda\r\ntercera");
+    band.addMemo("Unwrapped", { 150, 0, 10, 30 }, text).wordWrap = false;
     const auto page = layoutAll(report).front();
     QCOMPARE(page.findItem("Fixed")->lines.size(), 1);
     QCOMPARE(page.findItem("Fixed")->rect.height(), 5.0);
@@ -323,9 +332,9 @@ void TestReportLayout::longTextWrapsAndFixedMemoKeepsWhatFits()
 void TestReportLayout::bandTallerThanAPageIsPlacedAndTheReportEnds()
 {
     Report report;
-    MemoryReportSource rows({"n"}, {{1}, {2}});
+    MemoryReportSource rows({ "n" }, { { 1 }, { 2 } });
     report.setDataSource("Rows", &rows);
-    report.addMasterData("Huge", 300, "Rows").addMemo("N", {0, 0, 20, 5}, "[Rows.n]");
+    report.addMasterData("Huge", 300, "Rows").addMemo("N", { 0, 0, 20, 5 }, "[Rows.n]");
     const auto pages = layoutAll(report);
     QCOMPARE(pages.size(), 2);
     QCOMPARE(pages.at(0).findItem("N")->text(), QStringLiteral("1"));

@@ -26,9 +26,11 @@ LayoutOptions fixedTime()
 QString pdfText(const QString &fileName)
 {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), fileName, QStringLiteral("-")});
+    process.start(
+        QStringLiteral("pdftotext"), { QStringLiteral("-layout"), fileName, QStringLiteral("-") });
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromLocal8Bit(process.readAllStandardError()));
+        return QStringLiteral("<pdftotext failed: %1>")
+            .arg(QString::fromLocal8Bit(process.readAllStandardError()));
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -70,18 +72,23 @@ void TestReportOutput::pdfHoldsEveryText()
     const QString fileName = dir.filePath("listado.pdf");
     SampleListing sample(12);
     int progressCalls = 0;
-    QVERIFY(writeReportPdf(sample.report, fileName, [&](int pages) { progressCalls = pages; return true; },
-                           fixedTime()));
+    QVERIFY(writeReportPdf(
+        sample.report, fileName,
+        [&](int pages) {
+            progressCalls = pages;
+            return true;
+        },
+        fixedTime()));
     QCOMPARE(progressCalls, 2);
-    QCOMPARE(folderEntries(dir.path()), QStringList{"listado.pdf"});
+    QCOMPARE(folderEntries(dir.path()), QStringList { "listado.pdf" });
     QCOMPARE(pdfPages(fileName), 2);
 
     const QString text = pdfText(fileName);
-    for (const char *expected : {"Industrias Andinas S.A.", "NIT: 900123456", "NOMINA - Imputación Contable",
-                                 "Definición de Imputación Contable", "Página: 1", "Página: 2",
-                                 "Fecha: 07/03/2024", "Hora: 14:05:09", "Concepto", "Gasto", "Cuenta",
-                                 "Contrapartida", "Cantidad de registros: 12", "Vardel: VNmIcimp",
-                                 "Usuario: ADMIN", "Telmora"}) {
+    for (const char *expected :
+        { "Industrias Andinas S.A.", "NIT: 900123456", "NOMINA - Imputación Contable",
+            "Definición de Imputación Contable", "Página: 1", "Página: 2", "Fecha: 07/03/2024",
+            "Hora: 14:05:09", "Concepto", "Gasto", "Cuenta", "Contrapartida",
+            "Cantidad de registros: 12", "Vardel: VNmIcimp", "Usuario: ADMIN", "Telmora" }) {
         QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
     }
     for (int i = 1; i <= 12; ++i) {
@@ -108,9 +115,12 @@ void TestReportOutput::pdfToAnUnwritablePlaceFails_data()
     QTest::addColumn<QString>("relativePath");
     QTest::addColumn<QString>("messagePart");
 
-    QTest::newRow("a missing folder") << "no/existe/listado.pdf" << "no existe";
-    QTest::newRow("a file taken for a folder") << "archivo.txt/listado.pdf" << "no es una carpeta";
-    QTest::newRow("a folder taken for the file") << "carpeta" << "es una carpeta";
+    QTest::newRow("a missing folder") << "no/existe/listado.pdf"
+                                      << "no existe";
+    QTest::newRow("a file taken for a folder") << "archivo.txt/listado.pdf"
+                                               << "no es una carpeta";
+    QTest::newRow("a folder taken for the file") << "carpeta"
+                                                 << "es una carpeta";
 }
 
 void TestReportOutput::pdfToAnUnwritablePlaceFails()
@@ -132,7 +142,8 @@ void TestReportOutput::pdfToAnUnwritablePlaceFails()
         QFAIL("writing into an impossible place succeeded");
     } catch (const Exception &error) {
         QVERIFY2(error.message().contains(messagePart), qPrintable(error.message()));
-        QVERIFY2(error.message().contains(QDir::toNativeSeparators(target)), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QDir::toNativeSeparators(target)),
+            qPrintable(error.message()));
     }
     QCOMPARE(folderEntries(dir.path()), before);
     QCOMPARE(folderEntries(dir.filePath("carpeta")), QStringList());
@@ -179,7 +190,7 @@ void TestReportOutput::cancellingKeepsTheOldFile()
     QVERIFY(!writeReportPdf(sample.report, fileName, [](int) { return false; }));
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old content"));
-    QCOMPARE(folderEntries(dir.path()), QStringList{"listado.pdf"});
+    QCOMPARE(folderEntries(dir.path()), QStringList { "listado.pdf" });
 }
 
 void TestReportOutput::failureDuringLayoutLeavesNothing()
@@ -187,7 +198,12 @@ void TestReportOutput::failureDuringLayoutLeavesNothing()
     // A dataset that fails half-way, as a lost connection would.
     class FailingSource : public MemoryReportSource {
     public:
-        FailingSource() : MemoryReportSource({"n"}) { for (int i = 0; i < 50; ++i) appendRow({i}); }
+        FailingSource()
+            : MemoryReportSource({ "n" })
+        {
+            for (int i = 0; i < 50; ++i)
+                appendRow({ i });
+        }
         void next() override
         {
             MemoryReportSource::next();
@@ -199,7 +215,7 @@ void TestReportOutput::failureDuringLayoutLeavesNothing()
     Report report;
     FailingSource source;
     report.setDataSource("Rows", &source);
-    report.addMasterData("MasterData1", 20, "Rows").addMemo("N", {0, 0, 30, 5}, "[Rows.n]");
+    report.addMasterData("MasterData1", 20, "Rows").addMemo("N", { 0, 0, 30, 5 }, "[Rows.n]");
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, writeReportPdf(report, dir.filePath("listado.pdf")));
     QCOMPARE(folderEntries(dir.path()), QStringList());
 }
@@ -212,19 +228,20 @@ void TestReportOutput::textExports_data()
 
     QTest::newRow("plain text keeps columns and every band")
         << int(ExportFormat::PlainText)
-        << QStringList{"C001      Concepto 1", "Industrias Andinas S.A.", "Vardel: VNmIcimp", "Cantidad de registros: 2"}
-        << QStringList{"<", "\""};
+        << QStringList { "C001      Concepto 1", "Industrias Andinas S.A.", "Vardel: VNmIcimp",
+               "Cantidad de registros: 2" }
+        << QStringList { "<", "\"" };
     QTest::newRow("HTML puts each band row in a table row")
         << int(ExportFormat::Html)
-        << QStringList{"<tr><td>C001</td><td>Concepto 1</td><td>G1</td><td>Gasto 1</td></tr>",
-                       "<tr><td>Concepto</td><td>Gasto</td></tr>", "<meta charset=\"utf-8\">",
-                       "<title>NOMINA - Imputación Contable</title>"}
-        << QStringList{};
+        << QStringList { "<tr><td>C001</td><td>Concepto 1</td><td>G1</td><td>Gasto 1</td></tr>",
+               "<tr><td>Concepto</td><td>Gasto</td></tr>", "<meta charset=\"utf-8\">",
+               "<title>NOMINA - Imputación Contable</title>" }
+        << QStringList {};
     QTest::newRow("CSV writes the data rows only")
         << int(ExportFormat::Csv)
-        << QStringList{"C001,Concepto 1,G1,Gasto 1", "51052,Cuenta 2,25052,Contrapartida 2",
-                       "Cantidad de registros: 2", "Concepto,Gasto"}
-        << QStringList{"Industrias", "Vardel: VNmIcimp", "Página"};
+        << QStringList { "C001,Concepto 1,G1,Gasto 1", "51052,Cuenta 2,25052,Contrapartida 2",
+               "Cantidad de registros: 2", "Concepto,Gasto" }
+        << QStringList { "Industrias", "Vardel: VNmIcimp", "Página" };
 }
 
 void TestReportOutput::textExports()
@@ -238,7 +255,7 @@ void TestReportOutput::textExports()
     const QStringList lines = text.split(u'\n');
     for (const QString &expected : expectedLines) {
         const bool found = std::any_of(lines.begin(), lines.end(),
-                                       [&](const QString &line) { return line.contains(expected); });
+            [&](const QString &line) { return line.contains(expected); });
         QVERIFY2(found, qPrintable(expected + "\n---\n" + text));
     }
     for (const QString &absent : absentTexts)
@@ -250,9 +267,9 @@ void TestReportOutput::exportFileIsWrittenWhole()
     QTemporaryDir dir;
     SampleListing sample(1);
     sample.rules->first();
-    MemoryReportSource quoted({"cod_conc", "DtfNmConcepto", "cod_gast", "DtfNmbGasto", "cod_cuen",
-                               "DtfNmbCuenta", "cod_ctrp", "DtfNmbContrapa"},
-                              {{"C1", "Sueldo, \"básico\"", "G1", "Gasto", "1", "Caja", "2", "Bancos"}});
+    MemoryReportSource quoted({ "cod_conc", "DtfNmConcepto", "cod_gast", "DtfNmbGasto", "cod_cuen",
+                                  "DtfNmbCuenta", "cod_ctrp", "DtfNmbContrapa" },
+        { { "C1", "Sueldo, \"básico\"", "G1", "Gasto", "1", "Caja", "2", "Bancos" } });
     sample.report.setDataSource("QryNmIcimp", &quoted);
     ExportOptions options;
     options.separator = u';';
@@ -272,9 +289,10 @@ void TestReportOutput::exportFileIsWrittenWhole()
     QVERIFY(bytes.contains("Sueldo, &quot;b\xe1sico&quot;"));
 
     QVERIFY(!exportReport(sample.report, dir.filePath("cancelado.txt"), ExportFormat::PlainText, {},
-                          [](int) { return false; }));
+        [](int) { return false; }));
     QVERIFY(!QFile::exists(dir.filePath("cancelado.txt")));
-    QVERIFY_THROWS_EXCEPTION(Exception, exportReport(sample.report, dir.filePath("no/hay/x.txt"), ExportFormat::PlainText));
+    QVERIFY_THROWS_EXCEPTION(Exception,
+        exportReport(sample.report, dir.filePath("no/hay/x.txt"), ExportFormat::PlainText));
 }
 
 void TestReportOutput::printGoesToTheProcessWidePrinter()

@@ -5,49 +5,26 @@
 
 #include <QPointer>
 
-// A platform dataset seen by the report engine. The report walks the dataset's own cursor, so
-// a master band leaves it on its last row (past it, at eof); the dataset stays open. Field
-// names compare as the dataset compares them; values and texts are the fields' own.
+// A platform dataset seen by the report engine. A master band walks the dataset's own cursor,
+// with its filter in force, and leaves it open where the walk ended. A closed or deleted
+// dataset reads as empty. Field names compare as the dataset compares them; values and texts
+// are the fields' own.
 class DataSetReportSource : public ReportDataSource {
 public:
-    explicit DataSetReportSource(DataSet *dataSet) : m_dataSet(dataSet) {}
+    explicit DataSetReportSource(DataSet *dataSet);
 
     DataSet *dataSet() const { return m_dataSet; }
 
-    void first() override
-    {
-        if (isOpen())
-            m_dataSet->first();
-    }
-    void next() override
-    {
-        if (isOpen())
-            m_dataSet->next();
-    }
-    bool eof() const override { return !isOpen() || m_dataSet->isEmpty() || m_dataSet->eof(); }
-    bool hasField(const QString &fieldName) const override
-    {
-        return m_dataSet && m_dataSet->findField(fieldName);
-    }
-    QVariant value(const QString &fieldName) const override
-    {
-        Field *field = currentField(fieldName);
-        return field ? field->value() : QVariant();
-    }
-    QString displayText(const QString &fieldName) const override
-    {
-        Field *field = currentField(fieldName);
-        return field ? field->displayText() : QString();
-    }
+    void first() override;
+    void next() override;
+    bool eof() const override;
+    bool hasField(const QString &fieldName) const override;
+    QVariant value(const QString &fieldName) const override;
+    QString displayText(const QString &fieldName) const override;
 
 private:
-    bool isOpen() const { return m_dataSet && m_dataSet->isActive(); }
-    Field *currentField(const QString &fieldName) const
-    {
-        if (!isOpen() || m_dataSet->isEmpty())
-            return nullptr;
-        return m_dataSet->findField(fieldName);
-    }
+    bool isOpen() const;
+    Field *currentField(const QString &fieldName) const;
 
     QPointer<DataSet> m_dataSet;
 };

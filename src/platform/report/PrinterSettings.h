@@ -15,7 +15,7 @@ public:
     QPageLayout::Orientation orientation() const { return m_orientation; }
     void setOrientation(QPageLayout::Orientation orientation) { m_orientation = orientation; }
     int copies() const { return m_copies; }
-    void setCopies(int copies);   // at least 1
+    void setCopies(int copies); // at least 1
     QString printerName() const { return m_printerName; }
     void setPrinterName(const QString &name) { m_printerName = name; } // empty: system default
     // Prints into this PDF file instead of a printer (empty: a printer).

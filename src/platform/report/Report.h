@@ -29,7 +29,7 @@ public:
     Report(const Report &) = delete;
     Report &operator=(const Report &) = delete;
 
-    QString name;                 // for messages and as the default document title
+    QString name; // for messages and as the default document title
     QString title;
 
     // Paper: Letter portrait with 10 mm margins by default.
@@ -39,7 +39,7 @@ public:
     void setOrientation(QPageLayout::Orientation orientation) { m_orientation = orientation; }
     QMarginsF margins() const { return m_margins; }
     void setMargins(const QMarginsF &margins) { m_margins = margins; }
-    QSizeF pageSizeMm() const;    // width and height as printed, orientation applied
+    QSizeF pageSizeMm() const; // width and height as printed, orientation applied
     QRectF contentRectMm() const; // the page less its margins, where bands go
     QPageLayout pageLayout() const; // for printers and PDF writers, margins 0
 
@@ -64,12 +64,12 @@ public:
     const ValueHandler &valueHandler() const { return m_valueHandler; }
 
     QString dateFormat = QStringLiteral("dd/MM/yyyy"); // for [DATE] and date values
-    QString timeFormat = QStringLiteral("HH:mm:ss");   // for [TIME]
+    QString timeFormat = QStringLiteral("HH:mm:ss"); // for [TIME]
 
 private:
     QPageSize::PageSizeId m_paperSize = QPageSize::Letter;
     QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
-    QMarginsF m_margins{10, 10, 10, 10};
+    QMarginsF m_margins { 10, 10, 10, 10 };
     std::vector<std::unique_ptr<ReportBand>> m_bands;
     QHash<QString, ReportDataSource *> m_sources;
     std::vector<std::unique_ptr<ReportDataSource>> m_ownedSources;

@@ -10,7 +10,8 @@ QString ReportDataSource::displayText(const QString &fieldName) const
     return reportDisplayText(value(fieldName));
 }
 
-QString reportDisplayText(const QVariant &value, const QString &dateFormat, const QString &timeFormat)
+QString reportDisplayText(
+    const QVariant &value, const QString &dateFormat, const QString &timeFormat)
 {
     if (value.isNull())
         return {};
@@ -29,16 +30,16 @@ QString reportDisplayText(const QVariant &value, const QString &dateFormat, cons
         return dateTime.toString(dateFormat + u' ' + timeFormat);
     }
     case QMetaType::QByteArray:
-        return {};                // binary data has no text
+        return {}; // binary data has no text
     default:
         return value.toString();
     }
 }
 
 MemoryReportSource::MemoryReportSource(QStringList fieldNames, QList<QVariantList> rows)
-    : m_fieldNames(std::move(fieldNames)), m_rows(std::move(rows))
-{
-}
+    : m_fieldNames(std::move(fieldNames))
+    , m_rows(std::move(rows))
+{ }
 
 void MemoryReportSource::appendRow(const QVariantList &row)
 {

@@ -13,7 +13,7 @@ public:
 
     virtual void first() = 0;
     virtual void next() = 0;
-    virtual bool eof() const = 0;   // true as well when there is no row at all
+    virtual bool eof() const = 0; // true as well when there is no row at all
 
     virtual bool hasField(const QString &fieldName) const = 0;
     // The value on the current row; a null QVariant for a null value or when there is no row.
@@ -25,8 +25,8 @@ public:
 // Report text of a value: empty for null, numbers without exponent or trailing zeros, dates
 // and times in the given formats.
 QString reportDisplayText(const QVariant &value,
-                          const QString &dateFormat = QStringLiteral("dd/MM/yyyy"),
-                          const QString &timeFormat = QStringLiteral("HH:mm:ss"));
+    const QString &dateFormat = QStringLiteral("dd/MM/yyyy"),
+    const QString &timeFormat = QStringLiteral("HH:mm:ss"));
 
 // Rows held in memory; field names compare without regard to case, as datasets do.
 class MemoryReportSource : public ReportDataSource {

@@ -25,12 +25,12 @@ QList<QList<TextCell>> bandRows(const LayoutBand &band)
         if (item.object->kind() != ObjectKind::Memo)
             continue;
         const qint64 key = std::llround(item.rect.top() * 10);
-        rows[key].append({item.rect.left(), item.text()});
+        rows[key].append({ item.rect.left(), item.text() });
     }
     QList<QList<TextCell>> result;
     for (auto &[top, cells] : rows) {
         std::stable_sort(cells.begin(), cells.end(),
-                         [](const TextCell &a, const TextCell &b) { return a.left < b.left; });
+            [](const TextCell &a, const TextCell &b) { return a.left < b.left; });
         result.append(cells);
     }
     return result;
@@ -55,28 +55,34 @@ QString plainRow(const QList<TextCell> &cells, qreal pageLeft)
 QString csvValue(QString text, QChar separator)
 {
     text.replace(u'\n', u' ');
-    if (text.contains(separator) || text.contains(u'"') || text.startsWith(u' ') || text.endsWith(u' '))
+    if (text.contains(separator) || text.contains(u'"') || text.startsWith(u' ')
+        || text.endsWith(u' '))
         return u'"' + text.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
     return text;
 }
 
 bool carriesData(BandKind kind)
 {
-    return kind == BandKind::ColumnHeader || kind == BandKind::MasterData || kind == BandKind::Footer
-        || kind == BandKind::ReportSummary;
+    return kind == BandKind::ColumnHeader || kind == BandKind::MasterData
+        || kind == BandKind::Footer || kind == BandKind::ReportSummary;
 }
 
 class TextWriter {
 public:
     TextWriter(const Report &report, ExportFormat format, const ExportOptions &options)
-        : m_report(report), m_format(format), m_options(options)
+        : m_report(report)
+        , m_format(format)
+        , m_options(options)
     {
         if (m_format == ExportFormat::Html) {
-            const QString title = (m_options.title.isEmpty() ? report.title : m_options.title).toHtmlEscaped();
-            const char *charset = m_options.encoding == QStringConverter::Utf8 ? "utf-8" : "iso-8859-1";
-            m_text += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"%1\">\n<title>%2</title>\n"
-                                     "<style>table{border-collapse:collapse;margin-bottom:2em}"
-                                     "td{padding:0 .5em;vertical-align:top}</style>\n</head>\n<body>\n")
+            const QString title
+                = (m_options.title.isEmpty() ? report.title : m_options.title).toHtmlEscaped();
+            const char *charset
+                = m_options.encoding == QStringConverter::Utf8 ? "utf-8" : "iso-8859-1";
+            m_text += QStringLiteral(
+                "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"%1\">\n<title>%2</title>\n"
+                "<style>table{border-collapse:collapse;margin-bottom:2em}"
+                "td{padding:0 .5em;vertical-align:top}</style>\n</head>\n<body>\n")
                           .arg(QLatin1StringView(charset), title);
         }
     }
@@ -88,7 +94,8 @@ public:
             m_text += QStringLiteral("<table class=\"page\" id=\"page%1\">\n").arg(page.number);
         for (const auto &band : page.bands) {
             const BandKind kind = band.band->kind();
-            if (m_format == ExportFormat::Csv && (!carriesData(kind) || (kind == BandKind::ColumnHeader && page.number > 1)))
+            if (m_format == ExportFormat::Csv
+                && (!carriesData(kind) || (kind == BandKind::ColumnHeader && page.number > 1)))
                 continue;
             for (const auto &row : bandRows(band)) {
                 switch (m_format) {
@@ -98,7 +105,9 @@ public:
                 case ExportFormat::Html:
                     m_text += QStringLiteral("<tr>");
                     for (const auto &cell : row)
-                        m_text += QStringLiteral("<td>%1</td>").arg(cell.text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")));
+                        m_text += QStringLiteral("<td>%1</td>")
+                                      .arg(cell.text.toHtmlEscaped().replace(
+                                          u'\n', QStringLiteral("<br>")));
                     m_text += QStringLiteral("</tr>\n");
                     break;
                 case ExportFormat::Csv: {
@@ -131,8 +140,9 @@ private:
     QString m_text;
 };
 
-std::optional<QString> exportText(const Report &report, ExportFormat format, const ExportOptions &options,
-                                  const ReportProgress &progress, const LayoutOptions &layoutOptions)
+std::optional<QString> exportText(const Report &report, ExportFormat format,
+    const ExportOptions &options, const ReportProgress &progress,
+    const LayoutOptions &layoutOptions)
 {
     ReportLayouter layouter(report, layoutOptions);
     TextWriter writer(report, format, options);
@@ -148,19 +158,20 @@ std::optional<QString> exportText(const Report &report, ExportFormat format, con
 } // namespace
 
 QString exportReportText(const Report &report, ExportFormat format, const ExportOptions &options,
-                         const LayoutOptions &layoutOptions)
+    const LayoutOptions &layoutOptions)
 {
     return *exportText(report, format, options, {}, layoutOptions);
 }
 
 bool exportReport(const Report &report, const QString &fileName, ExportFormat format,
-                  const ExportOptions &options, const ReportProgress &progress,
-                  const LayoutOptions &layoutOptions)
+    const ExportOptions &options, const ReportProgress &progress,
+    const LayoutOptions &layoutOptions)
 {
     const QFileInfo folder(QFileInfo(fileName).absolutePath());
     if (!folder.isDir()) {
         throw Exception(QStringLiteral("No se puede escribir «%1»: la carpeta «%2» no existe.")
-                            .arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(folder.filePath())));
+                            .arg(QDir::toNativeSeparators(fileName),
+                                QDir::toNativeSeparators(folder.filePath())));
     }
     const auto text = exportText(report, format, options, progress, layoutOptions);
     if (!text)
@@ -169,7 +180,8 @@ bool exportReport(const Report &report, const QString &fileName, ExportFormat fo
     QStringEncoder encoder(options.encoding);
     const QByteArray bytes = encoder.encode(*text);
     if (encoder.hasError()) {
-        throw Exception(QStringLiteral("«%1»: el texto del informe tiene caracteres que la codificación elegida no admite.")
+        throw Exception(QStringLiteral(
+            "«%1»: el texto del informe tiene caracteres que la codificación elegida no admite.")
                             .arg(QDir::toNativeSeparators(fileName)));
     }
     QSaveFile file(fileName);

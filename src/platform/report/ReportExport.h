@@ -22,16 +22,16 @@ enum class ExportFormat { PlainText, Html, Csv };
 
 struct ExportOptions {
     QStringConverter::Encoding encoding = QStringConverter::Utf8;
-    QChar separator = u',';       // Csv only
-    QString title;                // Html only; empty: the report's title
+    QChar separator = u','; // Csv only
+    QString title; // Html only; empty: the report's title
 };
 
 constexpr qreal CharacterWidthMm = 2.0;
 
 QString exportReportText(const Report &report, ExportFormat format,
-                         const ExportOptions &options = {}, const LayoutOptions &layoutOptions = {});
+    const ExportOptions &options = {}, const LayoutOptions &layoutOptions = {});
 
 // Writes the export into a file, atomically as writeReportPdf() does. False when cancelled.
 bool exportReport(const Report &report, const QString &fileName, ExportFormat format,
-                  const ExportOptions &options = {}, const ReportProgress &progress = {},
-                  const LayoutOptions &layoutOptions = {});
+    const ExportOptions &options = {}, const ReportProgress &progress = {},
+    const LayoutOptions &layoutOptions = {});

@@ -32,18 +32,18 @@ TextSegment classify(const QString &source)
         segment.kind = TextSegment::Kind::Variable;
         segment.name = inner;
     } else {
-        static const QRegularExpression count(
-            QStringLiteral(R"re(^COUNT\s*\(\s*([\w]+)\s*\)$)re"),
-            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+        static const QRegularExpression count(QStringLiteral(R"re(^COUNT\s*\(\s*([\w]+)\s*\)$)re"),
+            QRegularExpression::CaseInsensitiveOption
+                | QRegularExpression::UseUnicodePropertiesOption);
         static const QRegularExpression field(
             QStringLiteral(R"re(^([\w]+)\s*\.\s*(?:"([^"]+)"|([\w]+))$)re"),
             QRegularExpression::UseUnicodePropertiesOption);
-        if (const auto match = count.match(inner); match.hasMatch()
-            && isIdentifier(match.capturedView(1))) {
+        if (const auto match = count.match(inner);
+            match.hasMatch() && isIdentifier(match.capturedView(1))) {
             segment.kind = TextSegment::Kind::Count;
             segment.name = match.captured(1);
-        } else if (const auto match = field.match(inner); match.hasMatch()
-                   && isIdentifier(match.capturedView(1))) {
+        } else if (const auto match = field.match(inner);
+                   match.hasMatch() && isIdentifier(match.capturedView(1))) {
             segment.kind = TextSegment::Kind::DataField;
             segment.dataSet = match.captured(1);
             segment.name = match.hasCaptured(2) ? match.captured(2) : match.captured(3);
@@ -77,7 +77,8 @@ qsizetype closingBracket(const QString &text, qsizetype open, qsizetype *nextOpe
 bool ParsedText::isConstant() const
 {
     for (const auto &segment : segments) {
-        if (segment.kind != TextSegment::Kind::Literal && segment.kind != TextSegment::Kind::Unknown)
+        if (segment.kind != TextSegment::Kind::Literal
+            && segment.kind != TextSegment::Kind::Unknown)
             return false;
     }
     return true;
@@ -89,7 +90,7 @@ ParsedText parseReportText(const QString &text)
     QString literal;
     auto flushLiteral = [&] {
         if (!literal.isEmpty()) {
-            parsed.segments.append({TextSegment::Kind::Literal, literal, {}, {}});
+            parsed.segments.append({ TextSegment::Kind::Literal, literal, {}, {} });
             literal.clear();
         }
     };

@@ -28,9 +28,9 @@ struct TextSegment {
     enum class Kind { Literal, DataField, Variable, PageNumber, Date, Time, Count, Unknown };
 
     Kind kind = Kind::Literal;
-    QString text;                 // Literal: the text; otherwise the expression as written
-    QString dataSet;              // DataField
-    QString name;                 // DataField: field; Variable: variable; Count: band
+    QString text; // Literal: the text; otherwise the expression as written
+    QString dataSet; // DataField
+    QString name; // DataField: field; Variable: variable; Count: band
 
     friend bool operator==(const TextSegment &, const TextSegment &) = default;
 };
@@ -39,7 +39,7 @@ class ParsedText {
 public:
     QList<TextSegment> segments;
 
-    bool isConstant() const;      // literal text only: resolving gives the same every time
+    bool isConstant() const; // literal text only: resolving gives the same every time
 };
 
 ParsedText parseReportText(const QString &text);

@@ -44,7 +44,7 @@ size_t TextMeasurer::KeyHash::operator()(const Key &key) const
 
 const TextMeasurer::Metrics &TextMeasurer::metrics(const ReportFont &font)
 {
-    const Key key{font.family, font.sizePt, font.bold, font.italic};
+    const Key key { font.family, font.sizePt, font.bold, font.italic };
     auto found = m_cache.find(key);
     if (found != m_cache.end())
         return found->second;
@@ -52,8 +52,8 @@ const TextMeasurer::Metrics &TextMeasurer::metrics(const ReportFont &font)
     const QFont qfont = toQFont(font, font.sizePt);
     const QFontMetricsF metrics(qfont, &measuringDevice());
     const qreal mmPerUnit = 25.4 / MeasureDpi;
-    Metrics entry{qfont, metrics, mmPerUnit, metrics.ascent() * mmPerUnit,
-                  metrics.lineSpacing() * mmPerUnit};
+    Metrics entry { qfont, metrics, mmPerUnit, metrics.ascent() * mmPerUnit,
+        metrics.lineSpacing() * mmPerUnit };
     return m_cache.emplace(key, std::move(entry)).first->second;
 }
 
@@ -62,12 +62,12 @@ qreal TextMeasurer::widthMm(const Metrics &metrics, const QString &text) const
     return metrics.metrics.horizontalAdvance(text) * metrics.mmPerUnit;
 }
 
-QList<TextMeasurer::Line> TextMeasurer::wrap(const Metrics &metrics, const QString &paragraph,
-                                             qreal widthMm) const
+QList<TextMeasurer::Line> TextMeasurer::wrap(
+    const Metrics &metrics, const QString &paragraph, qreal widthMm) const
 {
     const qreal naturalWidth = paragraph.isEmpty() ? 0 : this->widthMm(metrics, paragraph);
     if (naturalWidth <= widthMm)
-        return {{paragraph, naturalWidth}};
+        return { { paragraph, naturalWidth } };
 
     QTextLayout layout(paragraph, metrics.font, &measuringDevice());
     QTextOption option;
@@ -81,7 +81,7 @@ QList<TextMeasurer::Line> TextMeasurer::wrap(const Metrics &metrics, const QStri
         QString text = paragraph.mid(line.textStart(), line.textLength());
         while (text.endsWith(u' '))
             text.chop(1);
-        lines.append({text, this->widthMm(metrics, text)});
+        lines.append({ text, this->widthMm(metrics, text) });
     }
     layout.endLayout();
     return lines;

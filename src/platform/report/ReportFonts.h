@@ -18,9 +18,9 @@ QFont toQFont(const ReportFont &font, qreal pointSize);
 class TextMeasurer {
 public:
     struct Metrics {
-        QFont font;               // at its own point size
-        QFontMetricsF metrics;    // taken on a fine-grained device; see mmPerUnit
-        qreal mmPerUnit;          // millimetres per unit of `metrics`
+        QFont font; // at its own point size
+        QFontMetricsF metrics; // taken on a fine-grained device; see mmPerUnit
+        qreal mmPerUnit; // millimetres per unit of `metrics`
         qreal ascentMm;
         qreal lineSpacingMm;
     };

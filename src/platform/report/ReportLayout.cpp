@@ -81,7 +81,7 @@ struct ReportLayouter::Private {
     TextMeasurer measurer;
     std::unordered_map<const MemoObject *, PreparedMemo> memos;
     std::unordered_map<const PictureObject *, DecodedPicture> pictures;
-    QList<const ReportBand *> body;   // master data, footers, summaries, in printing order
+    QList<const ReportBand *> body; // master data, footers, summaries, in printing order
     qsizetype step = 0;
     bool masterStarted = false;
     QHash<const ReportBand *, int> counts;
@@ -89,9 +89,9 @@ struct ReportLayouter::Private {
     bool finished = false;
 
     Private(const Report &report, const LayoutOptions &options)
-        : report(report), now(options.now.isValid() ? options.now : QDateTime::currentDateTime())
-    {
-    }
+        : report(report)
+        , now(options.now.isValid() ? options.now : QDateTime::currentDateTime())
+    { }
 
     ReportDataSource *masterSource(const ReportBand *band) const
     {
@@ -103,7 +103,7 @@ struct ReportLayouter::Private {
         auto found = memos.find(memo);
         if (found != memos.end())
             return found->second;
-        PreparedMemo entry{parseReportText(memo->text), &measurer.metrics(memo->font), {}};
+        PreparedMemo entry { parseReportText(memo->text), &measurer.metrics(memo->font), {} };
         return memos.emplace(memo, std::move(entry)).first->second;
     }
 
@@ -122,7 +122,8 @@ struct ReportLayouter::Private {
             if (value.isNull() && report.valueHandler())
                 report.valueHandler()(segment.name, value);
             if (value.isNull())
-                return variables.contains(segment.name) ? std::optional<QString>(QString()) : std::nullopt;
+                return variables.contains(segment.name) ? std::optional<QString>(QString())
+                                                        : std::nullopt;
             return reportDisplayText(value, report.dateFormat, report.timeFormat);
         }
         case TextSegment::Kind::PageNumber:
@@ -148,9 +149,8 @@ struct ReportLayouter::Private {
     {
         if (prep.constantLines)
             return *prep.constantLines;
-        const QString text = resolveReportText(prep.text, [this](const TextSegment &segment) {
-            return resolve(segment);
-        });
+        const QString text = resolveReportText(
+            prep.text, [this](const TextSegment &segment) { return resolve(segment); });
         const qreal width = memo.geometry.width() - memo.padding.left() - memo.padding.right();
         QList<TextMeasurer::Line> lines;
         for (QString paragraph : text.split(u'\n')) {
@@ -159,7 +159,7 @@ struct ReportLayouter::Private {
             if (memo.wordWrap)
                 lines += measurer.wrap(*prep.metrics, paragraph, width);
             else
-                lines.append({paragraph, measurer.widthMm(*prep.metrics, paragraph)});
+                lines.append({ paragraph, measurer.widthMm(*prep.metrics, paragraph) });
         }
         if (prep.text.isConstant())
             prep.constantLines = lines;
@@ -191,17 +191,19 @@ struct ReportLayouter::Private {
 
     static QRectF fitCentred(const QSize &imageSize, const QRectF &box)
     {
-        const qreal scale = std::min(box.width() / imageSize.width(), box.height() / imageSize.height());
+        const qreal scale
+            = std::min(box.width() / imageSize.width(), box.height() / imageSize.height());
         const QSizeF size(imageSize.width() * scale, imageSize.height() * scale);
         return QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
     }
 
     void placeLines(LayoutItem &item, const MemoObject &memo, const TextMeasurer::Metrics &metrics,
-                    QList<TextMeasurer::Line> lines)
+        QList<TextMeasurer::Line> lines)
     {
         const QRectF inner = item.rect.marginsRemoved(memo.padding);
         const qreal spacing = metrics.lineSpacingMm;
-        const auto fitting = std::max<qsizetype>(1, qsizetype(std::floor((inner.height() + 0.05) / spacing)));
+        const auto fitting
+            = std::max<qsizetype>(1, qsizetype(std::floor((inner.height() + 0.05) / spacing)));
         if (lines.size() > fitting)
             lines.resize(fitting);
 
@@ -220,7 +222,8 @@ struct ReportLayouter::Private {
                 left = inner.left() + (inner.width() - line.widthMm) / 2;
             else if (memo.horizontalAlignment == HorizontalAlignment::Right)
                 left = inner.right() - line.widthMm;
-            item.lines.append({line.text, QPointF(left, top + i * spacing + metrics.ascentMm), line.widthMm});
+            item.lines.append(
+                { line.text, QPointF(left, top + i * spacing + metrics.ascentMm), line.widthMm });
         }
     }
 
@@ -240,7 +243,7 @@ struct ReportLayouter::Private {
         std::vector<Pending> pending;
         pending.reserve(band.objects().size());
         for (const auto &object : band.objects()) {
-            Pending entry{object.get(), {object.get(), object->geometry, {}, {}}, {}, false};
+            Pending entry { object.get(), { object.get(), object->geometry, {}, {} }, {}, false };
             if (object->kind() == ObjectKind::Memo) {
                 const auto &memo = static_cast<const MemoObject &>(*object);
                 PreparedMemo &prep = prepared(&memo);
@@ -322,12 +325,13 @@ struct ReportLayouter::Private {
 ReportLayouter::ReportLayouter(const Report &report, const LayoutOptions &options)
     : d(std::make_unique<Private>(report, options))
 {
-    for (BandKind kind : {BandKind::MasterData, BandKind::Footer, BandKind::ReportSummary}) {
+    for (BandKind kind : { BandKind::MasterData, BandKind::Footer, BandKind::ReportSummary }) {
         for (const ReportBand *band : report.bands(kind)) {
             if (kind == BandKind::MasterData && !report.dataSource(band->dataSet)) {
-                throw Exception(QStringLiteral("La banda «%1» del informe recorre el conjunto de datos «%2», "
-                                               "que el informe no tiene.")
-                                    .arg(band->name, band->dataSet));
+                throw Exception(
+                    QStringLiteral("La banda «%1» del informe recorre el conjunto de datos «%2», "
+                                   "que el informe no tiene.")
+                        .arg(band->name, band->dataSet));
             }
             d->body.append(band);
         }
@@ -369,7 +373,7 @@ bool ReportLayouter::nextPage(LayoutPage &page)
         footers.prepend(std::move(band));
     }
 
-    for (BandKind kind : {BandKind::PageHeader, BandKind::ColumnHeader}) {
+    for (BandKind kind : { BandKind::PageHeader, BandKind::ColumnHeader }) {
         for (const ReportBand *band : d->report.bands(kind)) {
             LayoutBand instance = d->instance(*band, -1);
             const qreal height = instance.rect.height();
@@ -414,8 +418,8 @@ bool ReportLayouter::nextPage(LayoutPage &page)
     return true;
 }
 
-std::optional<QList<LayoutPage>> layoutReport(const Report &report, const LayoutOptions &options,
-                                              const ReportProgress &progress)
+std::optional<QList<LayoutPage>> layoutReport(
+    const Report &report, const LayoutOptions &options, const ReportProgress &progress)
 {
     ReportLayouter layouter(report, options);
     QList<LayoutPage> pages;

@@ -18,32 +18,32 @@
 
 struct LayoutLine {
     QString text;
-    QPointF origin;               // left end of the text's baseline
+    QPointF origin; // left end of the text's baseline
     qreal widthMm = 0;
 };
 
 struct LayoutItem {
     const ReportObject *object = nullptr;
-    QRectF rect;                  // memo, line, shape: the object's box as stretched and
-                                  // shifted; picture: where the image goes, fitted and centred
-    QList<LayoutLine> lines;      // memo: its resolved text, line by line, as printed
-    QImage image;                 // picture: never null (a picture without one is left out)
+    QRectF rect; // memo, line, shape: the object's box as stretched and
+                 // shifted; picture: where the image goes, fitted and centred
+    QList<LayoutLine> lines; // memo: its resolved text, line by line, as printed
+    QImage image; // picture: never null (a picture without one is left out)
 
     QString name() const { return object ? object->name : QString(); }
-    QString text() const;         // memo lines joined with '\n'
+    QString text() const; // memo lines joined with '\n'
 };
 
 struct LayoutBand {
     const ReportBand *band = nullptr;
-    QRectF rect;                  // full content width; height as stretched
-    int row = -1;                 // master data: 0-based row of its dataset; -1 otherwise
-    QList<LayoutItem> items;      // in the band's object order, pictures without image left out
+    QRectF rect; // full content width; height as stretched
+    int row = -1; // master data: 0-based row of its dataset; -1 otherwise
+    QList<LayoutItem> items; // in the band's object order, pictures without image left out
 };
 
 struct LayoutPage {
-    int number = 0;               // from 1
+    int number = 0; // from 1
     QSizeF sizeMm;
-    QList<LayoutBand> bands;      // top to bottom, the page footer last
+    QList<LayoutBand> bands; // top to bottom, the page footer last
 
     QList<const LayoutBand *> bandsOf(const QString &bandName) const;
     // The first item of that name on the page, or null.
@@ -52,7 +52,7 @@ struct LayoutPage {
 };
 
 struct LayoutOptions {
-    QDateTime now;                // for [DATE] and [TIME]; invalid: when the layout starts
+    QDateTime now; // for [DATE] and [TIME]; invalid: when the layout starts
 };
 
 // Lays a report out one page at a time, walking the master datasets as it goes, so that a long
@@ -86,6 +86,5 @@ private:
 using ReportProgress = std::function<bool(int pagesDone)>;
 
 // Every page at once, for a preview. Nothing when cancelled.
-std::optional<QList<LayoutPage>> layoutReport(const Report &report,
-                                              const LayoutOptions &options = {},
-                                              const ReportProgress &progress = {});
+std::optional<QList<LayoutPage>> layoutReport(
+    const Report &report, const LayoutOptions &options = {}, const ReportProgress &progress = {});

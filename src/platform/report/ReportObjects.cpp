@@ -1,37 +1,38 @@
 #include "ReportObjects.h"
 
 ReportObject::ReportObject(ObjectKind kind, QString name, const QRectF &geometry)
-    : name(std::move(name)), geometry(geometry), m_kind(kind)
-{
-}
+    : name(std::move(name))
+    , geometry(geometry)
+    , m_kind(kind)
+{ }
 
 ReportObject::~ReportObject() = default;
 
 MemoObject::MemoObject(QString name, const QRectF &geometry, QString text)
-    : ReportObject(ObjectKind::Memo, std::move(name), geometry), text(std::move(text))
-{
-}
+    : ReportObject(ObjectKind::Memo, std::move(name), geometry)
+    , text(std::move(text))
+{ }
 
 PictureObject::PictureObject(QString name, const QRectF &geometry, QString dataSet, QString field)
-    : ReportObject(ObjectKind::Picture, std::move(name), geometry),
-      dataSet(std::move(dataSet)), field(std::move(field))
-{
-}
+    : ReportObject(ObjectKind::Picture, std::move(name), geometry)
+    , dataSet(std::move(dataSet))
+    , field(std::move(field))
+{ }
 
 LineObject::LineObject(QString name, const QRectF &geometry)
     : ReportObject(ObjectKind::Line, std::move(name), geometry)
-{
-}
+{ }
 
 ShapeObject::ShapeObject(QString name, const QRectF &geometry, ShapeType type)
-    : ReportObject(ObjectKind::Shape, std::move(name), geometry), shapeType(type)
-{
-}
+    : ReportObject(ObjectKind::Shape, std::move(name), geometry)
+    , shapeType(type)
+{ }
 
 ReportBand::ReportBand(BandKind kind, QString name, qreal heightMm)
-    : name(std::move(name)), heightMm(heightMm), m_kind(kind)
-{
-}
+    : name(std::move(name))
+    , heightMm(heightMm)
+    , m_kind(kind)
+{ }
 
 MemoObject &ReportBand::addMemo(const QString &name, const QRectF &geometry, const QString &text)
 {
@@ -41,8 +42,8 @@ MemoObject &ReportBand::addMemo(const QString &name, const QRectF &geometry, con
     return result;
 }
 
-PictureObject &ReportBand::addPicture(const QString &name, const QRectF &geometry,
-                                      const QString &dataSet, const QString &field)
+PictureObject &ReportBand::addPicture(
+    const QString &name, const QRectF &geometry, const QString &dataSet, const QString &field)
 {
     auto picture = std::make_unique<PictureObject>(name, geometry, dataSet, field);
     auto &result = *picture;

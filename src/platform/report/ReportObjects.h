@@ -14,7 +14,7 @@
 
 struct ReportFont {
     QString family = QStringLiteral("Arial");
-    qreal sizePt = 10;            // points (1/72 inch)
+    qreal sizePt = 10; // points (1/72 inch)
     bool bold = false;
     bool italic = false;
     QColor color = Qt::black;
@@ -28,8 +28,8 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(FrameSides)
 constexpr FrameSides AllFrameSides = FrameSides(0xf);
 
 struct ReportFrame {
-    FrameSides sides;             // none by default
-    qreal widthMm = 0.26;         // about one point
+    FrameSides sides; // none by default
+    qreal widthMm = 0.26; // about one point
     QColor color = Qt::black;
 };
 
@@ -56,7 +56,7 @@ public:
     ObjectKind kind() const { return m_kind; }
 
     QString name;
-    QRectF geometry;              // left, top, width, height within the band
+    QRectF geometry; // left, top, width, height within the band
     ShiftMode shift = ShiftMode::Never;
 
 private:
@@ -73,10 +73,10 @@ public:
     HorizontalAlignment horizontalAlignment = HorizontalAlignment::Left;
     VerticalAlignment verticalAlignment = VerticalAlignment::Top;
     ReportFrame frame;
-    QColor fill;                  // invalid: transparent
+    QColor fill; // invalid: transparent
     StretchMode stretch = StretchMode::Fixed;
-    bool wordWrap = true;         // false: one line per paragraph, however long
-    QMarginsF padding{0.5, 0.2, 0.5, 0.2}; // between the frame and the text
+    bool wordWrap = true; // false: one line per paragraph, however long
+    QMarginsF padding { 0.5, 0.2, 0.5, 0.2 }; // between the frame and the text
 };
 
 // An image read from a large-binary field (BMP, PNG, JPEG), scaled to fit its box with its
@@ -85,7 +85,7 @@ class PictureObject : public ReportObject {
 public:
     PictureObject(QString name, const QRectF &geometry, QString dataSet, QString field);
 
-    QString dataSet;              // user name of the dataset
+    QString dataSet; // user name of the dataset
     QString field;
 };
 
@@ -106,10 +106,10 @@ public:
     ShapeObject(QString name, const QRectF &geometry, ShapeType type = ShapeType::Rectangle);
 
     ShapeType shapeType;
-    qreal penWidthMm = 0.26;      // 0: no outline
+    qreal penWidthMm = 0.26; // 0: no outline
     QColor color = Qt::black;
-    QColor fill;                  // invalid: transparent
-    qreal cornerRadiusMm = 2;     // rounded rectangles only
+    QColor fill; // invalid: transparent
+    qreal cornerRadiusMm = 2; // rounded rectangles only
 };
 
 // Printing order: page header and column header open every page, master data prints once per
@@ -126,15 +126,15 @@ public:
     BandKind kind() const { return m_kind; }
 
     QString name;
-    qreal heightMm;               // designed height; stretched objects may grow an instance
-    QString dataSet;              // master data: user name of the dataset walked
+    qreal heightMm; // designed height; stretched objects may grow an instance
+    QString dataSet; // master data: user name of the dataset walked
 
     MemoObject &addMemo(const QString &name, const QRectF &geometry, const QString &text);
-    PictureObject &addPicture(const QString &name, const QRectF &geometry,
-                              const QString &dataSet, const QString &field);
+    PictureObject &addPicture(
+        const QString &name, const QRectF &geometry, const QString &dataSet, const QString &field);
     LineObject &addLine(const QString &name, const QRectF &geometry);
-    ShapeObject &addShape(const QString &name, const QRectF &geometry,
-                          ShapeType type = ShapeType::Rectangle);
+    ShapeObject &addShape(
+        const QString &name, const QRectF &geometry, ShapeType type = ShapeType::Rectangle);
 
     const std::vector<std::unique_ptr<ReportObject>> &objects() const { return m_objects; }
     ReportObject *findObject(const QString &name) const;

@@ -21,10 +21,12 @@ void checkFolder(const QString &fileName)
     const QFileInfo folder(info.absolutePath());
     if (!folder.exists())
         throw Exception(QStringLiteral("No se puede escribir «%1»: la carpeta «%2» no existe.")
-                            .arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(folder.filePath())));
+                            .arg(QDir::toNativeSeparators(fileName),
+                                QDir::toNativeSeparators(folder.filePath())));
     if (!folder.isDir())
         throw Exception(QStringLiteral("No se puede escribir «%1»: «%2» no es una carpeta.")
-                            .arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(folder.filePath())));
+                            .arg(QDir::toNativeSeparators(fileName),
+                                QDir::toNativeSeparators(folder.filePath())));
     if (info.isDir())
         throw Exception(QStringLiteral("No se puede escribir «%1»: es una carpeta.")
                             .arg(QDir::toNativeSeparators(fileName)));
@@ -33,12 +35,14 @@ void checkFolder(const QString &fileName)
 // Prints pages from any source onto a printer whose sheet may be turned against the report.
 class SheetPrinter {
 public:
-    SheetPrinter(const Report &report, QPrinter &printer) : m_report(report), m_printer(printer)
+    SheetPrinter(const Report &report, QPrinter &printer)
+        : m_printer(printer)
     {
         if (!m_painter.begin(&m_printer)) {
-            throw Exception(QStringLiteral("No se pudo empezar a imprimir en «%1».")
-                                .arg(m_printer.outputFileName().isEmpty() ? m_printer.printerName()
-                                                                          : m_printer.outputFileName()));
+            throw Exception(
+                QStringLiteral("No se pudo empezar a imprimir en «%1».")
+                    .arg(m_printer.outputFileName().isEmpty() ? m_printer.printerName()
+                                                              : m_printer.outputFileName()));
         }
         m_unitsPerMm = m_printer.resolution() / 25.4;
         m_turned = m_printer.pageLayout().orientation() != report.orientation();
@@ -50,7 +54,8 @@ public:
             m_printer.newPage();
         m_painter.save();
         if (m_turned) {
-            m_painter.translate(m_printer.pageLayout().fullRectPixels(m_printer.resolution()).width(), 0);
+            m_painter.translate(
+                m_printer.pageLayout().fullRectPixels(m_printer.resolution()).width(), 0);
             m_painter.rotate(90);
         }
         m_reportPainter.paint(m_painter, page, m_unitsPerMm);
@@ -60,7 +65,6 @@ public:
     void finish() { m_painter.end(); }
 
 private:
-    const Report &m_report;
     QPrinter &m_printer;
     QPainter m_painter;
     ReportPainter m_reportPainter;
@@ -81,7 +85,7 @@ void preparePrinter(const Report &report, QPrinter &printer)
 } // namespace
 
 bool writeReportPdf(const Report &report, const QString &fileName, const ReportProgress &progress,
-                    const LayoutOptions &options)
+    const LayoutOptions &options)
 {
     checkFolder(fileName);
     ReportLayouter layouter(report, options);
@@ -99,7 +103,8 @@ bool writeReportPdf(const Report &report, const QString &fileName, const ReportP
 
     QPainter painter;
     if (!painter.begin(&writer))
-        throw Exception(QStringLiteral("No se pudo crear el documento PDF «%1».").arg(QDir::toNativeSeparators(fileName)));
+        throw Exception(QStringLiteral("No se pudo crear el documento PDF «%1».")
+                            .arg(QDir::toNativeSeparators(fileName)));
     ReportPainter reportPainter;
     const qreal unitsPerMm = PdfResolution / 25.4;
     LayoutPage page;
@@ -126,7 +131,8 @@ bool printReport(const Report &report, const ReportProgress &progress, const Lay
     const PrinterSettings &settings = PrinterSettings::instance();
     if (settings.outputFileName().isEmpty() && settings.printerName().isEmpty()
         && QPrinterInfo::defaultPrinterName().isEmpty()) {
-        throw Exception(QStringLiteral("No hay ninguna impresora predeterminada; elija una impresora antes de imprimir."));
+        throw Exception(QStringLiteral(
+            "No hay ninguna impresora predeterminada; elija una impresora antes de imprimir."));
     }
     if (!settings.outputFileName().isEmpty())
         checkFolder(settings.outputFileName());
@@ -149,7 +155,7 @@ bool printReport(const Report &report, const ReportProgress &progress, const Lay
 }
 
 bool printPages(const Report &report, const QList<LayoutPage> &pages, QPrinter &printer,
-                const ReportProgress &progress)
+    const ReportProgress &progress)
 {
     preparePrinter(report, printer);
     SheetPrinter sheets(report, printer);

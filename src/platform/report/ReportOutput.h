@@ -14,13 +14,13 @@ class QPrinter;
 // Writes a PDF file. It is written beside the target under a temporary name and renamed when
 // complete, so a failure or a cancel leaves neither a partial file nor an old one changed.
 bool writeReportPdf(const Report &report, const QString &fileName,
-                    const ReportProgress &progress = {}, const LayoutOptions &options = {});
+    const ReportProgress &progress = {}, const LayoutOptions &options = {});
 
 // Prints on the process-wide printer (PrinterSettings) without asking. The report keeps its own
 // paper; when the printer's orientation is the other one, pages are turned to fit the sheet.
-bool printReport(const Report &report, const ReportProgress &progress = {},
-                 const LayoutOptions &options = {});
+bool printReport(
+    const Report &report, const ReportProgress &progress = {}, const LayoutOptions &options = {});
 
 // Prints pages laid out already (a preview's) on `printer`, set up by the caller.
 bool printPages(const Report &report, const QList<LayoutPage> &pages, QPrinter &printer,
-                const ReportProgress &progress = {});
+    const ReportProgress &progress = {});

@@ -54,7 +54,8 @@ void ReportPainter::paint(QPainter &painter, const LayoutPage &page, qreal units
                 break;
             case ObjectKind::Line: {
                 const auto &line = static_cast<const LineObject &>(object);
-                painter.setPen(QPen(line.color, line.penWidthMm * m_scale, Qt::SolidLine, Qt::FlatCap));
+                painter.setPen(
+                    QPen(line.color, line.penWidthMm * m_scale, Qt::SolidLine, Qt::FlatCap));
                 painter.drawLine(item.rect.topLeft() * m_scale, item.rect.bottomRight() * m_scale);
                 break;
             }
@@ -67,7 +68,8 @@ void ReportPainter::paint(QPainter &painter, const LayoutPage &page, qreal units
                 if (shape.shapeType == ShapeType::Ellipse)
                     painter.drawEllipse(rect);
                 else if (shape.shapeType == ShapeType::RoundedRectangle)
-                    painter.drawRoundedRect(rect, shape.cornerRadiusMm * m_scale, shape.cornerRadiusMm * m_scale);
+                    painter.drawRoundedRect(
+                        rect, shape.cornerRadiusMm * m_scale, shape.cornerRadiusMm * m_scale);
                 else
                     painter.drawRect(rect);
                 painter.setBrush(Qt::NoBrush);
@@ -97,7 +99,8 @@ void ReportPainter::paintMemo(QPainter &painter, const LayoutItem &item, const M
 
 void ReportPainter::paintFrame(QPainter &painter, const QRectF &rect, const ReportFrame &frame)
 {
-    painter.setPen(QPen(frame.color, frame.widthMm * m_scale, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.setPen(
+        QPen(frame.color, frame.widthMm * m_scale, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     if (frame.sides == AllFrameSides) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect);

@@ -21,7 +21,7 @@ private:
     void paintMemo(QPainter &painter, const LayoutItem &item, const MemoObject &memo);
     void paintFrame(QPainter &painter, const QRectF &rect, const ReportFrame &frame);
 
-    qreal m_scale = 0;            // device units per millimetre of the cached fonts
+    qreal m_scale = 0; // device units per millimetre of the cached fonts
     int m_dpi = 0;
     std::unordered_map<const MemoObject *, QFont> m_fonts;
     const QFont *m_currentFont = nullptr;

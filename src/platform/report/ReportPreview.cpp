@@ -24,12 +24,13 @@
 #include <algorithm>
 
 namespace {
-constexpr int PageGap = 12;       // pixels of background around the page
+constexpr int PageGap = 12; // pixels of background around the page
 constexpr qreal MinimumZoom = 0.1;
 constexpr qreal MaximumZoom = 8;
-}
+} // namespace
 
-ReportPageView::ReportPageView(QWidget *parent) : QWidget(parent)
+ReportPageView::ReportPageView(QWidget *parent)
+    : QWidget(parent)
 {
     setBackgroundRole(QPalette::Dark);
     setAutoFillBackground(true);
@@ -59,7 +60,7 @@ qreal ReportPageView::unitsPerMm() const
 QSize ReportPageView::sizeHint() const
 {
     if (!m_page)
-        return {2 * PageGap, 2 * PageGap};
+        return { 2 * PageGap, 2 * PageGap };
     const QSizeF size = m_page->sizeMm * unitsPerMm();
     return QSize(qCeil(size.width()) + 2 * PageGap, qCeil(size.height()) + 2 * PageGap);
 }
@@ -80,35 +81,42 @@ void ReportPageView::paintEvent(QPaintEvent *)
 }
 
 ReportPreview::ReportPreview(const Report &report, QWidget *parent, const LayoutOptions &options)
-    : QDialog(parent), m_report(report)
+    : QDialog(parent)
+    , m_report(report)
 {
     setWindowTitle(report.title.isEmpty() ? QStringLiteral("Vista previa") : report.title);
     resize(900, 700);
 
     auto *toolBar = new QToolBar(this);
-    auto addAction = [this, toolBar](QStyle::StandardPixmap icon, const QString &text, const QKeySequence &key) {
+    auto addAction = [this, toolBar](QStyle::StandardPixmap icon, const QString &text,
+                         const QKeySequence &key) {
         QAction *action = toolBar->addAction(style()->standardIcon(icon), text);
         action->setShortcut(key);
         return action;
     };
-    m_print = addAction(QStyle::SP_DialogSaveButton, QStringLiteral("Imprimir"), QKeySequence::Print);
+    m_print
+        = addAction(QStyle::SP_DialogSaveButton, QStringLiteral("Imprimir"), QKeySequence::Print);
     m_print->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), m_print->icon()));
-    m_exportPdf = addAction(QStyle::SP_DriveFDIcon, QStringLiteral("Exportar a PDF"), QKeySequence::Save);
+    m_exportPdf
+        = addAction(QStyle::SP_DriveFDIcon, QStringLiteral("Exportar a PDF"), QKeySequence::Save);
     toolBar->addSeparator();
-    m_first = addAction(QStyle::SP_MediaSkipBackward, QStringLiteral("Primera página"), Qt::Key_Home);
-    m_previous = addAction(QStyle::SP_MediaSeekBackward, QStringLiteral("Página anterior"), Qt::Key_PageUp);
+    m_first
+        = addAction(QStyle::SP_MediaSkipBackward, QStringLiteral("Primera página"), Qt::Key_Home);
+    m_previous = addAction(
+        QStyle::SP_MediaSeekBackward, QStringLiteral("Página anterior"), Qt::Key_PageUp);
     m_pageBox = new QSpinBox(toolBar);
     m_pageBox->setAccessibleName(QStringLiteral("Página"));
     toolBar->addWidget(m_pageBox);
     m_pageTotal = new QLabel(toolBar);
     toolBar->addWidget(m_pageTotal);
-    m_next = addAction(QStyle::SP_MediaSeekForward, QStringLiteral("Página siguiente"), Qt::Key_PageDown);
+    m_next = addAction(
+        QStyle::SP_MediaSeekForward, QStringLiteral("Página siguiente"), Qt::Key_PageDown);
     m_last = addAction(QStyle::SP_MediaSkipForward, QStringLiteral("Última página"), Qt::Key_End);
     toolBar->addSeparator();
     m_zoomBox = new QComboBox(toolBar);
     m_zoomBox->addItem(QStringLiteral("Ancho de página"), -1.0);
     m_zoomBox->addItem(QStringLiteral("Página completa"), -2.0);
-    for (int percent : {50, 75, 100, 125, 150, 200, 300})
+    for (int percent : { 50, 75, 100, 125, 150, 200, 300 })
         m_zoomBox->addItem(QStringLiteral("%1 %").arg(percent), percent / 100.0);
     toolBar->addWidget(m_zoomBox);
     QAction *close = toolBar->addAction(QStringLiteral("Cerrar"));
@@ -222,10 +230,11 @@ void ReportPreview::exportPdf()
 {
     guard([&] {
         QString suggested = m_report.title.isEmpty() ? m_report.name : m_report.title;
-        suggested.replace(QRegularExpression(QStringLiteral(R"([\\/:*?"<>|])")), QStringLiteral("_"));
-        const QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar a PDF"),
-                                                              suggested + QStringLiteral(".pdf"),
-                                                              QStringLiteral("Documentos PDF (*.pdf)"));
+        suggested.replace(
+            QRegularExpression(QStringLiteral(R"([\\/:*?"<>|])")), QStringLiteral("_"));
+        const QString fileName
+            = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar a PDF"),
+                suggested + QStringLiteral(".pdf"), QStringLiteral("Documentos PDF (*.pdf)"));
         if (!fileName.isEmpty())
             exportPdfTo(fileName);
     });

@@ -40,8 +40,8 @@ private:
 class ReportPreview : public QDialog {
     Q_OBJECT
 public:
-    explicit ReportPreview(const Report &report, QWidget *parent = nullptr,
-                           const LayoutOptions &options = {});
+    explicit ReportPreview(
+        const Report &report, QWidget *parent = nullptr, const LayoutOptions &options = {});
 
     // Lays the report out and shows it modally; false when the user cancelled the preparation.
     static bool showReport(const Report &report, QWidget *parent = nullptr);
@@ -49,9 +49,9 @@ public:
     bool isPrepared() const { return m_prepared; }
     int pageCount() const { return int(m_pages.size()); }
     int currentPage() const { return m_current + 1; } // from 1
-    void setCurrentPage(int number);                  // clamped to the pages there are
+    void setCurrentPage(int number); // clamped to the pages there are
     qreal zoom() const;
-    void setZoom(qreal zoom);                         // 1: actual size
+    void setZoom(qreal zoom); // 1: actual size
     void fitWidth();
     void fitPage();
 
@@ -63,8 +63,8 @@ public:
     QAction *exportPdfAction() const { return m_exportPdf; }
 
 public slots:
-    void printPages();            // asks with the print dialog, then prints the pages shown
-    void exportPdf();             // asks for a file name
+    void printPages(); // asks with the print dialog, then prints the pages shown
+    void exportPdf(); // asks for a file name
     bool exportPdfTo(const QString &fileName);
 
 private:

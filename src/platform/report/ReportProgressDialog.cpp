@@ -9,7 +9,8 @@ namespace {
 constexpr qint64 ShowAfterMs = 500;
 }
 
-ReportProgressDialog::ReportProgressDialog(QWidget *parent, const QString &label) : m_label(label)
+ReportProgressDialog::ReportProgressDialog(QWidget *parent, const QString &label)
+    : m_label(label)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;

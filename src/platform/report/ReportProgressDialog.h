@@ -15,8 +15,8 @@ class QWidget;
 // appears only when preparing takes more than half a second.
 class ReportProgressDialog {
 public:
-    explicit ReportProgressDialog(QWidget *parent = nullptr,
-                                  const QString &label = QStringLiteral("Preparando el informe…"));
+    explicit ReportProgressDialog(
+        QWidget *parent = nullptr, const QString &label = QStringLiteral("Preparando el informe…"));
     ~ReportProgressDialog();
 
     ReportProgress callback();

@@ -11,14 +11,14 @@ bool isCategory(const QString &name)
 
 void ReportVariables::addCategory(const QString &name)
 {
-    m_entries.append({isCategory(name) ? name : u' ' + name, {}});
+    m_entries.append({ isCategory(name) ? name : u' ' + name, {} });
 }
 
 void ReportVariables::addVariable(const QString &name, const QVariant &value)
 {
     if (name.trimmed().isEmpty() || isCategory(name))
         throw Exception(QStringLiteral("Nombre de variable no válido: «%1».").arg(name));
-    m_entries.append({name, value});
+    m_entries.append({ name, value });
 }
 
 bool ReportVariables::contains(const QString &name) const

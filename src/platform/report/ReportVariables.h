@@ -10,7 +10,7 @@
 // Names compare exactly, letter case included.
 class ReportVariables {
 public:
-    void addCategory(const QString &name);    // a leading blank is added when missing
+    void addCategory(const QString &name); // a leading blank is added when missing
     // Adds a variable to the last category (or to none); a null value means "no value": the
     // report's value handler is asked for it.
     void addVariable(const QString &name, const QVariant &value = {});
@@ -19,7 +19,7 @@ public:
     QVariant value(const QString &name) const; // null when undeclared or without a value
     void setValue(const QString &name, const QVariant &value); // raises Exception if undeclared
 
-    QStringList categories() const;            // with their leading blank
+    QStringList categories() const; // with their leading blank
     QStringList variables(const QString &category) const; // empty category: those outside any
     QString categoryOf(const QString &name) const;
 
