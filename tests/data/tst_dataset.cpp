@@ -252,8 +252,23 @@ void TestDataSet::recordCountSeesOnlyFilteredRows()
     QCOMPARE(rules.codesShown(), QList<int>({1, 5, 7, 8}));
     QCOMPARE(rules.dataSet.recNo(), 1);
 
+    // A posted change that leaves the filter takes the row out of the count.
+    rules.dataSet.setFilter(QStringLiteral("tip_conc = 'C'"));
+    rules.dataSet.edit();
+    rules.type->setAsString(QStringLiteral("A"));
+    rules.dataSet.post();
+    QCOMPARE(rules.codesShown(), QList<int>({8}));
+    QCOMPARE(rules.code->asInteger(), 8);
+    rules.dataSet.append();
+    rules.company->setAsInteger(1);
+    rules.code->setAsInteger(9);
+    rules.account->setAsString(QStringLiteral("1"));
+    rules.type->setAsString(QStringLiteral("C"));
+    rules.dataSet.post();
+    QCOMPARE(rules.codesShown(), QList<int>({8, 9}));
+
     rules.dataSet.setFiltered(false);
-    QCOMPARE(rules.dataSet.recordCount(), 8);
+    QCOMPARE(rules.dataSet.recordCount(), 9);
 }
 
 void TestDataSet::refusesBadFilters_data()

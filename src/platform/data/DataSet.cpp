@@ -812,8 +812,12 @@ struct DataSet::Private {
     {
         if (!isEditing())
             return;
-        if (beforePost)
+        if (beforePost) {
             beforePost(q);
+            // The handler may itself have posted, cancelled or closed the dataset.
+            if (!isEditing())
+                return;
+        }
         checkRequired();
 
         if (undo) {
@@ -1222,21 +1226,30 @@ void DataSet::open()
     d->rows.clear();
     d->rows.reserve(std::size_t(packet.rows.size()));
     d->firstId = d->nextId;
-    for (QVariantList &source : packet.rows) {
-        Row row;
-        row.id = d->nextId++;
-        if (d->identityMapping && source.size() == fieldCount) {
+    if (d->identityMapping) {
+        // The packet's rows become the dataset's rows as they are: no copy.
+        for (QVariantList &source : packet.rows) {
+            Row row;
+            row.id = d->nextId++;
             row.values = std::move(source);
-        } else {
             row.values.resize(fieldCount);
-            const qsizetype columns = std::min<qsizetype>(source.size(), qsizetype(d->columnToField.size()));
+            d->rows.push_back(std::move(row));
+        }
+    } else {
+        // Read-only access: a packet the provider still shares is not copied first.
+        const qsizetype mapped = qsizetype(d->columnToField.size());
+        for (const QVariantList &source : std::as_const(packet.rows)) {
+            Row row;
+            row.id = d->nextId++;
+            row.values.resize(fieldCount);
+            const qsizetype columns = std::min(source.size(), mapped);
             for (qsizetype c = 0; c < columns; ++c) {
                 const int target = d->columnToField[std::size_t(c)];
                 if (target >= 0)
-                    row.values[target] = std::move(source[c]);
+                    row.values[target] = source.at(c);
             }
+            d->rows.push_back(std::move(row));
         }
-        d->rows.push_back(std::move(row));
     }
     d->idsContiguous = true;
     d->rowIndexStale = true;

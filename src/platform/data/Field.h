@@ -36,6 +36,7 @@ struct FieldDefinition {
 //
 // A field belongs to its dataset (its QObject parent), which deletes it; constructing one adds
 // it to the dataset's field list (refused while the dataset is open or when the name is taken).
+// Calculated and lookup fields left with the default provider flags get none.
 class Field : public QObject {
     Q_OBJECT
 public:
