@@ -1,5 +1,6 @@
 #include "ReportExpression.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 using Kind = TextSegment::Kind;
@@ -75,6 +76,7 @@ private slots:
     void parse();
     void segmentsKeepTheirSource();
     void constantTextNeedsNoResolving();
+    void anyTextComesBackWhole();
 };
 
 void TestReportExpression::parse_data()
@@ -169,6 +171,20 @@ void TestReportExpression::constantTextNeedsNoResolving()
     QVERIFY(parseReportText("Concepto").isConstant());
     QVERIFY(parseReportText("[1+2] y [").isConstant());
     QVERIFY(!parseReportText("Página [PAGE#]").isConstant());
+}
+
+void TestReportExpression::anyTextComesBackWhole()
+{
+    // Whatever the text, parsing loses nothing: unresolved, it reads back exactly as written.
+    QRandomGenerator random(20240307);
+    const QString alphabet = QStringLiteral("[]\"().# aZ_9ñ\nCOUNTPAGE");
+    for (int round = 0; round < 5000; ++round) {
+        QString text;
+        const int length = random.bounded(0, 24);
+        for (int i = 0; i < length; ++i)
+            text += alphabet.at(random.bounded(alphabet.size()));
+        QCOMPARE(resolveReportText(parseReportText(text), {}), text);
+    }
 }
 
 QTEST_MAIN(TestReportExpression)
