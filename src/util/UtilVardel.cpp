@@ -35,7 +35,8 @@ bool listed(const QString &fieldName, const QStringList &names)
 }
 
 // Colour, then the editing state: the order the original routine keeps.
-template <class Control> bool markEditable(Control *control, bool editable, const QStringList &names)
+template <class Control>
+bool markEditable(Control *control, bool editable, const QStringList &names)
 {
     if (!listed(control->dataField(), names))
         return false;
@@ -65,8 +66,8 @@ TDBGrid *enclosingGrid(QWidget *widget)
 
 bool takesTabFocus(const QWidget *widget, const QWidget *form)
 {
-    return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()
-        && widget->isEnabled() && widget->isVisibleTo(form) && form->isAncestorOf(widget);
+    return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy() && widget->isEnabled()
+        && widget->isVisibleTo(form) && form->isAncestorOf(widget);
 }
 
 // The next control in tab order after `from`, wrapping around inside the form.
@@ -85,10 +86,10 @@ void focusNextControl(QWidget *form)
 }
 } // namespace
 
-QVariantList BuscarEnArreglo(const QString &text, const QStringList &names,
-                             const QVariantList &previous)
+QVariantList BuscarEnArreglo(
+    const QString &text, const QStringList &names, const QVariantList &previous)
 {
-    QVariantList result {false, previous.value(1)};
+    QVariantList result { false, previous.value(1) };
     const qsizetype position = names.indexOf(text);
     if (position >= 0) {
         result[0] = true;
@@ -161,9 +162,8 @@ void EnterComoTab(QObject *sender, QChar &key)
         throw EConvertError(QStringLiteral("Invalid class typecast"));
     if (key == QChar(u'\r')) {
         if (TDBGrid *grid = enclosingGrid(form->focusWidget())) {
-            const int next = grid->selectedIndex() < grid->fieldCount() - 1
-                ? grid->selectedIndex() + 1
-                : 0;
+            const int next
+                = grid->selectedIndex() < grid->fieldCount() - 1 ? grid->selectedIndex() + 1 : 0;
             grid->setSelectedIndex(next);
             return;
         }

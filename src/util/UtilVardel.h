@@ -13,8 +13,8 @@ class TDBGrid;
 // Searches `text` in `names`. The result is a pair: element 0 (bool) tells whether it was
 // found, element 1 (int) the position of the first equal entry from 0. Element 1 is written
 // only when found; otherwise it is what element 1 of `previous` held (null when none).
-QVariantList BuscarEnArreglo(const QString &text, const QStringList &names,
-                             const QVariantList &previous = {});
+QVariantList BuscarEnArreglo(
+    const QString &text, const QStringList &names, const QVariantList &previous = {});
 
 // Marks one data-aware control whose DataField is in `names` as open (editable true: the
 // window colour, editable) or locked (false: the button-face colour, read-only). Check boxes

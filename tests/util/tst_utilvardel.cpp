@@ -54,33 +54,33 @@ struct Kind {
 
 template <class Control> Kind kindOf()
 {
-    return {[](QWidget *parent, const QString &field) {
+    return { [](QWidget *parent, const QString &field) {
                 auto *control = new Control(parent);
                 control->setDataField(field);
                 return control;
             },
-            [](QWidget *widget) { return static_cast<Control *>(widget)->color(); },
-            [](QWidget *widget) {
-                if constexpr (requires(Control c) { c.isReadOnly(); })
-                    return static_cast<Control *>(widget)->isReadOnly();
-                else
-                    return false;
-            }};
+        [](QWidget *widget) { return static_cast<Control *>(widget)->color(); },
+        [](QWidget *widget) {
+            if constexpr (requires(Control c) { c.isReadOnly(); })
+                return static_cast<Control *>(widget)->isReadOnly();
+            else
+                return false;
+        } };
 }
 
 Kind kindNamed(const QString &name)
 {
     static const QHash<QString, Kind> kinds {
-        {QStringLiteral("TDBEdit"), kindOf<TDBEdit>()},
-        {QStringLiteral("TDBLookupComboBox"), kindOf<TDBLookupComboBox>()},
-        {QStringLiteral("TDBRadioGroup"), kindOf<TDBRadioGroup>()},
-        {QStringLiteral("TDBCheckBox"), kindOf<TDBCheckBox>()},
-        {QStringLiteral("TDBComboBox"), kindOf<TDBComboBox>()},
-        {QStringLiteral("TDBImage"), kindOf<TDBImage>()},
-        {QStringLiteral("TDBListBox"), kindOf<TDBListBox>()},
-        {QStringLiteral("TDBLookupListBox"), kindOf<TDBLookupListBox>()},
-        {QStringLiteral("TDBMemo"), kindOf<TDBMemo>()},
-        {QStringLiteral("TDBText"), kindOf<TDBText>()},
+        { QStringLiteral("TDBEdit"), kindOf<TDBEdit>() },
+        { QStringLiteral("TDBLookupComboBox"), kindOf<TDBLookupComboBox>() },
+        { QStringLiteral("TDBRadioGroup"), kindOf<TDBRadioGroup>() },
+        { QStringLiteral("TDBCheckBox"), kindOf<TDBCheckBox>() },
+        { QStringLiteral("TDBComboBox"), kindOf<TDBComboBox>() },
+        { QStringLiteral("TDBImage"), kindOf<TDBImage>() },
+        { QStringLiteral("TDBListBox"), kindOf<TDBListBox>() },
+        { QStringLiteral("TDBLookupListBox"), kindOf<TDBLookupListBox>() },
+        { QStringLiteral("TDBMemo"), kindOf<TDBMemo>() },
+        { QStringLiteral("TDBText"), kindOf<TDBText>() },
     };
     return kinds.value(name);
 }
@@ -145,8 +145,8 @@ void TestUtilVardel::buscarEnArreglo_data()
     QTest::addColumn<QVariantList>("previous");
     QTest::addColumn<bool>("found");
     QTest::addColumn<QVariant>("position");
-    const QStringList rule {QStringLiteral("cod_empr"), QStringLiteral("cod_conc"),
-                            QStringLiteral("cod_empr")};
+    const QStringList rule { QStringLiteral("cod_empr"), QStringLiteral("cod_conc"),
+        QStringLiteral("cod_empr") };
     QTest::newRow("an empty list holds nothing")
         << "cod_empr" << QStringList() << QVariantList() << false << QVariant();
     QTest::newRow("a text held twice gives the first position")
@@ -156,9 +156,9 @@ void TestUtilVardel::buscarEnArreglo_data()
     QTest::newRow("case counts") << "COD_EMPR" << rule << QVariantList() << false << QVariant();
     QTest::newRow("blanks count") << "cod_empr " << rule << QVariantList() << false << QVariant();
     QTest::newRow("not found keeps the caller's position")
-        << "nit_bene" << rule << QVariantList {true, 7} << false << QVariant(7);
+        << "nit_bene" << rule << QVariantList { true, 7 } << false << QVariant(7);
     QTest::newRow("found overwrites the caller's pair")
-        << "cod_conc" << rule << QVariantList {false, 7} << true << QVariant(1);
+        << "cod_conc" << rule << QVariantList { false, 7 } << true << QVariant(1);
 }
 
 void TestUtilVardel::buscarEnArreglo()
@@ -189,17 +189,21 @@ void TestUtilVardel::marcarControl_data()
         bool colour, readOnly, enabled;
     };
     const Row rows[] = {
-        {"TDBEdit", true, true, false},           {"TDBLookupComboBox", true, true, false},
-        {"TDBRadioGroup", false, false, true},    {"TDBCheckBox", false, false, true},
-        {"TDBComboBox", true, true, false},       {"TDBImage", true, true, false},
-        {"TDBListBox", true, true, false},        {"TDBLookupListBox", true, true, false},
-        {"TDBMemo", true, true, false},           {"TDBText", true, false, false},
+        { "TDBEdit", true, true, false },
+        { "TDBLookupComboBox", true, true, false },
+        { "TDBRadioGroup", false, false, true },
+        { "TDBCheckBox", false, false, true },
+        { "TDBComboBox", true, true, false },
+        { "TDBImage", true, true, false },
+        { "TDBListBox", true, true, false },
+        { "TDBLookupListBox", true, true, false },
+        { "TDBMemo", true, true, false },
+        { "TDBText", true, false, false },
     };
     for (const Row &row : rows) {
-        for (bool editable : {false, true}) {
-            QTest::addRow("%s %s", row.kind, editable ? "opened" : "locked")
-                << QString::fromLatin1(row.kind) << editable << row.colour << row.readOnly
-                << row.enabled;
+        for (bool editable : { false, true }) {
+            QTest::addRow("%s %s", row.kind, editable ? "opened" : "locked") << QString::fromLatin1(
+                row.kind) << editable << row.colour << row.readOnly << row.enabled;
         }
     }
 }
@@ -220,7 +224,7 @@ void TestUtilVardel::marcarControl()
     widget->setProperty("ReadOnly", editable);
     widget->setEnabled(!editable);
 
-    QVERIFY(MarcarControl(widget, editable, {QStringLiteral("cod_empr")}));
+    QVERIFY(MarcarControl(widget, editable, { QStringLiteral("cod_empr") }));
     QCOMPARE(control.color(widget), colourChanges ? (editable ? window() : btnFace()) : start);
     if (readOnlyChanges)
         QCOMPARE(control.readOnly(widget), !editable);
@@ -254,7 +258,7 @@ void TestUtilVardel::marcarControlLeavesOtherComponentsAlone()
     } else if (what == QLatin1String("object")) {
         component = new QObject(&form);
     }
-    QVERIFY(!MarcarControl(component, false, {QStringLiteral("cod_empr")}));
+    QVERIFY(!MarcarControl(component, false, { QStringLiteral("cod_empr") }));
     if (auto *edit = qobject_cast<TDBEdit *>(component)) {
         QCOMPARE(edit->color(), before);
         QVERIFY(!edit->isReadOnly());
@@ -263,25 +267,26 @@ void TestUtilVardel::marcarControlLeavesOtherComponentsAlone()
 
 void TestUtilVardel::marcarCampos_data()
 {
-    QTest::addColumn<QStringList>("fields");   // of the form's edits, in creation order
+    QTest::addColumn<QStringList>("fields"); // of the form's edits, in creation order
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QList<bool>>("locked");
-    const QStringList two {QStringLiteral("cod_empr"), QStringLiteral("cod_empr")};
+    const QStringList two { QStringLiteral("cod_empr"), QStringLiteral("cod_empr") };
     QTest::newRow("two edits on one listed field: only the first is locked")
-        << two << QStringList {QStringLiteral("cod_empr")} << QList<bool> {true, false};
-    QTest::newRow("an empty list changes nothing") << two << QStringList() << QList<bool> {false, false};
-    QTest::newRow("case counts") << QStringList {QStringLiteral("COD_EMPR")}
-                                 << QStringList {QStringLiteral("cod_empr")} << QList<bool> {false};
+        << two << QStringList { QStringLiteral("cod_empr") } << QList<bool> { true, false };
+    QTest::newRow("an empty list changes nothing")
+        << two << QStringList() << QList<bool> { false, false };
+    QTest::newRow("case counts") << QStringList { QStringLiteral("COD_EMPR") }
+                                 << QStringList { QStringLiteral("cod_empr") }
+                                 << QList<bool> { false };
     QTest::newRow("two names lock one control each")
-        << QStringList {QStringLiteral("cod_conc"), QStringLiteral("nit_bene"),
-                        QStringLiteral("cod_empr"), QStringLiteral("cod_conc")}
-        << QStringList {QStringLiteral("cod_empr"), QStringLiteral("cod_conc")}
-        << QList<bool> {true, false, true, false};
+        << QStringList { QStringLiteral("cod_conc"), QStringLiteral("nit_bene"),
+               QStringLiteral("cod_empr"), QStringLiteral("cod_conc") }
+        << QStringList { QStringLiteral("cod_empr"), QStringLiteral("cod_conc") }
+        << QList<bool> { true, false, true, false };
     // Edits 0 and 2 sit in the panel, created before edit 1: the panel's are walked first.
-    QTest::newRow("a name listed twice stops after two controls, in tree order")
-        << QStringList {QStringLiteral("cod_empr"), QStringLiteral("cod_empr"),
-                        QStringLiteral("cod_empr")}
-        << two << QList<bool> {true, false, true};
+    QTest::newRow("a name listed twice stops after two controls, in tree order") << QStringList {
+        QStringLiteral("cod_empr"), QStringLiteral("cod_empr"), QStringLiteral("cod_empr")
+    } << two << QList<bool> { true, false, true };
 }
 
 void TestUtilVardel::marcarCampos()
@@ -311,15 +316,18 @@ void TestUtilVardel::marcarColumnas_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QList<bool>>("marked"); // columns cod_empr, cod_conc, cod_cuen, cod_empr
     QTest::newRow("locking gives the button face and read-only")
-        << false << QStringList {QStringLiteral("cod_empr")} << QList<bool> {true, false, false, false};
+        << false << QStringList { QStringLiteral("cod_empr") }
+        << QList<bool> { true, false, false, false };
     QTest::newRow("opening gives the tooltip background and editing")
-        << true << QStringList {QStringLiteral("cod_cuen")} << QList<bool> {false, false, true, false};
-    QTest::newRow("an empty list changes nothing") << false << QStringList() << QList<bool> {false, false, false, false};
-    QTest::newRow("case counts") << false << QStringList {QStringLiteral("COD_CUEN")}
-                                 << QList<bool> {false, false, false, false};
+        << true << QStringList { QStringLiteral("cod_cuen") }
+        << QList<bool> { false, false, true, false };
+    QTest::newRow("an empty list changes nothing")
+        << false << QStringList() << QList<bool> { false, false, false, false };
+    QTest::newRow("case counts") << false << QStringList { QStringLiteral("COD_CUEN") }
+                                 << QList<bool> { false, false, false, false };
     QTest::newRow("two names mark two columns, then stop")
-        << false << QStringList {QStringLiteral("cod_empr"), QStringLiteral("cod_conc")}
-        << QList<bool> {true, true, false, false};
+        << false << QStringList { QStringLiteral("cod_empr"), QStringLiteral("cod_conc") }
+        << QList<bool> { true, true, false, false };
 }
 
 void TestUtilVardel::marcarColumnas()
@@ -328,7 +336,7 @@ void TestUtilVardel::marcarColumnas()
     QFETCH(QStringList, names);
     QFETCH(QList<bool>, marked);
     TDBGrid grid;
-    for (const char *name : {"cod_empr", "cod_conc", "cod_cuen", "cod_empr"}) {
+    for (const char *name : { "cod_empr", "cod_conc", "cod_cuen", "cod_empr" }) {
         TColumn *column = grid.addColumn(QString::fromLatin1(name));
         column->setReadOnly(editable);
     }
@@ -372,9 +380,12 @@ void TestUtilVardel::enterElsewhereIsSwallowedAndMovesTheFocus_data()
 {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("next");
-    QTest::newRow("from the first edit to the grid") << "before" << "grid";
-    QTest::newRow("from the last edit around to the first") << "after" << "before";
-    QTest::newRow("without a focused control to the first") << "none" << "before";
+    QTest::newRow("from the first edit to the grid") << "before"
+                                                     << "grid";
+    QTest::newRow("from the last edit around to the first") << "after"
+                                                            << "before";
+    QTest::newRow("without a focused control to the first") << "none"
+                                                            << "before";
 }
 
 void TestUtilVardel::enterElsewhereIsSwallowedAndMovesTheFocus()
@@ -382,9 +393,8 @@ void TestUtilVardel::enterElsewhereIsSwallowedAndMovesTheFocus()
     QFETCH(QString, start);
     QFETCH(QString, next);
     GridForm form;
-    const QHash<QString, QWidget *> widgets {{QStringLiteral("before"), form.before},
-                                             {QStringLiteral("grid"), form.grid},
-                                             {QStringLiteral("after"), form.after}};
+    const QHash<QString, QWidget *> widgets { { QStringLiteral("before"), form.before },
+        { QStringLiteral("grid"), form.grid }, { QStringLiteral("after"), form.after } };
     form.form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form.form));
     if (QWidget *widget = widgets.value(start))

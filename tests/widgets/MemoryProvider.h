@@ -17,8 +17,7 @@ public:
 };
 
 inline FieldDefinition fieldDefinition(const QString &name, FieldType type, int size = 0,
-                                       FieldKind kind = FieldKind::Data,
-                                       const QString &displayLabel = {})
+    FieldKind kind = FieldKind::Data, const QString &displayLabel = {})
 {
     FieldDefinition definition;
     definition.name = name;

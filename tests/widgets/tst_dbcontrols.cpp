@@ -37,25 +37,27 @@ struct Rules {
         dataSet.addField(fieldDefinition(QStringLiteral("tip_conc"), FieldType::String, 1));
         dataSet.addField(fieldDefinition(QStringLiteral("nit_bene"), FieldType::Float));
         dataSet.addField(fieldDefinition(QStringLiteral("logo"), FieldType::Blob));
-        FieldDefinition name = fieldDefinition(QStringLiteral("DtfNmConcepto"), FieldType::String,
-                                               40, FieldKind::Calculated);
+        FieldDefinition name = fieldDefinition(
+            QStringLiteral("DtfNmConcepto"), FieldType::String, 40, FieldKind::Calculated);
         dataSet.addField(name);
         dataSet.setOnCalcFields([](DataSet *set) {
             set->fieldByName(QStringLiteral("DtfNmConcepto"))
-                ->setAsString(QStringLiteral("Concepto ") + set->fieldByName(QStringLiteral("cod_conc"))->asString());
+                ->setAsString(QStringLiteral("Concepto ")
+                    + set->fieldByName(QStringLiteral("cod_conc"))->asString());
         });
         provider.packet.columns = {
-            {QStringLiteral("cod_conc"), FieldType::SmallInt},
-            {QStringLiteral("cod_cuen"), FieldType::String, 16},
-            {QStringLiteral("act_usua"), FieldType::String, 8},
-            {QStringLiteral("tip_conc"), FieldType::String, 1},
-            {QStringLiteral("nit_bene"), FieldType::Float},
-            {QStringLiteral("logo"), FieldType::Blob},
+            { QStringLiteral("cod_conc"), FieldType::SmallInt },
+            { QStringLiteral("cod_cuen"), FieldType::String, 16 },
+            { QStringLiteral("act_usua"), FieldType::String, 8 },
+            { QStringLiteral("tip_conc"), FieldType::String, 1 },
+            { QStringLiteral("nit_bene"), FieldType::Float },
+            { QStringLiteral("logo"), FieldType::Blob },
         };
         provider.packet.rows = {
-            {10, QStringLiteral("510506"), QStringLiteral("ANA"), QStringLiteral("S"), 800100, {}},
-            {20, QStringLiteral("510527"), QStringLiteral("LUIS"), QStringLiteral("G"), {}, {}},
-            {30, QStringLiteral("230505"), QStringLiteral("ANA"), QStringLiteral("X"), {}, {}},
+            { 10, QStringLiteral("510506"), QStringLiteral("ANA"), QStringLiteral("S"), 800100,
+                {} },
+            { 20, QStringLiteral("510527"), QStringLiteral("LUIS"), QStringLiteral("G"), {}, {} },
+            { 30, QStringLiteral("230505"), QStringLiteral("ANA"), QStringLiteral("X"), {}, {} },
         };
         dataSet.setProvider(&provider);
         dataSet.open();
@@ -185,10 +187,13 @@ void TestDbControls::refusedTextIsShownAndKept_data()
     QTest::addColumn<QString>("fieldName");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("fieldAfter");
-    QTest::newRow("a text longer than the field") << "act_usua" << "ABCDEFGHI" << "ABCDEFGH";
-    QTest::newRow("a character outside the code page") << "act_usua" << QStringLiteral("AĐ")
-                                                       << "A";
-    QTest::newRow("letters in a number field") << "cod_conc" << "1a" << "1";
+    QTest::newRow("a text longer than the field") << "act_usua"
+                                                  << "ABCDEFGHI"
+                                                  << "ABCDEFGH";
+    QTest::newRow("a character outside the code page") << "act_usua" << QStringLiteral("AĐ") << "A";
+    QTest::newRow("letters in a number field") << "cod_conc"
+                                               << "1a"
+                                               << "1";
 }
 
 void TestDbControls::refusedTextIsShownAndKept()
@@ -274,26 +279,26 @@ void TestDbControls::radioGroupShowsTheStoredValue()
     Rules rules;
     TDBRadioGroup group;
     group.setCaption(QStringLiteral(" Tipo "));
-    group.setItems({QStringLiteral("Salud"), QStringLiteral("Pensión"), QStringLiteral("Particular"),
-                    QStringLiteral("General"), QStringLiteral("Embargo")});
-    group.setValues({QStringLiteral("S"), QStringLiteral("P"), QStringLiteral("T"),
-                     QStringLiteral("G"), QStringLiteral("E")});
+    group.setItems({ QStringLiteral("Salud"), QStringLiteral("Pensión"),
+        QStringLiteral("Particular"), QStringLiteral("General"), QStringLiteral("Embargo") });
+    group.setValues({ QStringLiteral("S"), QStringLiteral("P"), QStringLiteral("T"),
+        QStringLiteral("G"), QStringLiteral("E") });
     group.setDataSource(&rules.source);
     group.setDataField(QStringLiteral("tip_conc"));
     rules.dataSet.setCurrentRow(row);
     QCOMPARE(group.itemIndex(), itemIndex);
     const auto buttons = group.findChildren<QRadioButton *>();
     QCOMPARE(std::count_if(buttons.begin(), buttons.end(),
-                           [](const QRadioButton *button) { return button->isChecked(); }),
-             itemIndex < 0 ? 0 : 1);
+                 [](const QRadioButton *button) { return button->isChecked(); }),
+        itemIndex < 0 ? 0 : 1);
 }
 
 void TestDbControls::radioGroupWritesTheStoredValueOfTheChosenItem()
 {
     Rules rules;
     TDBRadioGroup group;
-    group.setItems({QStringLiteral("Salud"), QStringLiteral("Pensión"), QStringLiteral("Otro")});
-    group.setValues({QStringLiteral("S"), QStringLiteral("P")}); // "Otro" stands for itself
+    group.setItems({ QStringLiteral("Salud"), QStringLiteral("Pensión"), QStringLiteral("Otro") });
+    group.setValues({ QStringLiteral("S"), QStringLiteral("P") }); // "Otro" stands for itself
     group.setDataSource(&rules.source);
     group.setDataField(QStringLiteral("tip_conc"));
     group.show();
@@ -315,11 +320,13 @@ void TestDbControls::radioGroupLaysItemsOutInColumns()
 {
     TDBRadioGroup group;
     group.setColumns(5);
-    group.setItems({QStringLiteral("Salud"), QStringLiteral("Pensión"), QStringLiteral("Particular"),
-                    QStringLiteral("General"), QStringLiteral("Embargo")});
+    group.setItems({ QStringLiteral("Salud"), QStringLiteral("Pensión"),
+        QStringLiteral("Particular"), QStringLiteral("General"), QStringLiteral("Embargo") });
+    group.setCaption(QStringLiteral(" Tipo "));
     group.resize(361, 36);
     group.show();
     QVERIFY(QTest::qWaitForWindowExposed(&group));
+    group.grab().save(QDir(QDir::tempPath()).filePath(QStringLiteral("tst_dbradiogroup.png")));
     const auto buttons = group.findChildren<QRadioButton *>();
     QCOMPARE(buttons.size(), 5);
     for (int index = 1; index < buttons.size(); ++index) {
@@ -337,8 +344,8 @@ void TestDbControls::readOnlyRadioGroupKeepsTheField()
 {
     Rules rules;
     TDBRadioGroup group;
-    group.setItems({QStringLiteral("Salud"), QStringLiteral("General")});
-    group.setValues({QStringLiteral("S"), QStringLiteral("G")});
+    group.setItems({ QStringLiteral("Salud"), QStringLiteral("General") });
+    group.setValues({ QStringLiteral("S"), QStringLiteral("G") });
     group.setDataSource(&rules.source);
     group.setDataField(QStringLiteral("tip_conc"));
     group.setReadOnly(true);
@@ -375,7 +382,7 @@ void TestDbControls::comboBoxWritesTypedAndPickedTexts()
 {
     Rules rules;
     TDBComboBox combo;
-    combo.setItems({QStringLiteral("S"), QStringLiteral("G"), QStringLiteral("E")});
+    combo.setItems({ QStringLiteral("S"), QStringLiteral("G"), QStringLiteral("E") });
     combo.setDataSource(&rules.source);
     combo.setDataField(QStringLiteral("tip_conc"));
     QCOMPARE(combo.currentText(), QStringLiteral("S"));
@@ -392,7 +399,7 @@ void TestDbControls::listBoxSelectsTheFieldsTextAndWritesTheChosenOne()
 {
     Rules rules;
     TDBListBox list;
-    list.setItems({QStringLiteral("S"), QStringLiteral("G"), QStringLiteral("E")});
+    list.setItems({ QStringLiteral("S"), QStringLiteral("G"), QStringLiteral("E") });
     list.setDataSource(&rules.source);
     list.setDataField(QStringLiteral("tip_conc"));
     QCOMPARE(list.currentRow(), 0);
@@ -410,11 +417,10 @@ void TestDbControls::lookupControlsShowListTextAndWriteTheKey()
 {
     Rules rules;
     MemoryProvider conceptsProvider;
-    conceptsProvider.packet.columns = {{QStringLiteral("cod_conc"), FieldType::Integer},
-                                       {QStringLiteral("nom_conc"), FieldType::String, 40}};
-    conceptsProvider.packet.rows = {{10, QStringLiteral("Sueldo")},
-                                    {20, QStringLiteral("Horas extra")},
-                                    {30, QStringLiteral("Auxilio")}};
+    conceptsProvider.packet.columns = { { QStringLiteral("cod_conc"), FieldType::Integer },
+        { QStringLiteral("nom_conc"), FieldType::String, 40 } };
+    conceptsProvider.packet.rows = { { 10, QStringLiteral("Sueldo") },
+        { 20, QStringLiteral("Horas extra") }, { 30, QStringLiteral("Auxilio") } };
     DataSet concepts;
     concepts.setProvider(&conceptsProvider);
     concepts.open();

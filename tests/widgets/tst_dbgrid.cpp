@@ -25,25 +25,25 @@ struct Rules {
     {
         setErrorDisplay([this](const QString &message) { errors << message; });
         dataSet.addField(fieldDefinition(QStringLiteral("cod_conc"), FieldType::SmallInt, 0,
-                                         FieldKind::Data, QStringLiteral("Concepto")));
+            FieldKind::Data, QStringLiteral("Concepto")));
         dataSet.addField(fieldDefinition(QStringLiteral("cod_cuen"), FieldType::String, 16));
         dataSet.addField(fieldDefinition(QStringLiteral("tip_conc"), FieldType::String, 1));
-        FieldDefinition name = fieldDefinition(QStringLiteral("DtfNmConcepto"), FieldType::String,
-                                               40, FieldKind::Calculated);
+        FieldDefinition name = fieldDefinition(
+            QStringLiteral("DtfNmConcepto"), FieldType::String, 40, FieldKind::Calculated);
         name.displayLabel = QStringLiteral("Nombre del Concepto");
         dataSet.addField(name);
         dataSet.setOnCalcFields([this](DataSet *set) {
             ++calculations;
             set->fieldByName(QStringLiteral("DtfNmConcepto"))
                 ->setAsString(QStringLiteral("Concepto ")
-                              + set->fieldByName(QStringLiteral("cod_conc"))->asString());
+                    + set->fieldByName(QStringLiteral("cod_conc"))->asString());
         });
-        provider.packet.columns = {{QStringLiteral("cod_conc"), FieldType::SmallInt},
-                                   {QStringLiteral("cod_cuen"), FieldType::String, 16},
-                                   {QStringLiteral("tip_conc"), FieldType::String, 1}};
+        provider.packet.columns = { { QStringLiteral("cod_conc"), FieldType::SmallInt },
+            { QStringLiteral("cod_cuen"), FieldType::String, 16 },
+            { QStringLiteral("tip_conc"), FieldType::String, 1 } };
         for (int row = 0; row < rows; ++row)
-            provider.packet.rows.append({row % 30000, QStringLiteral("5105%1").arg(row),
-                                         QString(row % 2 ? u'A' : u'C')});
+            provider.packet.rows.append(
+                { row % 30000, QStringLiteral("5105%1").arg(row), QString(row % 2 ? u'A' : u'C') });
         dataSet.setProvider(&provider);
         dataSet.open();
         source.setDataSet(&dataSet);
@@ -83,8 +83,8 @@ void TestDbGrid::modelPassesTheItemModelTester()
     TDBGrid grid;
     addRuleColumns(grid);
     grid.setDataSource(&rules.source);
-    QAbstractItemModelTester tester(grid.model(),
-                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(
+        grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(grid.model()->rowCount(), 6);
     rules.dataSet.setFilter(QStringLiteral("tip_conc = 'C'"));
     rules.dataSet.setFiltered(true);
@@ -115,9 +115,10 @@ void TestDbGrid::opensAndScrollsManyRowsComputingOnlyTheVisibleOnes()
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
     QCOMPARE(grid.model()->rowCount(), 100000);
-    const int visibleRows = grid.viewport()->height() / grid.verticalHeader()->defaultSectionSize() + 2;
+    const int visibleRows
+        = grid.viewport()->height() / grid.verticalHeader()->defaultSectionSize() + 2;
     QVERIFY2(rules.calculations <= 3 * visibleRows,
-             qPrintable(QStringLiteral("%1 rows computed").arg(rules.calculations)));
+        qPrintable(QStringLiteral("%1 rows computed").arg(rules.calculations)));
 
     rules.calculations = 0;
     grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() / 2);
@@ -126,7 +127,7 @@ void TestDbGrid::opensAndScrollsManyRowsComputingOnlyTheVisibleOnes()
     rules.dataSet.setCurrentRow(99999);
     QCoreApplication::processEvents();
     QVERIFY2(rules.calculations <= 12 * visibleRows,
-             qPrintable(QStringLiteral("%1 rows computed").arg(rules.calculations)));
+        qPrintable(QStringLiteral("%1 rows computed").arg(rules.calculations)));
     QCOMPARE(grid.currentIndex().row(), 99999);
 }
 
@@ -153,7 +154,8 @@ void TestDbGrid::gridAndDataSetMoveTogether()
 void TestDbGrid::refusedMoveKeepsTheGridOnTheDataSetsRow()
 {
     Rules rules;
-    rules.dataSet.setBeforePost([](DataSet *) { throw Exception(QStringLiteral("Falta el gasto")); });
+    rules.dataSet.setBeforePost(
+        [](DataSet *) { throw Exception(QStringLiteral("Falta el gasto")); });
     TDBGrid grid;
     addRuleColumns(grid);
     grid.setDataSource(&rules.source);
@@ -161,7 +163,7 @@ void TestDbGrid::refusedMoveKeepsTheGridOnTheDataSetsRow()
     rules.dataSet.edit();
     rules.dataSet.fieldByName(QStringLiteral("cod_cuen"))->setAsString(QStringLiteral("1"));
     grid.setCurrentIndex(grid.model()->index(2, 0));
-    QCOMPARE(rules.errors, QStringList {QStringLiteral("Falta el gasto")});
+    QCOMPARE(rules.errors, QStringList { QStringLiteral("Falta el gasto") });
     QCOMPARE(rules.dataSet.currentRow(), 0);
     QCOMPARE(rules.dataSet.state(), DataSet::State::Edit);
     QCOMPARE(grid.currentIndex().row(), 0);
@@ -191,7 +193,7 @@ void TestDbGrid::withoutOwnColumnsShowsEveryField()
     QCOMPARE(grid.columns().size(), 4);
     QCOMPARE(grid.fieldCount(), 4);
     QCOMPARE(grid.model()->headerData(3, Qt::Horizontal).toString(),
-             QStringLiteral("Nombre del Concepto"));
+        QStringLiteral("Nombre del Concepto"));
     grid.addColumn(QStringLiteral("cod_cuen"));
     QCOMPARE(grid.fieldCount(), 1);
     grid.clearColumns();
@@ -208,18 +210,19 @@ void TestDbGrid::columnsShowTheirTitleWidthAndVisibility()
     QCOMPARE(grid.model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("cod_cuen"));
     grid.columns().at(1)->setTitleCaption(QStringLiteral("Nombre Parafiscal"));
     QCOMPARE(grid.model()->headerData(1, Qt::Horizontal).toString(),
-             QStringLiteral("Nombre Parafiscal"));
+        QStringLiteral("Nombre Parafiscal"));
 
     const Field *name = rules.dataSet.fieldByName(QStringLiteral("DtfNmConcepto"));
     const int ownWidth = name->displayWidth() * grid.fontMetrics().averageCharWidth() + 4;
     QCOMPARE(grid.columns().at(1)->width(), ownWidth);
     QCOMPARE(grid.columnWidth(1), ownWidth);
     // A field narrower than its title gets the title's width.
-    const int titleWidth =
-        grid.horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Concepto")) + 4;
-    QCOMPARE(grid.columnWidth(0), qMax(titleWidth, rules.dataSet.fields().at(0)->displayWidth()
-                                                       * grid.fontMetrics().averageCharWidth()
-                                                       + 4));
+    const int titleWidth
+        = grid.horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Concepto")) + 4;
+    QCOMPARE(grid.columnWidth(0),
+        qMax(titleWidth,
+            rules.dataSet.fields().at(0)->displayWidth() * grid.fontMetrics().averageCharWidth()
+                + 4));
     QCOMPARE(grid.columnWidth(2), 64);
 
     grid.horizontalHeader()->resizeSection(2, 90);
@@ -228,7 +231,7 @@ void TestDbGrid::columnsShowTheirTitleWidthAndVisibility()
     grid.columns().at(0)->setVisible(false);
     QCOMPARE(grid.fieldCount(), 2);
     QCOMPARE(grid.model()->headerData(0, Qt::Horizontal).toString(),
-             QStringLiteral("Nombre Parafiscal"));
+        QStringLiteral("Nombre Parafiscal"));
     QCOMPARE(grid.columnWidth(1), 90);
 }
 
@@ -289,7 +292,8 @@ void TestDbGrid::editingACellWritesTheField()
     QVERIFY(grid.model()->setData(grid.model()->index(1, 2), QStringLiteral("999")));
     QCOMPARE(rules.dataSet.currentRow(), 1);
     QCOMPARE(rules.dataSet.state(), DataSet::State::Edit);
-    QCOMPARE(rules.dataSet.fieldByName(QStringLiteral("cod_cuen"))->asString(), QStringLiteral("999"));
+    QCOMPARE(
+        rules.dataSet.fieldByName(QStringLiteral("cod_cuen"))->asString(), QStringLiteral("999"));
     QVERIFY(!grid.model()->setData(grid.model()->index(1, 0), QStringLiteral("x")));
     QCOMPARE(rules.errors.size(), 1);
 }

@@ -15,7 +15,8 @@ class TDataSource;
 // A control writes on every change the user makes, so whoever posts the record (a navigator,
 // code, a grid moving away) sees exactly what is on screen; there is no pending value to
 // flush first. A write the field refuses shows its message and leaves the control's text for
-// the user to correct.
+// the user to correct; the field keeps its last accepted value, and the control shows it again
+// when the record is shown anew (another row, post, cancel).
 class FieldDataLink : public QObject {
     Q_OBJECT
 public:
@@ -28,17 +29,17 @@ public:
     QString dataField() const;
     void setDataField(const QString &fieldName);
 
-    DataSet *dataSet() const;               // the source's enabled dataset, or null
-    Field *field() const;                   // null when unbound, closed or no such field
-    bool hasRecord() const;                 // there is a current record to show
-    bool canModify() const;                 // a data field of an open dataset with a record
+    DataSet *dataSet() const; // the source's enabled dataset, or null
+    Field *field() const; // null when unbound, closed or no such field
+    bool hasRecord() const; // there is a current record to show
+    bool canModify() const; // a data field of an open dataset with a record
 
     // Puts the dataset into edit mode (a browsing dataset with AutoEdit on), then runs
     // `assign` on the field. Errors are shown, never thrown.
     WriteResult write(const std::function<void(Field &)> &assign);
 
 signals:
-    void changed();                         // what the control shows may have changed
+    void changed(); // what the control shows may have changed
 
 private:
     void notify();

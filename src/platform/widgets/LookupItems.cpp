@@ -7,8 +7,7 @@
 
 LookupItems::LookupItems(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 TDataSource *LookupItems::listSource() const
 {

@@ -26,7 +26,7 @@ public:
     int indexOfKey(const QVariant &key) const; // -1 when no row has it, or the key is null
 
 signals:
-    void changed();                         // keys and texts were read again
+    void changed(); // keys and texts were read again
 
 private:
     void reload();

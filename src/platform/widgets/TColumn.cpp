@@ -8,15 +8,14 @@
 #include <QHeaderView>
 
 namespace {
-constexpr int cellPadding = 4;       // pixels around the text, as the grid draws it
+constexpr int cellPadding = 4; // pixels around the text, as the grid draws it
 constexpr int defaultCharacters = 10; // a column whose field is missing
-}
+} // namespace
 
 TColumn::TColumn(TDBGrid *grid)
     : QObject(grid)
     , m_grid(grid)
-{
-}
+{ }
 
 TDBGrid *TColumn::grid() const
 {
@@ -61,8 +60,8 @@ int TColumn::width() const
     const Field *bound = field();
     const int characters = bound ? bound->displayWidth() : defaultCharacters;
     const int forText = characters * QFontMetrics(m_grid->font()).averageCharWidth();
-    const int forTitle = QFontMetrics(m_grid->horizontalHeader()->font())
-                             .horizontalAdvance(titleCaption());
+    const int forTitle
+        = QFontMetrics(m_grid->horizontalHeader()->font()).horizontalAdvance(titleCaption());
     return qMax(forText, forTitle) + cellPadding;
 }
 

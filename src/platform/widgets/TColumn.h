@@ -19,7 +19,7 @@ public:
     explicit TColumn(TDBGrid *grid);
 
     TDBGrid *grid() const;
-    Field *field() const;                   // null when the grid's dataset has no such field
+    Field *field() const; // null when the grid's dataset has no such field
 
     QString fieldName() const;
     void setFieldName(const QString &fieldName);
@@ -32,20 +32,20 @@ public:
     // its display width in average characters of the grid's font, or the title's width when
     // wider, plus 4.
     int width() const;
-    void setWidth(int pixels);              // 0: the field's own
+    void setWidth(int pixels); // 0: the field's own
     bool hasOwnWidth() const;
 
-    QColor color() const;                   // the cell background; the grid's colour by default
+    QColor color() const; // the cell background; the grid's colour by default
     void setColor(const QColor &color);
     bool hasOwnColor() const;
 
-    bool isReadOnly() const;                // default false
+    bool isReadOnly() const; // default false
     void setReadOnly(bool readOnly);
-    bool isVisible() const;                 // default true
+    bool isVisible() const; // default true
     void setVisible(bool visible);
 
 signals:
-    void changed();                         // what the column shows or its place changed
+    void changed(); // what the column shows or its place changed
 
 private:
     TDBGrid *m_grid;

@@ -10,9 +10,8 @@ namespace {
 bool listHolds(const QString &list, const QString &text)
 {
     const QStringList entries = list.split(QLatin1Char(';'));
-    return std::any_of(entries.begin(), entries.end(), [&](const QString &entry) {
-        return entry.compare(text, Qt::CaseInsensitive) == 0;
-    });
+    return std::any_of(entries.begin(), entries.end(),
+        [&](const QString &entry) { return entry.compare(text, Qt::CaseInsensitive) == 0; });
 }
 
 QString firstOf(const QString &list)
@@ -120,9 +119,9 @@ void TDBCheckBox::nextCheckState()
         // The user toggles between the two values; partial only shows what the field holds.
         const bool check = checkState() != Qt::Checked;
         const QString value = firstOf(check ? m_valueChecked : m_valueUnchecked);
-        if (!m_readOnly
-            && m_link.write([&](Field &bound) { bound.setAsString(value); })
-                == FieldDataLink::WriteResult::Written)
+        if (!m_readOnly && m_link.write([&](Field &bound) {
+                bound.setAsString(value);
+            }) == FieldDataLink::WriteResult::Written)
             setCheckState(check ? Qt::Checked : Qt::Unchecked);
         else
             showField();

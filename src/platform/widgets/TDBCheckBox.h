@@ -26,15 +26,15 @@ public:
     void setDataField(const QString &fieldName);
     Field *field() const;
 
-    QString valueChecked() const;           // default "True"
+    QString valueChecked() const; // default "True"
     void setValueChecked(const QString &values);
-    QString valueUnchecked() const;         // default "False"
+    QString valueUnchecked() const; // default "False"
     void setValueUnchecked(const QString &values);
 
-    bool isReadOnly() const;                // default false
+    bool isReadOnly() const; // default false
     void setReadOnly(bool readOnly);
 
-    QColor color() const;                   // the Window palette role
+    QColor color() const; // the Window palette role
     void setColor(const QColor &color);
 
 protected:

@@ -13,10 +13,10 @@ TDBComboBox::TDBComboBox(QWidget *parent)
 {
     setEditable(true);
     connect(lineEdit(), &QLineEdit::textEdited, this,
-            [this](const QString &text) { guard([&] { userChose(text); }); });
+        [this](const QString &text) { guard([&] { userChose(text); }); });
     connect(&m_link, &FieldDataLink::changed, this, [this] { guard([this] { showField(); }); });
     connect(this, &QComboBox::activated, this,
-            [this](int index) { guard([&] { userChose(itemText(index)); }); });
+        [this](int index) { guard([&] { userChose(itemText(index)); }); });
 }
 
 TDataSource *TDBComboBox::dataSource() const
@@ -125,13 +125,13 @@ void TDBComboBox::userChose(const QString &text)
 {
     if (m_showing)
         return;
-    const auto result = m_readOnly ? FieldDataLink::WriteResult::NotEditable
-                                   : m_link.write([&](Field &bound) {
-                                         if (text.isEmpty())
-                                             bound.clear();
-                                         else
-                                             bound.setAsString(text);
-                                     });
+    const auto result
+        = m_readOnly ? FieldDataLink::WriteResult::NotEditable : m_link.write([&](Field &bound) {
+              if (text.isEmpty())
+                  bound.clear();
+              else
+                  bound.setAsString(text);
+          });
     if (result == FieldDataLink::WriteResult::NotEditable)
         showField();
 }

@@ -28,10 +28,10 @@ public:
     QStringList items() const;
     void setItems(const QStringList &items);
 
-    bool isReadOnly() const;                // default false: no typing, no picking
+    bool isReadOnly() const; // default false: no typing, no picking
     void setReadOnly(bool readOnly);
 
-    QColor color() const;                   // the Base palette role
+    QColor color() const; // the Base palette role
     void setColor(const QColor &color);
 
     void showPopup() override;

@@ -20,7 +20,7 @@ TDBEdit::TDBEdit(QWidget *parent)
 {
     connect(&m_link, &FieldDataLink::changed, this, [this] { guard([this] { showField(); }); });
     connect(this, &QLineEdit::textEdited, this,
-            [this](const QString &text) { guard([&] { userEdited(text); }); });
+        [this](const QString &text) { guard([&] { userEdited(text); }); });
 }
 
 TDataSource *TDBEdit::dataSource() const

@@ -10,7 +10,8 @@ class TDataSource;
 // A one-line edit of one field of the current record. The first keystroke in a browsing
 // dataset starts its edit mode; every change is written to the field at once (see
 // FieldDataLink). A keystroke that cannot be written because the field cannot change (a
-// calculated field, a closed dataset, AutoEdit off) is undone.
+// calculated field, a closed dataset, AutoEdit off) is undone. Escape drops a refused text and
+// shows the field's value again.
 //
 // MaxLength is the most characters the user can type: by default the field's width (0 for a
 // field without one), or what was set; 0 means no limit. It hides QLineEdit's maxLength,
@@ -30,12 +31,12 @@ public:
     void setDataField(const QString &fieldName);
     Field *field() const;
 
-    QColor color() const;                   // the Base palette role
+    QColor color() const; // the Base palette role
     void setColor(const QColor &color);
 
     int maxLength() const;
     void setMaxLength(int length);
-    void resetMaxLength();                  // back to the field's width
+    void resetMaxLength(); // back to the field's width
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -46,5 +47,5 @@ private:
     void userEdited(const QString &text);
 
     FieldDataLink m_link;
-    int m_maxLength = -1;                   // -1: the field's width
+    int m_maxLength = -1; // -1: the field's width
 };

@@ -23,11 +23,10 @@ public:
     explicit TDBGridDelegate(TDBGrid *grid)
         : QStyledItemDelegate(grid)
         , m_grid(grid)
-    {
-    }
+    { }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
+        const QModelIndex &index) const override
     {
         QStyleOptionViewItem cell = option;
         initStyleOption(&cell, index);
@@ -44,7 +43,7 @@ public:
         painter->setPen(text);
         painter->setFont(cell.font);
         painter->drawText(area, int(cell.displayAlignment),
-                          cell.fontMetrics.elidedText(cell.text, Qt::ElideRight, area.width()));
+            cell.fontMetrics.elidedText(cell.text, Qt::ElideRight, area.width()));
         painter->restore();
     }
 
@@ -92,17 +91,17 @@ void TDBGrid::setDataSource(TDataSource *dataSource)
             return [this, handler] { guard([&] { (this->*handler)(); }); };
         };
         m_connections = {
-            connect(dataSource, &TDataSource::dataSetChanged, this,
-                    guarded(&TDBGrid::dataSetReplaced)),
+            connect(
+                dataSource, &TDataSource::dataSetChanged, this, guarded(&TDBGrid::dataSetReplaced)),
             connect(dataSource, &QObject::destroyed, this, guarded(&TDBGrid::dataSetReplaced)),
             connect(dataSource, &TDataSource::layoutChanged, this,
-                    guarded(&TDBGrid::dataSetLayoutChanged)),
+                guarded(&TDBGrid::dataSetLayoutChanged)),
             connect(dataSource, &TDataSource::currentRowChanged, this,
-                    guarded(&TDBGrid::dataSetRowChanged)),
+                guarded(&TDBGrid::dataSetRowChanged)),
             connect(dataSource, &TDataSource::stateChanged, this,
-                    guarded(&TDBGrid::dataSetStateChanged)),
+                guarded(&TDBGrid::dataSetStateChanged)),
             connect(dataSource, &TDataSource::dataChanged, this,
-                    [this](Field *field) { guard([&] { dataSetFieldChanged(field); }); }),
+                [this](Field *field) { guard([&] { dataSetFieldChanged(field); }); }),
         };
     }
     dataSetReplaced();
@@ -188,9 +187,9 @@ bool TDBGrid::isReadOnly() const
 
 void TDBGrid::setReadOnly(bool readOnly)
 {
-    setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
-                             : QAbstractItemView::EditKeyPressed
-                                 | QAbstractItemView::AnyKeyPressed);
+    setEditTriggers(readOnly
+            ? QAbstractItemView::NoEditTriggers
+            : QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
 }
 
 QColor TDBGrid::color() const
@@ -272,6 +271,15 @@ void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &prev
     // The dataset decides whether it may leave its row (posting an edit may be refused).
     if (!guard([&] { set->setCurrentRow(current.row()); }))
         followDataSet();
+}
+
+void TDBGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    guard([this] {
+        m_model->refreshHeadings();
+        applyWidths();
+    });
 }
 
 void TDBGrid::dataSetReplaced()

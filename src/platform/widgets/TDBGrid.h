@@ -35,30 +35,30 @@ public:
 
     TDataSource *dataSource() const;
     void setDataSource(TDataSource *dataSource);
-    DataSet *dataSet() const;               // the data source's enabled dataset, or null
+    DataSet *dataSet() const; // the data source's enabled dataset, or null
 
     const QList<TColumn *> &columns() const; // every column, the hidden ones included
-    TColumn *column(int index) const;       // null outside columns()
+    TColumn *column(int index) const; // null outside columns()
     TColumn *addColumn(const QString &fieldName);
-    void clearColumns();                    // back to one column per field
+    void clearColumns(); // back to one column per field
     bool hasOwnColumns() const;
 
     // The current column, counted among the visible columns from 0; -1 when there is none.
     int selectedIndex() const;
     void setSelectedIndex(int index);
-    int fieldCount() const;                 // visible columns
+    int fieldCount() const; // visible columns
     Field *selectedField() const;
 
-    bool isReadOnly() const;                // default false
+    bool isReadOnly() const; // default false
     void setReadOnly(bool readOnly);
 
-    QColor color() const;                   // the Base palette role
+    QColor color() const; // the Base palette role
     void setColor(const QColor &color);
-    QColor colorFilaA() const;              // invalid (the default): no alternating colours
+    QColor colorFilaA() const; // invalid (the default): no alternating colours
     void setColorFilaA(const QColor &color);
     QColor colorFilaB() const;
     void setColorFilaB(const QColor &color);
-    QColor colorFoco() const;               // invalid (the default): the Highlight role
+    QColor colorFoco() const; // invalid (the default): the Highlight role
     void setColorFoco(const QColor &color);
 
     // The background the grid draws for a cell, by the rules above.
@@ -70,6 +70,8 @@ public:
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    // A resize lays the columns out again, picking up display labels changed meanwhile.
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void dataSetReplaced();
@@ -87,7 +89,7 @@ private:
     QPointer<TDataSource> m_dataSource;
     QList<QMetaObject::Connection> m_connections;
     QList<TColumn *> m_columns;
-    int m_selectedColumn = 0;              // kept while the grid has no current cell
+    int m_selectedColumn = 0; // kept while the grid has no current cell
     bool m_ownColumns = false;
     bool m_following = false;
     bool m_applyingWidths = false;

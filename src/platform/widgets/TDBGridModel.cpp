@@ -16,8 +16,7 @@ bool isNumeric(FieldType type)
 TDBGridModel::TDBGridModel(TDBGrid *grid)
     : QAbstractTableModel(grid)
     , m_grid(grid)
-{
-}
+{ }
 
 DataSet *TDBGridModel::dataSet() const
 {
@@ -143,7 +142,7 @@ QList<TDBGridModel::VisibleColumn> TDBGridModel::readColumns() const
         if (!column->isVisible())
             continue;
         const Field *field = dataSet() ? column->field() : nullptr;
-        visible.append({column, field ? field->index() : -1});
+        visible.append({ column, field ? field->index() : -1 });
     }
     return visible;
 }
@@ -182,10 +181,9 @@ void TDBGridModel::sync()
     const int rows = set ? set->rowCount() : 0;
     const QList<VisibleColumn> columns = readColumns();
     const bool sameColumns = std::equal(columns.begin(), columns.end(), m_columns.begin(),
-                                        m_columns.end(), [](const auto &a, const auto &b) {
-                                            return a.column == b.column
-                                                && a.fieldIndex == b.fieldIndex;
-                                        });
+        m_columns.end(), [](const auto &a, const auto &b) {
+            return a.column == b.column && a.fieldIndex == b.fieldIndex;
+        });
     if (rows != m_rowCount || !sameColumns) {
         reload();
         return;

@@ -16,15 +16,15 @@ class TDBGridModel : public QAbstractTableModel {
 public:
     explicit TDBGridModel(TDBGrid *grid);
 
-    TColumn *columnAt(int column) const;    // null outside the visible columns
-    int fieldIndexAt(int column) const;     // -1 when the column's field is missing
+    TColumn *columnAt(int column) const; // null outside the visible columns
+    int fieldIndexAt(int column) const; // -1 when the column's field is missing
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    QVariant headerData(
+        int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // Reads the rows and columns again (dataset opened, closed, filtered, columns changed).

@@ -128,9 +128,8 @@ void TDBImage::resizeEvent(QResizeEvent *event)
 void TDBImage::showField()
 {
     const Field *bound = field();
-    m_picture = bound && m_link.hasRecord() && !bound->isNull()
-        ? QImage::fromData(bound->asBytes())
-        : QImage();
+    m_picture = bound && m_link.hasRecord() && !bound->isNull() ? QImage::fromData(bound->asBytes())
+                                                                : QImage();
     showPicture();
 }
 
@@ -142,7 +141,8 @@ void TDBImage::showPicture()
     }
     QPixmap pixmap = QPixmap::fromImage(m_picture);
     if (m_stretch)
-        pixmap = pixmap.scaled(contentsRect().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        pixmap
+            = pixmap.scaled(contentsRect().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     setPixmap(pixmap);
 }
 

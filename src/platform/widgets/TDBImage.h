@@ -26,13 +26,13 @@ public:
     void setDataField(const QString &fieldName);
     Field *field() const;
 
-    QImage picture() const;                 // null when the field holds none
-    bool isReadOnly() const;                // default false
+    QImage picture() const; // null when the field holds none
+    bool isReadOnly() const; // default false
     void setReadOnly(bool readOnly);
-    bool stretch() const;                   // default false
+    bool stretch() const; // default false
     void setStretch(bool stretch);
 
-    QColor color() const;                   // the Window palette role, default the Base colour
+    QColor color() const; // the Window palette role, default the Base colour
     void setColor(const QColor &color);
 
     void pasteFromClipboard();

@@ -12,7 +12,7 @@ TDBListBox::TDBListBox(QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(&m_link, &FieldDataLink::changed, this, [this] { guard([this] { showField(); }); });
     connect(this, &QListWidget::currentRowChanged, this,
-            [this](int row) { guard([&] { userChose(row); }); });
+        [this](int row) { guard([&] { userChose(row); }); });
 }
 
 TDataSource *TDBListBox::dataSource() const

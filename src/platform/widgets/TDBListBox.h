@@ -27,10 +27,10 @@ public:
     QStringList items() const;
     void setItems(const QStringList &items);
 
-    bool isReadOnly() const;                // default false
+    bool isReadOnly() const; // default false
     void setReadOnly(bool readOnly);
 
-    QColor color() const;                   // the Base palette role
+    QColor color() const; // the Base palette role
     void setColor(const QColor &color);
 
 private:

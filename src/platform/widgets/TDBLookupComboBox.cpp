@@ -12,8 +12,8 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget *parent)
 {
     connect(&m_link, &FieldDataLink::changed, this, [this] { guard([this] { showField(); }); });
     connect(&m_lookup, &LookupItems::changed, this, [this] { guard([this] { fillItems(); }); });
-    connect(this, &QComboBox::activated, this,
-            [this](int index) { guard([&] { userChose(index); }); });
+    connect(
+        this, &QComboBox::activated, this, [this](int index) { guard([&] { userChose(index); }); });
 }
 
 TDataSource *TDBLookupComboBox::dataSource() const

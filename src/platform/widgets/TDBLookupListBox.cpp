@@ -13,7 +13,7 @@ TDBLookupListBox::TDBLookupListBox(QWidget *parent)
     connect(&m_link, &FieldDataLink::changed, this, [this] { guard([this] { showField(); }); });
     connect(&m_lookup, &LookupItems::changed, this, [this] { guard([this] { fillItems(); }); });
     connect(this, &QListWidget::currentRowChanged, this,
-            [this](int row) { guard([&] { userChose(row); }); });
+        [this](int row) { guard([&] { userChose(row); }); });
 }
 
 TDataSource *TDBLookupListBox::dataSource() const

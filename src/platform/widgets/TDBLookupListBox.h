@@ -32,12 +32,12 @@ public:
     void setKeyField(const QString &fieldName);
     QString listField() const;
     void setListField(const QString &fieldName);
-    QVariant keyValue() const;              // the selected row's key; null when none
+    QVariant keyValue() const; // the selected row's key; null when none
 
-    bool isReadOnly() const;                // default false
+    bool isReadOnly() const; // default false
     void setReadOnly(bool readOnly);
 
-    QColor color() const;                   // the Base palette role
+    QColor color() const; // the Base palette role
     void setColor(const QColor &color);
 
 private:

@@ -24,7 +24,7 @@ public:
     void setDataField(const QString &fieldName);
     Field *field() const;
 
-    QColor color() const;                   // the Base palette role
+    QColor color() const; // the Base palette role
     void setColor(const QColor &color);
 
 private:

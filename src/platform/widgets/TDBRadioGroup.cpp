@@ -16,7 +16,7 @@ TDBRadioGroup::TDBRadioGroup(QWidget *parent)
     m_layout->setContentsMargins(6, 2, 6, 2);
     connect(&m_link, &FieldDataLink::changed, this, [this] { guard([this] { showField(); }); });
     connect(m_buttons, &QButtonGroup::idClicked, this,
-            [this](int index) { guard([&] { buttonChosen(index); }); });
+        [this](int index) { guard([&] { buttonChosen(index); }); });
 }
 
 TDataSource *TDBRadioGroup::dataSource() const
@@ -196,10 +196,9 @@ void TDBRadioGroup::buttonChosen(int index)
         checkButton(index);
         return;
     }
-    const auto result = m_readOnly ? FieldDataLink::WriteResult::NotEditable
-                                   : m_link.write([&](Field &bound) {
-                                         bound.setAsString(buttonValue(index));
-                                     });
+    const auto result = m_readOnly
+        ? FieldDataLink::WriteResult::NotEditable
+        : m_link.write([&](Field &bound) { bound.setAsString(buttonValue(index)); });
     if (result == FieldDataLink::WriteResult::Written)
         checkButton(index);
     else

@@ -39,18 +39,18 @@ public:
     void setItems(const QStringList &items);
     QStringList values() const;
     void setValues(const QStringList &values);
-    int columns() const;                    // default 1
+    int columns() const; // default 1
     void setColumns(int columns);
 
-    int itemIndex() const;                  // -1 when no button is checked
-    void setItemIndex(int index);           // as if the user chose it
-    QString value() const;                  // the checked button's value, empty when none
+    int itemIndex() const; // -1 when no button is checked
+    void setItemIndex(int index); // as if the user chose it
+    QString value() const; // the checked button's value, empty when none
     QString buttonValue(int index) const;
 
-    bool isReadOnly() const;                // default false
+    bool isReadOnly() const; // default false
     void setReadOnly(bool readOnly);
 
-    QColor color() const;                   // the Window palette role
+    QColor color() const; // the Window palette role
     void setColor(const QColor &color);
 
 private:

@@ -21,7 +21,7 @@ public:
     void setDataField(const QString &fieldName);
     Field *field() const;
 
-    QColor color() const;                   // the Window palette role
+    QColor color() const; // the Window palette role
     void setColor(const QColor &color);
 
 private:

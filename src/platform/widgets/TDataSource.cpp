@@ -2,8 +2,7 @@
 
 TDataSource::TDataSource(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 DataSet *TDataSource::dataSet() const
 {

@@ -17,10 +17,10 @@ class TDataSource : public QObject {
 public:
     explicit TDataSource(QObject *parent = nullptr);
 
-    DataSet *dataSet() const;               // the bound dataset, also when disabled
+    DataSet *dataSet() const; // the bound dataset, also when disabled
     void setDataSet(DataSet *dataSet);
 
-    bool isEnabled() const;                 // default true
+    bool isEnabled() const; // default true
     void setEnabled(bool enabled);
 
     // Whether typing into a control puts a browsing dataset into edit mode (default true).
@@ -28,15 +28,15 @@ public:
     bool autoEdit() const;
     void setAutoEdit(bool autoEdit);
 
-    DataSet *activeDataSet() const;         // the dataset when enabled, else null
-    DataSet::State state() const;           // Inactive when there is no enabled dataset
+    DataSet *activeDataSet() const; // the dataset when enabled, else null
+    DataSet::State state() const; // Inactive when there is no enabled dataset
 
 signals:
-    void dataChanged(Field *field);         // null: the whole current record
+    void dataChanged(Field *field); // null: the whole current record
     void stateChanged();
     void layoutChanged();
     void currentRowChanged();
-    void dataSetChanged();                  // another dataset, or enabled toggled
+    void dataSetChanged(); // another dataset, or enabled toggled
 
 private:
     QPointer<DataSet> m_dataSet;
