@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace {
@@ -61,13 +62,6 @@ HostAndPort splitServer(const QString &server)
 ConnectionSettings ConnectionSettings::fromLoginGlobals()
 {
     return {gStProtocolo, gStParSrv, gStAliasCnx, gStParUsu, gStParPas};
-}
-
-PreparedStatement::PreparedStatement(const QString &text, const SqlDialect &dialect, const QSqlDatabase &connection)
-    : statement(text, dialect)
-    , query(connection)
-{
-    query.setForwardOnly(true);
 }
 
 Database::Database(SqlDialect dialect, QString connectionName, QString description)
@@ -232,9 +226,13 @@ std::shared_ptr<PreparedStatement> Database::prepare(const QString &text)
                 oldest = it;
         m_statements.erase(oldest);
     }
-    auto statement = std::make_shared<PreparedStatement>(text, m_dialect, connection());
-    if (!statement->query.prepare(statement->statement.prepared()))
-        fail(QStringLiteral("La sentencia no es válida:\n%1").arg(text.trimmed()), statement->query.lastError());
+    std::shared_ptr<PreparedStatement> statement;
+    try {
+        statement = m_dialect.prepare(connection(), text);
+    } catch (const SqlError &error) {
+        throw SqlError(QStringLiteral("La sentencia no es válida:\n%1\n%2\n(%3)").arg(text.trimmed(), error.message(), m_description),
+                       error.kind());
+    }
     statement->lastUse = m_uses;
     m_statements.insert(text, statement);
     return statement;
@@ -242,22 +240,28 @@ std::shared_ptr<PreparedStatement> Database::prepare(const QString &text)
 
 void Database::execute(PreparedStatement &statement, const QList<ParamValue> &params)
 {
-    const QStringList &names = statement.statement.parameterNames();
-    for (qsizetype position = 0; position < names.size(); ++position) {
+    const QStringList &names = statement.statement().parameterNames();
+    QVariantList values;
+    values.reserve(names.size());
+    for (const QString &name : names) {
         const ParamValue *found = nullptr;
         for (const ParamValue &param : params)
-            if (param.name.compare(names.at(position), Qt::CaseInsensitive) == 0) {
+            if (param.name.compare(name, Qt::CaseInsensitive) == 0) {
                 found = &param;
                 break;
             }
         if (!found)
             throw EDatabaseError(QStringLiteral("Falta el valor del parámetro :%1 de la sentencia:\n%2")
-                                     .arg(names.at(position), statement.statement.text().trimmed()));
-        statement.query.bindValue(int(position), m_dialect.toDatabase(found->value, found->type, found->name));
+                                     .arg(name, statement.statement().text().trimmed()));
+        values.append(m_dialect.toDatabase(found->value, found->type, found->name));
     }
-    if (!statement.query.exec())
-        fail(QStringLiteral("No se pudo ejecutar la sentencia:\n%1").arg(statement.statement.text().trimmed()),
-             statement.query.lastError());
+    try {
+        statement.run(values);
+    } catch (const SqlError &error) {
+        throw SqlError(QStringLiteral("No se pudo ejecutar la sentencia:\n%1\n%2\n(%3)")
+                           .arg(statement.statement().text().trimmed(), error.message(), m_description),
+                       error.kind());
+    }
 }
 
 void Database::run(const QString &text)

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "DataProvider.h"
+#include "PreparedStatement.h"
 #include "SqlDialect.h"
-#include "SqlStatement.h"
 
 #include <QHash>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 
 #include <memory>
 
@@ -23,17 +22,6 @@ struct ConnectionSettings {
 
 // What a new database receives besides the schema.
 enum class InitialData { Demo, None };
-
-// A prepared statement kept for reuse, with what its first run taught about its result.
-struct PreparedStatement {
-    PreparedStatement(const QString &text, const SqlDialect &dialect, const QSqlDatabase &connection);
-
-    SqlStatement statement;
-    QSqlQuery query;
-    bool described = false;
-    QList<ColumnDescription> columns;
-    quint64 lastUse = 0;
-};
 
 // One open connection to the module's database, with the dialect of its engine and the
 // prepared statements it has run. A SQLite file that does not exist is created (readable only by
@@ -56,12 +44,12 @@ public:
     QString description() const;            // "el archivo ..." / "la base de datos ... en ..."
 
     // The prepared statement for `text`, prepared on first use and kept (the least recently
-    // used ones are dropped beyond a few hundred). Raises EDatabaseError quoting the text when it
-    // does not prepare.
+    // used ones are dropped beyond a few hundred). Raises SqlError quoting the text when it does
+    // not prepare.
     std::shared_ptr<PreparedStatement> prepare(const QString &text);
 
     // Binds `params` by name to the statement's markers and runs it. Raises EDatabaseError
-    // naming a missing parameter, or quoting the statement and the engine's message.
+    // naming a missing parameter, or SqlError quoting the statement and the engine's message.
     void execute(PreparedStatement &statement, const QList<ParamValue> &params);
 
     // Runs a statement without parameters (schema, transactions). Raises EDatabaseError.

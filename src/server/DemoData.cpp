@@ -28,7 +28,7 @@ void insert(Database &database, const QString &tableName, const QVariantList &va
                                                 .arg(table->name, names.join(QStringLiteral(", ")),
                                                      markers.join(QStringLiteral(", "))));
     database.execute(*statement, params);
-    statement->query.finish();
+    statement->finish();
 }
 
 struct Company {

@@ -1,9 +1,13 @@
 #include "SqlDialect.h"
 
 #include "Exceptions.h"
+#include "QtSqlStatement.h"
+#include "SqliteStatement.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 
 namespace {
@@ -158,4 +162,17 @@ bool SqlDialect::isUniqueViolation(const QSqlError &error) const
     // SQLite's own wording when extended codes are off.
     return code == QLatin1String("1555") || code == QLatin1String("2067")
         || (code == QLatin1String("19") && error.databaseText().contains(QLatin1String("UNIQUE")));
+}
+
+std::unique_ptr<PreparedStatement> SqlDialect::prepare(const QSqlDatabase &connection, const QString &text) const
+{
+    SqlStatement statement(text, *this);
+    if (m_backend == SqlBackend::SQLite) {
+        // Qt hands out its connection's native handle for exactly this.
+        const QVariant handle = connection.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            if (sqlite3 *native = *static_cast<sqlite3 *const *>(handle.constData()))
+                return std::make_unique<SqliteStatement>(native, std::move(statement));
+    }
+    return std::make_unique<QtSqlStatement>(connection, std::move(statement), *this);
 }

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
+class PreparedStatement;
+class QSqlDatabase;
 class QSqlError;
 
 enum class SqlBackend { SQLite, PostgreSQL };
@@ -49,6 +53,10 @@ public:
 
     // Classifies what the driver reports when a statement fails.
     bool isUniqueViolation(const QSqlError &error) const;
+
+    // Prepares `text` on `connection` in the way that runs fastest on the engine: SQLite's own
+    // interface on the connection Qt opened, Qt's driver elsewhere. Raises SqlError.
+    std::unique_ptr<PreparedStatement> prepare(const QSqlDatabase &connection, const QString &text) const;
 
 private:
     SqlBackend m_backend;

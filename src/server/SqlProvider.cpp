@@ -5,57 +5,29 @@
 #include "Schema.h"
 
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlRecord>
+
+#include <algorithm>
 
 namespace {
 
 const QString conflictMessage = QStringLiteral(
     "El registro fue modificado o eliminado por otro usuario. Vuelva a leerlo e intente de nuevo.");
 
-FieldType typeOfDriverField(const QSqlField &field)
-{
-    switch (field.metaType().id()) {
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return FieldType::SmallInt;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
-        return FieldType::Integer;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return FieldType::Float;
-    case QMetaType::QDateTime:
-    case QMetaType::QDate:
-    case QMetaType::QTime:
-        return FieldType::DateTime;
-    case QMetaType::QByteArray:
-        return FieldType::Blob;
-    default:
-        return FieldType::String;
-    }
-}
-
 // Columns are typed by the schema when they carry a schema column's name, so both engines
-// report the same types and widths; anything else (expressions, aliases) by the driver.
-QList<ColumnDescription> describe(const QSqlRecord &record, const QString &statement, const SqlDialect &dialect)
+// report the same types and widths; anything else (expressions, aliases) as the engine says.
+QList<ColumnDescription> describe(PreparedStatement &statement, const QString &text, const SqlDialect &dialect)
 {
     QList<ColumnDescription> columns;
-    for (int i = 0; i < record.count(); ++i) {
-        const QSqlField field = record.field(i);
+    for (const ReportedColumn &reported : statement.reportedColumns()) {
         ColumnDescription column;
-        column.name = dialect.columnName(field.name(), statement);
+        column.name = dialect.columnName(reported.name, text);
         if (const SchemaColumn *known = Schema::column(column.name)) {
             column.type = known->type;
             column.size = known->size;
             column.required = known->required;
         } else {
-            column.type = typeOfDriverField(field);
-            column.size = column.type == FieldType::String ? qMax(0, field.length()) : 0;
+            column.type = reported.type;
+            column.size = reported.size;
         }
         columns << column;
     }
@@ -89,19 +61,23 @@ SqlProvider::SqlProvider(Database &database, QString name, QString ownStatement,
 
 DataPacket SqlProvider::execute(const QString &commandText, const QList<ParamValue> &params)
 {
-    const QString &text = commandText.trimmed().isEmpty() ? m_ownStatement : commandText;
-    if (text.trimmed().isEmpty())
+    const auto isBlank = [](const QString &candidate) {
+        return std::all_of(candidate.cbegin(), candidate.cend(), [](QChar character) { return character.isSpace(); });
+    };
+    const QString &text = isBlank(commandText) ? m_ownStatement : commandText;
+    if (isBlank(text))
         throw EDatabaseError(QStringLiteral("El proveedor %1 no tiene sentencia propia: envíe el texto de la consulta.").arg(m_name));
 
     const std::shared_ptr<PreparedStatement> statement = m_database.prepare(text);
     m_database.execute(*statement, params);
-    QSqlQuery &query = statement->query;
-    if (!query.isSelect()) {
-        query.finish();
+    if (!statement->returnsRows()) {
+        statement->finish();
         throw EDatabaseError(QStringLiteral("La sentencia no devuelve registros:\n%1").arg(text.trimmed()));
     }
     if (!statement->described) {
-        statement->columns = describe(query.record(), text, m_database.dialect());
+        statement->columns = describe(*statement, text, m_database.dialect());
+        for (const ColumnDescription &column : std::as_const(statement->columns))
+            statement->widthFromValues.append(column.type == FieldType::String && !Schema::column(column.name));
         statement->described = true;
     }
 
@@ -109,23 +85,26 @@ DataPacket SqlProvider::execute(const QString &commandText, const QList<ParamVal
     packet.columns = statement->columns;
     const qsizetype columnCount = packet.columns.size();
     const SqlDialect &dialect = m_database.dialect();
-    while (query.next()) {
-        QVariantList row;
-        row.reserve(columnCount);
-        for (qsizetype i = 0; i < columnCount; ++i)
-            row.append(dialect.fromDatabase(query.value(int(i)), packet.columns.at(i).type));
-        packet.rows.append(std::move(row));
+    try {
+        while (statement->next()) {
+            QVariantList row;
+            row.reserve(columnCount);
+            for (qsizetype i = 0; i < columnCount; ++i)
+                row.append(dialect.fromDatabase(statement->value(int(i)), packet.columns.at(i).type));
+            packet.rows.append(std::move(row));
+        }
+    } catch (const SqlError &error) {
+        statement->finish();
+        throw EDatabaseError(QStringLiteral("No se pudieron leer los registros de la sentencia:\n%1\n%2\n(%3)")
+                                 .arg(text.trimmed(), error.message(), m_database.description()));
     }
-    const QSqlError error = query.lastError();
     // Ends the implicit read transaction at once: a reader must see other users' changes.
-    query.finish();
-    if (error.isValid())
-        m_database.fail(QStringLiteral("No se pudieron leer los registros de la sentencia:\n%1").arg(text.trimmed()), error);
+    statement->finish();
 
     // A text column the schema does not know is as wide as its longest value.
     for (qsizetype i = 0; i < columnCount; ++i) {
         ColumnDescription &column = packet.columns[i];
-        if (column.type != FieldType::String || Schema::column(column.name))
+        if (!statement->widthFromValues.at(i))
             continue;
         int widest = qMax(column.size, 1);
         for (const QVariantList &row : std::as_const(packet.rows))
@@ -216,9 +195,8 @@ void SqlProvider::applyOne(const QString &table, const RowUpdate &update)
     const std::shared_ptr<PreparedStatement> statement = m_database.prepare(text);
     try {
         m_database.execute(*statement, params);
-    } catch (const EDatabaseError &) {
-        const QSqlError error = statement->query.lastError();
-        if (!m_database.dialect().isUniqueViolation(error))
+    } catch (const SqlError &error) {
+        if (error.kind() != SqlError::Kind::UniqueViolation)
             throw;
         // Name the key the user typed, so it can be corrected.
         QStringList key;
@@ -232,8 +210,8 @@ void SqlProvider::applyOne(const QString &table, const RowUpdate &update)
         }
         throw EDatabaseError(QStringLiteral("Ya existe un registro en %1 con %2.").arg(table, key.join(QStringLiteral(", "))));
     }
-    const int affected = statement->query.numRowsAffected();
-    statement->query.finish();
+    const int affected = statement->rowsAffected();
+    statement->finish();
     if (update.kind != UpdateKind::Insert && affected == 0)
         throw EDatabaseError(conflictMessage);
 }

@@ -146,9 +146,9 @@ void VNmIcimpDmr::BuscarPathProgramaArreglo(QVariant &programs, const QVariant &
     QHash<QString, QString> paths;
     const auto statement = m_database->prepare(QStringLiteral("SELECT COD_PROG, PAT_PROG FROM GN_PROGR"));
     m_database->execute(*statement, {});
-    while (statement->query.next())
-        paths.insert(statement->query.value(0).toString().toUpper(), statement->query.value(1).toString());
-    statement->query.finish();
+    while (statement->next())
+        paths.insert(statement->value(0).toString().toUpper(), statement->value(1).toString());
+    statement->finish();
 
     QStringList entries;
     for (const QString &code : codes)

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "DataProvider.h"
+#include "Exceptions.h"
+#include "SqlStatement.h"
+
+#include <QList>
+#include <QVariant>
+
+// A failed statement, with what kind of failure the engine reported.
+class SqlError : public EDatabaseError {
+public:
+    enum class Kind { Other, UniqueViolation };
+    SqlError(QString message, Kind kind)
+        : EDatabaseError(std::move(message))
+        , m_kind(kind)
+    {
+    }
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+// A column as the engine reports it, before the schema is consulted.
+struct ReportedColumn {
+    QString name;
+    FieldType type = FieldType::String;
+    int size = 0;                           // characters; 0 when the engine does not say
+};
+
+// A statement prepared once on a connection and run again and again. Runs bind values in the
+// order of the statement's markers; a run leaves the statement positioned before its first row.
+// Errors raise SqlError carrying the engine's own message.
+class PreparedStatement {
+public:
+    explicit PreparedStatement(SqlStatement statement)
+        : m_statement(std::move(statement))
+    {
+    }
+    virtual ~PreparedStatement() = default;
+    PreparedStatement(const PreparedStatement &) = delete;
+    PreparedStatement &operator=(const PreparedStatement &) = delete;
+
+    const SqlStatement &statement() const { return m_statement; }
+
+    virtual void run(const QVariantList &values) = 0;
+    virtual bool returnsRows() const = 0;
+    virtual QList<ReportedColumn> reportedColumns() = 0;
+    virtual bool next() = 0;
+    virtual QVariant value(int column) const = 0;   // null for SQL NULL
+    virtual int rowsAffected() const = 0;
+    // Ends the run: the engine lets go of what the run holds (a read transaction included).
+    virtual void finish() = 0;
+
+    // Kept with the statement by whoever runs it: what its first run taught about its result.
+    bool described = false;
+    QList<ColumnDescription> columns;
+    QList<bool> widthFromValues;            // per column: a text the schema does not size
+    quint64 lastUse = 0;
+
+private:
+    SqlStatement m_statement;
+};

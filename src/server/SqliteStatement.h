@@ -1,0 +1,33 @@
+#pragma once
+
+#include "PreparedStatement.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A statement run through SQLite's own interface on the connection Qt opened: text travels as
+// UTF-8 and nothing is described again at every run, which keeps a lookup by key close to what
+// SQLite itself costs.
+class SqliteStatement : public PreparedStatement {
+public:
+    SqliteStatement(sqlite3 *connection, SqlStatement statement); // raises SqlError
+    ~SqliteStatement() override;
+
+    void run(const QVariantList &values) override;
+    bool returnsRows() const override;
+    QList<ReportedColumn> reportedColumns() override;
+    bool next() override;
+    QVariant value(int column) const override;
+    int rowsAffected() const override;
+    void finish() override;
+
+private:
+    [[noreturn]] void fail();
+    void step();
+
+    sqlite3 *m_connection = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
+    bool m_rowPending = false;              // the run's first step found a row not yet read
+    bool m_onRow = false;
+    int m_changes = 0;
+};
