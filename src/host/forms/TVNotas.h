@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointer>
+#include <QToolButton>
+
+#include "DataSet.h"
+#include "SDCOMConnection.h"
+
+// One note a user left on a field of a record.
+struct Nota {
+    QString usuario;
+    QDateTime hora;
+    QString texto;
+};
+
+// The notes button beside a field. Notes belong to a form (Forma), a field (Campo) and the
+// value that field holds in the current record of DataSet; the click shows the notes kept for
+// them, oldest first, and lets the user add one, stamped with the user code (CodiUsua) and the
+// time. Notes are kept by the application server in table GN_NOTAS, reached through provider
+// "DtsPGeneral" of the remote connection: the one set, else the owning form's "DCOMCnction".
+//
+// By default the button is flat with the hint "Notas Vardel".
+class TVNotas : public QToolButton {
+    Q_OBJECT
+    Q_PROPERTY(QString TituloForma READ tituloForma WRITE setTituloForma)
+    Q_PROPERTY(QString Forma READ forma WRITE setForma)
+    Q_PROPERTY(QString Campo READ campo WRITE setCampo)
+    Q_PROPERTY(QString CodiUsua READ codiUsua WRITE setCodiUsua)
+    Q_PROPERTY(bool Flat READ isFlat WRITE setFlat)
+public:
+    explicit TVNotas(QWidget *parent = nullptr);
+    ~TVNotas() override;
+
+    DataSet *dataSet() const { return m_dataSet; }
+    void setDataSet(DataSet *dataSet) { m_dataSet = dataSet; }
+    // The caption of the notes window.
+    QString tituloForma() const { return m_tituloForma; }
+    void setTituloForma(const QString &title) { m_tituloForma = title; }
+    QString forma() const { return m_forma; }
+    void setForma(const QString &form) { m_forma = form; }
+    QString campo() const { return m_campo; }
+    void setCampo(const QString &field) { m_campo = field; }
+    QString codiUsua() const { return m_codiUsua; }
+    void setCodiUsua(const QString &userCode) { m_codiUsua = userCode; }
+    bool isFlat() const { return autoRaise(); }
+    void setFlat(bool flat) { setAutoRaise(flat); }
+
+    SDCOMConnection *remoteServer() const;
+    void setRemoteServer(SDCOMConnection *connection) { m_remoteServer = connection; }
+
+    // The value of Campo in the current record, as text; raises when there is no record.
+    QString llave() const;
+    // The notes of the current record's value, oldest first.
+    QList<Nota> notas() const;
+    // Stores a note on the current record's value; raises when it cannot be stored.
+    void agregarNota(const QString &texto);
+
+    // Opens the notes window (modal); errors propagate. The click does the same, errors shown.
+    void Execute();
+
+signals:
+    // The notes window is up: lets a caller (or a test) see it before the user closes it.
+    void notesDialogShown(QDialog *dialog);
+
+private:
+    QPointer<DataSet> m_dataSet;
+    QPointer<SDCOMConnection> m_remoteServer;
+    QString m_tituloForma;
+    QString m_forma;
+    QString m_campo;
+    QString m_codiUsua;
+};
