@@ -1,11 +1,294 @@
 #include "DReporte.h"
 
+#include "DNmIcimp.h"
+#include "DataSetReportSource.h"
+#include "Exceptions.h"
+#include "Field.h"
+#include "ReportOutput.h"
+#include "ReportPreview.h"
+#include "ReportProgressDialog.h"
+#include "SDCOMConnection.h"
+#include "UNmIcimp.h"
+#include "Ugnnorma.h"
+#include "Usclientdataset.h"
+#include "VNmIcimpDmr.h"
+
+#include <QApplication>
+
 TDtmReporte *DtmReporte = nullptr;
+
+namespace {
+
+const QColor SkyBlue(166, 202, 240);
+const QColor LightGrey(192, 192, 192);
+
+Field *addField(DataSet *dataSet, const char *name, FieldType type, int size, bool required)
+{
+    FieldDefinition definition;
+    definition.name = QString::fromLatin1(name);
+    definition.type = type;
+    definition.size = size;
+    definition.required = required;
+    definition.fixedChar = type == FieldType::String;
+    Field *field = dataSet->addField(definition);
+    field->setObjectName(dataSet->objectName() + definition.name);
+    return field;
+}
+
+MemoObject &bold(MemoObject &memo, qreal sizePt)
+{
+    memo.font.sizePt = sizePt;
+    memo.font.bold = true;
+    return memo;
+}
+
+} // namespace
 
 TDtmReporte::TDtmReporte(QObject *owner)
     : QObject(owner)
 {
     setObjectName(QStringLiteral("DtmReporte"));
+
+    QryGnEmpre = new SClientDataSet(this);
+    QryGnEmpre->setObjectName(QStringLiteral("QryGnEmpre"));
+    QryGnEmpre->setProviderName(QStringLiteral("DtsPRptGnEmpre"));
+    QryGnEmpre->setCompany(0);
+    QryGnEmpre->setSAuditFields(true);
+    QryGnEmpre->params().add(QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, 0);
+    addField(QryGnEmpre, "NIT_EMPR", FieldType::Float, 0, true);
+    addField(QryGnEmpre, "NOM_EMPR", FieldType::String, 80, true);
+    addField(QryGnEmpre, "BMP_REPO", FieldType::Blob, 0, false);
+
+    frxRptNmIcimp.name = QStringLiteral("frxRptNmIcimp");
+    frxRptNmIcimp.title = QStringLiteral("NOMINA - Imputación Contable");
+    frxDBDtsGnEmpre = std::make_unique<DataSetReportSource>(QryGnEmpre);
+    frxRptNmIcimp.setDataSource(QStringLiteral("QryGnEmpre"), frxDBDtsGnEmpre.get());
+    setRulesDataSet(DtmNmIcimp ? DtmNmIcimp->QryNmIcimp : nullptr);
+
+    ReportVariables &variables = frxRptNmIcimp.variables();
+    variables.addCategory(QStringLiteral(" Globales"));
+    variables.addVariable(QStringLiteral("gStCodUsua"));
+    variables.addVariable(QStringLiteral("gStDateFormat"));
+    variables.addVariable(QStringLiteral("gStNomProg"));
+    variables.addCategory(QStringLiteral(" Reporte"));
+    variables.addVariable(QStringLiteral("gSmCodEmpr"));
+    frxRptNmIcimp.setValueHandler(
+        [this](const QString &name, QVariant &value) { frxRptNmIcimpGetValue(name, value); });
+
+    buildPage();
 }
 
 TDtmReporte::~TDtmReporte() = default;
+
+void TDtmReporte::buildPage()
+{
+    Report &report = frxRptNmIcimp;
+    report.setPaperSize(QPageSize::Letter);
+    report.setOrientation(QPageLayout::Portrait);
+    report.setMargins(QMarginsF(10, 10, 10, 10));
+
+    ReportBand &header = report.addBand(BandKind::PageHeader, QStringLiteral("PageHeader1"), 25);
+    header.addPicture(QStringLiteral("Picture1"), { 0, 0, 40, 25 }, QStringLiteral("QryGnEmpre"),
+        QStringLiteral("BMP_REPO"));
+    bold(header.addMemo(QStringLiteral("QryGnEmpreNOM_EMPR"), { 40, 3, 120, 5 },
+             QStringLiteral("[QryGnEmpre.\"NOM_EMPR\"]")),
+        10)
+        .stretch
+        = StretchMode::MaxHeight;
+    bold(header.addMemo(QStringLiteral("Memo1"), { 40, 8, 70, 4 },
+             QStringLiteral("NOMINA - Imputación Contable")),
+        8);
+    bold(header.addMemo(QStringLiteral("QryGnEmpreNIT_EMPR"), { 110, 8, 50, 4 },
+             QStringLiteral("NIT: [QryGnEmpre.\"NIT_EMPR\"]")),
+        8)
+        .shift
+        = ShiftMode::WhenOverlapped;
+    bold(header.addMemo(QStringLiteral("Memo2"), { 40, 12, 70, 4 },
+             QStringLiteral("Definición de Imputación Contable")),
+        8);
+    const struct {
+        const char *name;
+        qreal top;
+        qreal width;
+        const char *text;
+    } systemMemos[] = {
+        { "SysMemo1", 8, 26, "Página: [PAGE#]" },
+        { "SysMemo2", 12, 26, "Fecha: [DATE]" },
+        { "SysMemo3", 16, 27, "Hora: [TIME]" },
+    };
+    for (const auto &entry : systemMemos) {
+        bold(header.addMemo(QString::fromLatin1(entry.name), { 170, entry.top, entry.width, 4 },
+                 QString::fromUtf8(entry.text)),
+            6)
+            .verticalAlignment
+            = VerticalAlignment::Center;
+    }
+
+    report.addBand(BandKind::ColumnHeader, QStringLiteral("Header1"), 5);
+
+    ReportBand &master
+        = report.addMasterData(QStringLiteral("MasterData1"), 25, QStringLiteral("QryNmIcimp"));
+    auto cell = [&master](const char *name, qreal left, qreal top, qreal width,
+                    const QString &text) -> MemoObject & {
+        MemoObject &memo = master.addMemo(QString::fromLatin1(name), { left, top, width, 5 }, text);
+        memo.font.sizePt = 10;
+        memo.font.color = Qt::black;
+        memo.frame.sides = AllFrameSides;
+        return memo;
+    };
+    auto heading = [&cell](const char *name, qreal left, qreal top, const char *text,
+                       const QColor &fill) {
+        MemoObject &memo = cell(name, left, top, 98, QString::fromUtf8(text));
+        memo.font.bold = true;
+        memo.horizontalAlignment = HorizontalAlignment::Center;
+        memo.fill = fill;
+    };
+    auto field = [](const char *name) {
+        return QStringLiteral("[QryNmIcimp.\"%1\"]").arg(QString::fromLatin1(name));
+    };
+    heading("Memo7", 0, 0, "Concepto", SkyBlue);
+    heading("Memo8", 98, 0, "Gasto", SkyBlue);
+    cell("Memo9", 0, 5, 19, field("cod_conc"));
+    cell("Memo10", 19, 5, 79, field("DtfNmConcepto"));
+    cell("Memo11", 98, 5, 19, field("cod_gast"));
+    cell("Memo12", 117, 5, 79, field("DtfNmbGasto"));
+    heading("Memo13", 0, 10, "Cuenta", LightGrey);
+    heading("Memo16", 98, 10, "Contrapartida", LightGrey);
+    cell("Memo14", 0, 15, 22, field("cod_cuen"));
+    cell("Memo15", 22, 15, 76, field("DtfNmbCuenta"));
+    cell("Memo17", 98, 15, 22, field("cod_ctrp"));
+    cell("Memo18", 120, 15, 76, field("DtfNmbContrapa"));
+
+    report.addBand(BandKind::Footer, QStringLiteral("Footer1"), 5);
+
+    ReportBand &summary
+        = report.addBand(BandKind::ReportSummary, QStringLiteral("ReportSummary1"), 6);
+    summary.addMemo(QStringLiteral("Memo19"), { 120.4, 0, 74, 5 },
+        QStringLiteral("Cantidad de registros: [COUNT(MasterData1)]"));
+
+    ReportBand &footer = report.addBand(BandKind::PageFooter, QStringLiteral("PageFooter1"), 4);
+    auto footerMemo = [&footer](const char *name, qreal left, qreal width,
+                          const QString &text) -> MemoObject & {
+        MemoObject &memo = footer.addMemo(QString::fromLatin1(name), { left, 0, width, 4 }, text);
+        memo.font.sizePt = 8;
+        return memo;
+    };
+    footerMemo("Memo3", 0, 40, QStringLiteral("Vardel: [gStNomProg]")).horizontalAlignment
+        = HorizontalAlignment::Right;
+    footerMemo("Memo4", 60, 50, QStringLiteral("Usuario: [gStCodUsua]"));
+    footerMemo("Memo5", 110, 50, QStringLiteral("Vardel - Nómina"));
+    footerMemo("Memo6", 160, 36, QStringLiteral("Telmora")).font.italic = true;
+}
+
+void TDtmReporte::setRemoteServer(SDCOMConnection *connection)
+{
+    QryGnEmpre->setRemoteServer(connection);
+}
+
+void TDtmReporte::setRulesDataSet(DataSet *rules)
+{
+    auto link = std::make_unique<DataSetReportSource>(rules);
+    frxRptNmIcimp.setDataSource(QStringLiteral("QryNmIcimp"), link.get());
+    frxDBDtsNmIcimp = std::move(link);
+}
+
+void TDtmReporte::loadCompany(int companyCode)
+{
+    QryGnEmpre->close();
+    QryGnEmpre->params().byName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(companyCode);
+    QryGnEmpre->open();
+}
+
+bool TDtmReporte::showReport(QWidget *parent)
+{
+    return ReportPreview::showReport(frxRptNmIcimp, parent);
+}
+
+bool TDtmReporte::printReport()
+{
+    ReportProgressDialog progress(QApplication::activeWindow());
+    return ::printReport(frxRptNmIcimp, progress.callback());
+}
+
+bool TDtmReporte::exportPdf(const QString &fileName)
+{
+    ReportProgressDialog progress(QApplication::activeWindow());
+    return writeReportPdf(frxRptNmIcimp, fileName, progress.callback());
+}
+
+void TDtmReporte::frxRptNmIcimpGetValue(const QString &VarName, QVariant &Value)
+{
+    // Without the maintenance form there is nobody to answer for: the footer stays blank.
+    if (!FrmNmIcimp)
+        return;
+    if (VarName == QLatin1String("gStCodUsua"))
+        Value = FrmNmIcimp->CodiUsua();
+    else if (VarName == QLatin1String("gStNomProg"))
+        Value = FrmNmIcimp->NombProg();
+}
+
+SDCOMConnection *TDtmReporte::connectionForHeadlessRun()
+{
+    if (QryGnEmpre->remoteServer())
+        return QryGnEmpre->remoteServer();
+    if (DtmNmIcimp && DtmNmIcimp->QryNmIcimp->remoteServer())
+        return DtmNmIcimp->QryNmIcimp->remoteServer();
+    if (FrmNmIcimp) {
+        if (auto *formConnection
+            = FrmNmIcimp->findChild<SDCOMConnection *>(QStringLiteral("DCOMCnction")))
+            return formConnection;
+    }
+    if (!m_ownConnection) {
+        // The server library is linked in, but nothing of it may have been used yet.
+        if (!ServerRegistry::isRegistered(gStServerGUID, gStServerName))
+            VNmIcimpDmr::registerClass();
+        m_ownConnection = std::make_unique<SDCOMConnection>();
+        m_ownConnection->setObjectName(QStringLiteral("DCOMCnction"));
+        m_ownConnection->setServerGUID(gStServerGUID);
+        m_ownConnection->setServerName(gStServerName);
+    }
+    return m_ownConnection.get();
+}
+
+QString TDtmReporte::printListingPdf(const QString &fileName, const QString &itemType)
+{
+    // Called by name from outside the module: nothing may escape as an exception.
+    try {
+        static const QStringList letters { QStringLiteral("C"), QStringLiteral("A"),
+            QStringLiteral("P"), QStringLiteral("O") };
+        if (!letters.contains(itemType)) {
+            throw Exception(
+                QStringLiteral("Tipo de concepto «%1» desconocido: use C, A, P u O.").arg(itemType));
+        }
+        if (!DtmNmIcimp)
+            throw Exception(QStringLiteral("El módulo de reglas de imputación no está cargado."));
+        SClientDataSet *rules = DtmNmIcimp->QryNmIcimp;
+        if (frxDBDtsNmIcimp->dataSet() != rules)
+            setRulesDataSet(rules);
+
+        SDCOMConnection *connection = connectionForHeadlessRun();
+        if (!QryGnEmpre->remoteServer())
+            setRemoteServer(connection);
+        if (!rules->remoteServer())
+            DtmNmIcimp->setRemoteServer(connection);
+
+        rules->setFilter(QStringLiteral("tip_conc = '%1'").arg(itemType));
+        rules->setFiltered(true);
+        gStTipoConc = itemType;
+        if (!rules->isActive())
+            rules->open();
+
+        const int company = Application()->tag();
+        loadCompany(company);
+        if (QryGnEmpre->isEmpty())
+            throw Exception(QStringLiteral("La empresa %1 no existe.").arg(company));
+
+        if (!exportPdf(fileName))
+            throw Exception(QStringLiteral("Se canceló el listado."));
+        return {};
+    } catch (const Exception &error) {
+        return error.message();
+    } catch (const std::exception &error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+}

@@ -1,3 +1,4 @@
+#include "ListingPrint.h"
 #include "Password.h"
 #include "ShellOptions.h"
 #include "ShellWindow.h"
@@ -65,11 +66,6 @@ int main(int argc, char **argv)
     case ParseResult::Run:
         break;
     }
-    if (!options.printPdf.isEmpty()) {
-        printError(QStringLiteral("--print-pdf: printing the listing is not available yet"));
-        return 1;
-    }
-
     // Opening the library creates nothing: it needs no application object yet.
     ModuleLibrary module;
     if (!module.open(options.modulePath, message)) {
@@ -77,7 +73,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const bool headless = !options.screenshot.isEmpty();
+    const bool headless = !options.screenshot.isEmpty() || !options.printPdf.isEmpty();
     if (!hasDisplay()) {
         if (!headless) {
             printError(QStringLiteral("no display: set DISPLAY, or use --screenshot FILE"));
@@ -112,7 +108,12 @@ int main(int argc, char **argv)
             printError(message);
             return 1;
         }
-        if (headless) {
+        if (!options.printPdf.isEmpty()) {
+            if (!printListingPdf(options.printPdf, options.tab, message)) {
+                printError(QStringLiteral("--print-pdf: %1").arg(message));
+                status = 1;
+            }
+        } else if (headless) {
             window.show();
             QCoreApplication::processEvents();
             if (!window.render().save(options.screenshot, "PNG")) {

@@ -101,8 +101,8 @@ void TestShell::failuresEndWithAMessageAndNonZeroExit_data()
     QTest::newRow("a file that is no library") << QStringList { "--module",
         qEnvironmentVariable("VARDEL_BIN_DIR") + "/../CMakeCache.txt", "--screenshot", png }
                                                << "cannot load the module";
-    QTest::newRow("printing before the listing exists")
-        << QStringList { "--print-pdf", "out.pdf", "--tab", "A" } << "not available yet";
+    QTest::newRow("a listing into a folder that does not exist")
+        << QStringList { "--print-pdf", "/nonexistent/out.pdf", "--tab", "A" } << "no existe";
     QTest::newRow("an unknown option") << QStringList { "--bogus" } << "bogus";
     QTest::newRow("a window without a display") << QStringList {} << "no display";
 }
