@@ -226,16 +226,21 @@ void reConsultarLookup(benchmark::State &state, const Master &master)
         state.SkipWithError("a lookup found no row");
 }
 
-// Keeps each benchmark's time per lookup to print the ratios at the end.
+// Keeps each benchmark's time per lookup (the median when repeated) to print the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> timePerLookup;
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &run : runs)
-            if (run.iterations > 0 && !run.error_occurred && run.run_type == Run::RT_Iteration)
-                timePerLookup[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run &run : runs) {
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Iteration && !timePerLookup.count(run.run_name.str()))
+                timePerLookup[run.run_name.str()] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                timePerLookup[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
