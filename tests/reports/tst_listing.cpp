@@ -2,7 +2,9 @@
 #include "DReporte.h"
 #include "DemoData.h"
 #include "ReportLayout.h"
+#include "PrinterSettings.h"
 #include "ReportOutput.h"
+#include "ReportPreview.h"
 #include "SDCOMConnection.h"
 #include "TestDatabase.h"
 #include "UNmIcimp.h"
@@ -10,7 +12,9 @@
 #include "Usclientdataset.h"
 #include "VNmIcimpDmr.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace VardelTest;
@@ -103,6 +107,8 @@ private slots:
     void companyHeaderFromTheServer();
     void headlessPrintRefusals_data();
     void headlessPrintRefusals();
+    void printGoesToTheProcessPrinter();
+    void previewShowsTheListingLaidOutAnew();
 };
 
 void TestListing::bandsPrintInOrderWithTheirHeights()
@@ -488,6 +494,42 @@ void TestListing::headlessPrintRefusals()
     DtmNmIcimp = nullptr;
     QVERIFY2(failure.contains(message), qPrintable(failure));
     QVERIFY(!QFile::exists(file));
+}
+
+void TestListing::printGoesToTheProcessPrinter()
+{
+    Listing listing(3);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("impreso.pdf"));
+    PrinterSettings &printer = PrinterSettings::instance();
+    printer.setOutputFileName(file);
+    const bool printed = listing.module.printReport();
+    printer.setOutputFileName(QString());
+    QVERIFY(printed);
+    const QString text = pdfText(file);
+    QVERIFY2(text.contains(QStringLiteral("Cantidad de registros: 3")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("CONTRAPARTIDA 3")));
+}
+
+void TestListing::previewShowsTheListingLaidOutAnew()
+{
+    Listing listing(2);
+    QList<int> pageCounts;
+    auto closeWhenShown = [&pageCounts] {
+        QTimer::singleShot(0, [&pageCounts] {
+            auto *preview = qobject_cast<ReportPreview *>(QApplication::activeModalWidget());
+            pageCounts.append(preview ? preview->pageCount() : -1);
+            if (preview)
+                preview->close();
+        });
+    };
+    closeWhenShown();
+    QVERIFY(listing.module.showReport());
+    for (int i = 3; i <= 12; ++i)
+        listing.rules.appendRow(rule(i));
+    closeWhenShown();
+    QVERIFY(listing.module.showReport());
+    QCOMPARE(pageCounts, QList<int>({ 1, 2 }));
 }
 
 QTEST_MAIN(TestListing)
