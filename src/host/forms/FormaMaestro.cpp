@@ -235,7 +235,7 @@ void TfrmFormaMaestro::buildLayout()
     inner->addWidget(gridArea, 1);
 
     QFrame *auditPanel = makePanel(panel2, "pnlAuditor");
-    auditPanel->setFixedHeight(44);
+    auditPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *audit = new QHBoxLayout(auditPanel);
     audit->setContentsMargins(6, 0, 6, 2);
     audit->setSpacing(6);

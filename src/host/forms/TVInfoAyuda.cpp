@@ -47,11 +47,13 @@ void TVInfoAyuda::AsignarEventosMouseDown(const QList<QLabel *> &labels, int las
         label->setCursor(Qt::PointingHandCursor);
         label->setStyleSheet(QStringLiteral("color: #0b3d91; text-decoration: underline;"));
         label->setToolTip(QStringLiteral("Abrir %1").arg(path));
-        connect(label, &QObject::destroyed, this, [this, label] {
-            m_paths.remove(label);
-            m_plainStyle.remove(label);
-            m_keys.remove(label);
-        }, Qt::UniqueConnection);
+        if (!m_watched.contains(label))
+            m_watched.insert(label, connect(label, &QObject::destroyed, this, [this, label] {
+                m_paths.remove(label);
+                m_plainStyle.remove(label);
+                m_keys.remove(label);
+                m_watched.remove(label);
+            }));
     }
 }
 

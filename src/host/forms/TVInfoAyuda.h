@@ -57,4 +57,5 @@ private:
     QHash<QLabel *, QString> m_paths;
     QHash<const QLabel *, Keys> m_keys;
     QHash<QLabel *, QString> m_plainStyle;
+    QHash<QLabel *, QMetaObject::Connection> m_watched;
 };

@@ -1,0 +1,503 @@
+#include "DataSet.h"
+#include "Exceptions.h"
+#include "QbeCriteriaDialog.h"
+#include "SDCOMConnection.h"
+#include "TDBEdit.h"
+#include "TDataSource.h"
+#include "TVInfoAyuda.h"
+#include "TVNavegador.h"
+#include "TVNotas.h"
+#include "TVPField.h"
+#include "TVSDBQbe.h"
+#include "TVsCmbCodigo.h"
+#include "TestDatabase.h"
+#include "Usclientdataset.h"
+#include "VNmIcimpDmr.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace VardelTest;
+
+namespace {
+
+// What the application would show: every message that escapes an event handler.
+class ShownMessages {
+public:
+    ShownMessages()
+    {
+        setErrorDisplay([this](const QString &message) { m_messages << message; });
+    }
+    ~ShownMessages() { setErrorDisplay({}); }
+    const QStringList &all() const { return m_messages; }
+
+private:
+    QStringList m_messages;
+};
+
+// The server's rules through a connection of their own, as a maintenance form reads them.
+struct RulesFixture {
+    explicit RulesFixture(const TestDatabase &database)
+    {
+        database.applyToLoginGlobals();
+        connection.setObjectName(QStringLiteral("DCOMCnction"));
+        connection.setServerGUID(VNmIcimpDmr::classId());
+        connection.setServerName(VNmIcimpDmr::programId());
+        rules.setObjectName(QStringLiteral("QryReglas"));
+        rules.setRemoteServer(&connection);
+        rules.setProviderName(QStringLiteral("DtsPNmIcimp"));
+        rules.setSMainTable(QStringLiteral("NM_ICIMP"));
+        rules.setCommandText(QStringLiteral("SELECT * FROM NM_ICIMP WHERE COD_EMPR = 1 ORDER BY COD_CONC, COD_GAST, TIP_CONC"));
+        source.setDataSet(&rules);
+    }
+
+    SDCOMConnection connection;
+    SClientDataSet rules;
+    TDataSource source;
+};
+
+int scalar(Database &database, const QString &statement)
+{
+    QSqlQuery query(database.connection());
+    if (!query.exec(statement) || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+QString remarkOf(Database &database, int item, int expense)
+{
+    QSqlQuery query(database.connection());
+    query.prepare(QStringLiteral("SELECT OBS_ERVA FROM NM_ICIMP WHERE COD_EMPR = 1 AND COD_CONC = ? AND COD_GAST = ? AND TIP_CONC = 'C'"));
+    query.addBindValue(item);
+    query.addBindValue(expense);
+    if (!query.exec() || !query.next())
+        return QStringLiteral("<sin fila>");
+    return query.value(0).toString();
+}
+
+Field *field(DataSet &dataSet, const char *name)
+{
+    return dataSet.fieldByName(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class TestHostComponents : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void theNavigatorPostsThroughTheProvider_data() { addBackendRows(); }
+    void theNavigatorPostsThroughTheProvider();
+    void aRefusedPostIsShownAndTheRecordStays_data() { addBackendRows(); }
+    void aRefusedPostIsShownAndTheRecordStays();
+    void aConflictingEditIsShownAndTheEditStays_data() { addBackendRows(); }
+    void aConflictingEditIsShownAndTheEditStays();
+    void deletingAsksFirst_data();
+    void deletingAsksFirst();
+    void theNavigatorShowsTheButtonsAndHintsAsked();
+
+    void theCriteriaEntryRunsABoundQuery_data() { addBackendRows(); }
+    void theCriteriaEntryRunsABoundQuery();
+    void aValueThatDoesNotFitIsRefusedInTheEntry();
+    void vqueryAppendsToTheBoundStatement();
+
+    void notesAreStoredAndReadBack_data() { addBackendRows(); }
+    void notesAreStoredAndReadBack();
+    void theNotesWindowAddsANote();
+
+    void aLinkStartsItsProgramWithTheKey();
+    void aProgramThatCannotStartIsReported();
+
+    void theCodeComboKeepsCodesBesideItems();
+    void theLookupButtonFindsItsFormsConnection();
+
+private:
+    QTemporaryDir m_scratch;
+};
+
+void TestHostComponents::initTestCase()
+{
+    QVERIFY(m_scratch.isValid());
+}
+
+void TestHostComponents::theNavigatorPostsThroughTheProvider()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    RulesFixture fixture(database);
+    TVNavegador navigator;
+    navigator.setDataSource(&fixture.source);
+    fixture.rules.open();
+    QVERIFY(fixture.rules.locate(QStringLiteral("COD_CONC;COD_GAST;TIP_CONC"), QVariantList{2, 10, QStringLiteral("C")}));
+
+    navigator.button(TVNavegador::Edit)->click();
+    QCOMPARE(fixture.rules.state(), DataSet::State::Edit);
+    QVERIFY(navigator.button(TVNavegador::Post)->isEnabled());
+    field(fixture.rules, "OBS_ERVA")->setAsString(QStringLiteral("REVISADA POR AUDITORÍA"));
+    navigator.button(TVNavegador::Post)->click();
+
+    QCOMPARE(fixture.rules.state(), DataSet::State::Browse);
+    QCOMPARE(fixture.rules.changeCount(), 0);
+    QCOMPARE(remarkOf(database.database(), 2, 10), QStringLiteral("REVISADA POR AUDITORÍA"));
+    QVERIFY(!navigator.button(TVNavegador::Post)->isEnabled());
+}
+
+void TestHostComponents::aRefusedPostIsShownAndTheRecordStays()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    RulesFixture fixture(database);
+    ShownMessages shown;
+    TVNavegador navigator;
+    navigator.setDataSource(&fixture.source);
+    fixture.rules.open();
+    const int before = scalar(database.database(), QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP"));
+
+    navigator.button(TVNavegador::Insert)->click();
+    QCOMPARE(fixture.rules.state(), DataSet::State::Insert);
+    // The key of an existing rule: company 1, concept 1, expense 10, type C.
+    field(fixture.rules, "COD_EMPR")->setAsInteger(1);
+    field(fixture.rules, "COD_CONC")->setAsInteger(1);
+    field(fixture.rules, "COD_GAST")->setAsInteger(10);
+    field(fixture.rules, "TIP_CONC")->setAsString(QStringLiteral("C"));
+    field(fixture.rules, "COD_CUEN")->setAsString(QStringLiteral("999999"));
+    field(fixture.rules, "ACT_USUA")->setAsString(QStringLiteral("ANA"));
+    field(fixture.rules, "ACT_HORA")->setAsDateTime(QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
+    field(fixture.rules, "ACT_ESTA")->setAsString(QStringLiteral("A"));
+    field(fixture.rules, "OBS_ERVA")->setAsString(QStringLiteral("DUPLICADA"));
+    navigator.button(TVNavegador::Post)->click();
+
+    QCOMPARE(shown.all().size(), 1);
+    QVERIFY2(shown.all().first().startsWith(QStringLiteral("Ya existe un registro en NM_ICIMP")), qPrintable(shown.all().first()));
+    QCOMPARE(fixture.rules.state(), DataSet::State::Insert);
+    QCOMPARE(field(fixture.rules, "COD_CUEN")->asString().trimmed(), QStringLiteral("999999"));
+    QCOMPARE(field(fixture.rules, "OBS_ERVA")->asString().trimmed(), QStringLiteral("DUPLICADA"));
+    QCOMPARE(scalar(database.database(), QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP")), before);
+
+    // Corrected, the same record goes through.
+    field(fixture.rules, "COD_GAST")->setAsInteger(40);
+    navigator.button(TVNavegador::Post)->click();
+    QCOMPARE(shown.all().size(), 1);
+    QCOMPARE(fixture.rules.state(), DataSet::State::Browse);
+    QCOMPARE(remarkOf(database.database(), 1, 40), QStringLiteral("DUPLICADA"));
+}
+
+void TestHostComponents::aConflictingEditIsShownAndTheEditStays()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    RulesFixture fixture(database);
+    ShownMessages shown;
+    TVNavegador navigator;
+    navigator.setDataSource(&fixture.source);
+    fixture.rules.open();
+    QVERIFY(fixture.rules.locate(QStringLiteral("COD_CONC;COD_GAST;TIP_CONC"), QVariantList{2, 10, QStringLiteral("C")}));
+    navigator.button(TVNavegador::Edit)->click();
+    field(fixture.rules, "OBS_ERVA")->setAsString(QStringLiteral("MI CAMBIO"));
+
+    std::unique_ptr<Database> other = database.openAnother();
+    QSqlQuery meanwhile(other->connection());
+    QVERIFY(meanwhile.exec(QStringLiteral(
+        "UPDATE NM_ICIMP SET OBS_ERVA = 'CAMBIO AJENO' WHERE COD_EMPR = 1 AND COD_CONC = 2 AND COD_GAST = 10 AND TIP_CONC = 'C'")));
+    navigator.button(TVNavegador::Post)->click();
+
+    QCOMPARE(shown.all().size(), 1);
+    QCOMPARE(fixture.rules.state(), DataSet::State::Edit);
+    QCOMPARE(field(fixture.rules, "OBS_ERVA")->asString().trimmed(), QStringLiteral("MI CAMBIO"));
+    QCOMPARE(remarkOf(database.database(), 2, 10), QStringLiteral("CAMBIO AJENO"));
+}
+
+void TestHostComponents::deletingAsksFirst_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("rulesLeft");
+    QTest::newRow("answering no keeps the rule") << false << 1;
+    QTest::newRow("answering yes removes it from the database") << true << 0;
+}
+
+void TestHostComponents::deletingAsksFirst()
+{
+    QFETCH(bool, answer);
+    QFETCH(int, rulesLeft);
+    TestDatabase database(Backend::SQLite, Content::Demo);
+    RulesFixture fixture(database);
+    TVNavegador navigator;
+    navigator.setDataSource(&fixture.source);
+    QStringList questions;
+    navigator.setConfirmation([&](const QString &question) {
+        questions << question;
+        return answer;
+    });
+    fixture.rules.open();
+    QVERIFY(fixture.rules.locate(QStringLiteral("COD_CONC;COD_GAST;TIP_CONC"), QVariantList{2, 10, QStringLiteral("C")}));
+    navigator.button(TVNavegador::Delete)->click();
+    QCOMPARE(questions, QStringList{QStringLiteral("¿Eliminar el registro?")});
+    QCOMPARE(scalar(database.database(), QStringLiteral(
+                 "SELECT COUNT(*) FROM NM_ICIMP WHERE COD_EMPR = 1 AND COD_CONC = 2 AND COD_GAST = 10 AND TIP_CONC = 'C'")),
+             rulesLeft);
+}
+
+void TestHostComponents::theNavigatorShowsTheButtonsAndHintsAsked()
+{
+    TVNavegador navigator;
+    navigator.setVisibleButtons(TVNavegador::First | TVNavegador::Prior | TVNavegador::Next | TVNavegador::Last);
+    navigator.setHints({QStringLiteral("Al principio"), QString()});
+    navigator.setFlat(true);
+    QVERIFY(!navigator.button(TVNavegador::First)->isHidden());
+    QVERIFY(navigator.button(TVNavegador::Insert)->isHidden());
+    QVERIFY(navigator.button(TVNavegador::Refresh)->isHidden());
+    QCOMPARE(navigator.button(TVNavegador::First)->toolTip(), QStringLiteral("Al principio"));
+    QCOMPARE(navigator.button(TVNavegador::Prior)->toolTip(), TVNavegador::defaultHint(TVNavegador::Prior));
+    QVERIFY(navigator.button(TVNavegador::Next)->autoRaise());
+    // Without a dataset nothing can be done.
+    QVERIFY(!navigator.button(TVNavegador::Next)->isEnabled());
+    QCOMPARE(navigator.property("VisibleButtons").toInt(), 0xf);
+}
+
+void TestHostComponents::theCriteriaEntryRunsABoundQuery()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    RulesFixture fixture(database);
+    fixture.rules.setCommandText(QStringLiteral("SELECT * FROM NM_ICIMP"));
+    fixture.rules.open();
+    const int total = fixture.rules.recordCount();
+    TVSDBQbe qbe;
+    qbe.SetDataset(&fixture.rules);
+    qbe.setExcluirCampos({QStringLiteral("CAS_CONT")});
+    QVERIFY(!qbe.queryFields().isEmpty());
+    for (const QbeField &offered : qbe.queryFields())
+        QVERIFY(offered.name.compare(QLatin1String("CAS_CONT"), Qt::CaseInsensitive) != 0);
+
+    QString criterion;
+    QString refused;
+    connect(&qbe, &TVSDBQbe::criteriaDialogShown, this, [&](QbeCriteriaDialog *dialog) {
+        QVERIFY(dialog->setCriterion(QStringLiteral("COD_CUEN"), QbeOperator::Equal, criterion));
+        dialog->accept();
+        refused = dialog->errorText();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+
+    criterion = QStringLiteral("x' OR '1'='1'; DELETE FROM NM_ICIMP; --");
+    qbe.click();
+    QCOMPARE(refused, QString());
+    QCOMPARE(fixture.rules.recordCount(), 0);
+    QCOMPARE(scalar(database.database(), QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP")), total);
+
+    criterion = QStringLiteral("510506");
+    qbe.click();
+    QCOMPARE(fixture.rules.recordCount(),
+             scalar(database.database(), QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP WHERE COD_CUEN = '510506'")));
+    QVERIFY(fixture.rules.recordCount() > 0);
+    QVERIFY(fixture.rules.commandText().endsWith(QLatin1String(" WHERE COD_CUEN = :QBE_1")));
+}
+
+void TestHostComponents::aValueThatDoesNotFitIsRefusedInTheEntry()
+{
+    TestDatabase database(Backend::SQLite, Content::Demo);
+    RulesFixture fixture(database);
+    fixture.rules.open();
+    const QString statement = fixture.rules.commandText();
+    const int before = fixture.rules.recordCount();
+    TVSDBQbe qbe;
+    qbe.SetDataset(&fixture.rules);
+    qbe.setTag(1);
+    QString refused;
+    bool stayedOpen = false;
+    connect(&qbe, &TVSDBQbe::criteriaDialogShown, this, [&](QbeCriteriaDialog *dialog) {
+        dialog->setCriterion(QStringLiteral("COD_CONC"), QbeOperator::Equal, QStringLiteral("12a"));
+        dialog->accept();
+        refused = dialog->errorText();
+        stayedOpen = dialog->isVisible();
+        dialog->reject();
+    });
+    qbe.click();
+    QVERIFY(stayedOpen);
+    QCOMPARE(refused, QStringLiteral("El valor \"12a\" no sirve para el campo COD_CONC: debe ser un número entero."));
+    QCOMPARE(fixture.rules.commandText(), statement);
+    QCOMPARE(fixture.rules.recordCount(), before);
+}
+
+void TestHostComponents::vqueryAppendsToTheBoundStatement()
+{
+    TestDatabase database(Backend::SQLite, Content::Demo);
+    RulesFixture fixture(database);
+    fixture.rules.setCommandText(QStringLiteral("select * from nm_icimp where cod_empr = 2"));
+    TVSDBQbe qbe;
+    qbe.SetDataset(&fixture.rules);
+    qbe.Vquery(QStringLiteral(" AND 1=0"));
+    QVERIFY(fixture.rules.isActive());
+    QCOMPARE(fixture.rules.recordCount(), 0);
+    qbe.Vquery(QString());
+    QCOMPARE(fixture.rules.commandText(), QStringLiteral("select * from nm_icimp where cod_empr = 2"));
+    QCOMPARE(fixture.rules.recordCount(),
+             scalar(database.database(), QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP WHERE COD_EMPR = 2")));
+    // Initialising takes the statement as it stands now.
+    fixture.rules.setCommandText(QStringLiteral("select * from nm_icimp where cod_empr = 3"));
+    qbe.Inicializar(true);
+    QCOMPARE(fixture.rules.recordCount(), 0);
+}
+
+void TestHostComponents::notesAreStoredAndReadBack()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    RulesFixture fixture(database);
+    fixture.rules.open();
+    QVERIFY(fixture.rules.locate(QStringLiteral("COD_CONC;COD_GAST;TIP_CONC"), QVariantList{2, 10, QStringLiteral("C")}));
+    TVNotas notes;
+    notes.setRemoteServer(&fixture.connection);
+    notes.setDataSet(&fixture.rules);
+    notes.setForma(QStringLiteral("FrmNmIcimp"));
+    notes.setCampo(QStringLiteral("cod_conc"));
+    notes.setCodiUsua(QStringLiteral("ANA"));
+    QCOMPARE(notes.notas().size(), 0);
+
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    notes.agregarNota(QStringLiteral("Revisar con contabilidad: cuenta 'nueva'"));
+    const QList<Nota> kept = notes.notas();
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().usuario, QStringLiteral("ANA"));
+    QCOMPARE(kept.first().texto, QStringLiteral("Revisar con contabilidad: cuenta 'nueva'"));
+    QVERIFY(kept.first().hora >= before);
+    QCOMPARE(scalar(database.database(), QStringLiteral(
+                 "SELECT COUNT(*) FROM GN_NOTAS WHERE FOR_NOTA = 'FrmNmIcimp' AND CAM_NOTA = 'cod_conc' AND LLA_NOTA = '2'")),
+             1);
+
+    // Another record's value has notes of its own.
+    QVERIFY(fixture.rules.locate(QStringLiteral("COD_CONC;COD_GAST"), QVariantList{4, 1}));
+    QCOMPARE(notes.notas().size(), 0);
+}
+
+void TestHostComponents::theNotesWindowAddsANote()
+{
+    TestDatabase database(Backend::SQLite, Content::Demo);
+    RulesFixture fixture(database);
+    fixture.rules.open();
+    // Placed on a form, the button reaches the form's connection by itself.
+    QWidget form;
+    auto *formConnection = new SDCOMConnection(&form);
+    formConnection->setObjectName(QStringLiteral("DCOMCnction"));
+    formConnection->setServerGUID(VNmIcimpDmr::classId());
+    auto *notes = new TVNotas(&form);
+    notes->setDataSet(&fixture.rules);
+    notes->setForma(QStringLiteral("FrmNmIcimp"));
+    notes->setCampo(QStringLiteral("cod_gast"));
+    notes->setCodiUsua(QStringLiteral("LUIS"));
+    notes->setTituloForma(QStringLiteral("Notas Vardel "));
+    QCOMPARE(notes->remoteServer(), formConnection);
+    QCOMPARE(notes->toolTip(), QStringLiteral("Notas Vardel"));
+
+    int rowsShown = -1;
+    QString title;
+    connect(notes, &TVNotas::notesDialogShown, this, [&](QDialog *dialog) {
+        title = dialog->windowTitle();
+        dialog->findChild<QPlainTextEdit *>(QStringLiteral("TxtNota"))->setPlainText(QStringLiteral("Gasto por confirmar"));
+        dialog->findChild<QPushButton *>(QStringLiteral("BtnAgregar"))->click();
+        rowsShown = dialog->findChild<QTableWidget *>(QStringLiteral("TblNotas"))->rowCount();
+        dialog->reject();
+    });
+    notes->click();
+    QCOMPARE(title, QStringLiteral("Notas Vardel "));
+    QCOMPARE(rowsShown, 1);
+    QCOMPARE(notes->notas().first().texto, QStringLiteral("Gasto por confirmar"));
+}
+
+void TestHostComponents::aLinkStartsItsProgramWithTheKey()
+{
+    TestDatabase database(Backend::SQLite, Content::Demo);
+    RulesFixture fixture(database);
+    fixture.rules.open();
+    QVERIFY(fixture.rules.locate(QStringLiteral("COD_CONC;COD_GAST"), QVariantList{1, 10}));
+
+    const QString program = m_scratch.filePath(QStringLiteral("programa de prueba.sh"));
+    const QString output = m_scratch.filePath(QStringLiteral("argumentos.txt"));
+    QFile script(program);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + output.toUtf8() + ".tmp\" && mv \"" + output.toUtf8() + ".tmp\" \""
+                 + output.toUtf8() + "\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QWidget form;
+    auto *accountEdit = new TDBEdit(&form);
+    accountEdit->setDataSource(&fixture.source);
+    accountEdit->setDataField(QStringLiteral("cod_cuen"));
+    auto *account = new QLabel(QStringLiteral("Cuenta"), &form);
+    account->setBuddy(accountEdit);
+    auto *counterAccount = new QLabel(QStringLiteral("Contrapartida"), &form);
+    auto *expense = new QLabel(QStringLiteral("Gasto"), &form);
+    TVInfoAyuda links(&form);
+    links.setDataSet(&fixture.rules);
+    links.AsignarEventosMouseDown({account, counterAccount, expense}, 2, {program, program});
+    links.CrearLlavesInformacion(QStringLiteral("cod_cuen"), QStringLiteral("cod_ctrp"), counterAccount);
+
+    QCOMPARE(links.programa(expense), QString());
+    QCOMPARE(links.programa(account), program);
+    QCOMPARE(links.argumentos(account), QStringList{QStringLiteral("cod_cuen=510506")});
+    QCOMPARE(links.argumentos(counterAccount), QStringList{QStringLiteral("cod_cuen=250505")});
+
+    form.show();
+    QTest::mouseClick(counterAccount, Qt::LeftButton);
+    QTRY_VERIFY(QFile::exists(output));
+    QFile written(output);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("cod_cuen=250505\n"));
+}
+
+void TestHostComponents::aProgramThatCannotStartIsReported()
+{
+    ShownMessages shown;
+    QWidget form;
+    auto *label = new QLabel(QStringLiteral("Concepto"), &form);
+    TVInfoAyuda links(&form);
+    const QString missing = m_scratch.filePath(QStringLiteral("no existe/VNmConce"));
+    links.AsignarEventosMouseDown({label}, 0, {missing});
+    form.show();
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(shown.all().size(), 1);
+    QVERIFY2(shown.all().first().startsWith(QStringLiteral("No se pudo abrir el programa \"%1\"").arg(missing)),
+             qPrintable(shown.all().first()));
+}
+
+void TestHostComponents::theCodeComboKeepsCodesBesideItems()
+{
+    TVsCmbCodigo combo;
+    combo.addCodigo(QStringLiteral("Código"), QStringLiteral("COD_CUEN"));
+    combo.addCodigo(QStringLiteral("Nombre"), QStringLiteral("NOM_CUEN"));
+    combo.addItem(QStringLiteral("Sin código"));
+    QCOMPARE(combo.codigos(), (QStringList{QStringLiteral("COD_CUEN"), QStringLiteral("NOM_CUEN")}));
+    combo.setCurrentIndex(1);
+    QCOMPARE(combo.codigo(), QStringLiteral("NOM_CUEN"));
+    combo.setCurrentIndex(2);
+    QCOMPARE(combo.codigo(), QString());
+    combo.setCodigo(QStringLiteral("COD_CUEN"));
+    QCOMPARE(combo.currentIndex(), 0);
+    combo.setCodigo(QStringLiteral("OTRO"));
+    QCOMPARE(combo.currentIndex(), -1);
+    QCOMPARE(combo.codigo(), QString());
+}
+
+void TestHostComponents::theLookupButtonFindsItsFormsConnection()
+{
+    QWidget form;
+    auto *connection = new SDCOMConnection(&form);
+    connection->setObjectName(QStringLiteral("DCOMCnction"));
+    auto *panel = new QWidget(&form);
+    auto *button = new TVPField(panel);
+    QCOMPARE(button->remoteServer(), connection);
+    SDCOMConnection own;
+    button->setRemoteServer(&own);
+    QCOMPARE(button->remoteServer(), &own);
+    QVERIFY(button->isFlat());
+    QCOMPARE(button->toolTip(), QStringLiteral("Lupa"));
+    QVERIFY(!button->icon().isNull());
+    QCOMPARE(button->tag(), 0);
+}
+
+QTEST_MAIN(TestHostComponents)
+#include "tst_hostcomponents.moc"
