@@ -12,6 +12,7 @@
 #include "RNmIcimp.h"
 #include "TextFunctions.h"
 #include "UNmIcimp.h"
+#include "VNmIcimpDmr.h"
 #include "Ugnnorma.h"
 #include "WideString.h"
 
@@ -25,6 +26,19 @@ constexpr char16_t serverName[] = u"VNmIcimp.VNmIcimpDmr";
 constexpr char16_t serverGuidNet[] = u"{266880E2-830E-4840-A303-4491B05283D1}";
 constexpr char16_t serverNameNet[] = u"VNmIcimpBD.VNmIcimp";
 constexpr char16_t publicKeyToken[] = u"5b1a90c4d27f3e88";
+
+// No window system draws a side longer than this; a larger form has no backing store, and
+// painting it crashes.
+constexpr int32_t largestSide = 32767;
+
+void checkSide(int32_t pixels, const QString &name)
+{
+    if (pixels < 0 || pixels > largestSide)
+        throw Exception(QStringLiteral("La %1 %2 no es válida para el formulario: debe estar entre 0 y %3 píxeles.")
+                            .arg(name)
+                            .arg(pixels)
+                            .arg(largestSide));
+}
 
 // Set from the first step of a load to the end of the unload, also when the load failed
 // halfway, so that what it created is freed before anything is created again.
@@ -94,6 +108,9 @@ uintptr_t load(const Login &login)
         gStServerGUIDNet = QString::fromUtf16(serverGuidNet);
         gStServerNameNet = QString::fromUtf16(serverNameNet);
         gStPublicKeyToken = QString::fromUtf16(publicKeyToken);
+        // The module brings its own application server: the form's connection finds it by
+        // these identifiers in the process's registry.
+        VNmIcimpDmr::registerClass();
         // Hosts pass "version;date"; a text without ";" is all version.
         const qsizetype separator = login.versionAndDate.indexOf(u';');
         gStVersionCliente
@@ -216,7 +233,11 @@ void CambiarTamano(int32_t width, int32_t height)
 {
     if (!FrmNmIcimp)
         return;
-    guard([&] { FrmNmIcimp->CambiarTamano(width, height); });
+    guard([&] {
+        checkSide(width, QStringLiteral("anchura"));
+        checkSide(height, QStringLiteral("altura"));
+        FrmNmIcimp->CambiarTamano(width, height);
+    });
 }
 
 void CambiarTamanoW(const char16_t *width, const char16_t *height)
@@ -237,7 +258,10 @@ void CambiarAltura(int32_t height)
 {
     if (!FrmNmIcimp)
         return;
-    guard([&] { FrmNmIcimp->CambiarAltura(height); });
+    guard([&] {
+        checkSide(height, QStringLiteral("altura"));
+        FrmNmIcimp->CambiarAltura(height);
+    });
 }
 
 } // extern "C"
