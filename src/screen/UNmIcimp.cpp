@@ -1,20 +1,187 @@
 #include "UNmIcimp.h"
 
+#include "AppServer.h"
+#include "CommaText.h"
+#include "DLLUFORM.h"
 #include "DNmIcimp.h"
+#include "DReporte.h"
+#include "Exceptions.h"
+#include "PageControl.h"
+#include "RNmIcimp.h"
+#include "SDCOMConnection.h"
+#include "TColumn.h"
+#include "TDataSource.h"
+#include "TVInfoAyuda.h"
+#include "TVNavegador.h"
+#include "TVNotas.h"
+#include "TVPField.h"
+#include "TVSDBQbe.h"
+#include "TVardelDBgrid.h"
 #include "Ugnnorma.h"
+#include "UtilVardel.h"
+#include "Usclientdataset.h"
 #include "ui_UNmIcimp.h"
 
+#include <QAction>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+
 TFrmNmIcimp *FrmNmIcimp = nullptr;
+
+namespace {
+
+const QString notesTitle = QStringLiteral("Relación Cuentas - Concepto (Centro Costo)");
+
+// The browse statement handed to the base form: every rule column with the names of company,
+// expense, accounts and item under the name fields' names. Kept exactly as the suite's
+// listings expect it, blanks included.
+const QString browseText = QStringLiteral(
+    "SELECT N.COD_EMPR,N.COD_CONC,N.COD_CUEN,N.COD_CTRP,N.COD_GAST, N.TIP_CONC,N.NIT_BENE,N.OBS_ERVA,"
+    "N.ACT_USUA,N.ACT_HORA, N.ACT_ESTA,N.CAS_CONT, G.INI_EMPR AS DTFNMBEMPRESA, A.NOM_GAST AS DTFNMBGASTO, "
+    "C.NOM_CUEN AS DTFNMBCUENTA, T.NOM_CUEN AS DTFNMBCONTRAPA, CASE N.TIP_CONC WHEN 'C' THEN (SELECT NOM_CONC "
+    "FROM NM_CONCE WHERE COD_EMPR = N.COD_EMPR AND COD_CONC = N.COD_CONC)  WHEN 'A' THEN (SELECT NOM_PROV FROM "
+    "NM_BEPRO WHERE COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = 'A')  WHEN 'P' THEN (SELECT "
+    "NOM_PROV FROM NM_BEPRO WHERE COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = 'P')  WHEN 'O' "
+    "THEN (SELECT NOM_PROV FROM NM_BEPRO WHERE COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = "
+    "'O')  ELSE ''  END AS DTFNMCONCEPTO   FROM NM_ICIMP N    INNER JOIN GN_EMPRE G ON     N.COD_EMPR = "
+    "G.COD_EMPR    LEFT JOIN NM_GACON A ON    N.COD_EMPR = A.COD_EMPR AND   N.COD_GAST = A.COD_GAST   LEFT "
+    "JOIN NM_CTACO C ON    N.COD_EMPR = C.COD_EMPR AND   N.COD_CUEN = C.COD_CUEN   LEFT JOIN NM_CTACO T ON   "
+    "N.COD_EMPR = T.COD_EMPR AND   N.COD_CTRP = T.COD_CUEN  ");
+
+// The master programs behind the code labels, in the labels' order.
+const QString programList = QStringLiteral(
+    "\"VNmConce\",\"VNmBepro\",\"VNmBepro\",\"VNmBepro\",\"VNmGacon\",\"VNmctaco\",\"VNmctaco\"");
+
+struct ItemTab {
+    const char16_t *letter;
+    const char16_t *filter;
+    const char16_t *nameTitle;
+};
+
+const ItemTab itemTabs[] = {
+    {u"C", u"tip_conc = 'C'", u"Nombre Concepto"},
+    {u"A", u"tip_conc = 'A'", u"Nombre Parafiscal"},
+    {u"P", u"tip_conc = 'P'", u"Nombre Provisión"},
+    {u"O", u"tip_conc = 'O'", u"Nombre Otros"},
+};
+
+// Whatever runs between the two is repainted once, at the end, also when it fails.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(DataSet *dataSet)
+        : m_dataSet(dataSet)
+    {
+        m_dataSet->disableControls();
+    }
+    ~ControlsDisabled() { m_dataSet->enableControls(); }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    DataSet *m_dataSet;
+};
+
+TDtmNmIcimp &rulesModule()
+{
+    if (!DtmNmIcimp)
+        throw Exception(QStringLiteral(
+            "El módulo de datos de las reglas de imputación (DtmNmIcimp) no existe: créelo antes "
+            "del formulario FrmNmIcimp."));
+    return *DtmNmIcimp;
+}
+
+TDtmReporte &reportModule()
+{
+    if (!DtmReporte)
+        throw Exception(QStringLiteral(
+            "El módulo de datos del listado (DtmReporte) no existe: créelo antes del formulario "
+            "FrmNmIcimp."));
+    return *DtmReporte;
+}
+
+QString companyCondition()
+{
+    return QStringLiteral("where cod_empr = ") + QString::number(Application()->tag());
+}
+
+} // namespace
 
 TFrmNmIcimp::TFrmNmIcimp(QObject *owner)
     : TfrmFormaMaestro(owner)
     , m_ui(std::make_unique<Ui::TFrmNmIcimp>())
 {
     m_ui->setupUi(this);
+    applyInheritedSettings();
+    bindStoredReferences();
+    bindInheritedHandlers();
     FormCreate(this);
 }
 
 TFrmNmIcimp::~TFrmNmIcimp() = default;
+
+void TFrmNmIcimp::applyInheritedSettings()
+{
+    setEditArea(m_ui->ScBFrmContenido);
+    ScBFrm()->setWidgetResizable(true);
+
+    DBGFrm()->setColor(palette().color(QPalette::ToolTipBase));
+    struct Column {
+        const char *field;
+        int width; // 0: the field's own
+    };
+    static const Column columns[] = {
+        {"cod_conc", 0}, {"DtfNmConcepto", 0}, {"cod_cuen", 64}, {"DtfNmbCuenta", 64}, {"cod_ctrp", 64},
+        {"DtfNmbContrapa", 64}, {"cod_gast", 0}, {"DtfNmbGasto", 64}, {"obs_erva", 64},
+    };
+    for (const Column &column : columns)
+        DBGFrm()->addColumn(QString::fromLatin1(column.field))->setWidth(column.width);
+
+    dbrgAuditor()->setFixedWidth(221);
+    DBEUsuario()->setMaxLength(0);
+    ImgVardel()->setFixedHeight(61);
+    DBQbe1()->setExcluirCampos({QStringLiteral("CAS_CONT")});
+    NotasVardel()->setTituloForma(notesTitle);
+    NotasVardel()->setForma(QStringLiteral("FrmNmIcimp"));
+    VNvgdrFrm()->setHints({});
+    DCOMCnction()->setServerGUID(QStringLiteral("{9C2F4225-0A4C-4C85-B328-5089C1E4ABF2}"));
+    DCOMCnction()->setServerName(QStringLiteral("VNmIcimp.VNmIcimpDmr"));
+}
+
+void TFrmNmIcimp::bindStoredReferences()
+{
+    // What the stored descriptions of the form and of the data modules name across them: the
+    // datasets reach the server through this form's connection, the company initials come from
+    // its company list, and the controls of the edit area show the main dataset.
+    TDtmNmIcimp &rules = rulesModule();
+    rules.setRemoteServer(DCOMCnction());
+    rules.setCompanyDataSet(CdsGnEmpre());
+    reportModule().setRemoteServer(DCOMCnction());
+
+    SClientDataSet *main = rules.QryNmIcimp;
+    dtsFrm()->setDataSet(main);
+    const auto edits = m_ui->ScBFrmContenido->findChildren<TDBEdit *>();
+    for (TDBEdit *edit : edits)
+        edit->setDataSource(dtsFrm());
+    m_ui->DBRadGrptip_conc->setDataSource(dtsFrm());
+    const auto notes = m_ui->ScBFrmContenido->findChildren<TVNotas *>();
+    for (TVNotas *button : notes)
+        button->setDataSet(main);
+    const auto lookups = m_ui->ScBFrmContenido->findChildren<TVPField *>();
+    for (TVPField *button : lookups)
+        button->setDataSet(main);
+    m_ui->VInfoAyuda1->setDataSet(main);
+}
+
+void TFrmNmIcimp::bindInheritedHandlers()
+{
+    // The base form's components, bound by name as this form's stored description binds them.
+    connect(spbReporte(), SIGNAL(clicked()), this, SLOT(BtnReporteClick()));
+    connect(spbPreview(), SIGNAL(clicked()), this, SLOT(BtnReporteClick()));
+    connect(Imprimir3(), SIGNAL(triggered()), this, SLOT(BtnReporteClick()));
+    connect(PrepararPgina1(), SIGNAL(triggered()), this, SLOT(BtnReporteClick()));
+    connect(Imprimir1(), SIGNAL(triggered()), this, SLOT(BtnReporteClick()));
+}
 
 QString TFrmNmIcimp::CodiUsua() const
 {
@@ -26,9 +193,270 @@ QString TFrmNmIcimp::NombProg() const
     return gStNombProg;
 }
 
+TPageControl *TFrmNmIcimp::PgCtrlTipo() const
+{
+    return m_ui->PgCtrlTipo;
+}
+
+TVInfoAyuda *TFrmNmIcimp::VInfoAyuda1() const
+{
+    return m_ui->VInfoAyuda1;
+}
+
+Bookmark TFrmNmIcimp::currentRec(int pageIndex) const
+{
+    switch (pageIndex) {
+    case 0:
+        return CurrentRecC;
+    case 1:
+        return CurrentRecA;
+    case 2:
+        return CurrentRecP;
+    case 3:
+        return CurrentRecO;
+    default:
+        return {};
+    }
+}
+
 void TFrmNmIcimp::FormCreate(QObject *sender)
 {
+    SClientDataSet *main = rulesModule().QryNmIcimp;
+    dtsFrm()->setDataSet(main);
+    DBQbe1()->SetDataset(main);
     gStNombProg = QStringLiteral("VNmIcimp");
-    TfrmFormaMaestro::FormCreate(sender);
+    // The base form opens the rules, and the record rules name each row after the letter of
+    // the active tab: the first tab's letter must be in place by then, or the row the screen
+    // opens on keeps a blank name.
     gStTipoConc = QStringLiteral("C");
+    TfrmFormaMaestro::FormCreate(sender);
+
+    const QStringList companyCode{QStringLiteral("cod_empr")};
+    MarcarCampos(false, companyCode, this);
+    MarcarColumnas(false, companyCode, DBGFrm());
+
+    main->setFilter(QStringLiteral("tip_conc = 'C'"));
+    gStTipoConc = QStringLiteral("C");
+    for (TVNotas *button : {m_ui->VNotas1, m_ui->VNotas2, m_ui->VNotas3, m_ui->VNotas4, m_ui->VNotas5})
+        button->setCodiUsua(gStCodiUsua);
+    m_ui->TbShtConceptos->setFocus();
+    setBrowseStatement(browseText);
+    DwAsignarRptPreview({DtmNmIcimp});
+}
+
+void TFrmNmIcimp::FormKeyPress(QObject *sender, QChar &key)
+{
+    TfrmFormaMaestro::FormKeyPress(sender, key);
+    EnterComoTab(sender, key);
+}
+
+void TFrmNmIcimp::BtnReporteClick(QObject *sender)
+{
+    TDtmReporte &reports = reportModule();
+    if (isPreviewSender(sender))
+        reports.showReport(this);
+    else
+        reports.printReport();
+}
+
+void TFrmNmIcimp::PrepararPgina1Click(QObject *)
+{
+    if (!RptNmIcimp)
+        throw Exception(QStringLiteral("El formulario del listado (RptNmIcimp) no existe."));
+    RptNmIcimp->PrinterSetupDialog1->Execute(this);
+}
+
+void TFrmNmIcimp::PgCtrlTipoChanging(QObject *, bool &)
+{
+    SClientDataSet *main = rulesModule().QryNmIcimp;
+    main->freeBookmark(CurrentRecC);
+    main->freeBookmark(CurrentRecA);
+    main->freeBookmark(CurrentRecP);
+    main->freeBookmark(CurrentRecO);
+    const int leaving = m_ui->PgCtrlTipo->activePageIndex();
+    if (main->isEmpty())
+        return;
+    switch (leaving) {
+    case 0:
+        CurrentRecC = main->bookmark();
+        break;
+    case 1:
+        CurrentRecA = main->bookmark();
+        break;
+    case 2:
+        CurrentRecP = main->bookmark();
+        break;
+    case 3:
+        CurrentRecO = main->bookmark();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFrmNmIcimp::PgCtrlTipoChange(QObject *)
+{
+    SClientDataSet *main = rulesModule().QryNmIcimp;
+    main->cancel();
+    {
+        const ControlsDisabled disabled(main);
+        const int entering = m_ui->PgCtrlTipo->activePageIndex();
+        if (entering >= 0 && entering < int(std::size(itemTabs))) {
+            const ItemTab &tab = itemTabs[entering];
+            gStTipoConc = QString::fromUtf16(tab.letter);
+            main->setFilter(QString::fromUtf16(tab.filter));
+            if (TColumn *nameColumn = DBGFrm()->column(1))
+                nameColumn->setTitleCaption(QString::fromUtf16(tab.nameTitle));
+            const Bookmark remembered = currentRec(entering);
+            if (!remembered.isNull() && main->bookmarkValid(remembered))
+                main->gotoBookmark(remembered);
+        }
+        recordCountControl()->setText(QString::number(main->recordCount()));
+    }
+}
+
+void TFrmNmIcimp::cmbEmpresaChange(QObject *sender)
+{
+    TfrmFormaMaestro::cmbEmpresaChange(sender);
+
+    QVariantList arguments{
+        QVariant(QVariantList{programList}),
+        QVariant(gStCodiUsua + u' ' + gStPassUsua + u' ' + gStCodiEmpr + gStTipoUsuario),
+        QVariant(gStTipoUsuario),
+        QVariant(gStCodiUsua),
+        QVariant(),
+    };
+    DCOMCnction()->appServer()->call(QStringLiteral("BuscarPathProgramaArreglo"), arguments);
+    // The identification holds the password: it goes no further than the call.
+    arguments[1] = QVariant();
+    gStTipoUsuario = arguments[2].toString();
+    gStCodiUsua = arguments[3].toString();
+
+    const QVariant &answer = arguments[4];
+    if (answer.metaType().id() != QMetaType::QVariantList && answer.metaType().id() != QMetaType::QStringList)
+        throw Exception(QStringLiteral(
+            "El servidor de aplicaciones no devolvió las rutas de los programas como un arreglo."));
+    const QVariantList elements = answer.toList();
+    if (elements.isEmpty())
+        throw Exception(QStringLiteral("El servidor de aplicaciones devolvió un arreglo de rutas vacío."));
+    const QStringList entries = splitCommaText(elements.first().toString());
+    QVariantList paths;
+    paths.reserve(entries.size());
+    for (const QString &entry : entries)
+        paths.append(entry);
+
+    const QList<QLabel *> labels{m_ui->Lblcod_conc, m_ui->Lblcod_conc1, m_ui->Lblcod_conc2, m_ui->Label1,
+                                 m_ui->Lblcod_gast, m_ui->Lblcod_cuen,  m_ui->Lblcod_ctrp};
+    m_ui->VInfoAyuda1->AsignarEventosMouseDown(labels, 6, paths);
+    m_ui->VInfoAyuda1->CrearLlavesInformacion(QStringLiteral("cod_cuen"), QStringLiteral("cod_ctrp"),
+                                              m_ui->Lblcod_ctrp);
+
+    reportModule().loadCompany(Application()->tag());
+}
+
+void TFrmNmIcimp::runLookup(TVPField *button, const QStringList &statement)
+{
+    button->sqlLines().clear();
+    button->sqlLines().append(statement);
+    if (!Captura)
+        throw Exception(QStringLiteral("El diálogo de búsqueda (Captura) no existe."));
+    Captura->MostrarCaptura(button);
+}
+
+void TFrmNmIcimp::VPFldcod_gastClick(QObject *)
+{
+    runLookup(m_ui->VPFldcod_gast, {QStringLiteral("select cod_gast, nom_gast, tip_gast"),
+                                    QStringLiteral("from nm_gacon"), companyCondition()});
+}
+
+void TFrmNmIcimp::VPFldcod_cuenClick(QObject *)
+{
+    runLookup(m_ui->VPFldcod_cuen,
+              {QStringLiteral("select cod_cuen, nom_cuen"), QStringLiteral("from nm_ctaco"), companyCondition()});
+}
+
+void TFrmNmIcimp::VPFldcod_ctrpClick(QObject *)
+{
+    runLookup(m_ui->VPFldcod_ctrp,
+              {QStringLiteral("select cod_cuen, nom_cuen"), QStringLiteral("from nm_ctaco"), companyCondition()});
+}
+
+void TFrmNmIcimp::VPFldcod_concClick(QObject *)
+{
+    runLookup(m_ui->VPFldcod_conc, {QStringLiteral("select cod_conc, nom_conc, tip_conc"),
+                                    QStringLiteral("from nm_conce"), companyCondition()});
+}
+
+void TFrmNmIcimp::VPFldcod_paraClick(QObject *)
+{
+    runLookup(m_ui->VPFldcod_para, {QStringLiteral("select cod_prov, nom_prov"), QStringLiteral("from nm_bepro"),
+                                    companyCondition(), QStringLiteral("  and ind_prov = 'A'")});
+}
+
+void TFrmNmIcimp::VPFldcod_provClick(QObject *)
+{
+    runLookup(m_ui->VPFldcod_prov, {QStringLiteral("select cod_prov, nom_prov"), QStringLiteral("from nm_bepro"),
+                                    companyCondition(), QStringLiteral("  and ind_prov = 'P'")});
+}
+
+void TFrmNmIcimp::VPFldcod_otroClick(QObject *)
+{
+    runLookup(m_ui->VPFldcod_otro, {QStringLiteral("select cod_prov, nom_prov"), QStringLiteral("from nm_bepro"),
+                                    companyCondition(), QStringLiteral("  and ind_prov = 'O'")});
+}
+
+void TFrmNmIcimp::BtnReporteClick()
+{
+    guard([&] { BtnReporteClick(sender()); });
+}
+
+void TFrmNmIcimp::PrepararPgina1Click()
+{
+    guard([&] { PrepararPgina1Click(sender()); });
+}
+
+void TFrmNmIcimp::PgCtrlTipoChanging(bool &allowChange)
+{
+    if (!guard([&] { PgCtrlTipoChanging(sender(), allowChange); }))
+        allowChange = false;
+}
+
+void TFrmNmIcimp::PgCtrlTipoChange()
+{
+    guard([&] { PgCtrlTipoChange(sender()); });
+}
+
+void TFrmNmIcimp::VPFldcod_gastClick()
+{
+    guard([&] { VPFldcod_gastClick(sender()); });
+}
+
+void TFrmNmIcimp::VPFldcod_cuenClick()
+{
+    guard([&] { VPFldcod_cuenClick(sender()); });
+}
+
+void TFrmNmIcimp::VPFldcod_ctrpClick()
+{
+    guard([&] { VPFldcod_ctrpClick(sender()); });
+}
+
+void TFrmNmIcimp::VPFldcod_concClick()
+{
+    guard([&] { VPFldcod_concClick(sender()); });
+}
+
+void TFrmNmIcimp::VPFldcod_paraClick()
+{
+    guard([&] { VPFldcod_paraClick(sender()); });
+}
+
+void TFrmNmIcimp::VPFldcod_provClick()
+{
+    guard([&] { VPFldcod_provClick(sender()); });
+}
+
+void TFrmNmIcimp::VPFldcod_otroClick()
+{
+    guard([&] { VPFldcod_otroClick(sender()); });
 }

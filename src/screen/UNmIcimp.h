@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataSet.h"
 #include "FormaMaestro.h"
 
 #include <QString>
@@ -10,13 +11,30 @@ namespace Ui {
 class TFrmNmIcimp;
 }
 
+class QLabel;
+class TPageControl;
+class TVInfoAyuda;
+class TVPField;
+
 // The maintenance screen of the accounting-imputation rules (table NM_ICIMP): the one window of
-// the module, embedded by the host. Caption, help context and client size (715 x 491) come from
-// its stored layout.
+// the module, embedded by the host. Its stored layout (UNmIcimp.ui) holds the caption, help
+// context, client size (715 x 491) and the edit area that ScBFrm shows: the panel PnlPrincipal
+// (expense, account, counter-account, remarks), the page control PgCtrlTipo with one tab per
+// item type (payroll concept C, parafiscal A, provision P, other O) and the hidden group
+// GrpBoxConcepto. The inherited components take the settings of this screen at construction.
+//
+// Every component is found under its stored name (findChild). The record-rules data module
+// (DtmNmIcimp) and the report data module (DtmReporte) must exist before the form is built:
+// the form ties their datasets to its connection DCOMCnction.
+//
+// Handlers: each slot without arguments is what Qt calls (bound by name, errors shown through
+// the application's error display); the overload taking the sender is the handler itself, whose
+// errors propagate to the caller.
 class TFrmNmIcimp final : public TfrmFormaMaestro {
     Q_OBJECT
 public:
-    // Builds the form from its stored layout, then runs its creation handler.
+    // Builds the form from its stored layout, then runs its creation handler; raises what the
+    // creation raises.
     explicit TFrmNmIcimp(QObject *owner = nullptr);
     ~TFrmNmIcimp() override;
 
@@ -25,11 +43,65 @@ public:
     // The program name the form gave the host at creation ("VNmIcimp").
     QString NombProg() const;
 
+    TPageControl *PgCtrlTipo() const;
+    TVInfoAyuda *VInfoAyuda1() const;
+
+    // The row each tab was left on (page index 0 to 3: C, A, P, O); a null bookmark when none was
+    // recorded. Any other index gives a null bookmark.
+    Bookmark currentRec(int pageIndex) const;
+
+    // Preview (spbPreview, the preview command) or print (any other sender) of the listing.
+    void BtnReporteClick(QObject *sender);
+    // The printer set-up of the listing form; its answer is not used.
+    void PrepararPgina1Click(QObject *sender);
+    // Leaving a tab: remembers its row. Never refuses.
+    void PgCtrlTipoChanging(QObject *sender, bool &allowChange);
+    // Entering a tab: drops unposted changes, filters the rules by the tab's item type, sets
+    // gStTipoConc, titles the name column and goes back to the tab's remembered row.
+    void PgCtrlTipoChange(QObject *sender);
+    // The lookups: each writes its statement for the current company into its button and runs
+    // the lookup dialog on it.
+    void VPFldcod_gastClick(QObject *sender);
+    void VPFldcod_cuenClick(QObject *sender);
+    void VPFldcod_ctrpClick(QObject *sender);
+    void VPFldcod_concClick(QObject *sender);
+    void VPFldcod_paraClick(QObject *sender);
+    void VPFldcod_provClick(QObject *sender);
+    void VPFldcod_otroClick(QObject *sender);
+
+public slots:
+    // After the base form's switch: arms the label links with the master programs' paths the
+    // application server answers, and reloads the listing's company header.
+    void cmbEmpresaChange(QObject *sender) override;
+
+    void BtnReporteClick();
+    void PrepararPgina1Click();
+    // A failure refuses the switch.
+    void PgCtrlTipoChanging(bool &allowChange);
+    void PgCtrlTipoChange();
+    void VPFldcod_gastClick();
+    void VPFldcod_cuenClick();
+    void VPFldcod_ctrpClick();
+    void VPFldcod_concClick();
+    void VPFldcod_paraClick();
+    void VPFldcod_provClick();
+    void VPFldcod_otroClick();
+
 protected:
     void FormCreate(QObject *sender) override;
+    void FormKeyPress(QObject *sender, QChar &key) override;
 
 private:
+    void applyInheritedSettings();
+    void bindStoredReferences();
+    void bindInheritedHandlers();
+    void runLookup(TVPField *button, const QStringList &statement);
+
     std::unique_ptr<Ui::TFrmNmIcimp> m_ui;
+    Bookmark CurrentRecC;
+    Bookmark CurrentRecA;
+    Bookmark CurrentRecP;
+    Bookmark CurrentRecO;
 };
 
 // Set while the form exists (see the module's load and unload entry points).
