@@ -1,7 +1,15 @@
 #include "DNmIcimp.h"
 
+#include "CodePage.h"
+#include "Exceptions.h"
 #include "Field.h"
+#include "RuleStatements.h"
+#include "UNmIcimp.h"
+#include "Ugnlibre.h"
+#include "Ugnnorma.h"
 #include "Usclientdataset.h"
+
+#include <QDateTime>
 
 QString gStTipoConc;
 TDtmNmIcimp *DtmNmIcimp = nullptr;
@@ -41,6 +49,63 @@ Field *addField(DataSet *dataSet, const char *name, FieldType type, int size, Re
     Field *field = dataSet->addField(definition);
     field->setObjectName(dataSet->objectName() + definition.name);
     return field;
+}
+
+const QString expenseMissing = QStringLiteral("Gasto No Existe en Maestro de Gastos");
+const QString accountMissing = QStringLiteral("Cuenta Contable No Existe en Maestro de Cuentas Contables");
+const QString counterAccountMissing = QStringLiteral("Cuenta Contrapartida No Existe en Maestro de Cuentas Contables");
+const QString conceptMissing = QStringLiteral("Concepto No Existe en Maestro de Conceptos");
+const QString parafiscalMissing = QStringLiteral("Parafiscal No Existe en Maestro de Beneficiarios");
+const QString provisionMissing = QStringLiteral("Provisión No Existe en Maestro de Beneficiarios");
+const QString generalExpenseTaken =
+    QStringLiteral("No puede ingresar un gasto general.\rYa existen otro gastos relacionados al mismo concepto.");
+const QString particularExpenseTaken =
+    QStringLiteral("No puede ingresar un gasto particular.\rYa existe un gasto general relacionado al mismo concepto.");
+const QString duplicateRule = QStringLiteral("No puede ingresar un gasto particular.\rYa existe este registro!.");
+
+int currentCompany()
+{
+    return HostApplication::instance()->tag();
+}
+
+QString currentUserCode()
+{
+    return FrmNmIcimp ? FrmNmIcimp->CodiUsua() : gStCodiUsua;
+}
+
+// The field would refuse such a code with a message about its width alone; the user has to
+// learn that it is the login's user code that does not fit, and that nothing was cut.
+void checkUserCode(const Field *field, const QString &code)
+{
+    if (code.size() > field->size())
+        throw Exception(QStringLiteral("El código de usuario '%1' tiene %2 caracteres y el campo '%3' admite como máximo %4: "
+                                       "no se puede registrar quién hace el cambio.")
+                            .arg(code)
+                            .arg(code.size())
+                            .arg(field->displayLabel())
+                            .arg(field->size()));
+    const qsizetype bad = CodePage::firstNonWindows1252(code);
+    if (bad >= 0)
+        throw Exception(QStringLiteral("El código de usuario '%1' contiene el carácter '%2', que el campo '%3' no admite "
+                                       "(solo caracteres de Windows-1252): no se puede registrar quién hace el cambio.")
+                            .arg(code, code.at(bad), field->displayLabel()));
+}
+
+bool found(SClientDataSet *master, const QVariantList &values)
+{
+    DtmGnLibre->ReConsultar(master, values);
+    return master->recordCount() > 0;
+}
+
+QString nameFrom(SClientDataSet *master, const QVariantList &values, const QString &resultField)
+{
+    DtmGnLibre->ReConsultar(master, values);
+    return master->fieldByName(resultField)->asString();
+}
+
+void refuse(const QString &message)
+{
+    throw Exception(message);
 }
 
 Field *addNameField(DataSet *dataSet, const char *name, int size, const char *label, FieldKind kind)
@@ -108,6 +173,11 @@ TDtmNmIcimp::TDtmNmIcimp(QObject *owner)
     addField(QryNmIccco, "COD_CUEN", FieldType::String, 16, Required::Yes, "");
     addField(QryNmIccco, "NOM_CUEN", FieldType::String, 60, Required::Yes, "");
 
+    QryNmIcimp->setOnNewRecord([this](DataSet *dataSet) { QryNmIcimpNewRecord(dataSet); });
+    QryNmIcimp->setAfterEdit([this](DataSet *dataSet) { QryNmIcimpAfterEdit(dataSet); });
+    QryNmIcimp->setBeforePost([this](DataSet *dataSet) { QryNmIcimpBeforePost(dataSet); });
+    QryNmIcimp->setOnCalcFields([this](DataSet *dataSet) { QryNmIcimpCalcFields(dataSet); });
+
     DataModuleCreate(this);
 }
 
@@ -129,4 +199,157 @@ void TDtmNmIcimp::setCompanyDataSet(DataSet *companies)
 {
     QryNmIcimp->fieldByName(QStringLiteral("DtfNmbEmpresa"))
         ->setLookup(QStringLiteral("cod_empr"), companies, QStringLiteral("cod_empr"), QStringLiteral("ini_empr"));
+}
+
+void TDtmNmIcimp::setGeneralDataSet(DataSet *general)
+{
+    m_general = general;
+}
+
+DataSet *TDtmNmIcimp::generalDataSet() const
+{
+    if (FrmNmIcimp)
+        return FrmNmIcimp->CdsGeneral();
+    return m_general.data();
+}
+
+DataSet *TDtmNmIcimp::requireGeneralDataSet() const
+{
+    DataSet *general = generalDataSet();
+    if (!general)
+        throw Exception(QStringLiteral("No se puede verificar la regla: no hay conjunto de datos general para consultar el servidor."));
+    return general;
+}
+
+void TDtmNmIcimp::QryNmIcimpNewRecord(DataSet *dataSet)
+{
+    Field *user = dataSet->fieldByName(QStringLiteral("act_usua"));
+    const QString userCode = currentUserCode();
+    checkUserCode(user, userCode);
+    dataSet->fieldByName(QStringLiteral("cod_empr"))->setAsInteger(currentCompany());
+    user->setAsString(userCode);
+    dataSet->fieldByName(QStringLiteral("act_hora"))->setAsDateTime(QDateTime::currentDateTime());
+    dataSet->fieldByName(QStringLiteral("act_esta"))->setAsString(QStringLiteral("A"));
+}
+
+void TDtmNmIcimp::QryNmIcimpAfterEdit(DataSet *dataSet)
+{
+    Field *user = dataSet->fieldByName(QStringLiteral("act_usua"));
+    const QString userCode = currentUserCode();
+    try {
+        checkUserCode(user, userCode);
+    } catch (...) {
+        dataSet->cancel();
+        throw;
+    }
+    user->setAsString(userCode);
+    dataSet->fieldByName(QStringLiteral("act_hora"))->setAsDateTime(QDateTime::currentDateTime());
+    dataSet->fieldByName(QStringLiteral("act_esta"))->setAsString(QStringLiteral("M"));
+}
+
+void TDtmNmIcimp::QryNmIcimpBeforePost(DataSet *dataSet)
+{
+    const int company = currentCompany();
+    dataSet->fieldByName(QStringLiteral("tip_conc"))->setAsString(gStTipoConc);
+
+    if (!found(QryNmIcgco, {company, dataSet->fieldByName(QStringLiteral("cod_gast"))->asInteger()}))
+        refuse(expenseMissing);
+    if (!found(QryNmIccco, {company, dataSet->fieldByName(QStringLiteral("cod_cuen"))->asString()}))
+        refuse(accountMissing);
+    // An empty counter-account is looked up as the empty code, like any other.
+    if (!found(QryNmIccco, {company, dataSet->fieldByName(QStringLiteral("cod_ctrp"))->asString()}))
+        refuse(counterAccountMissing);
+
+    const int item = dataSet->fieldByName(QStringLiteral("cod_conc"))->asInteger();
+    if (gStTipoConc == u"C") {
+        if (!found(QryNmConce, {company, item}))
+            refuse(conceptMissing);
+    } else if (gStTipoConc == u"A") {
+        if (!found(QryNmBepro, {company, item, QStringLiteral("A")}))
+            refuse(parafiscalMissing);
+    } else if (gStTipoConc == u"P") {
+        if (!found(QryNmBepro, {company, item, QStringLiteral("P")}))
+            refuse(provisionMissing);
+    }
+
+    if (dataSet->state() == DataSet::State::Insert)
+        checkExpenseRule(dataSet, company);
+    else if (dataSet->state() == DataSet::State::Edit)
+        checkDuplicate(dataSet, company);
+}
+
+void TDtmNmIcimp::checkExpenseRule(DataSet *dataSet, int company)
+{
+    DataSet *general = requireGeneralDataSet();
+    general->close();
+    // The expense row the existence check left behind.
+    const QString expenseType = QryNmIcgco->fieldByName(QStringLiteral("TIP_GAST"))->asString();
+    QString statement;
+    QString message;
+    if (expenseType == u"G") {
+        statement = RuleStatements::generalExpense(dataSet->fieldByName(QStringLiteral("tip_conc"))->asString());
+        message = generalExpenseTaken;
+    } else if (expenseType == u"P") {
+        statement = RuleStatements::particularExpense(dataSet->fieldByName(QStringLiteral("tip_conc"))->asString());
+        message = particularExpenseTaken;
+    } else {
+        return;
+    }
+    general->setCommandText(statement);
+    general->params().byName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(company);
+    general->params().byName(QStringLiteral("P_COD_CONC")).setAsSmallInt(dataSet->fieldByName(QStringLiteral("cod_conc"))->asInteger());
+    general->open();
+    if (general->recordCount() > 0)
+        refuse(message);
+}
+
+void TDtmNmIcimp::checkDuplicate(DataSet *dataSet, int company)
+{
+    bool keyChanged = false;
+    for (const char *name : {"cod_empr", "cod_conc", "cod_gast", "tip_conc"}) {
+        const Field *field = dataSet->fieldByName(QString::fromLatin1(name));
+        if (field->oldValue() != field->newValue()) {
+            keyChanged = true;
+            break;
+        }
+    }
+    if (!keyChanged)
+        return;
+    DataSet *general = requireGeneralDataSet();
+    general->close();
+    general->setCommandText(RuleStatements::duplicate());
+    Params &params = general->params();
+    params.byName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(company);
+    params.byName(QStringLiteral("P_COD_CONC")).setAsSmallInt(dataSet->fieldByName(QStringLiteral("cod_conc"))->asInteger());
+    params.byName(QStringLiteral("P_COD_GAST")).setAsSmallInt(dataSet->fieldByName(QStringLiteral("cod_gast"))->asInteger());
+    params.byName(QStringLiteral("P_TIP_CONC")).setAsString(dataSet->fieldByName(QStringLiteral("tip_conc"))->asString());
+    general->open();
+    if (general->recordCount() > 0)
+        refuse(duplicateRule);
+}
+
+void TDtmNmIcimp::QryNmIcimpCalcFields(DataSet *dataSet)
+{
+    const int company = currentCompany();
+    const Field *expense = dataSet->fieldByName(QStringLiteral("cod_gast"));
+    if (!expense->isNull())
+        dataSet->fieldByName(QStringLiteral("DtfNmbGasto"))
+            ->setAsString(nameFrom(QryNmIcgco, {company, expense->asInteger()}, QStringLiteral("NOM_GAST")));
+    const Field *account = dataSet->fieldByName(QStringLiteral("cod_cuen"));
+    if (!account->isNull())
+        dataSet->fieldByName(QStringLiteral("DtfNmbCuenta"))
+            ->setAsString(nameFrom(QryNmIccco, {company, account->asString()}, QStringLiteral("nom_cuen")));
+    const Field *counterAccount = dataSet->fieldByName(QStringLiteral("cod_ctrp"));
+    if (!counterAccount->isNull())
+        dataSet->fieldByName(QStringLiteral("DtfNmbContrapa"))
+            ->setAsString(nameFrom(QryNmIccco, {company, counterAccount->asString()}, QStringLiteral("nom_cuen")));
+
+    const Field *item = dataSet->fieldByName(QStringLiteral("cod_conc"));
+    if (item->isNull())
+        return;
+    Field *itemName = dataSet->fieldByName(QStringLiteral("DtfNmConcepto"));
+    if (gStTipoConc == u"C")
+        itemName->setAsString(nameFrom(QryNmConce, {company, item->asInteger()}, QStringLiteral("NOM_CONC")));
+    else if (gStTipoConc == u"A" || gStTipoConc == u"P" || gStTipoConc == u"O")
+        itemName->setAsString(nameFrom(QryNmBepro, {company, item->asInteger(), gStTipoConc}, QStringLiteral("NOM_PROV")));
 }

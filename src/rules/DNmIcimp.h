@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class DataSet;
@@ -20,6 +21,11 @@ class SDCOMConnection;
 // None is opened here. They reach the server once the maintenance form, created after this
 // module, hands over its connection (setRemoteServer) and its company dataset
 // (setCompanyDataSet).
+//
+// The rules on QryNmIcimp's events take the company from the application object's tag, the
+// user from the maintenance form's CodiUsua (gStCodiUsua while there is no form) and the item
+// type from gStTipoConc, never from the rule itself. They raise Exception with the message the
+// user reads; the dataset calls them directly, so they must never be connected to a signal.
 class TDtmNmIcimp : public QObject {
     Q_OBJECT
 public:
@@ -39,9 +45,38 @@ public:
     // by cod_empr, result ini_empr); null leaves the name empty.
     void setCompanyDataSet(DataSet *companies);
 
+    // The general-purpose dataset the checks before posting send their statements to: the
+    // maintenance form's CdsGeneral while FrmNmIcimp exists, else the one given here (not
+    // owned; null: none, and a post that needs a statement is refused). Returns null when none.
+    void setGeneralDataSet(DataSet *general);
+    DataSet *generalDataSet() const;
+
+    // New rule: cod_empr, act_usua, act_hora (now, to the millisecond), act_esta "A", in that
+    // order. A user code that does not fit act_usua raises and the insertion does not start.
+    void QryNmIcimpNewRecord(DataSet *dataSet);
+    // Rule entering edit mode: act_usua, act_hora, act_esta "M". A user code that does not fit
+    // act_usua cancels the edit (an edit must never be posted under another user's stamp) and
+    // raises.
+    void QryNmIcimpAfterEdit(DataSet *dataSet);
+    // Sets tip_conc from gStTipoConc, then refuses a rule whose expense, account,
+    // counter-account or item is missing from its master, that breaks the general/particular
+    // expense rule (insertion), or that an edit of its key turns into a copy of another rule.
+    // Stops at the first refusal; the dataset stays in insert or edit mode with what was typed.
+    void QryNmIcimpBeforePost(DataSet *dataSet);
+    // The names of the expense, the account, the counter-account and the item; empty for a
+    // null code (no request), a code without a master row, or a letter outside C, A, P, O.
+    void QryNmIcimpCalcFields(DataSet *dataSet);
+
 public slots:
     // Run at creation: the main dataset's command text becomes every rule under alias N.
     void DataModuleCreate(QObject *sender);
+
+private:
+    DataSet *requireGeneralDataSet() const;
+    void checkExpenseRule(DataSet *dataSet, int company);
+    void checkDuplicate(DataSet *dataSet, int company);
+
+    QPointer<DataSet> m_general;
 };
 
 // The item-type letter of the active tab: "C", "A", "P", "O", or empty before the form sets it.

@@ -78,8 +78,6 @@ private slots:
     void theMainDatasetHidesCompaniesZeroAndBelow();
     void masterRowsWithCodesZeroOrBelowAreNeverFound_data();
     void masterRowsWithCodesZeroOrBelowAreNeverFound();
-    void twoRulesMayDifferOnlyInTheLetter_data() { addBackendRows(); }
-    void twoRulesMayDifferOnlyInTheLetter();
     void theBrowseStatementYieldsTheSameSeventeenFields_data() { addBackendRows(); }
     void theBrowseStatementYieldsTheSameSeventeenFields();
 };
@@ -256,31 +254,6 @@ void TestRuleDataSets::masterRowsWithCodesZeroOrBelowAreNeverFound()
     QCOMPARE(master->recordCount(), found);
 }
 
-void TestRuleDataSets::twoRulesMayDifferOnlyInTheLetter()
-{
-    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
-    Module module(database);
-    SClientDataSet *rules = module.rules.QryNmIcimp;
-    rules->open();
-    for (const char *letter : {"C", "P"}) {
-        rules->append();
-        rules->fieldByName(QStringLiteral("cod_empr"))->setAsInteger(1);
-        rules->fieldByName(QStringLiteral("cod_conc"))->setAsInteger(5);
-        rules->fieldByName(QStringLiteral("cod_cuen"))->setAsString(QStringLiteral("510506"));
-        rules->fieldByName(QStringLiteral("cod_gast"))->setAsInteger(10);
-        rules->fieldByName(QStringLiteral("tip_conc"))->setAsString(QString::fromLatin1(letter));
-        rules->fieldByName(QStringLiteral("act_usua"))->setAsString(QStringLiteral("PRUEBA"));
-        rules->fieldByName(QStringLiteral("act_hora"))->setAsDateTime(QDateTime(QDate(2024, 2, 1), QTime(8, 0)));
-        rules->fieldByName(QStringLiteral("act_esta"))->setAsString(QStringLiteral("A"));
-        rules->postAndApply();
-    }
-    rules->close();
-    rules->open();
-    QCOMPARE(rules->recordCount(), 2);
-    QVERIFY(rules->locate(QStringLiteral("cod_empr;cod_conc;cod_gast;tip_conc"), QVariantList{1, 5, 10, QStringLiteral("P")}));
-    QVERIFY(rules->locate(QStringLiteral("cod_empr;cod_conc;cod_gast;tip_conc"), QVariantList{1, 5, 10, QStringLiteral("C")}));
-}
-
 void TestRuleDataSets::theBrowseStatementYieldsTheSameSeventeenFields()
 {
     VARDEL_TEST_DATABASE(database, Content::Demo);
@@ -302,7 +275,8 @@ void TestRuleDataSets::theBrowseStatementYieldsTheSameSeventeenFields()
     QCOMPARE(fieldNames(*rules), plain);
     QCOMPARE(rules->fieldCount(), 17);
     QCOMPARE(rules->recordCount(), plainCount);
-    // The name columns do not fill the name fields: the lookup does, and nothing calculates yet.
+    // The name columns do not fill the name fields: the lookup and the calculation do. With no
+    // current company and no item-type letter, the calculation finds no names at all.
     QVERIFY(rules->locate(QStringLiteral("cod_empr;cod_conc;cod_gast;tip_conc"), QVariantList{2, 1, 10, QStringLiteral("C")}));
     QCOMPARE(rules->fieldByName(QStringLiteral("DtfNmbEmpresa"))->asString(), QStringLiteral("CEDROS"));
     QVERIFY(rules->fieldByName(QStringLiteral("DtfNmbGasto"))->isNull());

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The statements the checks before posting send to the general-purpose dataset, with their
+// parameters P_COD_EMPR, P_COD_CONC (and P_COD_GAST, P_TIP_CONC), all bound, never spliced.
+// The item-type letter is the one value written into the text itself, so only C, A, P and O
+// are ever accepted for it.
+namespace RuleStatements {
+
+bool isItemTypeLetter(const QString &letter);
+
+// Every rule of the company for the item and `letter`, whatever its expense. Raises Exception
+// for a letter outside C, A, P, O.
+QString generalExpense(const QString &letter);
+// The rules of the company for the item and `letter` whose expense is general. Raises as above.
+QString particularExpense(const QString &letter);
+// The rule with the same four key values.
+QString duplicate();
+
+} // namespace RuleStatements
