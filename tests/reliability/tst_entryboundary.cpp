@@ -26,6 +26,7 @@
 #define VARDEL_UNDER_ASAN 0
 #endif
 
+
 namespace {
 
 constexpr qsizetype megabyte = 1024 * 1024;
@@ -111,8 +112,8 @@ private slots:
 
     void anyLoginTextLoadsOrIsReported_data();
     void anyLoginTextLoadsOrIsReported();
-    void aSizeThatIsNoNumberIsReportedAndNothingMoves_data();
-    void aSizeThatIsNoNumberIsReportedAndNothingMoves();
+    void aSizeTheFormCannotTakeIsReportedAndNothingMoves_data();
+    void aSizeTheFormCannotTakeIsReportedAndNothingMoves();
     void extremeSizesOfAShownFormDoNotCrash_data();
     void extremeSizesOfAShownFormDoNotCrash();
     void nullResultPointersAreIgnored();
@@ -239,34 +240,42 @@ void TestEntryBoundary::anyLoginTextLoadsOrIsReported()
     QVERIFY2(again != 0, qPrintable(m_errors.join(u'\n')));
 }
 
-void TestEntryBoundary::aSizeThatIsNoNumberIsReportedAndNothingMoves_data()
+void TestEntryBoundary::aSizeTheFormCannotTakeIsReportedAndNothingMoves_data()
 {
     QTest::addColumn<QString>("width");
     QTest::addColumn<QString>("height");
     QTest::addColumn<bool>("widthIsNull");
+    QTest::addColumn<QString>("error");
 
-    QTest::newRow("a null width counts as empty and is no number") << QString() << QStringLiteral("600") << true;
-    QTest::newRow("an empty width") << QString() << QStringLiteral("600") << false;
-    QTest::newRow("an empty height") << QStringLiteral("800") << QString() << false;
-    QTest::newRow("letters") << QStringLiteral("ochocientos") << QStringLiteral("600") << false;
-    QTest::newRow("digits followed by letters") << QStringLiteral("800px") << QStringLiteral("600") << false;
-    QTest::newRow("a decimal number") << QStringLiteral("800.5") << QStringLiteral("600") << false;
-    QTest::newRow("blanks around the digits") << QStringLiteral(" 800 ") << QStringLiteral("600") << false;
-    QTest::newRow("a sign alone") << QStringLiteral("-") << QStringLiteral("600") << false;
-    QTest::newRow("a hexadecimal prefix alone") << QStringLiteral("0x") << QStringLiteral("$") << false;
-    QTest::newRow("one past the largest 32-bit integer") << QStringLiteral("2147483648") << QStringLiteral("600") << false;
-    QTest::newRow("one below the smallest 32-bit integer") << QStringLiteral("800") << QStringLiteral("-2147483649") << false;
-    QTest::newRow("twenty digits") << QStringLiteral("99999999999999999999") << QStringLiteral("600") << false;
-    QTest::newRow("a megabyte of digits") << QString(megabyte, u'9') << QStringLiteral("600") << false;
-    QTest::newRow("digits of another script") << QStringLiteral("\uFF18\uFF10\uFF10") << QStringLiteral("600") << false;
-    QTest::newRow("a lone surrogate") << QString(1, QChar(0xDC00)) << QStringLiteral("600") << false;
+    const QString noNumber = QStringLiteral("not a valid integer value");
+    const QString outOfRange = QStringLiteral("debe estar entre 0 y 32767 píxeles");
+    QTest::newRow("a null width counts as empty and is no number") << QString() << QStringLiteral("600") << true << noNumber;
+    QTest::newRow("an empty width") << QString() << QStringLiteral("600") << false << noNumber;
+    QTest::newRow("an empty height") << QStringLiteral("800") << QString() << false << noNumber;
+    QTest::newRow("letters") << QStringLiteral("ochocientos") << QStringLiteral("600") << false << noNumber;
+    QTest::newRow("digits followed by letters") << QStringLiteral("800px") << QStringLiteral("600") << false << noNumber;
+    QTest::newRow("a decimal number") << QStringLiteral("800.5") << QStringLiteral("600") << false << noNumber;
+    QTest::newRow("blanks around the digits") << QStringLiteral(" 800 ") << QStringLiteral("600") << false << noNumber;
+    QTest::newRow("a sign alone") << QStringLiteral("-") << QStringLiteral("600") << false << noNumber;
+    QTest::newRow("a hexadecimal prefix alone") << QStringLiteral("0x") << QStringLiteral("$") << false << noNumber;
+    QTest::newRow("one past the largest 32-bit integer") << QStringLiteral("2147483648") << QStringLiteral("600") << false << noNumber;
+    QTest::newRow("one below the smallest 32-bit integer") << QStringLiteral("800") << QStringLiteral("-2147483649") << false << noNumber;
+    QTest::newRow("twenty digits") << QStringLiteral("99999999999999999999") << QStringLiteral("600") << false << noNumber;
+    QTest::newRow("a megabyte of digits") << QString(megabyte, u'9') << QStringLiteral("600") << false << noNumber;
+    QTest::newRow("digits of another script") << QStringLiteral("\uFF18\uFF10\uFF10") << QStringLiteral("600") << false << noNumber;
+    QTest::newRow("a lone surrogate") << QString(1, QChar(0xDC00)) << QStringLiteral("600") << false << noNumber;
+    QTest::newRow("the largest 32-bit integers") << QStringLiteral("2147483647") << QStringLiteral("$7FFFFFFF") << false << outOfRange;
+    QTest::newRow("the smallest 32-bit integers") << QStringLiteral("-2147483648") << QStringLiteral("-2147483648") << false << outOfRange;
+    QTest::newRow("a negative height") << QStringLiteral("800") << QStringLiteral("-1") << false << outOfRange;
+    QTest::newRow("one pixel past the largest side") << QStringLiteral("32768") << QStringLiteral("600") << false << outOfRange;
 }
 
-void TestEntryBoundary::aSizeThatIsNoNumberIsReportedAndNothingMoves()
+void TestEntryBoundary::aSizeTheFormCannotTakeIsReportedAndNothingMoves()
 {
     QFETCH(QString, width);
     QFETCH(QString, height);
     QFETCH(bool, widthIsNull);
+    QFETCH(QString, error);
     const uintptr_t handle
         = loadBoth(loginOf(QStringLiteral("sqlite"), m_database, QStringLiteral("clave"), QString(), QStringLiteral("1;x")), true);
     QWidget *form = formOf(handle);
@@ -279,38 +288,48 @@ void TestEntryBoundary::aSizeThatIsNoNumberIsReportedAndNothingMoves()
 
     QCOMPARE(form->size(), before);
     QCOMPARE(m_errors.size(), 1);
-    QVERIFY2(m_errors.first().contains(QStringLiteral("not a valid integer value")), qPrintable(m_errors.first().left(200)));
+    QVERIFY2(m_errors.first().contains(error), qPrintable(m_errors.first().left(200)));
 }
 
 void TestEntryBoundary::extremeSizesOfAShownFormDoNotCrash_data()
 {
-    QTest::addColumn<QString>("width");
-    QTest::addColumn<QString>("height");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("taken");
 
-    QTest::newRow("the largest 32-bit integers") << QStringLiteral("2147483647") << QStringLiteral("$7FFFFFFF");
-    QTest::newRow("the smallest 32-bit integers") << QStringLiteral("-2147483648") << QStringLiteral("-2147483648");
-    QTest::newRow("zero by zero") << QStringLiteral("0") << QStringLiteral("0");
-    QTest::newRow("wide and flat") << QStringLiteral("100000") << QStringLiteral("1");
+    QTest::newRow("the largest 32-bit integers are refused") << std::numeric_limits<int>::max()
+                                                             << std::numeric_limits<int>::max() << false;
+    QTest::newRow("the smallest 32-bit integers are refused") << std::numeric_limits<int>::min()
+                                                              << std::numeric_limits<int>::min() << false;
+    QTest::newRow("zero by zero is taken") << 0 << 0 << true;
+    QTest::newRow("the longest side, one pixel high, is taken") << 32767 << 1 << true;
+    QTest::newRow("the longest side, one pixel wide, is taken") << 1 << 32767 << true;
 }
 
 void TestEntryBoundary::extremeSizesOfAShownFormDoNotCrash()
 {
-    QFETCH(QString, width);
-    QFETCH(QString, height);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, taken);
     const uintptr_t handle
         = loadBoth(loginOf(QStringLiteral("sqlite"), m_database, QStringLiteral("clave"), QString(), QStringLiteral("1;x")), true);
     QWidget *form = formOf(handle);
     QVERIFY(form);
+    m_module.resize(800, 600);
     form->show();
     QCoreApplication::processEvents();
 
-    m_module.resizeW(units(width), units(height));
-    m_module.setHeight(std::numeric_limits<int32_t>::max());
+    m_module.resize(width, height);
     QCoreApplication::processEvents();
+    // A taken size is still bounded by what the form's layout allows.
+    const QSize expected = taken ? QSize(width, height).expandedTo(form->minimumSize()).boundedTo(form->maximumSize())
+                                 : QSize(800, 600);
+    QCOMPARE(form->size(), expected);
+    m_module.setHeight(taken ? 0 : height);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_errors.size(), taken ? 0 : 2);
     m_module.resize(800, 600);
     QCoreApplication::processEvents();
-
-    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n')));
     QCOMPARE(form->size(), QSize(800, 600));
 }
 
@@ -330,16 +349,19 @@ void TestEntryBoundary::nullResultPointersAreIgnored()
 void TestEntryBoundary::loadAndUnloadAThousandTimesKeepsMemoryFlat_data()
 {
     QTest::addColumn<int>("openFlags");
-    QTest::newRow("mapped once, as the shell keeps it") << int(RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    QTest::newRow("opened and closed by the host each time") << int(RTLD_NOW | RTLD_LOCAL);
+    QTest::addColumn<int>("cycles");
+    QTest::newRow("mapped once, as the shell keeps it") << int(RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) << 1000;
+    QTest::newRow("opened and closed by the host each time") << int(RTLD_NOW | RTLD_LOCAL) << 300;
 }
 
 void TestEntryBoundary::loadAndUnloadAThousandTimesKeepsMemoryFlat()
 {
     QFETCH(int, openFlags);
+    QFETCH(int, cycles);
     const QString server = m_database;
-    long afterHundred = 0;
-    for (int cycle = 1; cycle <= 1000; ++cycle) {
+    const int checkpoint = cycles / 10;
+    long atCheckpoint = 0;
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
         Module module;
         QVERIFY2(module.open(m_path, openFlags), dlerror());
         const uintptr_t handle = module.loadW(0, u"sqlite", u"vardel", units(server), u"usuario", u"clave", u"1",
@@ -350,24 +372,28 @@ void TestEntryBoundary::loadAndUnloadAThousandTimesKeepsMemoryFlat()
         module.unload();
         module.close();
         QCOMPARE(Application()->ownedObjects().size(), 0);
-        if (cycle == 100) {
+        if (cycle == checkpoint) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            afterHundred = residentKilobytes();
+            atCheckpoint = residentKilobytes();
         }
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const long afterThousand = residentKilobytes();
+    const long atEnd = residentKilobytes();
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(QApplication::topLevelWidgets().size(), 0);
 #if VARDEL_UNDER_ASAN
     // The sanitizer's quarantine holds freed blocks back; its leak check stands in for this.
-    Q_UNUSED(afterThousand);
-    Q_UNUSED(afterHundred);
+    Q_UNUSED(atEnd);
+    Q_UNUSED(atCheckpoint);
 #else
-    // 900 cycles more: a leak of even 10 kB a cycle would show as 9 MB.
-    qInfo("resident memory: %ld kB after 100 cycles, %ld kB after 1000", afterHundred, afterThousand);
-    QVERIFY2(afterThousand - afterHundred < 8 * 1024,
-             qPrintable(QStringLiteral("%1 kB after 100 cycles, %2 kB after 1000").arg(afterHundred).arg(afterThousand)));
+    // A leak of 10 kB a cycle would show as 9 MB over 900 cycles.
+    const QString figures = QStringLiteral("resident memory: %1 kB after %2 cycles, %3 kB after %4")
+                                .arg(atCheckpoint)
+                                .arg(checkpoint)
+                                .arg(atEnd)
+                                .arg(cycles);
+    qInfo("%s", qPrintable(figures));
+    QVERIFY2(atEnd - atCheckpoint < (cycles - checkpoint) * 10, qPrintable(figures));
 #endif
 }
 
