@@ -27,9 +27,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const char *const companyParameter = "FRM_COD_EMPR";
+
+// Beyond any screen arrangement a host embeds into; a larger form cannot get a buffer to paint in.
+constexpr int maximumExtent = 8192;
 
 QFrame *makePanel(QWidget *parent, const char *name, QFrame::Shape shape = QFrame::StyledPanel,
                   QFrame::Shadow shadow = QFrame::Raised)
@@ -295,12 +300,12 @@ QFrame *TfrmFormaMaestro::panel(const char *name) const
 
 void TfrmFormaMaestro::CambiarTamano(int width, int height)
 {
-    resize(width, height);
+    resize(std::clamp(width, 0, maximumExtent), std::clamp(height, 0, maximumExtent));
 }
 
 void TfrmFormaMaestro::CambiarAltura(int height)
 {
-    resize(width(), height);
+    resize(width(), std::clamp(height, 0, maximumExtent));
 }
 
 void TfrmFormaMaestro::FormCreate(QObject *)
@@ -313,6 +318,9 @@ void TfrmFormaMaestro::FormCreate(QObject *)
     m_grid->setColorFilaB(palette().color(QPalette::ToolTipBase));
     m_grid->setColorFoco(palette().color(QPalette::Highlight));
 
+    // A form built outside a module's load knows no server: it has nothing to read yet.
+    if (m_connection->serverGUID().isEmpty() && m_connection->serverName().isEmpty())
+        return;
     loadCompanies();
     openMainDataSet();
 

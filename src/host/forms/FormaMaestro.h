@@ -83,9 +83,10 @@ public:
     QString companyField() const { return m_companyField; }
     void setCompanyField(const QString &field) { m_companyField = field; }
 
-    // The embedded form takes the new size, in pixels, width first.
+    // The embedded form takes the new size, in pixels, width first; each side is kept within
+    // 0..8192.
     virtual void CambiarTamano(int width, int height);
-    // The embedded form takes the new height, in pixels, and keeps its width.
+    // The embedded form takes the new height, in pixels (0..8192), and keeps its width.
     virtual void CambiarAltura(int height);
 
     // The components that produce this form's listings (a data module, a report form): their
@@ -150,7 +151,8 @@ public slots:
 
 protected:
     // Base set-up at creation; the login globals are set by then. Connection identity (from
-    // gStServerGUID/gStServerName unless set), company list, grid colours, main dataset.
+    // gStServerGUID/gStServerName unless set), grid colours, company list, main dataset. With
+    // no server identity at all the form reads nothing (the last two are skipped).
     virtual void FormCreate(QObject *sender);
     // Key handling of the form (see above). The base form changes nothing.
     virtual void FormKeyPress(QObject *sender, QChar &key);
