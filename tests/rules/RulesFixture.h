@@ -131,15 +131,18 @@ inline void seedMasters(Database &database)
     run(database, QStringLiteral("INSERT INTO NM_GACON VALUES (2, 10, 'ADMINISTRACIÓN CEDROS', 'P')"));
 }
 
-// A stored rule of company 1 with account 510506 and counter-account 250505.
-inline void storeRule(Database &database, int item, int expense, const QString &letter, const QString &user = QStringLiteral("ANTES"))
+// A stored rule of company 1; an empty counter-account is stored as null.
+inline void storeRule(Database &database, int item, int expense, const QString &letter, const QString &account = QStringLiteral("510506"),
+                      const QString &counterAccount = QStringLiteral("250505"))
 {
+    const QString counter = counterAccount.isEmpty() ? QStringLiteral("NULL") : u'\'' + counterAccount + u'\'';
     run(database, QStringLiteral("INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_CTRP, COD_GAST, TIP_CONC, OBS_ERVA, "
-                                 "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, %1, '510506', '250505', %2, '%3', 'GUARDADA', '%4', "
+                                 "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, %1, '%2', %3, %4, '%5', 'GUARDADA', 'ANTES', "
                                  "'2024-02-01 08:00:00.000', 'A')")
                       .arg(item)
+                      .arg(account, counter)
                       .arg(expense)
-                      .arg(letter, user));
+                      .arg(letter));
 }
 
 // What a user types into a rule; an empty text leaves the field as it is, "-" clears it.
