@@ -17,8 +17,8 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QSqlQuery>
@@ -129,7 +129,7 @@ void TestFormaMaestro::theFormShowsOnlyTheCurrentCompanysRules()
     QCOMPARE(form.DCOMCnction()->serverGUID(), VNmIcimpDmr::classId());
     QCOMPARE(form.rules->remoteServer(), form.DCOMCnction());
     QVERIFY(form.rules->isActive());
-    QCOMPARE(companiesShown(*form.rules), QList<int>{2});
+    QCOMPARE(companiesShown(*form.rules), QList<int> { 2 });
     QCOMPARE(form.rules->recordCount(), rulesOf(database.database(), 2));
     QCOMPARE(form.recordCountControl()->text(), QString::number(rulesOf(database.database(), 2)));
     // The company goes to the server as a parameter, not as text.
@@ -146,13 +146,13 @@ void TestFormaMaestro::switchingCompanyShowsThatCompanysRules()
     VARDEL_TEST_DATABASE(database, Content::Demo);
     logIn(database, 1);
     RulesForm form;
-    QCOMPARE(companiesShown(*form.rules), QList<int>{1});
+    QCOMPARE(companiesShown(*form.rules), QList<int> { 1 });
 
     form.cmbEmpresa()->setCodigo(QStringLiteral("2"));
     emit form.cmbEmpresa()->activated(form.cmbEmpresa()->currentIndex());
     QCOMPARE(Application()->tag(), 2);
     QCOMPARE(gStCodiEmpr, QStringLiteral("2"));
-    QCOMPARE(companiesShown(*form.rules), QList<int>{2});
+    QCOMPARE(companiesShown(*form.rules), QList<int> { 2 });
     QCOMPARE(form.recordCountControl()->text(), QString::number(rulesOf(database.database(), 2)));
 
     // The third company has no rules yet.
@@ -169,11 +169,12 @@ void TestFormaMaestro::queryByExampleKeepsTheCompanyCondition()
     RulesForm form;
     QCOMPARE(form.DBQbe1()->tag(), 1);
     const QList<QbeField> fields = form.DBQbe1()->queryFields();
-    const QbeClause clause = buildQbeClause(fields, {{QStringLiteral("COD_GAST"), QbeOperator::Equal, QStringLiteral("10")}},
-                                            form.DBQbe1()->queryOptions());
+    const QbeClause clause = buildQbeClause(fields,
+        { { QStringLiteral("COD_GAST"), QbeOperator::Equal, QStringLiteral("10") } },
+        form.DBQbe1()->queryOptions());
     form.DBQbe1()->Vquery(clause);
     QVERIFY(form.rules->recordCount() > 0);
-    QCOMPARE(companiesShown(*form.rules), QList<int>{1});
+    QCOMPARE(companiesShown(*form.rules), QList<int> { 1 });
     for (form.rules->first(); !form.rules->eof(); form.rules->next())
         QCOMPARE(form.rules->fieldByName(QStringLiteral("COD_GAST"))->asInteger(), 10);
 }
@@ -184,10 +185,22 @@ void TestFormaMaestro::keysReachTheFormBeforeTheControl_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("received");
     QTest::addColumn<QString>("seenByForm");
-    QTest::newRow("a key left alone arrives as typed") << "ab" << "" << "ab" << "ab";
-    QTest::newRow("a key the form changes arrives changed") << "ab" << "upper" << "AB" << "ab";
-    QTest::newRow("a key the form zeroes never arrives") << "a1b" << "digits out" << "ab" << "a1b";
-    QTest::newRow("letters with accents pass through") << "ñá" << "upper" << "ÑÁ" << "ñá";
+    QTest::newRow("a key left alone arrives as typed") << "ab"
+                                                       << ""
+                                                       << "ab"
+                                                       << "ab";
+    QTest::newRow("a key the form changes arrives changed") << "ab"
+                                                            << "upper"
+                                                            << "AB"
+                                                            << "ab";
+    QTest::newRow("a key the form zeroes never arrives") << "a1b"
+                                                         << "digits out"
+                                                         << "ab"
+                                                         << "a1b";
+    QTest::newRow("letters with accents pass through") << "ñá"
+                                                       << "upper"
+                                                       << "ÑÁ"
+                                                       << "ñá";
 }
 
 void TestFormaMaestro::keysReachTheFormBeforeTheControl()
@@ -215,7 +228,8 @@ void TestFormaMaestro::keysReachTheFormBeforeTheControl()
     plain->setFocus();
     for (QChar character : typed) {
         // As the keyboard sends it: a press carrying the character's text.
-        QKeyEvent press(QEvent::KeyPress, Qt::Key(character.toUpper().unicode()), Qt::NoModifier, QString(character));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key(character.toUpper().unicode()), Qt::NoModifier,
+            QString(character));
         QApplication::sendEvent(plain, &press);
     }
     QCOMPARE(plain->text(), received);
@@ -258,8 +272,10 @@ void TestFormaMaestro::theMenuNamesItsPreviewCommand()
     QVERIFY(!form.isPreviewSender(form.spbReporte()));
     QVERIFY(!form.isPreviewSender(form.Imprimir1()));
     QVERIFY(!form.isPreviewSender(form.PrepararPgina1()));
-    QCOMPARE(form.Archivo1()->actions(), (QList<QAction *>{form.Imprimir3(), form.PrepararPgina1(), form.Imprimir1()}));
-    for (const char *name : {"GridPanel1", "PnlMenu", "PnlVardel", "PnlFrmPrncpal", "Panel2", "PnlGrdFrm", "pnlAuditor", "PnlStatus"})
+    QCOMPARE(form.Archivo1()->actions(),
+        (QList<QAction *> { form.Imprimir3(), form.PrepararPgina1(), form.Imprimir1() }));
+    for (const char *name : { "GridPanel1", "PnlMenu", "PnlVardel", "PnlFrmPrncpal", "Panel2",
+             "PnlGrdFrm", "pnlAuditor", "PnlStatus" })
         QVERIFY2(form.panel(name), name);
 }
 
@@ -279,14 +295,19 @@ void TestFormaMaestro::theFormLooksTidy()
     }
     // Nothing is squeezed below what it needs to show its text.
     for (QWidget *child : form.findChildren<QWidget *>()) {
-        if (!child->isVisible() || qobject_cast<QScrollArea *>(child) || child->inherits("QAbstractScrollArea"))
+        if (!child->isVisible() || qobject_cast<QScrollArea *>(child)
+            || child->inherits("QAbstractScrollArea"))
             continue;
         const QSize needed = child->minimumSizeHint();
         if (needed.isValid())
             QVERIFY2(child->width() >= needed.width() && child->height() >= needed.height(),
-                     qPrintable(QStringLiteral("%1 (%2) %3x%4 < %5x%6")
-                                    .arg(child->objectName(), QString::fromLatin1(child->metaObject()->className()))
-                                    .arg(child->width()).arg(child->height()).arg(needed.width()).arg(needed.height())));
+                qPrintable(QStringLiteral("%1 (%2) %3x%4 < %5x%6")
+                               .arg(child->objectName(),
+                                   QString::fromLatin1(child->metaObject()->className()))
+                               .arg(child->width())
+                               .arg(child->height())
+                               .arg(needed.width())
+                               .arg(needed.height())));
     }
 }
 

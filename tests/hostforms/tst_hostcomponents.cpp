@@ -54,7 +54,8 @@ struct RulesFixture {
         rules.setRemoteServer(&connection);
         rules.setProviderName(QStringLiteral("DtsPNmIcimp"));
         rules.setSMainTable(QStringLiteral("NM_ICIMP"));
-        rules.setCommandText(QStringLiteral("SELECT * FROM NM_ICIMP WHERE COD_EMPR = 1 ORDER BY COD_CONC, COD_GAST, TIP_CONC"));
+        rules.setCommandText(QStringLiteral(
+            "SELECT * FROM NM_ICIMP WHERE COD_EMPR = 1 ORDER BY COD_CONC, COD_GAST, TIP_CONC"));
         source.setDataSet(&rules);
     }
 
@@ -74,7 +75,8 @@ int scalar(Database &database, const QString &statement)
 QString remarkOf(Database &database, int item, int expense)
 {
     QSqlQuery query(database.connection());
-    query.prepare(QStringLiteral("SELECT OBS_ERVA FROM NM_ICIMP WHERE COD_EMPR = 1 AND COD_CONC = ? AND COD_GAST = ? AND TIP_CONC = 'C'"));
+    query.prepare(QStringLiteral("SELECT OBS_ERVA FROM NM_ICIMP WHERE COD_EMPR = 1 AND COD_CONC = "
+                                 "? AND COD_GAST = ? AND TIP_CONC = 'C'"));
     query.addBindValue(item);
     query.addBindValue(expense);
     if (!query.exec() || !query.next())
@@ -135,7 +137,8 @@ void TestHostComponents::theNavigatorPostsThroughTheProvider()
     TVNavegador navigator;
     navigator.setDataSource(&fixture.source);
     fixture.rules.open();
-    QVERIFY(fixture.rules.locate(QStringLiteral("COD_CONC;COD_GAST;TIP_CONC"), QVariantList{2, 10, QStringLiteral("C")}));
+    QVERIFY(fixture.rules.locate(
+        QStringLiteral("COD_CONC;COD_GAST;TIP_CONC"), QVariantList { 2, 10, QStringLiteral("C") }));
 
     navigator.button(TVNavegador::Edit)->click();
     QCOMPARE(fixture.rules.state(), DataSet::State::Edit);
@@ -174,7 +177,8 @@ void TestHostComponents::aRefusedPostIsShownAndTheRecordStays()
     navigator.button(TVNavegador::Post)->click();
 
     QCOMPARE(shown.all().size(), 1);
-    QVERIFY2(shown.all().first().startsWith(QStringLiteral("Ya existe un registro en NM_ICIMP")), qPrintable(shown.all().first()));
+    QVERIFY2(shown.all().first().startsWith(QStringLiteral("Ya existe un registro en NM_ICIMP")),
+        qPrintable(shown.all().first()));
     QCOMPARE(fixture.rules.state(), DataSet::State::Insert);
     QCOMPARE(field(fixture.rules, "COD_CUEN")->asString().trimmed(), QStringLiteral("999999"));
     QCOMPARE(field(fixture.rules, "OBS_ERVA")->asString().trimmed(), QStringLiteral("DUPLICADA"));
@@ -196,14 +200,16 @@ void TestHostComponents::aConflictingEditIsShownAndTheEditStays()
     TVNavegador navigator;
     navigator.setDataSource(&fixture.source);
     fixture.rules.open();
-    QVERIFY(fixture.rules.locate(QStringLiteral("COD_CONC;COD_GAST;TIP_CONC"), QVariantList{2, 10, QStringLiteral("C")}));
+    QVERIFY(fixture.rules.locate(
+        QStringLiteral("COD_CONC;COD_GAST;TIP_CONC"), QVariantList { 2, 10, QStringLiteral("C") }));
     navigator.button(TVNavegador::Edit)->click();
     field(fixture.rules, "OBS_ERVA")->setAsString(QStringLiteral("MI CAMBIO"));
 
     std::unique_ptr<Database> other = database.openAnother();
     QSqlQuery meanwhile(other->connection());
-    QVERIFY(meanwhile.exec(QStringLiteral(
-        "UPDATE NM_ICIMP SET OBS_ERVA = 'CAMBIO AJENO' WHERE COD_EMPR = 1 AND COD_CONC = 2 AND COD_GAST = 10 AND TIP_CONC = 'C'")));
+    QVERIFY(meanwhile.exec(
+        QStringLiteral("UPDATE NM_ICIMP SET OBS_ERVA = 'CAMBIO AJENO' WHERE COD_EMPR = 1 AND "
+                       "COD_CONC = 2 AND COD_GAST = 10 AND TIP_CONC = 'C'")));
     navigator.button(TVNavegador::Post)->click();
 
     QCOMPARE(shown.all().size(), 1);
@@ -234,25 +240,29 @@ void TestHostComponents::deletingAsksFirst()
         return answer;
     });
     fixture.rules.open();
-    QVERIFY(fixture.rules.locate(QStringLiteral("COD_CONC;COD_GAST;TIP_CONC"), QVariantList{2, 10, QStringLiteral("C")}));
+    QVERIFY(fixture.rules.locate(
+        QStringLiteral("COD_CONC;COD_GAST;TIP_CONC"), QVariantList { 2, 10, QStringLiteral("C") }));
     navigator.button(TVNavegador::Delete)->click();
-    QCOMPARE(questions, QStringList{QStringLiteral("¿Eliminar el registro?")});
-    QCOMPARE(scalar(database.database(), QStringLiteral(
-                 "SELECT COUNT(*) FROM NM_ICIMP WHERE COD_EMPR = 1 AND COD_CONC = 2 AND COD_GAST = 10 AND TIP_CONC = 'C'")),
-             rulesLeft);
+    QCOMPARE(questions, QStringList { QStringLiteral("¿Eliminar el registro?") });
+    QCOMPARE(scalar(database.database(),
+                 QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP WHERE COD_EMPR = 1 AND COD_CONC = 2 "
+                                "AND COD_GAST = 10 AND TIP_CONC = 'C'")),
+        rulesLeft);
 }
 
 void TestHostComponents::theNavigatorShowsTheButtonsAndHintsAsked()
 {
     TVNavegador navigator;
-    navigator.setVisibleButtons(TVNavegador::First | TVNavegador::Prior | TVNavegador::Next | TVNavegador::Last);
-    navigator.setHints({QStringLiteral("Al principio"), QString()});
+    navigator.setVisibleButtons(
+        TVNavegador::First | TVNavegador::Prior | TVNavegador::Next | TVNavegador::Last);
+    navigator.setHints({ QStringLiteral("Al principio"), QString() });
     navigator.setFlat(true);
     QVERIFY(!navigator.button(TVNavegador::First)->isHidden());
     QVERIFY(navigator.button(TVNavegador::Insert)->isHidden());
     QVERIFY(navigator.button(TVNavegador::Refresh)->isHidden());
     QCOMPARE(navigator.button(TVNavegador::First)->toolTip(), QStringLiteral("Al principio"));
-    QCOMPARE(navigator.button(TVNavegador::Prior)->toolTip(), TVNavegador::defaultHint(TVNavegador::Prior));
+    QCOMPARE(navigator.button(TVNavegador::Prior)->toolTip(),
+        TVNavegador::defaultHint(TVNavegador::Prior));
     QVERIFY(navigator.button(TVNavegador::Next)->autoRaise());
     // Without a dataset nothing can be done.
     QVERIFY(!navigator.button(TVNavegador::Next)->isEnabled());
@@ -268,7 +278,7 @@ void TestHostComponents::theCriteriaEntryRunsABoundQuery()
     const int total = fixture.rules.recordCount();
     TVSDBQbe qbe;
     qbe.SetDataset(&fixture.rules);
-    qbe.setExcluirCampos({QStringLiteral("CAS_CONT")});
+    qbe.setExcluirCampos({ QStringLiteral("CAS_CONT") });
     QVERIFY(!qbe.queryFields().isEmpty());
     for (const QbeField &offered : qbe.queryFields())
         QVERIFY(offered.name.compare(QLatin1String("CAS_CONT"), Qt::CaseInsensitive) != 0);
@@ -292,7 +302,8 @@ void TestHostComponents::theCriteriaEntryRunsABoundQuery()
     criterion = QStringLiteral("510506");
     qbe.click();
     QCOMPARE(fixture.rules.recordCount(),
-             scalar(database.database(), QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP WHERE COD_CUEN = '510506'")));
+        scalar(database.database(),
+            QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP WHERE COD_CUEN = '510506'")));
     QVERIFY(fixture.rules.recordCount() > 0);
     QVERIFY(fixture.rules.commandText().endsWith(QLatin1String(" WHERE COD_CUEN = :QBE_1")));
 }
@@ -318,7 +329,9 @@ void TestHostComponents::aValueThatDoesNotFitIsRefusedInTheEntry()
     });
     qbe.click();
     QVERIFY(stayedOpen);
-    QCOMPARE(refused, QStringLiteral("El valor \"12a\" no sirve para el campo COD_CONC: debe ser un número entero."));
+    QCOMPARE(refused,
+        QStringLiteral(
+            "El valor \"12a\" no sirve para el campo COD_CONC: debe ser un número entero."));
     QCOMPARE(fixture.rules.commandText(), statement);
     QCOMPARE(fixture.rules.recordCount(), before);
 }
@@ -334,9 +347,11 @@ void TestHostComponents::vqueryAppendsToTheBoundStatement()
     QVERIFY(fixture.rules.isActive());
     QCOMPARE(fixture.rules.recordCount(), 0);
     qbe.Vquery(QString());
-    QCOMPARE(fixture.rules.commandText(), QStringLiteral("select * from nm_icimp where cod_empr = 2"));
+    QCOMPARE(
+        fixture.rules.commandText(), QStringLiteral("select * from nm_icimp where cod_empr = 2"));
     QCOMPARE(fixture.rules.recordCount(),
-             scalar(database.database(), QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP WHERE COD_EMPR = 2")));
+        scalar(database.database(),
+            QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP WHERE COD_EMPR = 2")));
     // Initialising takes the statement as it stands now.
     fixture.rules.setCommandText(QStringLiteral("select * from nm_icimp where cod_empr = 3"));
     qbe.Inicializar(true);
@@ -348,7 +363,8 @@ void TestHostComponents::notesAreStoredAndReadBack()
     VARDEL_TEST_DATABASE(database, Content::Demo);
     RulesFixture fixture(database);
     fixture.rules.open();
-    QVERIFY(fixture.rules.locate(QStringLiteral("COD_CONC;COD_GAST;TIP_CONC"), QVariantList{2, 10, QStringLiteral("C")}));
+    QVERIFY(fixture.rules.locate(
+        QStringLiteral("COD_CONC;COD_GAST;TIP_CONC"), QVariantList { 2, 10, QStringLiteral("C") }));
     TVNotas notes;
     notes.setRemoteServer(&fixture.connection);
     notes.setDataSet(&fixture.rules);
@@ -364,12 +380,13 @@ void TestHostComponents::notesAreStoredAndReadBack()
     QCOMPARE(kept.first().usuario, QStringLiteral("ANA"));
     QCOMPARE(kept.first().texto, QStringLiteral("Revisar con contabilidad: cuenta 'nueva'"));
     QVERIFY(kept.first().hora >= before);
-    QCOMPARE(scalar(database.database(), QStringLiteral(
-                 "SELECT COUNT(*) FROM GN_NOTAS WHERE FOR_NOTA = 'FrmNmIcimp' AND CAM_NOTA = 'cod_conc' AND LLA_NOTA = '2'")),
-             1);
+    QCOMPARE(scalar(database.database(),
+                 QStringLiteral("SELECT COUNT(*) FROM GN_NOTAS WHERE FOR_NOTA = 'FrmNmIcimp' AND "
+                                "CAM_NOTA = 'cod_conc' AND LLA_NOTA = '2'")),
+        1);
 
     // Another record's value has notes of its own.
-    QVERIFY(fixture.rules.locate(QStringLiteral("COD_CONC;COD_GAST"), QVariantList{4, 1}));
+    QVERIFY(fixture.rules.locate(QStringLiteral("COD_CONC;COD_GAST"), QVariantList { 4, 1 }));
     QCOMPARE(notes.notas().size(), 0);
 }
 
@@ -396,7 +413,8 @@ void TestHostComponents::theNotesWindowAddsANote()
     QString title;
     connect(notes, &TVNotas::notesDialogShown, this, [&](QDialog *dialog) {
         title = dialog->windowTitle();
-        dialog->findChild<QPlainTextEdit *>(QStringLiteral("TxtNota"))->setPlainText(QStringLiteral("Gasto por confirmar"));
+        dialog->findChild<QPlainTextEdit *>(QStringLiteral("TxtNota"))
+            ->setPlainText(QStringLiteral("Gasto por confirmar"));
         dialog->findChild<QPushButton *>(QStringLiteral("BtnAgregar"))->click();
         rowsShown = dialog->findChild<QTableWidget *>(QStringLiteral("TblNotas"))->rowCount();
         dialog->reject();
@@ -412,14 +430,14 @@ void TestHostComponents::aLinkStartsItsProgramWithTheKey()
     TestDatabase database(Backend::SQLite, Content::Demo);
     RulesFixture fixture(database);
     fixture.rules.open();
-    QVERIFY(fixture.rules.locate(QStringLiteral("COD_CONC;COD_GAST"), QVariantList{1, 10}));
+    QVERIFY(fixture.rules.locate(QStringLiteral("COD_CONC;COD_GAST"), QVariantList { 1, 10 }));
 
     const QString program = m_scratch.filePath(QStringLiteral("programa de prueba.sh"));
     const QString output = m_scratch.filePath(QStringLiteral("argumentos.txt"));
     QFile script(program);
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + output.toUtf8() + ".tmp\" && mv \"" + output.toUtf8() + ".tmp\" \""
-                 + output.toUtf8() + "\"\n");
+    script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + output.toUtf8() + ".tmp\" && mv \""
+        + output.toUtf8() + ".tmp\" \"" + output.toUtf8() + "\"\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -433,13 +451,14 @@ void TestHostComponents::aLinkStartsItsProgramWithTheKey()
     auto *expense = new QLabel(QStringLiteral("Gasto"), &form);
     TVInfoAyuda links(&form);
     links.setDataSet(&fixture.rules);
-    links.AsignarEventosMouseDown({account, counterAccount, expense}, 2, {program, program});
-    links.CrearLlavesInformacion(QStringLiteral("cod_cuen"), QStringLiteral("cod_ctrp"), counterAccount);
+    links.AsignarEventosMouseDown({ account, counterAccount, expense }, 2, { program, program });
+    links.CrearLlavesInformacion(
+        QStringLiteral("cod_cuen"), QStringLiteral("cod_ctrp"), counterAccount);
 
     QCOMPARE(links.programa(expense), QString());
     QCOMPARE(links.programa(account), program);
-    QCOMPARE(links.argumentos(account), QStringList{QStringLiteral("cod_cuen=510506")});
-    QCOMPARE(links.argumentos(counterAccount), QStringList{QStringLiteral("cod_cuen=250505")});
+    QCOMPARE(links.argumentos(account), QStringList { QStringLiteral("cod_cuen=510506") });
+    QCOMPARE(links.argumentos(counterAccount), QStringList { QStringLiteral("cod_cuen=250505") });
 
     form.show();
     QTest::mouseClick(counterAccount, Qt::LeftButton);
@@ -456,12 +475,13 @@ void TestHostComponents::aProgramThatCannotStartIsReported()
     auto *label = new QLabel(QStringLiteral("Concepto"), &form);
     TVInfoAyuda links(&form);
     const QString missing = m_scratch.filePath(QStringLiteral("no existe/VNmConce"));
-    links.AsignarEventosMouseDown({label}, 0, {missing});
+    links.AsignarEventosMouseDown({ label }, 0, { missing });
     form.show();
     QTest::mouseClick(label, Qt::LeftButton);
     QCOMPARE(shown.all().size(), 1);
-    QVERIFY2(shown.all().first().startsWith(QStringLiteral("No se pudo abrir el programa \"%1\"").arg(missing)),
-             qPrintable(shown.all().first()));
+    QVERIFY2(shown.all().first().startsWith(
+                 QStringLiteral("No se pudo abrir el programa \"%1\"").arg(missing)),
+        qPrintable(shown.all().first()));
 }
 
 void TestHostComponents::theCodeComboKeepsCodesBesideItems()
@@ -470,7 +490,8 @@ void TestHostComponents::theCodeComboKeepsCodesBesideItems()
     combo.addCodigo(QStringLiteral("Código"), QStringLiteral("COD_CUEN"));
     combo.addCodigo(QStringLiteral("Nombre"), QStringLiteral("NOM_CUEN"));
     combo.addItem(QStringLiteral("Sin código"));
-    QCOMPARE(combo.codigos(), (QStringList{QStringLiteral("COD_CUEN"), QStringLiteral("NOM_CUEN")}));
+    QCOMPARE(
+        combo.codigos(), (QStringList { QStringLiteral("COD_CUEN"), QStringLiteral("NOM_CUEN") }));
     combo.setCurrentIndex(1);
     QCOMPARE(combo.codigo(), QStringLiteral("NOM_CUEN"));
     combo.setCurrentIndex(2);

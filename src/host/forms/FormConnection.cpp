@@ -6,8 +6,10 @@
 
 SDCOMConnection *formConnection(const QObject *component)
 {
-    for (const QObject *ancestor = component ? component->parent() : nullptr; ancestor; ancestor = ancestor->parent())
-        if (auto *connection = ancestor->findChild<SDCOMConnection *>(QStringLiteral("DCOMCnction"), Qt::FindDirectChildrenOnly))
+    for (const QObject *ancestor = component ? component->parent() : nullptr; ancestor;
+         ancestor = ancestor->parent())
+        if (auto *connection = ancestor->findChild<SDCOMConnection *>(
+                QStringLiteral("DCOMCnction"), Qt::FindDirectChildrenOnly))
             return connection;
     return nullptr;
 }

@@ -37,7 +37,7 @@ const char *const companyParameter = "FRM_COD_EMPR";
 constexpr int maximumExtent = 8192;
 
 QFrame *makePanel(QWidget *parent, const char *name, QFrame::Shape shape = QFrame::StyledPanel,
-                  QFrame::Shadow shadow = QFrame::Raised)
+    QFrame::Shadow shadow = QFrame::Raised)
 {
     auto *panel = new QFrame(parent);
     panel->setObjectName(QString::fromLatin1(name));
@@ -97,7 +97,8 @@ TfrmFormaMaestro::TfrmFormaMaestro(QObject *owner)
     m_companies->setObjectName(QStringLiteral("CdsGnEmpre"));
     m_companies->setRemoteServer(m_connection);
     m_companies->setProviderName(QStringLiteral("DtsPGeneral"));
-    m_companies->setCommandText(QStringLiteral("SELECT COD_EMPR, NOM_EMPR, INI_EMPR FROM GN_EMPRE ORDER BY COD_EMPR"));
+    m_companies->setCommandText(
+        QStringLiteral("SELECT COD_EMPR, NOM_EMPR, INI_EMPR FROM GN_EMPRE ORDER BY COD_EMPR"));
     m_general = new SClientDataSet(this);
     m_general->setObjectName(QStringLiteral("CdsGeneral"));
     m_general->setRemoteServer(m_connection);
@@ -119,7 +120,7 @@ TfrmFormaMaestro::TfrmFormaMaestro(QObject *owner)
             showEditArea();
     });
     connect(m_companySelector, &QComboBox::activated, this,
-            [this] { guard([&] { cmbEmpresaChange(m_companySelector); }); });
+        [this] { guard([&] { cmbEmpresaChange(m_companySelector); }); });
 
     qApp->installEventFilter(this);
 }
@@ -127,6 +128,8 @@ TfrmFormaMaestro::TfrmFormaMaestro(QObject *owner)
 TfrmFormaMaestro::~TfrmFormaMaestro()
 {
     qApp->removeEventFilter(this);
+    // Datasets closing as the children go must not call back into a form that is no more.
+    m_dataSource->disconnect(this);
 }
 
 void TfrmFormaMaestro::buildLayout()
@@ -139,7 +142,8 @@ void TfrmFormaMaestro::buildLayout()
     m_menuBar->setObjectName(QStringLiteral("MMnFrm"));
     m_fileMenu = m_menuBar->addMenu(QStringLiteral("&Archivo"));
     m_fileMenu->setObjectName(QStringLiteral("Archivo1"));
-    m_preview = m_fileMenu->addAction(glyphIcon(Glyph::Preview), QStringLiteral("&Vista Preliminar"));
+    m_preview
+        = m_fileMenu->addAction(glyphIcon(Glyph::Preview), QStringLiteral("&Vista Preliminar"));
     m_preview->setObjectName(QStringLiteral("Imprimir3"));
     m_pageSetup = m_fileMenu->addAction(QStringLiteral("Preparar &Página"));
     m_pageSetup->setObjectName(QStringLiteral("PrepararPgina1"));
@@ -179,9 +183,11 @@ void TfrmFormaMaestro::buildLayout()
     buttons->addWidget(m_notes);
     m_reportButton = makeButton(menuPanel, "spbReporte", Glyph::Print, QStringLiteral("Imprimir"));
     buttons->addWidget(m_reportButton);
-    m_previewButton = makeButton(menuPanel, "spbPreview", Glyph::Preview, QStringLiteral("Vista Preliminar"));
+    m_previewButton
+        = makeButton(menuPanel, "spbPreview", Glyph::Preview, QStringLiteral("Vista Preliminar"));
     buttons->addWidget(m_previewButton);
-    m_viewButton = makeButton(menuPanel, "spbVista", Glyph::SwitchView, QStringLiteral("Cambiar entre la lista y la edición"));
+    m_viewButton = makeButton(menuPanel, "spbVista", Glyph::SwitchView,
+        QStringLiteral("Cambiar entre la lista y la edición"));
     m_viewButton->setCheckable(true);
     buttons->addWidget(m_viewButton);
     buttons->addStretch();
@@ -247,8 +253,8 @@ void TfrmFormaMaestro::buildLayout()
     m_auditOperation = new TDBRadioGroup(auditPanel);
     m_auditOperation->setObjectName(QStringLiteral("dbrgAuditor"));
     m_auditOperation->setCaption(QStringLiteral(" Operación "));
-    m_auditOperation->setItems({QStringLiteral("Adición"), QStringLiteral("Modificación")});
-    m_auditOperation->setValues({QStringLiteral("A"), QStringLiteral("M")});
+    m_auditOperation->setItems({ QStringLiteral("Adición"), QStringLiteral("Modificación") });
+    m_auditOperation->setValues({ QStringLiteral("A"), QStringLiteral("M") });
     m_auditOperation->setColumns(2);
     m_auditOperation->setReadOnly(true);
     m_auditOperation->setFixedWidth(221);
@@ -346,8 +352,9 @@ void TfrmFormaMaestro::loadCompanies()
     Field *code = m_companies->fieldByName(QStringLiteral("COD_EMPR"));
     Field *name = m_companies->fieldByName(QStringLiteral("NOM_EMPR"));
     for (m_companies->first(); !m_companies->eof(); m_companies->next())
-        m_companySelector->addCodigo(QStringLiteral("%1 - %2").arg(code->asString(), name->asString().trimmed()),
-                                     code->asString());
+        m_companySelector->addCodigo(
+            QStringLiteral("%1 - %2").arg(code->asString(), name->asString().trimmed()),
+            code->asString());
     m_companies->first();
 
     int current = Application()->tag();
@@ -505,7 +512,8 @@ bool TfrmFormaMaestro::filterKey(QObject *watched, QKeyEvent *event)
     if (key == typed) {
         QCoreApplication::sendEvent(target, event);
     } else {
-        QKeyEvent changed(QEvent::KeyPress, keyOf(key), event->modifiers(), QString(key), event->isAutoRepeat());
+        QKeyEvent changed(
+            QEvent::KeyPress, keyOf(key), event->modifiers(), QString(key), event->isAutoRepeat());
         QCoreApplication::sendEvent(target, &changed);
         event->setAccepted(changed.isAccepted());
     }

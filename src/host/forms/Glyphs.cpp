@@ -84,8 +84,9 @@ void draw(QPainter &painter, Glyph glyph, const QColor &ink)
     case Glyph::Notes:
         painter.setBrush(QColor(255, 244, 170));
         painter.setPen(QPen(ink, 1));
-        painter.drawPolygon(QPolygonF() << QPointF(2.5, 2.5) << QPointF(13.5, 2.5) << QPointF(13.5, 10)
-                                        << QPointF(10, 13.5) << QPointF(2.5, 13.5));
+        painter.drawPolygon(QPolygonF()
+            << QPointF(2.5, 2.5) << QPointF(13.5, 2.5) << QPointF(13.5, 10) << QPointF(10, 13.5)
+            << QPointF(2.5, 13.5));
         painter.drawLine(QPointF(5, 6), QPointF(11, 6));
         painter.drawLine(QPointF(5, 9), QPointF(9, 9));
         break;

@@ -4,8 +4,22 @@
 
 // The small pictures of the suite's buttons, drawn rather than shipped as image files.
 enum class Glyph {
-    First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh,
-    Magnifier, Query, Notes, Print, Preview, SwitchView,
+    First,
+    Prior,
+    Next,
+    Last,
+    Insert,
+    Delete,
+    Edit,
+    Post,
+    Cancel,
+    Refresh,
+    Magnifier,
+    Query,
+    Notes,
+    Print,
+    Preview,
+    SwitchView,
 };
 
 // A 16 x 16 icon with a normal and a greyed (disabled) image.

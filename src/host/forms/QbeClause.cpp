@@ -42,7 +42,9 @@ bool isTextOnly(QbeOperator op)
 QString likePattern(const QString &value, QbeOperator op)
 {
     QString escaped = value;
-    escaped.replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_"));
+    escaped.replace(u'\\', QLatin1String("\\\\"))
+        .replace(u'%', QLatin1String("\\%"))
+        .replace(u'_', QLatin1String("\\_"));
     return op == QbeOperator::StartsWith ? escaped + u'%' : u'%' + escaped + u'%';
 }
 
@@ -55,17 +57,21 @@ public:
     QString marker(FieldType type, const QVariant &value)
     {
         const QString name = QStringLiteral("QBE_%1").arg(m_clause.params.size() + 1);
-        m_clause.params.append({name, type, value});
+        m_clause.params.append({ name, type, value });
         return u':' + name;
     }
 
     [[noreturn]] void refuse(const QbeField &field, const QString &value) const
     {
-        throw EConvertError(QStringLiteral("El valor \"%1\" no sirve para el campo %2: debe ser %3.")
-                                .arg(value, label(field), typeName(field.type)));
+        throw EConvertError(
+            QStringLiteral("El valor \"%1\" no sirve para el campo %2: debe ser %3.")
+                .arg(value, label(field), typeName(field.type)));
     }
 
-    static QString label(const QbeField &field) { return field.label.isEmpty() ? field.name : field.label; }
+    static QString label(const QbeField &field)
+    {
+        return field.label.isEmpty() ? field.name : field.label;
+    }
 
     QVariant number(const QbeField &field, const QString &text) const
     {
@@ -79,8 +85,10 @@ public:
             return value;
         }
         const qlonglong value = QLocale::c().toLongLong(text, &ok);
-        const qlonglong low = field.type == FieldType::SmallInt ? -32768 : std::numeric_limits<int>::min();
-        const qlonglong high = field.type == FieldType::SmallInt ? 32767 : std::numeric_limits<int>::max();
+        const qlonglong low
+            = field.type == FieldType::SmallInt ? -32768 : std::numeric_limits<int>::min();
+        const qlonglong high
+            = field.type == FieldType::SmallInt ? 32767 : std::numeric_limits<int>::max();
         if (!ok || value < low || value > high)
             refuse(field, text);
         return int(value);
@@ -89,9 +97,11 @@ public:
     // A typed date, with or without a time. `wholeDay` tells the caller it named a day.
     QDateTime dateTime(const QbeField &field, const QString &text, bool *wholeDay) const
     {
-        const QString dateFormat = m_options.dateFormat.trimmed().isEmpty() ? QStringLiteral("dd/MM/yyyy")
-                                                                           : m_options.dateFormat.trimmed();
-        for (const QString &timeFormat : {QStringLiteral(" HH:mm:ss"), QStringLiteral(" HH:mm")}) {
+        const QString dateFormat = m_options.dateFormat.trimmed().isEmpty()
+            ? QStringLiteral("dd/MM/yyyy")
+            : m_options.dateFormat.trimmed();
+        for (const QString &timeFormat :
+            { QStringLiteral(" HH:mm:ss"), QStringLiteral(" HH:mm") }) {
             const QDateTime value = QDateTime::fromString(text, dateFormat + timeFormat);
             if (value.isValid()) {
                 *wholeDay = false;
@@ -122,10 +132,12 @@ public:
         if (value.isEmpty())
             return;
         if (field.type == FieldType::Blob)
-            throw EConvertError(QStringLiteral("El campo %1 no se puede consultar por valor.").arg(label(field)));
+            throw EConvertError(
+                QStringLiteral("El campo %1 no se puede consultar por valor.").arg(label(field)));
         if (isTextOnly(criterion.op) && field.type != FieldType::String)
-            throw EConvertError(QStringLiteral("\"%1\" sólo se aplica a campos de texto; %2 no lo es.")
-                                    .arg(qbeOperatorText(criterion.op), label(field)));
+            throw EConvertError(
+                QStringLiteral("\"%1\" sólo se aplica a campos de texto; %2 no lo es.")
+                    .arg(qbeOperatorText(criterion.op), label(field)));
 
         if (field.type == FieldType::String) {
             addText(field, criterion.op, criterion.value);
@@ -147,7 +159,8 @@ public:
     QbeClause finish()
     {
         if (!m_conditions.isEmpty())
-            m_clause.text = (m_options.statementHasWhere ? QStringLiteral(" AND ") : QStringLiteral(" WHERE "))
+            m_clause.text = (m_options.statementHasWhere ? QStringLiteral(" AND ")
+                                                         : QStringLiteral(" WHERE "))
                 + m_conditions.join(QStringLiteral(" AND "));
         return m_clause;
     }
@@ -199,12 +212,14 @@ private:
         switch (op) {
         case QbeOperator::Equal: {
             const QString from = marker(field.type, start);
-            m_conditions << QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(name, from, marker(field.type, next));
+            m_conditions << QStringLiteral("(%1 >= %2 AND %1 < %3)")
+                                .arg(name, from, marker(field.type, next));
             return;
         }
         case QbeOperator::NotEqual: {
             const QString from = marker(field.type, start);
-            m_conditions << QStringLiteral("(%1 < %2 OR %1 >= %3)").arg(name, from, marker(field.type, next));
+            m_conditions << QStringLiteral("(%1 < %2 OR %1 >= %3)")
+                                .arg(name, from, marker(field.type, next));
             return;
         }
         case QbeOperator::Less:
@@ -231,10 +246,9 @@ private:
 
 QList<QbeOperator> qbeOperators()
 {
-    return {QbeOperator::Equal,       QbeOperator::NotEqual,       QbeOperator::Less,
-            QbeOperator::LessOrEqual, QbeOperator::Greater,        QbeOperator::GreaterOrEqual,
-            QbeOperator::StartsWith,  QbeOperator::Contains,       QbeOperator::IsEmpty,
-            QbeOperator::IsNotEmpty};
+    return { QbeOperator::Equal, QbeOperator::NotEqual, QbeOperator::Less, QbeOperator::LessOrEqual,
+        QbeOperator::Greater, QbeOperator::GreaterOrEqual, QbeOperator::StartsWith,
+        QbeOperator::Contains, QbeOperator::IsEmpty, QbeOperator::IsNotEmpty };
 }
 
 QString qbeOperatorText(QbeOperator op)
@@ -269,8 +283,8 @@ bool qbeOperatorTakesValue(QbeOperator op)
     return op != QbeOperator::IsEmpty && op != QbeOperator::IsNotEmpty;
 }
 
-QbeClause buildQbeClause(const QList<QbeField> &fields, const QList<QbeCriterion> &criteria,
-                         const QbeOptions &options)
+QbeClause buildQbeClause(
+    const QList<QbeField> &fields, const QList<QbeCriterion> &criteria, const QbeOptions &options)
 {
     Builder builder(options);
     for (const QbeCriterion &criterion : criteria) {
@@ -281,7 +295,8 @@ QbeClause buildQbeClause(const QList<QbeField> &fields, const QList<QbeCriterion
                 break;
             }
         if (!field || !isPlainIdentifier(field->name))
-            throw EDatabaseError(QStringLiteral("El campo \"%1\" no se puede consultar.").arg(criterion.fieldName));
+            throw EDatabaseError(
+                QStringLiteral("El campo \"%1\" no se puede consultar.").arg(criterion.fieldName));
         builder.add(*field, criterion);
     }
     return builder.finish();

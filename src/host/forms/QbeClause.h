@@ -15,10 +15,10 @@ enum class QbeOperator {
     LessOrEqual,
     Greater,
     GreaterOrEqual,
-    StartsWith,     // text fields only
-    Contains,       // text fields only
-    IsEmpty,        // null; takes no value
-    IsNotEmpty,     // not null; takes no value
+    StartsWith, // text fields only
+    Contains, // text fields only
+    IsEmpty, // null; takes no value
+    IsNotEmpty, // not null; takes no value
 };
 
 // The operators in the order the criteria entry offers them, and the words it shows.
@@ -30,7 +30,7 @@ bool qbeOperatorTakesValue(QbeOperator op);
 struct QbeField {
     QString name;
     FieldType type = FieldType::String;
-    QString label;                          // empty: the name
+    QString label; // empty: the name
 };
 
 // One line of the criteria entry. A line whose operator takes a value and whose value is empty
@@ -42,15 +42,15 @@ struct QbeCriterion {
 };
 
 struct QbeOptions {
-    bool statementHasWhere = false;         // criteria join with " AND " instead of " WHERE "
-    bool upperCase = false;                 // text compares without regard to letter case
-    QString dateFormat;                     // how dates are typed; empty: "dd/MM/yyyy"
+    bool statementHasWhere = false; // criteria join with " AND " instead of " WHERE "
+    bool upperCase = false; // text compares without regard to letter case
+    QString dateFormat; // how dates are typed; empty: "dd/MM/yyyy"
 };
 
 // The clause and the values it binds: the text names each value as :QBE_1, :QBE_2... in order.
 struct QbeClause {
-    QString text;                           // empty when no line has a criterion
-    QList<ParamValue> params;               // names without the colon
+    QString text; // empty when no line has a criterion
+    QList<ParamValue> params; // names without the colon
 };
 
 // Builds the clause. Field names reach the text only as given in `fields` (and only when
@@ -58,4 +58,4 @@ struct QbeClause {
 // not in `fields` (or not a plain identifier), EConvertError with a message naming the field
 // for a value that does not fit its type, or an operator that does not apply to it.
 QbeClause buildQbeClause(const QList<QbeField> &fields, const QList<QbeCriterion> &criteria,
-                         const QbeOptions &options = {});
+    const QbeOptions &options = {});

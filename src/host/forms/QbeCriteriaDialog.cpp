@@ -14,9 +14,10 @@
 namespace {
 constexpr int operatorColumn = 1;
 constexpr int valueColumn = 2;
-}
+} // namespace
 
-QbeCriteriaDialog::QbeCriteriaDialog(const QList<QbeField> &fields, const QbeOptions &options, QWidget *parent)
+QbeCriteriaDialog::QbeCriteriaDialog(
+    const QList<QbeField> &fields, const QbeOptions &options, QWidget *parent)
     : QDialog(parent)
     , m_fields(fields)
     , m_options(options)
@@ -26,7 +27,8 @@ QbeCriteriaDialog::QbeCriteriaDialog(const QList<QbeField> &fields, const QbeOpt
     setObjectName(QStringLiteral("QbeCriteriaDialog"));
     setWindowTitle(QStringLiteral("Consulta por Ejemplo"));
     m_table->setObjectName(QStringLiteral("TblCriterios"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Campo"), QStringLiteral("Operador"), QStringLiteral("Valor")});
+    m_table->setHorizontalHeaderLabels(
+        { QStringLiteral("Campo"), QStringLiteral("Operador"), QStringLiteral("Valor") });
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -38,7 +40,8 @@ QbeCriteriaDialog::QbeCriteriaDialog(const QList<QbeField> &fields, const QbeOpt
         m_table->setItem(row, 0, name);
         auto *operators = new QComboBox(m_table);
         for (QbeOperator op : qbeOperators()) {
-            if (field.type != FieldType::String && (op == QbeOperator::StartsWith || op == QbeOperator::Contains))
+            if (field.type != FieldType::String
+                && (op == QbeOperator::StartsWith || op == QbeOperator::Contains))
                 continue;
             operators->addItem(qbeOperatorText(op), int(op));
         }
@@ -95,7 +98,7 @@ QList<QbeCriterion> QbeCriteriaDialog::criteria() const
         const auto op = QbeOperator(operators->currentData().toInt());
         if (qbeOperatorTakesValue(op) && value->text().trimmed().isEmpty())
             continue;
-        lines.append({m_fields.at(row).name, op, value->text()});
+        lines.append({ m_fields.at(row).name, op, value->text() });
     }
     return lines;
 }

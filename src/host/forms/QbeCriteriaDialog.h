@@ -13,7 +13,8 @@ class QTableWidget;
 class QbeCriteriaDialog : public QDialog {
     Q_OBJECT
 public:
-    QbeCriteriaDialog(const QList<QbeField> &fields, const QbeOptions &options, QWidget *parent = nullptr);
+    QbeCriteriaDialog(
+        const QList<QbeField> &fields, const QbeOptions &options, QWidget *parent = nullptr);
 
     // The line of `fieldName` (case-insensitive) takes `op` and `value`; false when no line
     // has that field.

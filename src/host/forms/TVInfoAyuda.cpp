@@ -29,7 +29,8 @@ void TVInfoAyuda::unlink(QLabel *label)
     m_paths.remove(label);
 }
 
-void TVInfoAyuda::AsignarEventosMouseDown(const QList<QLabel *> &labels, int lastIndex, const QVariantList &paths)
+void TVInfoAyuda::AsignarEventosMouseDown(
+    const QList<QLabel *> &labels, int lastIndex, const QVariantList &paths)
 {
     for (QLabel *label : m_paths.keys())
         unlink(label);
@@ -57,10 +58,11 @@ void TVInfoAyuda::AsignarEventosMouseDown(const QList<QLabel *> &labels, int las
     }
 }
 
-void TVInfoAyuda::CrearLlavesInformacion(const QString &key, const QString &secondKey, QLabel *label)
+void TVInfoAyuda::CrearLlavesInformacion(
+    const QString &key, const QString &secondKey, QLabel *label)
 {
     if (label)
-        m_keys.insert(label, {key.trimmed(), secondKey.trimmed()});
+        m_keys.insert(label, { key.trimmed(), secondKey.trimmed() });
 }
 
 QString TVInfoAyuda::programa(const QLabel *label) const
@@ -83,8 +85,9 @@ QStringList TVInfoAyuda::argumentos(const QLabel *label) const
         return {};
     const Field *field = m_dataSet->findField(sourceField);
     if (!field)
-        throw Exception(QStringLiteral("El campo \"%1\" no existe en %2.").arg(sourceField, m_dataSet->objectName()));
-    return {keyName + u'=' + field->asString().trimmed()};
+        throw Exception(QStringLiteral("El campo \"%1\" no existe en %2.")
+                            .arg(sourceField, m_dataSet->objectName()));
+    return { keyName + u'=' + field->asString().trimmed() };
 }
 
 void TVInfoAyuda::abrirPrograma(QLabel *label)
@@ -97,14 +100,16 @@ void TVInfoAyuda::abrirPrograma(QLabel *label)
     process.setProgram(path);
     process.setArguments(arguments);
     if (!process.startDetached())
-        throw Exception(QStringLiteral("No se pudo abrir el programa \"%1\": %2").arg(path, process.errorString()));
+        throw Exception(QStringLiteral("No se pudo abrir el programa \"%1\": %2")
+                            .arg(path, process.errorString()));
 }
 
 bool TVInfoAyuda::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress) {
         auto *label = qobject_cast<QLabel *>(watched);
-        if (label && m_paths.contains(label) && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (label && m_paths.contains(label)
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
             guard([&] { abrirPrograma(label); });
             return true;
         }

@@ -32,7 +32,8 @@ public:
     // Label i, for i from 0 to `lastIndex` (and within `labels`), links to the program path
     // paths[i]. Labels past the end of `paths`, or given an empty path, have no link; so
     // have the labels linked before and not named now.
-    void AsignarEventosMouseDown(const QList<QLabel *> &labels, int lastIndex, const QVariantList &paths);
+    void AsignarEventosMouseDown(
+        const QList<QLabel *> &labels, int lastIndex, const QVariantList &paths);
     // Gives `label` its key pair (see above).
     void CrearLlavesInformacion(const QString &key, const QString &secondKey, QLabel *label);
 

@@ -19,16 +19,16 @@ struct ButtonInfo {
 };
 
 const ButtonInfo buttonInfo[] = {
-    {TVNavegador::First, Glyph::First, "nbFirst", "Primer registro"},
-    {TVNavegador::Prior, Glyph::Prior, "nbPrior", "Registro anterior"},
-    {TVNavegador::Next, Glyph::Next, "nbNext", "Registro siguiente"},
-    {TVNavegador::Last, Glyph::Last, "nbLast", "Último registro"},
-    {TVNavegador::Insert, Glyph::Insert, "nbInsert", "Insertar registro"},
-    {TVNavegador::Delete, Glyph::Delete, "nbDelete", "Eliminar registro"},
-    {TVNavegador::Edit, Glyph::Edit, "nbEdit", "Modificar registro"},
-    {TVNavegador::Post, Glyph::Post, "nbPost", "Grabar cambios"},
-    {TVNavegador::Cancel, Glyph::Cancel, "nbCancel", "Cancelar cambios"},
-    {TVNavegador::Refresh, Glyph::Refresh, "nbRefresh", "Refrescar datos"},
+    { TVNavegador::First, Glyph::First, "nbFirst", "Primer registro" },
+    { TVNavegador::Prior, Glyph::Prior, "nbPrior", "Registro anterior" },
+    { TVNavegador::Next, Glyph::Next, "nbNext", "Registro siguiente" },
+    { TVNavegador::Last, Glyph::Last, "nbLast", "Último registro" },
+    { TVNavegador::Insert, Glyph::Insert, "nbInsert", "Insertar registro" },
+    { TVNavegador::Delete, Glyph::Delete, "nbDelete", "Eliminar registro" },
+    { TVNavegador::Edit, Glyph::Edit, "nbEdit", "Modificar registro" },
+    { TVNavegador::Post, Glyph::Post, "nbPost", "Grabar cambios" },
+    { TVNavegador::Cancel, Glyph::Cancel, "nbCancel", "Cancelar cambios" },
+    { TVNavegador::Refresh, Glyph::Refresh, "nbRefresh", "Refrescar datos" },
 };
 
 int positionOf(TVNavegador::Button which)
@@ -81,12 +81,14 @@ void TVNavegador::setDataSource(TDataSource *dataSource)
     m_connections.clear();
     m_dataSource = dataSource;
     if (dataSource) {
-        m_connections << connect(dataSource, &TDataSource::stateChanged, this, &TVNavegador::updateButtons)
-                      << connect(dataSource, &TDataSource::layoutChanged, this, &TVNavegador::updateButtons)
-                      << connect(dataSource, &TDataSource::currentRowChanged, this, &TVNavegador::updateButtons)
-                      << connect(dataSource, &TDataSource::dataSetChanged, this, &TVNavegador::updateButtons)
-                      << connect(dataSource, &TDataSource::dataChanged, this, &TVNavegador::updateButtons)
-                      << connect(dataSource, &QObject::destroyed, this, &TVNavegador::updateButtons);
+        m_connections
+            << connect(dataSource, &TDataSource::stateChanged, this, &TVNavegador::updateButtons)
+            << connect(dataSource, &TDataSource::layoutChanged, this, &TVNavegador::updateButtons)
+            << connect(
+                   dataSource, &TDataSource::currentRowChanged, this, &TVNavegador::updateButtons)
+            << connect(dataSource, &TDataSource::dataSetChanged, this, &TVNavegador::updateButtons)
+            << connect(dataSource, &TDataSource::dataChanged, this, &TVNavegador::updateButtons)
+            << connect(dataSource, &QObject::destroyed, this, &TVNavegador::updateButtons);
     }
     updateButtons();
 }
@@ -176,8 +178,8 @@ void TVNavegador::btnClick(Button which)
         if (m_confirmDelete) {
             const bool yes = m_confirmation
                 ? m_confirmation(question)
-                : QMessageBox::question(window(), QStringLiteral("Confirmar"), question, QMessageBox::Yes | QMessageBox::No,
-                                        QMessageBox::No)
+                : QMessageBox::question(window(), QStringLiteral("Confirmar"), question,
+                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                     == QMessageBox::Yes;
             if (!yes)
                 return;

@@ -18,16 +18,18 @@
 
 namespace {
 
-const char *const notesStatement = "SELECT FOR_NOTA, CAM_NOTA, LLA_NOTA, USU_NOTA, HOR_NOTA, TEX_NOTA FROM GN_NOTAS"
-                                   " WHERE FOR_NOTA = :FOR_NOTA AND CAM_NOTA = :CAM_NOTA AND LLA_NOTA = :LLA_NOTA"
-                                   " ORDER BY HOR_NOTA";
+const char *const notesStatement
+    = "SELECT FOR_NOTA, CAM_NOTA, LLA_NOTA, USU_NOTA, HOR_NOTA, TEX_NOTA FROM GN_NOTAS"
+      " WHERE FOR_NOTA = :FOR_NOTA AND CAM_NOTA = :CAM_NOTA AND LLA_NOTA = :LLA_NOTA"
+      " ORDER BY HOR_NOTA";
 
 // The notes of one key, read through the general-purpose provider; open on return.
-void openNotes(SClientDataSet &notes, SDCOMConnection *connection, const QString &form, const QString &field,
-               const QString &key)
+void openNotes(SClientDataSet &notes, SDCOMConnection *connection, const QString &form,
+    const QString &field, const QString &key)
 {
     if (!connection)
-        throw Exception(QStringLiteral("Las notas no tienen conexión con el servidor de aplicaciones."));
+        throw Exception(
+            QStringLiteral("Las notas no tienen conexión con el servidor de aplicaciones."));
     notes.setRemoteServer(connection);
     notes.setProviderName(QStringLiteral("DtsPGeneral"));
     notes.setSMainTable(QStringLiteral("GN_NOTAS"));
@@ -44,7 +46,9 @@ void fillTable(QTableWidget &table, const QList<Nota> &notes)
     for (int row = 0; row < notes.size(); ++row) {
         const Nota &note = notes.at(row);
         table.setItem(row, 0, new QTableWidgetItem(note.usuario));
-        table.setItem(row, 1, new QTableWidgetItem(QLocale::system().toString(note.hora, QStringLiteral("dd/MM/yyyy HH:mm"))));
+        table.setItem(row, 1,
+            new QTableWidgetItem(
+                QLocale::system().toString(note.hora, QStringLiteral("dd/MM/yyyy HH:mm"))));
         table.setItem(row, 2, new QTableWidgetItem(note.texto));
     }
     table.resizeRowsToContents();
@@ -71,11 +75,13 @@ SDCOMConnection *TVNotas::remoteServer() const
 
 QString TVNotas::llave() const
 {
-    if (!m_dataSet || !m_dataSet->isActive() || (m_dataSet->isEmpty() && m_dataSet->state() != DataSet::State::Insert))
+    if (!m_dataSet || !m_dataSet->isActive()
+        || (m_dataSet->isEmpty() && m_dataSet->state() != DataSet::State::Insert))
         throw Exception(QStringLiteral("No hay un registro actual al que anotar."));
     const QString key = m_dataSet->fieldByName(m_campo)->asString().trimmed();
     if (key.isEmpty())
-        throw Exception(QStringLiteral("El campo %1 del registro actual está vacío: no se le pueden dejar notas.")
+        throw Exception(QStringLiteral(
+            "El campo %1 del registro actual está vacío: no se le pueden dejar notas.")
                             .arg(m_dataSet->fieldByName(m_campo)->displayLabel()));
     return key;
 }
@@ -86,9 +92,9 @@ QList<Nota> TVNotas::notas() const
     openNotes(notes, remoteServer(), m_forma, m_campo, llave());
     QList<Nota> list;
     for (notes.first(); !notes.eof(); notes.next())
-        list.append({notes.fieldByName(QStringLiteral("USU_NOTA"))->asString().trimmed(),
-                     notes.fieldByName(QStringLiteral("HOR_NOTA"))->asDateTime(),
-                     notes.fieldByName(QStringLiteral("TEX_NOTA"))->asString()});
+        list.append({ notes.fieldByName(QStringLiteral("USU_NOTA"))->asString().trimmed(),
+            notes.fieldByName(QStringLiteral("HOR_NOTA"))->asDateTime(),
+            notes.fieldByName(QStringLiteral("TEX_NOTA"))->asString() });
     return list;
 }
 
@@ -97,7 +103,8 @@ void TVNotas::agregarNota(const QString &texto)
     if (texto.trimmed().isEmpty())
         throw Exception(QStringLiteral("La nota está vacía."));
     if (m_codiUsua.trimmed().isEmpty())
-        throw Exception(QStringLiteral("No se sabe qué usuario deja la nota: falta el código de usuario."));
+        throw Exception(
+            QStringLiteral("No se sabe qué usuario deja la nota: falta el código de usuario."));
     const QString key = llave();
     SClientDataSet notes;
     openNotes(notes, remoteServer(), m_forma, m_campo, key);
@@ -116,12 +123,14 @@ void TVNotas::Execute()
     const QString key = llave();
     QDialog dialog(window());
     dialog.setObjectName(QStringLiteral("NotasDialog"));
-    dialog.setWindowTitle(m_tituloForma.trimmed().isEmpty() ? QStringLiteral("Notas Vardel") : m_tituloForma);
+    dialog.setWindowTitle(
+        m_tituloForma.trimmed().isEmpty() ? QStringLiteral("Notas Vardel") : m_tituloForma);
 
     auto *heading = new QLabel(QStringLiteral("Notas de %1 = %2").arg(m_campo, key), &dialog);
     auto *table = new QTableWidget(0, 3, &dialog);
     table->setObjectName(QStringLiteral("TblNotas"));
-    table->setHorizontalHeaderLabels({QStringLiteral("Usuario"), QStringLiteral("Fecha"), QStringLiteral("Nota")});
+    table->setHorizontalHeaderLabels(
+        { QStringLiteral("Usuario"), QStringLiteral("Fecha"), QStringLiteral("Nota") });
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -36,7 +36,8 @@ void TVSDBQbe::Inicializar(bool abrir)
 void TVSDBQbe::setCaption(const QString &caption)
 {
     setText(caption);
-    setToolButtonStyle(caption.trimmed().isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    setToolButtonStyle(
+        caption.trimmed().isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
 }
 
 void TVSDBQbe::Vquery(const QString &clause)
@@ -52,9 +53,12 @@ void TVSDBQbe::Vquery(const QbeClause &clause)
 void TVSDBQbe::run(const QString &statement, const QList<ParamValue> &values)
 {
     if (!m_dataSet)
-        throw Exception(QStringLiteral("La consulta por ejemplo %1 no tiene un conjunto de datos asignado.").arg(objectName()));
+        throw Exception(
+            QStringLiteral("La consulta por ejemplo %1 no tiene un conjunto de datos asignado.")
+                .arg(objectName()));
     DataSet &dataSet = *m_dataSet;
-    if (!m_refrescar && dataSet.isActive() && values.isEmpty() && dataSet.commandText() == statement)
+    if (!m_refrescar && dataSet.isActive() && values.isEmpty()
+        && dataSet.commandText() == statement)
         return;
     dataSet.close();
     dataSet.setCommandText(statement);
@@ -74,9 +78,10 @@ QList<QbeField> TVSDBQbe::queryFields() const
     if (!m_dataSet)
         return fields;
     for (const Field *field : m_dataSet->fields()) {
-        if (field->isCalculated() || m_excluirCampos.contains(field->fieldName(), Qt::CaseInsensitive))
+        if (field->isCalculated()
+            || m_excluirCampos.contains(field->fieldName(), Qt::CaseInsensitive))
             continue;
-        fields.append({field->fieldName(), field->dataType(), field->displayLabel()});
+        fields.append({ field->fieldName(), field->dataType(), field->displayLabel() });
     }
     return fields;
 }
@@ -95,7 +100,8 @@ void TVSDBQbe::Execute()
 {
     const QList<QbeField> fields = queryFields();
     if (fields.isEmpty())
-        throw Exception(QStringLiteral("No hay campos para consultar: el conjunto de datos no está abierto."));
+        throw Exception(
+            QStringLiteral("No hay campos para consultar: el conjunto de datos no está abierto."));
     QbeCriteriaDialog dialog(fields, queryOptions(), window());
     for (const QbeCriterion &criterion : std::as_const(m_lastCriteria))
         dialog.setCriterion(criterion.fieldName, criterion.op, criterion.value);
