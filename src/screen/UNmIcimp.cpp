@@ -161,8 +161,15 @@ void TFrmNmIcimp::bindStoredReferences()
     SClientDataSet *main = rules.QryNmIcimp;
     dtsFrm()->setDataSet(main);
     const auto edits = m_ui->ScBFrmContenido->findChildren<TDBEdit *>();
-    for (TDBEdit *edit : edits)
+    for (TDBEdit *edit : edits) {
         edit->setDataSource(dtsFrm());
+        // A name longer than its edit shows from its start, not its end, until the user
+        // clicks into it.
+        connect(edit, &QLineEdit::textChanged, edit, [edit] {
+            if (!edit->hasFocus())
+                edit->setCursorPosition(0);
+        });
+    }
     m_ui->DBRadGrptip_conc->setDataSource(dtsFrm());
     const auto notes = m_ui->ScBFrmContenido->findChildren<TVNotas *>();
     for (TVNotas *button : notes)

@@ -1,0 +1,280 @@
+#include "ScreenSession.h"
+
+#include "Database.h"
+#include "TColumn.h"
+#include "TVardelDBgrid.h"
+
+#include <QLabel>
+
+using namespace VardelTest;
+using ScreenTest::ScreenSession;
+
+namespace {
+
+// What a tab must show of company 1's demo rules.
+struct TabView {
+    QString letter;
+    QString title;
+    int count;
+};
+
+const TabView demoTabs[] = {
+    {QStringLiteral("C"), QStringLiteral("Nombre Concepto"), 9},
+    {QStringLiteral("A"), QStringLiteral("Nombre Parafiscal"), 3},
+    {QStringLiteral("P"), QStringLiteral("Nombre Provisión"), 4},
+    {QStringLiteral("O"), QStringLiteral("Nombre Otros"), 2},
+};
+
+void addRuleOfLetter(Database &database, const QString &letter)
+{
+    const auto statement = database.prepare(QStringLiteral(
+        "INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_GAST, TIP_CONC, ACT_USUA, ACT_HORA, ACT_ESTA) "
+        "VALUES (1, 1, '510506', 10, :L, 'ADMIN', :H, 'A')"));
+    database.execute(*statement, {{QStringLiteral("L"), FieldType::String, letter},
+                                  {QStringLiteral("H"), FieldType::DateTime, QDateTime(QDate(2024, 2, 1), QTime(9, 0))}});
+    statement->finish();
+}
+
+} // namespace
+
+class TestItemTabs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pageControlAnnouncesEverySwitchInTwoSteps_data();
+    void pageControlAnnouncesEverySwitchInTwoSteps();
+    void pageControlKeepsThePageWhenTheSwitchIsRefused();
+
+    void everyTabShowsItsRulesCountAndTitle_data();
+    void everyTabShowsItsRulesCountAndTitle();
+    void lettersOutsideTheFourTabsAreNeverShown_data();
+    void lettersOutsideTheFourTabsAreNeverShown();
+    void switchingBackAndForthKeepsEveryTabOnItsRow_data() { addBackendRows(); }
+    void switchingBackAndForthKeepsEveryTabOnItsRow();
+    void unpostedInsertIsLostOnLeavingTheTab_data() { addBackendRows(); }
+    void unpostedInsertIsLostOnLeavingTheTab();
+    void editIsThrownAwayAndTheTabComesBackOnItsRule_data() { addBackendRows(); }
+    void editIsThrownAwayAndTheTabComesBackOnItsRule();
+    void emptyTabKeepsItsOlderPosition_data() { addBackendRows(); }
+    void emptyTabKeepsItsOlderPosition();
+    void insertedRuleTakesTheLetterOfItsTab_data() { addBackendRows(); }
+    void insertedRuleTakesTheLetterOfItsTab();
+};
+
+void TestItemTabs::pageControlAnnouncesEverySwitchInTwoSteps_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a click on the tab") << "click";
+    QTest::newRow("Ctrl+Tab") << "keys";
+    QTest::newRow("the tab's accelerator") << "accelerator";
+    QTest::newRow("setCurrentIndex") << "program";
+}
+
+void TestItemTabs::pageControlAnnouncesEverySwitchInTwoSteps()
+{
+    QFETCH(QString, how);
+    QWidget window;
+    TPageControl pages(&window);
+    QStringList heard;
+    connect(&pages, &TPageControl::changing, &pages,
+            [&](bool &) { heard << QStringLiteral("changing %1").arg(pages.activePageIndex()); });
+    connect(&pages, &TPageControl::change, &pages,
+            [&] { heard << QStringLiteral("change %1").arg(pages.activePageIndex()); });
+    pages.addTab(new QWidget, QStringLiteral("&Uno"));
+    pages.addTab(new QWidget, QStringLiteral("&Dos"));
+    QCOMPARE(pages.activePageIndex(), 0);
+    QVERIFY(heard.isEmpty());
+
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    if (how == u"click") {
+        QTest::mouseClick(pages.tabBar(), Qt::LeftButton, {}, pages.tabBar()->tabRect(1).center());
+    } else if (how == u"keys") {
+        pages.setFocus();
+        QTest::keyClick(&pages, Qt::Key_Tab, Qt::ControlModifier);
+    } else if (how == u"accelerator") {
+        QTest::keySequence(&window, QKeySequence(QStringLiteral("Alt+D")));
+    } else {
+        pages.setCurrentIndex(1);
+    }
+    QCOMPARE(heard, QStringList({"changing 0", "change 1"}));
+    QCOMPARE(pages.activePageIndex(), 1);
+}
+
+void TestItemTabs::pageControlKeepsThePageWhenTheSwitchIsRefused()
+{
+    TPageControl pages;
+    pages.addTab(new QWidget, QStringLiteral("Uno"));
+    pages.addTab(new QWidget, QStringLiteral("Dos"));
+    int changes = 0;
+    connect(&pages, &TPageControl::changing, &pages, [](bool &allowChange) { allowChange = false; });
+    connect(&pages, &TPageControl::change, &pages, [&] { ++changes; });
+    pages.setCurrentIndex(1);
+    QCOMPARE(pages.currentIndex(), 0);
+    QCOMPARE(pages.activePageIndex(), 0);
+    QCOMPARE(changes, 0);
+}
+
+void TestItemTabs::everyTabShowsItsRulesCountAndTitle_data()
+{
+    addBackendColumn();
+    QTest::addColumn<int>("page");
+    for (Backend backend : availableBackends()) {
+        QTest::newRow(rowName("payroll concepts", backend)) << backend << 0;
+        QTest::newRow(rowName("parafiscals", backend)) << backend << 1;
+        QTest::newRow(rowName("provisions", backend)) << backend << 2;
+        QTest::newRow(rowName("other items", backend)) << backend << 3;
+    }
+}
+
+void TestItemTabs::everyTabShowsItsRulesCountAndTitle()
+{
+    QFETCH(int, page);
+    SCREEN_SESSION(session, 1);
+    // Arrive from another tab, so that both handlers run.
+    session.tabs().setCurrentIndex(page == 0 ? 3 : 0);
+    session.tabs().setCurrentIndex(page);
+
+    const TabView &expected = demoTabs[page];
+    QCOMPARE(gStTipoConc, expected.letter);
+    QCOMPARE(session.rules().filter(), QStringLiteral("tip_conc = '%1'").arg(expected.letter));
+    QCOMPARE(session.visibleLetters(), QStringList(expected.count, expected.letter));
+    QCOMPARE(session.recordCountText(), QString::number(expected.count));
+    QCOMPARE(session.form().DBGFrm()->column(1)->titleCaption(), expected.title);
+    QCOMPARE(session.form().DBGFrm()->model()->headerData(1, Qt::Horizontal).toString(), expected.title);
+    QVERIFY(!session.rules().controlsDisabled());
+    QVERIFY(!session.field("DtfNmConcepto")->asString().trimmed().isEmpty());
+}
+
+void TestItemTabs::lettersOutsideTheFourTabsAreNeverShown_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QString>("letter");
+    for (Backend backend : availableBackends()) {
+        QTest::newRow(rowName("an unknown capital", backend)) << backend << "X";
+        QTest::newRow(rowName("a lower-case known letter", backend)) << backend << "c";
+    }
+}
+
+void TestItemTabs::lettersOutsideTheFourTabsAreNeverShown()
+{
+    QFETCH(QString, letter);
+    QFETCH(Backend, backend);
+    ScreenSession session(backend, 1);
+    QVERIFY2(session.isValid(), qPrintable(session.errorString()));
+    addRuleOfLetter(session.database().database(), letter);
+    session.rules().close();
+    session.rules().open();
+
+    for (int page : {1, 2, 3, 0}) {
+        session.tabs().setCurrentIndex(page);
+        QCOMPARE(session.visibleLetters(), QStringList(demoTabs[page].count, demoTabs[page].letter));
+        QCOMPARE(session.recordCountText(), QString::number(demoTabs[page].count));
+    }
+}
+
+void TestItemTabs::switchingBackAndForthKeepsEveryTabOnItsRow()
+{
+    SCREEN_SESSION(session, 1);
+    const int rows[] = {4, 2, 3, 2};
+    QStringList chosen;
+    for (int page = 0; page < 4; ++page) {
+        session.tabs().setCurrentIndex(page);
+        session.goToRow(rows[page]);
+        chosen.append(session.currentKey());
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (int page : {0, 2, 1, 3, 1, 0}) {
+            session.tabs().setCurrentIndex(page);
+            QCOMPARE(session.currentKey(), chosen[page]);
+            QCOMPARE(session.rules().recNo(), rows[page]);
+            QCOMPARE(session.form().DBGFrm()->currentIndex().row(), rows[page] - 1);
+            QCOMPARE(session.recordCountText(), QString::number(demoTabs[page].count));
+            QCOMPARE(session.form().DBGFrm()->column(1)->titleCaption(), demoTabs[page].title);
+        }
+    }
+}
+
+void TestItemTabs::unpostedInsertIsLostOnLeavingTheTab()
+{
+    SCREEN_SESSION(session, 1);
+    session.tabs().setCurrentIndex(2);
+    session.goToRow(3);
+    session.rules().insert();
+    session.field("cod_conc")->setAsInteger(9);
+    session.field("cod_gast")->setAsInteger(10);
+    session.field("cod_cuen")->setAsString(QStringLiteral("510530"));
+
+    session.tabs().setCurrentIndex(3);
+    QCOMPARE(session.rules().state(), DataSet::State::Browse);
+    QVERIFY(session.form().currentRec(2).isNull());
+    session.tabs().setCurrentIndex(2);
+    QCOMPARE(session.rules().recNo(), 1);
+    QCOMPARE(session.recordCountText(), QStringLiteral("4"));
+    QCOMPARE(session.rules().changeCount(), 0);
+    QVERIFY(ScreenTest::shownErrors().isEmpty());
+}
+
+void TestItemTabs::editIsThrownAwayAndTheTabComesBackOnItsRule()
+{
+    SCREEN_SESSION(session, 1);
+    session.goToRow(3);
+    const QString rule = session.currentKey();
+    const QString remark = session.field("obs_erva")->asString();
+    session.rules().edit();
+    session.field("obs_erva")->setAsString(QStringLiteral("CAMBIO SIN GUARDAR"));
+
+    session.tabs().setCurrentIndex(1);
+    QCOMPARE(session.rules().state(), DataSet::State::Browse);
+    session.tabs().setCurrentIndex(0);
+    QCOMPARE(session.currentKey(), rule);
+    QCOMPARE(session.field("obs_erva")->asString(), remark);
+    QCOMPARE(session.rules().changeCount(), 0);
+    QVERIFY(ScreenTest::shownErrors().isEmpty());
+}
+
+void TestItemTabs::emptyTabKeepsItsOlderPosition()
+{
+    SCREEN_SESSION(session, 1);
+    session.tabs().setCurrentIndex(1);
+    session.goToRow(2);
+    session.tabs().setCurrentIndex(0);
+    const Bookmark parafiscal = session.form().currentRec(1);
+    QVERIFY(!parafiscal.isNull());
+
+    // The new company has no rules yet: its parafiscal tab is empty.
+    session.tabs().setCurrentIndex(1);
+    session.switchCompany(3);
+    QVERIFY(session.rules().isEmpty());
+    session.tabs().setCurrentIndex(0);
+    QCOMPARE(session.form().currentRec(1), parafiscal);
+
+    // Back in the first company the rows were read again: the old position is gone.
+    session.switchCompany(1);
+    session.tabs().setCurrentIndex(1);
+    QCOMPARE(session.rules().recNo(), 1);
+    QCOMPARE(session.recordCountText(), QStringLiteral("3"));
+    QVERIFY(ScreenTest::shownErrors().isEmpty());
+}
+
+void TestItemTabs::insertedRuleTakesTheLetterOfItsTab()
+{
+    SCREEN_SESSION(session, 1);
+    session.tabs().setCurrentIndex(3);
+    session.rules().insert();
+    session.field("cod_conc")->setAsInteger(2);
+    session.field("cod_gast")->setAsInteger(1);
+    session.field("cod_cuen")->setAsString(QStringLiteral("250505"));
+    session.field("cod_ctrp")->setAsString(QStringLiteral("237030"));
+    session.rules().postAndApply();
+
+    QCOMPARE(session.recordCountText(), QStringLiteral("3"));
+    QCOMPARE(session.field("tip_conc")->asString(), QStringLiteral("O"));
+    session.tabs().setCurrentIndex(0);
+    session.tabs().setCurrentIndex(3);
+    QCOMPARE(session.visibleLetters(), QStringList(3, QStringLiteral("O")));
+}
+
+QTEST_MAIN(TestItemTabs)
+#include "tst_itemtabs.moc"
