@@ -275,16 +275,27 @@ void TestEntryPoints::bothLoadEntryPointsLeaveTheSameGlobals()
 
 void TestEntryPoints::nullStringsCountAsEmpty()
 {
+    // Null strings are empty ones: the globals are emptied, and a login naming no database is
+    // refused with one message instead of a crash; unload afterwards frees what was made.
     gStParSrv = QStringLiteral("before");
-    QVERIFY(m_load(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != 0);
+    QCOMPARE(m_load(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+             uintptr_t(0));
     QCOMPARE(gStParSrv, QString());
+    QCOMPARE(gStProtocolo, QString());
     QCOMPARE(gStVersionCliente, QString());
     QCOMPARE(gStFechaCliente, QString());
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().contains(QStringLiteral("base de datos"), Qt::CaseInsensitive)
+                 || m_errors.first().contains(QStringLiteral("servidor"), Qt::CaseInsensitive),
+             qPrintable(m_errors.first()));
     m_unload();
-    QVERIFY(
-        m_loadW(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != 0);
+    m_errors.clear();
+    QCOMPARE(m_loadW(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+             uintptr_t(0));
     QCOMPARE(gStProtocolo, QString());
-    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(m_errors.size(), 1);
+    m_unload();
+    m_errors.clear();
 }
 
 void TestEntryPoints::loadCreatesTheFiveObjectsInOrderOwnedByTheApplication()
