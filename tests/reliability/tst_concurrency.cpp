@@ -1,0 +1,203 @@
+// Several users on one database: a change to a rule someone else changed since it was read is
+// refused with the conflict message and stays on screen; two editors racing in two processes lose
+// no update and insert no key twice; SQLite waits for another writer's lock instead of failing
+// at once.
+
+#include "RuleSession.h"
+
+#include "TestDatabase.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace Reliability;
+using namespace VardelTest;
+
+namespace {
+
+constexpr int iterations = 40;
+
+struct EditorReport {
+    int increments = -1;
+    int conflicts = -1;
+    int inserted = -1;
+    int duplicates = -1;
+    int errors = -1;
+};
+
+EditorReport parseReport(const QString &line)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("increments=(\\d+) conflicts=(\\d+) inserted=(\\d+) duplicates=(\\d+) errors=(\\d+)"));
+    const QRegularExpressionMatch match = pattern.match(line);
+    if (!match.hasMatch())
+        return {};
+    return {match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(),
+            match.captured(5).toInt()};
+}
+
+QVariant counterOf(RuleSession &session)
+{
+    const QList<QVariantList> rows = session.server()
+                                         .provider(QStringLiteral("DtsPTemporal"))
+                                         ->execute(QStringLiteral("SELECT CAS_CONT FROM NM_ICIMP WHERE COD_EMPR = 1 AND "
+                                                                  "COD_CONC = 1 AND COD_GAST = 10 AND TIP_CONC = 'C'"),
+                                                   {})
+                                         .rows;
+    return rows.size() == 1 ? rows.first().first() : QVariant();
+}
+
+} // namespace
+
+class TestConcurrency : public QObject {
+    Q_OBJECT
+private slots:
+    void aChangeToARuleChangedMeanwhileIsRefusedAndKept_data() { addBackendRows(); }
+    void aChangeToARuleChangedMeanwhileIsRefusedAndKept();
+    void aRuleRemovedMeanwhileIsReportedAsAConflict_data() { addBackendRows(); }
+    void aRuleRemovedMeanwhileIsReportedAsAConflict();
+    void twoEditorsInTwoProcessesLoseNoUpdateAndDuplicateNoKey_data() { addBackendRows(); }
+    void twoEditorsInTwoProcessesLoseNoUpdateAndDuplicateNoKey();
+    void sqliteWaitsForAnotherWritersLock();
+};
+
+void TestConcurrency::aChangeToARuleChangedMeanwhileIsRefusedAndKept()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    RuleSession first(database.settings());
+    RuleSession second(database.settings());
+    first.rules().open();
+    second.rules().open();
+    QVERIFY(first.locateRule(1, 1, 10, QStringLiteral("C")));
+    QVERIFY(second.locateRule(1, 1, 10, QStringLiteral("C")));
+
+    first.rules().edit();
+    first.rules().fieldByName(QStringLiteral("cod_cuen"))->setAsString(QStringLiteral("510515"));
+    first.rules().postAndApply();
+
+    DataSet &late = second.rules();
+    late.edit();
+    late.fieldByName(QStringLiteral("obs_erva"))->setAsString(QStringLiteral("CAMBIO DEL SEGUNDO USUARIO"));
+    const QString refusal = errorOf([&] { late.postAndApply(); });
+
+    QCOMPARE(refusal, conflictMessage);
+    QCOMPARE(late.state(), DataSet::State::Edit);
+    QCOMPARE(late.fieldByName(QStringLiteral("obs_erva"))->asString(), QStringLiteral("CAMBIO DEL SEGUNDO USUARIO"));
+    RuleSession reader(database.settings());
+    reader.rules().open();
+    QVERIFY(reader.locateRule(1, 1, 10, QStringLiteral("C")));
+    QCOMPARE(reader.rules().fieldByName(QStringLiteral("cod_cuen"))->asString(), QStringLiteral("510515"));
+    QCOMPARE(reader.rules().fieldByName(QStringLiteral("obs_erva"))->asString(),
+             QStringLiteral("SUELDOS DEL PERSONAL ADMINISTRATIVO"));
+
+    // Read again, the same change goes through on top of the first user's.
+    late.cancel();
+    late.close();
+    late.open();
+    QVERIFY(second.locateRule(1, 1, 10, QStringLiteral("C")));
+    late.edit();
+    late.fieldByName(QStringLiteral("obs_erva"))->setAsString(QStringLiteral("CAMBIO DEL SEGUNDO USUARIO"));
+    late.postAndApply();
+    reader.rules().close();
+    reader.rules().open();
+    QVERIFY(reader.locateRule(1, 1, 10, QStringLiteral("C")));
+    QCOMPARE(reader.rules().fieldByName(QStringLiteral("cod_cuen"))->asString(), QStringLiteral("510515"));
+    QCOMPARE(reader.rules().fieldByName(QStringLiteral("obs_erva"))->asString(), QStringLiteral("CAMBIO DEL SEGUNDO USUARIO"));
+}
+
+void TestConcurrency::aRuleRemovedMeanwhileIsReportedAsAConflict()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    RuleSession first(database.settings());
+    RuleSession second(database.settings());
+    first.rules().open();
+    second.rules().open();
+    QVERIFY(first.locateRule(1, 2, 10, QStringLiteral("C")));
+    QVERIFY(second.locateRule(1, 2, 10, QStringLiteral("C")));
+    first.rules().deleteRecord();
+    first.rules().applyUpdates();
+
+    second.rules().edit();
+    second.rules().fieldByName(QStringLiteral("cod_ctrp"))->setAsString(QStringLiteral("237005"));
+    QCOMPARE(errorOf([&] { second.rules().postAndApply(); }), conflictMessage);
+    QCOMPARE(second.rules().state(), DataSet::State::Edit);
+    QCOMPARE(second.rulesOf(1).size(), first.rulesOf(1).size());
+}
+
+void TestConcurrency::twoEditorsInTwoProcessesLoseNoUpdateAndDuplicateNoKey()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    const QString editor = qEnvironmentVariable("VARDEL_BIN_DIR") + QStringLiteral("/vardel_concurrent_editor");
+    QVERIFY2(QFile::exists(editor), qPrintable(editor));
+    const ConnectionSettings settings = database.settings();
+    RuleSession reader(settings);
+    const int rulesBefore = int(reader.allRules().size());
+    const int counterBefore = counterOf(reader).toInt();
+
+    QProcess editors[2];
+    for (QProcess &process : editors)
+        process.start(editor, {settings.protocol, settings.server, settings.database, settings.user,
+                               QString::number(iterations)});
+    EditorReport reports[2];
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(editors[i].waitForFinished(300000));
+        const QString errors = QString::fromLocal8Bit(editors[i].readAllStandardError());
+        reports[i] = parseReport(QString::fromLocal8Bit(editors[i].readAllStandardOutput()));
+        if (editors[i].exitCode() != 0 || reports[i].errors != 0)
+            QFAIL(qPrintable(QStringLiteral("editor %1: %2").arg(i + 1).arg(errors)));
+    }
+    qInfo("editors: %d and %d increments, %d and %d conflicts, %d and %d inserts, %d and %d duplicates",
+          reports[0].increments, reports[1].increments, reports[0].conflicts, reports[1].conflicts, reports[0].inserted,
+          reports[1].inserted, reports[0].duplicates, reports[1].duplicates);
+
+    QCOMPARE(reports[0].increments + reports[0].conflicts, iterations);
+    QCOMPARE(reports[1].increments + reports[1].conflicts, iterations);
+    // Every increment that was reported as posted is in the counter: none overwrote another.
+    QCOMPARE(counterOf(reader).toInt(), counterBefore + reports[0].increments + reports[1].increments);
+    // Each key of the sequence went in exactly once; the other editor was told it exists.
+    QCOMPARE(reports[0].inserted + reports[1].inserted, iterations);
+    QCOMPARE(reports[0].duplicates + reports[1].duplicates, iterations);
+    QCOMPARE(int(reader.allRules().size()), rulesBefore + iterations);
+}
+
+void TestConcurrency::sqliteWaitsForAnotherWritersLock()
+{
+    TestDatabase database(Backend::SQLite, Content::Demo);
+    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    RuleSession session(database.settings());
+    const QList<QVariantList> timeout = session.server()
+                                            .provider(QStringLiteral("DtsPTemporal"))
+                                            ->execute(QStringLiteral("SELECT * FROM pragma_busy_timeout"), {})
+                                            .rows;
+    QCOMPARE(timeout.size(), 1);
+    QVERIFY2(timeout.first().first().toInt() >= 1000, "a writer waits at least a second for another's lock");
+
+    // Another process takes the write lock and keeps it for a moment.
+    QProcess holder;
+    holder.start(QStringLiteral("sqlite3"), {database.sqliteFile()});
+    if (!holder.waitForStarted())
+        QSKIP("sqlite3 is not available to hold a lock");
+    holder.write("PRAGMA busy_timeout = 10000;\nBEGIN IMMEDIATE;\n"
+                 "UPDATE NM_ICIMP SET CAS_CONT = 7 WHERE COD_EMPR = 1 AND COD_CONC = 4;\n"
+                 ".print locked\n.shell sleep 1\nCOMMIT;\n.quit\n");
+    holder.closeWriteChannel();
+    while (!holder.readAllStandardOutput().contains("locked"))
+        QVERIFY2(holder.waitForReadyRead(30000), qPrintable(QString::fromLocal8Bit(holder.readAllStandardError())));
+
+    session.rules().open();
+    session.typeNewRule(typedRule(1, 7, 1, QStringLiteral("C"), QStringLiteral("ESPERÓ SU TURNO")));
+    const QString refusal = errorOf([&] { session.rules().postAndApply(); });
+
+    QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+    QVERIFY(holder.waitForFinished(30000));
+    QCOMPARE(holder.exitCode(), 0);
+    RuleSession reader(database.settings());
+    reader.rules().open();
+    QVERIFY(reader.locateRule(1, 7, 1, QStringLiteral("C")));
+    QVERIFY(reader.locateRule(1, 4, 1, QStringLiteral("C")));
+    QCOMPARE(reader.rules().fieldByName(QStringLiteral("CAS_CONT"))->asInteger(), 7);
+}
+
+QTEST_MAIN(TestConcurrency)
+#include "tst_concurrency.moc"
