@@ -245,15 +245,12 @@ void TCaptura::FormShow()
 void TCaptura::CdsTmpAfterOpen()
 {
     const QList<Field *> &fields = m_cdsTmp->fields();
-    if (!gSlTitulos.isEmpty() && gSlTitulos.size() != fields.size()) {
+    const bool titled = !gSlTitulos.isEmpty() && gSlTitulos.size() == fields.size();
+    if (!gSlTitulos.isEmpty() && !titled)
         ShowMessage(QStringLiteral("[Error en TITULOS][Falta definicion de titulos]"));
-        // Fields kept from an earlier packet may still carry another lookup's titles.
-        for (Field *field : fields)
-            field->setDisplayLabel(QString());
-    } else if (!gSlTitulos.isEmpty()) {
-        for (qsizetype i = 0; i < fields.size(); ++i)
-            fields.at(i)->setDisplayLabel(gSlTitulos.at(i));
-    }
+    // Fields kept from an earlier packet with the same columns still carry its titles.
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        fields.at(i)->setDisplayLabel(titled ? gSlTitulos.at(i) : QString());
     // A resize makes the grid lay its columns out again under the new headings.
     TVardelDBgrid *grid = m_ui->DBGrid1;
     grid->resize(grid->width() + 1, grid->height());
@@ -286,16 +283,16 @@ void TCaptura::edtBusquedaChange()
         std::optional<FieldType> valueType;
         if (!m_cdsTmp->isEmpty() && !field->isNull())
             valueType = field->dataType();
-        QVariant key;
         try {
-            key = SearchKey(text, valueType);
+            // A null cell searches as text, which the locate itself converts to the column's type.
+            m_cdsTmp->locate(field->fieldName(), SearchKey(text, valueType),
+                LocateOption::CaseInsensitive | LocateOption::PartialKey);
         } catch (const EVariantError &) {
             // Undoes the keystroke without a word: the earlier text searches again.
             m_ui->edtBusqueda->setText(gStBusqueda);
             m_ui->edtValor->clear();
             Abort();
         }
-        m_cdsTmp->locate(field->fieldName(), key, LocateOption::CaseInsensitive | LocateOption::PartialKey);
     });
 }
 
