@@ -226,6 +226,17 @@ Bookmark TFrmNmIcimp::currentRec(int pageIndex) const
     }
 }
 
+bool TFrmNmIcimp::selectItemType(const QString &letter)
+{
+    for (int page = 0; page < int(std::size(itemTabs)); ++page) {
+        if (letter == QStringView(itemTabs[page].letter)) {
+            m_ui->PgCtrlTipo->setActivePageIndex(page);
+            return true;
+        }
+    }
+    return false;
+}
+
 void TFrmNmIcimp::FormCreate(QObject *sender)
 {
     SClientDataSet *main = rulesModule().QryNmIcimp;

@@ -46,6 +46,11 @@ public:
     TPageControl *PgCtrlTipo() const;
     TVInfoAyuda *VInfoAyuda1() const;
 
+    // Makes the tab of item type `letter` (C, A, P or O) the active one, through the tabs' own
+    // change handlers, as a click on it would; false, changing nothing, for any other letter.
+    // For hosts that print a listing without showing the screen.
+    bool selectItemType(const QString &letter);
+
     // The row each tab was left on (page index 0 to 3: C, A, P, O); a null bookmark when none was
     // recorded. Any other index gives a null bookmark.
     Bookmark currentRec(int pageIndex) const;

@@ -58,6 +58,7 @@ private slots:
     void emptyTabKeepsItsOlderPosition_data() { addBackendRows(); }
     void emptyTabKeepsItsOlderPosition();
     void insertedRuleTakesTheLetterOfItsTab_data() { addBackendRows(); }
+    void hostSelectsATabByItsLetter();
     void insertedRuleTakesTheLetterOfItsTab();
 };
 
@@ -274,6 +275,23 @@ void TestItemTabs::insertedRuleTakesTheLetterOfItsTab()
     session.tabs().setCurrentIndex(0);
     session.tabs().setCurrentIndex(3);
     QCOMPARE(session.visibleLetters(), QStringList(3, QStringLiteral("O")));
+}
+
+void TestItemTabs::hostSelectsATabByItsLetter()
+{
+    ScreenSession session(Backend::SQLite, 1);
+    QVERIFY2(session.isValid(), qPrintable(session.errorString()));
+    session.goToRow(5);
+    QVERIFY(session.form().selectItemType(QStringLiteral("P")));
+    QCOMPARE(session.tabs().activePageIndex(), 2);
+    QCOMPARE(gStTipoConc, QStringLiteral("P"));
+    QCOMPARE(session.recordCountText(), QStringLiteral("4"));
+    QCOMPARE(session.form().currentRec(0).isNull(), false);
+
+    for (const char *letter : {"X", "p", "", "CA"})
+        QVERIFY(!session.form().selectItemType(QString::fromLatin1(letter)));
+    QCOMPARE(session.tabs().activePageIndex(), 2);
+    QCOMPARE(gStTipoConc, QStringLiteral("P"));
 }
 
 QTEST_MAIN(TestItemTabs)

@@ -1,0 +1,217 @@
+#include "ScreenSession.h"
+
+#include "AppServer.h"
+#include "PrinterSettings.h"
+#include "TVInfoAyuda.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace VardelTest;
+using ScreenTest::ScreenSession;
+
+namespace {
+
+const QString programList = QStringLiteral(
+    "\"VNmConce\",\"VNmBepro\",\"VNmBepro\",\"VNmBepro\",\"VNmGacon\",\"VNmctaco\",\"VNmctaco\"");
+
+const char *const linkLabels[] = {"Lblcod_conc", "Lblcod_conc1", "Lblcod_conc2", "Label1",
+                                  "Lblcod_gast", "Lblcod_cuen",  "Lblcod_ctrp"};
+
+// The application server with its program paths answered by the test: every other request
+// goes to the real server on the test database.
+class PathServer : public AppServer {
+    Q_OBJECT
+public:
+    struct Call {
+        QVariant programs;
+        QVariant identification;
+        QVariant userType;
+        QVariant userCode;
+        QVariant answer;
+    };
+    static inline QList<Call> calls;
+    static inline QVariant answer;
+    static inline QString changedUserType;
+
+    PathServer()
+        : m_real(std::make_unique<VNmIcimpDmr>(ConnectionSettings::fromLoginGlobals()))
+    { }
+
+    DataProvider *provider(const QString &name) override { return m_real->provider(name); }
+    QStringList providerNames() const override { return m_real->providerNames(); }
+
+    Q_INVOKABLE void BuscarPathProgramaArreglo(QVariant &programs, const QVariant &identification,
+                                               QVariant &userType, QVariant &userCode, QVariant &reply)
+    {
+        calls.append({programs, identification, userType, userCode, reply});
+        if (!changedUserType.isEmpty())
+            userType = changedUserType;
+        reply = answer;
+    }
+
+    static void install()
+    {
+        calls.clear();
+        answer = QVariant();
+        changedUserType.clear();
+        ServerRegistry::registerClass(VNmIcimpDmr::classId(), VNmIcimpDmr::programId(),
+                                      [] { return std::make_unique<PathServer>(); });
+    }
+
+private:
+    std::unique_ptr<VNmIcimpDmr> m_real;
+};
+
+QStringList linkedPrograms(ScreenSession &session)
+{
+    QStringList programs;
+    for (const char *name : linkLabels)
+        programs.append(session.form().VInfoAyuda1()->programa(session.widget<QLabel>(name)));
+    return programs;
+}
+
+} // namespace
+
+class TestCompanyChange : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { VNmIcimpDmr::registerClass(); }
+
+    void serverReceivesTheProgramListAndTheIdentification();
+    void answersArmTheLabelsByPosition_data();
+    void answersArmTheLabelsByPosition();
+    void answerThatIsNoArrayStopsBeforeTheHeader();
+    void demoServerLinksEveryLabelToItsMasterProgram_data() { addBackendRows(); }
+    void demoServerLinksEveryLabelToItsMasterProgram();
+    void listingHeadsWithTheCompanyChosenLast_data() { addBackendRows(); }
+    void listingHeadsWithTheCompanyChosenLast();
+};
+
+void TestCompanyChange::serverReceivesTheProgramListAndTheIdentification()
+{
+    PathServer::install();
+    PathServer::answer = QVariantList{QStringLiteral("\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\"")};
+    PathServer::changedUserType = QStringLiteral("S");
+    ScreenSession session(Backend::SQLite, 1);
+    QVERIFY2(session.isValid(), qPrintable(session.errorString()));
+    session.switchCompany(2);
+
+    QCOMPARE(PathServer::calls.size(), 1);
+    const PathServer::Call &call = PathServer::calls.first();
+    QCOMPARE(call.programs.metaType().id(), QMetaType::QVariantList);
+    const QVariantList programs = call.programs.toList();
+    QCOMPARE(programs.size(), 1);
+    QCOMPARE(programs.first().toString(), programList);
+    QCOMPARE(programs.first().toString().size(), 76);
+    QCOMPARE(call.identification.toString(), QStringLiteral("PRUEBA clave9 2U"));
+    QCOMPARE(call.userType.toString(), QStringLiteral("U"));
+    QCOMPARE(call.userCode.toString(), QStringLiteral("PRUEBA"));
+    QVERIFY(call.answer.isNull());
+
+    // The user type went by reference: the server's change reaches the login.
+    QCOMPARE(gStTipoUsuario, QStringLiteral("S"));
+    QCOMPARE(gStCodiUsua, QStringLiteral("PRUEBA"));
+    QVERIFY(ScreenTest::shownErrors().isEmpty());
+}
+
+void TestCompanyChange::answersArmTheLabelsByPosition_data()
+{
+    QTest::addColumn<QString>("paths");
+    QTest::addColumn<QStringList>("linked");
+
+    QTest::newRow("quoted paths holding blanks keep seven entries")
+        << QStringLiteral("\"/opt/nomina/Conceptos de Nómina\",\"/opt/nomina/Bene ficiarios\",\"/opt/b\","
+                          "\"/opt/b\",\"/opt/Gastos y Centros\",\"/opt/Plan de Cuentas\",\"/opt/Plan de Cuentas\"")
+        << QStringList{"/opt/nomina/Conceptos de Nómina", "/opt/nomina/Bene ficiarios", "/opt/b", "/opt/b",
+                       "/opt/Gastos y Centros", "/opt/Plan de Cuentas", "/opt/Plan de Cuentas"};
+    QTest::newRow("an unquoted blank splits the path and shifts the later labels")
+        << QStringLiteral("/opt/conce,/opt/Bene ficiarios,/opt/b,/opt/b,/opt/gacon,/opt/ctaco,/opt/ctaco")
+        << QStringList{"/opt/conce", "/opt/Bene", "ficiarios", "/opt/b", "/opt/b", "/opt/gacon", "/opt/ctaco"};
+    QTest::newRow("fewer than seven entries leave the last labels unlinked")
+        << QStringLiteral("\"/opt/conce\",\"/opt/bepro\",\"/opt/bepro\"")
+        << QStringList{"/opt/conce", "/opt/bepro", "/opt/bepro", "", "", "", ""};
+    QTest::newRow("an empty entry keeps the later positions")
+        << QStringLiteral("\"/opt/conce\",\"\",\"\",\"\",\"/opt/gacon\",\"/opt/ctaco\",\"/opt/ctaco\"")
+        << QStringList{"/opt/conce", "", "", "", "/opt/gacon", "/opt/ctaco", "/opt/ctaco"};
+}
+
+void TestCompanyChange::answersArmTheLabelsByPosition()
+{
+    QFETCH(QString, paths);
+    QFETCH(QStringList, linked);
+    PathServer::install();
+    PathServer::answer = QVariantList{paths};
+    ScreenSession session(Backend::SQLite, 1);
+    QVERIFY2(session.isValid(), qPrintable(session.errorString()));
+    QCOMPARE(linkedPrograms(session), QStringList(7));
+
+    session.switchCompany(2);
+    QVERIFY(ScreenTest::shownErrors().isEmpty());
+    QCOMPARE(linkedPrograms(session), linked);
+}
+
+void TestCompanyChange::answerThatIsNoArrayStopsBeforeTheHeader()
+{
+    PathServer::install();
+    PathServer::answer = QVariantList{QStringLiteral("\"/opt/uno\",\"/opt/dos\"")};
+    ScreenSession session(Backend::SQLite, 1);
+    QVERIFY2(session.isValid(), qPrintable(session.errorString()));
+    session.switchCompany(2);
+    QCOMPARE(DtmReporte->QryGnEmpre->fieldByName(QStringLiteral("NOM_EMPR"))->asString().trimmed(),
+             QStringLiteral("COMERCIALIZADORA LOS CEDROS LTDA."));
+
+    PathServer::answer = QStringLiteral("\"/opt/otro\"");
+    session.switchCompany(1);
+    QCOMPARE(ScreenTest::shownErrors().size(), 1);
+    QVERIFY2(ScreenTest::shownErrors().first().contains(QStringLiteral("arreglo")),
+             qPrintable(ScreenTest::shownErrors().first()));
+    // The company did change, the rest of the handler did not run.
+    QCOMPARE(Application()->tag(), 1);
+    QCOMPARE(session.form().VInfoAyuda1()->programa(session.widget<QLabel>("Lblcod_conc")), QStringLiteral("/opt/uno"));
+    QCOMPARE(DtmReporte->QryGnEmpre->fieldByName(QStringLiteral("NOM_EMPR"))->asString().trimmed(),
+             QStringLiteral("COMERCIALIZADORA LOS CEDROS LTDA."));
+}
+
+void TestCompanyChange::demoServerLinksEveryLabelToItsMasterProgram()
+{
+    SCREEN_SESSION(session, 1);
+    session.switchCompany(2);
+    QVERIFY(ScreenTest::shownErrors().isEmpty());
+    const QString concepts = QStringLiteral("Nómina/Maestros/Conceptos de Nómina");
+    const QString beneficiaries = QStringLiteral("Nómina/Maestros/Beneficiarios");
+    const QString accounts = QStringLiteral("Contabilidad/Maestros/Plan de Cuentas");
+    QCOMPARE(linkedPrograms(session),
+             QStringList({concepts, beneficiaries, beneficiaries, beneficiaries,
+                          QStringLiteral("Nómina/Maestros/Gastos y Centros de Costo"), accounts, accounts}));
+
+    // The counter-account label opens the accounts program on the rule's counter-account.
+    const QString counterAccount = session.field("cod_ctrp")->asString().trimmed();
+    QVERIFY(!counterAccount.isEmpty());
+    QCOMPARE(session.form().VInfoAyuda1()->argumentos(session.widget<QLabel>("Lblcod_ctrp")),
+             QStringList{QStringLiteral("cod_cuen=") + counterAccount});
+}
+
+void TestCompanyChange::listingHeadsWithTheCompanyChosenLast()
+{
+    SCREEN_SESSION(session, 1);
+    session.switchCompany(2);
+    session.tabs().setCurrentIndex(1);
+    QTemporaryDir folder;
+    const QString printed = folder.filePath(QStringLiteral("empresa.pdf"));
+    PrinterSettings::instance().setOutputFileName(printed);
+    session.form().spbReporte()->click();
+    PrinterSettings::instance().setOutputFileName(QString());
+
+    QVERIFY(ScreenTest::shownErrors().isEmpty());
+    const QString text = ScreenTest::pdfText(printed);
+    QVERIFY2(text.contains(QStringLiteral("COMERCIALIZADORA LOS CEDROS LTDA.")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("800456789")));
+    QVERIFY(!text.contains(QStringLiteral("INDUSTRIAS ANDINAS")));
+    QVERIFY(text.contains(QStringLiteral("Cantidad de registros: 3")));
+}
+
+QTEST_MAIN(TestCompanyChange)
+#include "tst_companychange.moc"
