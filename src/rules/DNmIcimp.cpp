@@ -97,10 +97,11 @@ bool found(SClientDataSet *master, const QVariantList &values)
     return master->recordCount() > 0;
 }
 
-QString nameFrom(SClientDataSet *master, const QVariantList &values, const QString &resultField)
+// A master without the code is left empty, and its name field reads as null: an empty name.
+QString nameFrom(SClientDataSet *master, const QVariantList &values, const Field *name)
 {
     DtmGnLibre->ReConsultar(master, values);
-    return master->fieldByName(resultField)->asString();
+    return name->asString();
 }
 
 void refuse(const QString &message)
@@ -114,6 +115,27 @@ Field *addNameField(DataSet *dataSet, const char *name, int size, const char *la
 }
 
 } // namespace
+
+// The fields the rules read and write; all of them persistent, so they live as long as the module.
+struct TDtmNmIcimp::RuleFields {
+    Field *company;
+    Field *item;
+    Field *account;
+    Field *counterAccount;
+    Field *expense;
+    Field *letter;
+    Field *user;
+    Field *time;
+    Field *operation;
+    Field *expenseName;
+    Field *accountName;
+    Field *counterAccountName;
+    Field *itemName;
+    Field *masterExpenseName;
+    Field *masterExpenseType;
+    Field *masterConceptName;
+    Field *masterBeneficiaryName;
+};
 
 TDtmNmIcimp::TDtmNmIcimp(QObject *owner)
     : QObject(owner)
@@ -173,6 +195,15 @@ TDtmNmIcimp::TDtmNmIcimp(QObject *owner)
     addField(QryNmIccco, "COD_CUEN", FieldType::String, 16, Required::Yes, "");
     addField(QryNmIccco, "NOM_CUEN", FieldType::String, 60, Required::Yes, "");
 
+    auto field = [](const DataSet *dataSet, const char *name) { return dataSet->fieldByName(QString::fromLatin1(name)); };
+    m_fields = std::make_unique<RuleFields>(RuleFields{
+        field(QryNmIcimp, "cod_empr"), field(QryNmIcimp, "cod_conc"), field(QryNmIcimp, "cod_cuen"),
+        field(QryNmIcimp, "cod_ctrp"), field(QryNmIcimp, "cod_gast"), field(QryNmIcimp, "tip_conc"),
+        field(QryNmIcimp, "act_usua"), field(QryNmIcimp, "act_hora"), field(QryNmIcimp, "act_esta"),
+        field(QryNmIcimp, "DtfNmbGasto"), field(QryNmIcimp, "DtfNmbCuenta"), field(QryNmIcimp, "DtfNmbContrapa"),
+        field(QryNmIcimp, "DtfNmConcepto"), field(QryNmIcgco, "NOM_GAST"), field(QryNmIcgco, "TIP_GAST"),
+        field(QryNmConce, "NOM_CONC"), field(QryNmBepro, "NOM_PROV")});
+
     QryNmIcimp->setOnNewRecord([this](DataSet *dataSet) { QryNmIcimpNewRecord(dataSet); });
     QryNmIcimp->setAfterEdit([this](DataSet *dataSet) { QryNmIcimpAfterEdit(dataSet); });
     QryNmIcimp->setBeforePost([this](DataSet *dataSet) { QryNmIcimpBeforePost(dataSet); });
@@ -223,44 +254,46 @@ DataSet *TDtmNmIcimp::requireGeneralDataSet() const
 
 void TDtmNmIcimp::QryNmIcimpNewRecord(DataSet *dataSet)
 {
-    Field *user = dataSet->fieldByName(QStringLiteral("act_usua"));
+    Q_UNUSED(dataSet);
+    const RuleFields &rule = *m_fields;
     const QString userCode = currentUserCode();
-    checkUserCode(user, userCode);
-    dataSet->fieldByName(QStringLiteral("cod_empr"))->setAsInteger(currentCompany());
-    user->setAsString(userCode);
-    dataSet->fieldByName(QStringLiteral("act_hora"))->setAsDateTime(QDateTime::currentDateTime());
-    dataSet->fieldByName(QStringLiteral("act_esta"))->setAsString(QStringLiteral("A"));
+    checkUserCode(rule.user, userCode);
+    rule.company->setAsInteger(currentCompany());
+    rule.user->setAsString(userCode);
+    rule.time->setAsDateTime(QDateTime::currentDateTime());
+    rule.operation->setAsString(QStringLiteral("A"));
 }
 
 void TDtmNmIcimp::QryNmIcimpAfterEdit(DataSet *dataSet)
 {
-    Field *user = dataSet->fieldByName(QStringLiteral("act_usua"));
+    const RuleFields &rule = *m_fields;
     const QString userCode = currentUserCode();
     try {
-        checkUserCode(user, userCode);
+        checkUserCode(rule.user, userCode);
     } catch (...) {
         dataSet->cancel();
         throw;
     }
-    user->setAsString(userCode);
-    dataSet->fieldByName(QStringLiteral("act_hora"))->setAsDateTime(QDateTime::currentDateTime());
-    dataSet->fieldByName(QStringLiteral("act_esta"))->setAsString(QStringLiteral("M"));
+    rule.user->setAsString(userCode);
+    rule.time->setAsDateTime(QDateTime::currentDateTime());
+    rule.operation->setAsString(QStringLiteral("M"));
 }
 
 void TDtmNmIcimp::QryNmIcimpBeforePost(DataSet *dataSet)
 {
+    const RuleFields &rule = *m_fields;
     const int company = currentCompany();
-    dataSet->fieldByName(QStringLiteral("tip_conc"))->setAsString(gStTipoConc);
+    rule.letter->setAsString(gStTipoConc);
 
-    if (!found(QryNmIcgco, {company, dataSet->fieldByName(QStringLiteral("cod_gast"))->asInteger()}))
+    if (!found(QryNmIcgco, {company, rule.expense->asInteger()}))
         refuse(expenseMissing);
-    if (!found(QryNmIccco, {company, dataSet->fieldByName(QStringLiteral("cod_cuen"))->asString()}))
+    if (!found(QryNmIccco, {company, rule.account->asString()}))
         refuse(accountMissing);
     // An empty counter-account is looked up as the empty code, like any other.
-    if (!found(QryNmIccco, {company, dataSet->fieldByName(QStringLiteral("cod_ctrp"))->asString()}))
+    if (!found(QryNmIccco, {company, rule.counterAccount->asString()}))
         refuse(counterAccountMissing);
 
-    const int item = dataSet->fieldByName(QStringLiteral("cod_conc"))->asInteger();
+    const int item = rule.item->asInteger();
     if (gStTipoConc == u"C") {
         if (!found(QryNmConce, {company, item}))
             refuse(conceptMissing);
@@ -273,42 +306,43 @@ void TDtmNmIcimp::QryNmIcimpBeforePost(DataSet *dataSet)
     }
 
     if (dataSet->state() == DataSet::State::Insert)
-        checkExpenseRule(dataSet, company);
+        checkExpenseRule(company);
     else if (dataSet->state() == DataSet::State::Edit)
-        checkDuplicate(dataSet, company);
+        checkDuplicate(company);
 }
 
-void TDtmNmIcimp::checkExpenseRule(DataSet *dataSet, int company)
+void TDtmNmIcimp::checkExpenseRule(int company)
 {
+    const RuleFields &rule = *m_fields;
     DataSet *general = requireGeneralDataSet();
     general->close();
     // The expense row the existence check left behind.
-    const QString expenseType = QryNmIcgco->fieldByName(QStringLiteral("TIP_GAST"))->asString();
+    const QString expenseType = rule.masterExpenseType->asString();
     QString statement;
     QString message;
     if (expenseType == u"G") {
-        statement = RuleStatements::generalExpense(dataSet->fieldByName(QStringLiteral("tip_conc"))->asString());
+        statement = RuleStatements::generalExpense(rule.letter->asString());
         message = generalExpenseTaken;
     } else if (expenseType == u"P") {
-        statement = RuleStatements::particularExpense(dataSet->fieldByName(QStringLiteral("tip_conc"))->asString());
+        statement = RuleStatements::particularExpense(rule.letter->asString());
         message = particularExpenseTaken;
     } else {
         return;
     }
     general->setCommandText(statement);
     general->params().byName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(company);
-    general->params().byName(QStringLiteral("P_COD_CONC")).setAsSmallInt(dataSet->fieldByName(QStringLiteral("cod_conc"))->asInteger());
+    general->params().byName(QStringLiteral("P_COD_CONC")).setAsSmallInt(rule.item->asInteger());
     general->open();
     if (general->recordCount() > 0)
         refuse(message);
 }
 
-void TDtmNmIcimp::checkDuplicate(DataSet *dataSet, int company)
+void TDtmNmIcimp::checkDuplicate(int company)
 {
+    const RuleFields &rule = *m_fields;
     bool keyChanged = false;
-    for (const char *name : {"cod_empr", "cod_conc", "cod_gast", "tip_conc"}) {
-        const Field *field = dataSet->fieldByName(QString::fromLatin1(name));
-        if (field->oldValue() != field->newValue()) {
+    for (const Field *key : {rule.company, rule.item, rule.expense, rule.letter}) {
+        if (key->oldValue() != key->newValue()) {
             keyChanged = true;
             break;
         }
@@ -320,9 +354,9 @@ void TDtmNmIcimp::checkDuplicate(DataSet *dataSet, int company)
     general->setCommandText(RuleStatements::duplicate());
     Params &params = general->params();
     params.byName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(company);
-    params.byName(QStringLiteral("P_COD_CONC")).setAsSmallInt(dataSet->fieldByName(QStringLiteral("cod_conc"))->asInteger());
-    params.byName(QStringLiteral("P_COD_GAST")).setAsSmallInt(dataSet->fieldByName(QStringLiteral("cod_gast"))->asInteger());
-    params.byName(QStringLiteral("P_TIP_CONC")).setAsString(dataSet->fieldByName(QStringLiteral("tip_conc"))->asString());
+    params.byName(QStringLiteral("P_COD_CONC")).setAsSmallInt(rule.item->asInteger());
+    params.byName(QStringLiteral("P_COD_GAST")).setAsSmallInt(rule.expense->asInteger());
+    params.byName(QStringLiteral("P_TIP_CONC")).setAsString(rule.letter->asString());
     general->open();
     if (general->recordCount() > 0)
         refuse(duplicateRule);
@@ -330,26 +364,23 @@ void TDtmNmIcimp::checkDuplicate(DataSet *dataSet, int company)
 
 void TDtmNmIcimp::QryNmIcimpCalcFields(DataSet *dataSet)
 {
+    Q_UNUSED(dataSet);
+    const RuleFields &rule = *m_fields;
     const int company = currentCompany();
-    const Field *expense = dataSet->fieldByName(QStringLiteral("cod_gast"));
-    if (!expense->isNull())
-        dataSet->fieldByName(QStringLiteral("DtfNmbGasto"))
-            ->setAsString(nameFrom(QryNmIcgco, {company, expense->asInteger()}, QStringLiteral("NOM_GAST")));
-    const Field *account = dataSet->fieldByName(QStringLiteral("cod_cuen"));
-    if (!account->isNull())
-        dataSet->fieldByName(QStringLiteral("DtfNmbCuenta"))
-            ->setAsString(nameFrom(QryNmIccco, {company, account->asString()}, QStringLiteral("nom_cuen")));
-    const Field *counterAccount = dataSet->fieldByName(QStringLiteral("cod_ctrp"));
-    if (!counterAccount->isNull())
-        dataSet->fieldByName(QStringLiteral("DtfNmbContrapa"))
-            ->setAsString(nameFrom(QryNmIccco, {company, counterAccount->asString()}, QStringLiteral("nom_cuen")));
-
-    const Field *item = dataSet->fieldByName(QStringLiteral("cod_conc"));
-    if (item->isNull())
+    if (!rule.expense->isNull())
+        rule.expenseName->setAsString(nameFrom(QryNmIcgco, {company, rule.expense->asInteger()}, rule.masterExpenseName));
+    if (!rule.account->isNull()) {
+        DtmGnLibre->ReConsultar(QryNmIccco, {company, rule.account->asString()});
+        rule.accountName->setAsString(QryNmIccco->fieldByName(QStringLiteral("nom_cuen"))->asString());
+    }
+    if (!rule.counterAccount->isNull()) {
+        DtmGnLibre->ReConsultar(QryNmIccco, {company, rule.counterAccount->asString()});
+        rule.counterAccountName->setAsString(QryNmIccco->fieldByName(QStringLiteral("nom_cuen"))->asString());
+    }
+    if (rule.item->isNull())
         return;
-    Field *itemName = dataSet->fieldByName(QStringLiteral("DtfNmConcepto"));
     if (gStTipoConc == u"C")
-        itemName->setAsString(nameFrom(QryNmConce, {company, item->asInteger()}, QStringLiteral("NOM_CONC")));
+        rule.itemName->setAsString(nameFrom(QryNmConce, {company, rule.item->asInteger()}, rule.masterConceptName));
     else if (gStTipoConc == u"A" || gStTipoConc == u"P" || gStTipoConc == u"O")
-        itemName->setAsString(nameFrom(QryNmBepro, {company, item->asInteger(), gStTipoConc}, QStringLiteral("NOM_PROV")));
+        rule.itemName->setAsString(nameFrom(QryNmBepro, {company, rule.item->asInteger(), gStTipoConc}, rule.masterBeneficiaryName));
 }

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 class DataSet;
 class SClientDataSet;
 class SDCOMConnection;
@@ -25,7 +27,8 @@ class SDCOMConnection;
 // The rules on QryNmIcimp's events take the company from the application object's tag, the
 // user from the maintenance form's CodiUsua (gStCodiUsua while there is no form) and the item
 // type from gStTipoConc, never from the rule itself. They raise Exception with the message the
-// user reads; the dataset calls them directly, so they must never be connected to a signal.
+// user reads; QryNmIcimp calls them directly (they act on its fields whatever dataset they are
+// given), so they must never be connected to a signal.
 class TDtmNmIcimp : public QObject {
     Q_OBJECT
 public:
@@ -73,9 +76,11 @@ public slots:
 
 private:
     DataSet *requireGeneralDataSet() const;
-    void checkExpenseRule(DataSet *dataSet, int company);
-    void checkDuplicate(DataSet *dataSet, int company);
+    void checkExpenseRule(int company);
+    void checkDuplicate(int company);
 
+    struct RuleFields;
+    std::unique_ptr<RuleFields> m_fields;
     QPointer<DataSet> m_general;
 };
 

@@ -73,6 +73,8 @@ private slots:
     void aRepeatedKeyGetsTheDatabaseMessageAndStaysForTheUser();
     void theRequiredFieldCheckAfterwardsNamesTheFieldLabel_data() { addBackendRows(); }
     void theRequiredFieldCheckAfterwardsNamesTheFieldLabel();
+    void aPostWaitsForItsChecksAndTheNamesOfItsLetterOnly_data() { addBackendRows(); }
+    void aPostWaitsForItsChecksAndTheNamesOfItsLetterOnly();
 };
 
 void TestBeforePost::aNewRuleIsRefusedAtItsFirstMissingCode_data()
@@ -416,6 +418,22 @@ void TestBeforePost::theRequiredFieldCheckAfterwardsNamesTheFieldLabel()
     session.typeNew({QStringLiteral("-"), QStringLiteral("10"), QStringLiteral("510506"), QStringLiteral("250505"), {}});
     QCOMPARE(errorOf([&] { session.rules.QryNmIcimp->post(); }), QStringLiteral("El campo 'Concepto' es obligatorio"));
     QCOMPARE(session.rules.QryNmIcimp->state(), DataSet::State::Insert);
+}
+
+void TestBeforePost::aPostWaitsForItsChecksAndTheNamesOfItsLetterOnly()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedMasters(database.database());
+    Session session(database);
+    session.typeNew({QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("510506"), QStringLiteral("250505"), {}});
+    requestLog().clear();
+    session.rules.QryNmIcimp->postAndApply();
+    QStringList sent;
+    for (const Request &request : requestLog())
+        sent << request.provider;
+    // Writing the letter recomputes the four names; then the four checks and one statement.
+    const QStringList names{"DTSPNMICGCO", "DTSPNMICCCO", "DTSPNMICCCO", "DTSPNMCONCE"};
+    QCOMPARE(sent, names + names + QStringList{general});
 }
 
 QTEST_GUILESS_MAIN(TestBeforePost)

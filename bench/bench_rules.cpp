@@ -1,0 +1,391 @@
+// The record rules as a user waits for them, over masters of 100,000 rows each (expenses,
+// accounts, concepts, beneficiaries), beside the floor of the same statements through reused
+// prepared statements of the sqlite3 C API, each in its own implicit transaction:
+//
+//   Post   a valid new concept rule: the stamp when the insertion starts, then posting and
+//          applying it. Posting writes the letter, which recomputes the four names (four
+//          lookups), runs the four existence checks (four lookups) and the particular-expense
+//          statement, then the rule is inserted. The floor runs those nine statements and one
+//          INSERT. Typing the codes in between is not timed (it recomputes the names too).
+//   Names  the four names of one rule when it becomes the current rule; the floor runs the
+//          four lookups.
+
+#include "DNmIcimp.h"
+#include "Database.h"
+#include "Field.h"
+#include "SDCOMConnection.h"
+#include "Ugnnorma.h"
+#include "Usclientdataset.h"
+#include "VNmIcimpDmr.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+constexpr int rowCount = 100000;
+constexpr int codesPerCompany = 25000;  // the integer codes are 16-bit: four companies of them
+constexpr int nameRules = 1000;         // stored rules (of company 2) the names benchmark walks
+constexpr int screenRules = 500;        // rules the posting dataset holds at most
+
+QString databaseFile;
+
+int rowFor(std::int64_t n)
+{
+    return int((n * 7919) % rowCount);
+}
+
+QString accountCode(int row)
+{
+    return QString::number(100000 + row);
+}
+
+// A code of company 1, spread over its 25,000.
+int codeFor(std::int64_t n)
+{
+    return 1 + int((n * 7919) % codesPerCompany);
+}
+
+// The key of the n-th posted rule: every (item, expense) pair once.
+int postedItem(std::int64_t n)
+{
+    return 1 + int(n % codesPerCompany);
+}
+
+int postedExpense(std::int64_t n)
+{
+    return 1 + int((n / codesPerCompany) % codesPerCompany);
+}
+
+void check(int result, int expected, const char *what)
+{
+    if (result != expected) {
+        std::fprintf(stderr, "%s: sqlite3 error %d\n", what, result);
+        std::exit(1);
+    }
+}
+
+void createDatabase()
+{
+    Database::open({QStringLiteral("sqlite"), databaseFile, {}, {}, {}}, InitialData::None);
+    sqlite3 *db = nullptr;
+    check(sqlite3_open(databaseFile.toUtf8().constData(), &db), SQLITE_OK, "open");
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, INI_EMPR) VALUES (1, 'PRIMERA', 1, 'UNO'), "
+                     "(2, 'SEGUNDA', 2, 'DOS'), (3, 'TERCERA', 3, 'TRES'), (4, 'CUARTA', 4, 'CUATRO')",
+                 nullptr, nullptr, nullptr);
+    const char *const inserts[] = {
+        "INSERT INTO NM_CTACO (COD_EMPR, COD_CUEN, NOM_CUEN) VALUES (1, ?1, 'CUENTA AUXILIAR NÚMERO ' || ?1)",
+        "INSERT INTO NM_GACON (COD_EMPR, COD_GAST, NOM_GAST, TIP_GAST) VALUES (?2, ?3, 'CENTRO DE COSTO ' || ?3, 'P')",
+        "INSERT INTO NM_CONCE (COD_EMPR, COD_CONC, NOM_CONC, TIP_CONC) VALUES (?2, ?3, 'CONCEPTO DE NÓMINA ' || ?3, 'D')",
+        "INSERT INTO NM_BEPRO (COD_EMPR, COD_PROV, NOM_PROV, IND_PROV) VALUES (?2, ?3, 'BENEFICIARIO ' || ?3, 'A')",
+    };
+    for (const char *text : inserts) {
+        sqlite3_stmt *statement = nullptr;
+        check(sqlite3_prepare_v2(db, text, -1, &statement, nullptr), SQLITE_OK, text);
+        for (int row = 0; row < rowCount; ++row) {
+            const QByteArray code = accountCode(row).toUtf8();
+            sqlite3_bind_text(statement, 1, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(statement, 2, 1 + row / codesPerCompany);
+            sqlite3_bind_int(statement, 3, 1 + row % codesPerCompany);
+            check(sqlite3_step(statement), SQLITE_DONE, text);
+            sqlite3_reset(statement);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_stmt *rule = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_CTRP, COD_GAST, TIP_CONC, ACT_USUA, "
+                             "ACT_HORA, ACT_ESTA) VALUES (2, ?, ?, ?, ?, 'C', 'PRUEBA', '2024-02-01 08:00:00.000', 'A')",
+                             -1, &rule, nullptr),
+          SQLITE_OK, "rule");
+    for (int n = 0; n < nameRules; ++n) {
+        const QByteArray account = accountCode(rowFor(n)).toUtf8();
+        const QByteArray counterAccount = accountCode(rowFor(n + 1)).toUtf8();
+        sqlite3_bind_int(rule, 1, n + 1);
+        sqlite3_bind_text(rule, 2, account.constData(), int(account.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(rule, 3, counterAccount.constData(), int(counterAccount.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(rule, 4, codeFor(n));
+        check(sqlite3_step(rule), SQLITE_DONE, "rule");
+        sqlite3_reset(rule);
+    }
+    sqlite3_finalize(rule);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// The floor: the same statements through the sqlite3 C API, prepared once.
+class Floor {
+public:
+    Floor()
+    {
+        sqlite3_open_v2(databaseFile.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(m_db, 5000);
+        sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+        m_expense = prepare("SELECT COD_GAST, NOM_GAST, TIP_GAST FROM NM_GACON WHERE COD_EMPR = ? AND COD_GAST = ?");
+        m_account = prepare("SELECT COD_CUEN, NOM_CUEN\r\nFROM NM_CTACO\r\nWHERE COD_EMPR = ?\r\n  AND COD_CUEN = ?\r\n");
+        m_concept = prepare("SELECT COD_CONC, NOM_CONC FROM NM_CONCE WHERE COD_EMPR = ? AND COD_CONC = ?");
+        m_particular = prepare(" SELECT A.COD_EMPR    FROM NM_ICIMP A, NM_GACON B   WHERE A.COD_EMPR = B.COD_EMPR     AND "
+                               "A.COD_GAST = B.COD_GAST     AND B.TIP_GAST = 'G'    AND A.COD_EMPR = ?     AND A.COD_CONC = "
+                               "?     AND A.TIP_CONC = 'O'");
+        m_insert = prepare("INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_CTRP, COD_GAST, TIP_CONC, NIT_BENE, "
+                           "OBS_ERVA, ACT_USUA, ACT_HORA, ACT_ESTA, CAS_CONT) VALUES (?, ?, ?, ?, ?, 'O', ?, ?, ?, ?, ?, ?)");
+    }
+    ~Floor()
+    {
+        for (sqlite3_stmt *statement : {m_expense, m_account, m_concept, m_particular, m_insert})
+            sqlite3_finalize(statement);
+        sqlite3_close(m_db);
+    }
+
+    // Rows found by the four name lookups.
+    int names(int expense, const QByteArray &account, const QByteArray &counterAccount, int item)
+    {
+        return lookup(m_expense, expense) + lookup(m_account, account) + lookup(m_account, counterAccount)
+            + lookup(m_concept, item);
+    }
+
+    int particularExpenseRules(int item) { return lookup(m_particular, item); }
+
+    void insert(int item, int expense, const QByteArray &account, const QByteArray &counterAccount)
+    {
+        const QByteArray time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+        sqlite3_bind_int(m_insert, 1, 1);
+        sqlite3_bind_int(m_insert, 2, item);
+        sqlite3_bind_text(m_insert, 3, account.constData(), int(account.size()), SQLITE_STATIC);
+        sqlite3_bind_text(m_insert, 4, counterAccount.constData(), int(counterAccount.size()), SQLITE_STATIC);
+        sqlite3_bind_int(m_insert, 5, expense);
+        sqlite3_bind_null(m_insert, 6);
+        sqlite3_bind_null(m_insert, 7);
+        sqlite3_bind_text(m_insert, 8, "PRUEBA", 6, SQLITE_STATIC);
+        sqlite3_bind_text(m_insert, 9, time.constData(), int(time.size()), SQLITE_STATIC);
+        sqlite3_bind_text(m_insert, 10, "A", 1, SQLITE_STATIC);
+        sqlite3_bind_null(m_insert, 11);
+        check(sqlite3_step(m_insert), SQLITE_DONE, "floor insert");
+        sqlite3_reset(m_insert);
+    }
+
+private:
+    sqlite3_stmt *prepare(const char *text)
+    {
+        sqlite3_stmt *statement = nullptr;
+        check(sqlite3_prepare_v2(m_db, text, -1, &statement, nullptr), SQLITE_OK, text);
+        return statement;
+    }
+
+    int lookup(sqlite3_stmt *statement, int code)
+    {
+        sqlite3_bind_int(statement, 1, 1);
+        sqlite3_bind_int(statement, 2, code);
+        return rows(statement);
+    }
+
+    int lookup(sqlite3_stmt *statement, const QByteArray &code)
+    {
+        sqlite3_bind_int(statement, 1, 1);
+        sqlite3_bind_text(statement, 2, code.constData(), int(code.size()), SQLITE_STATIC);
+        return rows(statement);
+    }
+
+    static int rows(sqlite3_stmt *statement)
+    {
+        int found = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_text(statement, 1));
+            ++found;
+        }
+        sqlite3_reset(statement);
+        return found;
+    }
+
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_expense = nullptr;
+    sqlite3_stmt *m_account = nullptr;
+    sqlite3_stmt *m_concept = nullptr;
+    sqlite3_stmt *m_particular = nullptr;
+    sqlite3_stmt *m_insert = nullptr;
+};
+
+// The data module on the server, as the maintenance screen sets it up: current company 1,
+// the concepts tab, the general-purpose dataset of the base form.
+struct Rules {
+    Rules()
+    {
+        gStProtocolo = QStringLiteral("sqlite");
+        gStParSrv = databaseFile;
+        gStCodiUsua = QStringLiteral("PRUEBA");
+        gStTipoConc = QStringLiteral("C");
+        HostApplication::instance()->setTag(1);
+        connection.setServerGUID(VNmIcimpDmr::classId());
+        connection.setServerName(VNmIcimpDmr::programId());
+        module.setRemoteServer(&connection);
+        general.setRemoteServer(&connection);
+        general.setProviderName(QStringLiteral("DtsPGeneral"));
+        module.setGeneralDataSet(&general);
+    }
+    ~Rules()
+    {
+        module.setRemoteServer(nullptr);
+        general.setRemoteServer(nullptr);
+    }
+
+    Field *field(const char *name) const { return module.QryNmIcimp->fieldByName(QString::fromLatin1(name)); }
+
+    SDCOMConnection connection;
+    TDtmNmIcimp module;
+    SClientDataSet general;
+};
+
+std::int64_t postedRules = 0;
+std::int64_t floorRules = 0;
+
+void postFloor(benchmark::State &state)
+{
+    Floor floor;
+    for (auto _ : state) {
+        const std::int64_t n = floorRules++;
+        const int item = postedItem(n);
+        const int expense = postedExpense(n);
+        const QByteArray account = accountCode(rowFor(n)).toUtf8();
+        const QByteArray counterAccount = accountCode(rowFor(n + 1)).toUtf8();
+        int found = floor.names(expense, account, counterAccount, item);
+        found += floor.names(expense, account, counterAccount, item);
+        if (found != 8 || floor.particularExpenseRules(item) != 0) {
+            state.SkipWithError("a lookup did not find its row");
+            break;
+        }
+        floor.insert(item, expense, account, counterAccount);
+    }
+}
+
+void postRule(benchmark::State &state)
+{
+    Rules rules;
+    DataSet *dataSet = rules.module.QryNmIcimp;
+    dataSet->setFilter(QStringLiteral("cod_empr = 1"));
+    dataSet->open();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(databaseFile.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    for (auto _ : state) {
+        const std::int64_t n = postedRules++;
+        dataSet->append();
+        state.PauseTiming();
+        // A screen shows the rules of one company and tab, a few hundred at most: the posted
+        // rules are cleared now and then, so that the dataset keeps that size.
+        if (n % screenRules == screenRules - 1) {
+            dataSet->cancel();
+            dataSet->close();
+            sqlite3_exec(db, "DELETE FROM NM_ICIMP WHERE COD_EMPR = 1", nullptr, nullptr, nullptr);
+            dataSet->open();
+            dataSet->append();
+        }
+        rules.field("cod_conc")->setAsInteger(postedItem(n));
+        rules.field("cod_gast")->setAsInteger(postedExpense(n));
+        rules.field("cod_cuen")->setAsString(accountCode(rowFor(n)));
+        rules.field("cod_ctrp")->setAsString(accountCode(rowFor(n + 1)));
+        state.ResumeTiming();
+        try {
+            dataSet->postAndApply();
+        } catch (const std::exception &error) {
+            state.SkipWithError(error.what());
+            break;
+        }
+    }
+    sqlite3_close(db);
+}
+
+void namesFloor(benchmark::State &state)
+{
+    Floor floor;
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        const int rule = int(n++ % nameRules);
+        const QByteArray account = accountCode(rowFor(rule)).toUtf8();
+        const QByteArray counterAccount = accountCode(rowFor(rule + 1)).toUtf8();
+        if (floor.names(codeFor(rule), account, counterAccount, rule + 1) != 4) {
+            state.SkipWithError("a lookup did not find its row");
+            break;
+        }
+    }
+}
+
+void namesOfRule(benchmark::State &state)
+{
+    Rules rules;
+    DataSet *dataSet = rules.module.QryNmIcimp;
+    dataSet->setFilter(QStringLiteral("cod_empr = 2"));
+    dataSet->open();
+    const Field *names[] = {rules.field("DtfNmbGasto"), rules.field("DtfNmbCuenta"), rules.field("DtfNmbContrapa"),
+                            rules.field("DtfNmConcepto")};
+    for (auto _ : state) {
+        dataSet->next();
+        if (dataSet->eof())
+            dataSet->first();
+        for (const Field *name : names) {
+            if (name->isNull()) {
+                state.SkipWithError("a name was not found");
+                return;
+            }
+        }
+    }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> timePerIteration;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Iteration && !timePerIteration.count(run.run_name.str()))
+                timePerIteration[run.run_name.str()] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                timePerIteration[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatio(const char *what, const std::string &ours, const std::string &floor, double target) const
+    {
+        const auto found = timePerIteration.find(ours);
+        const auto base = timePerIteration.find(floor);
+        if (found != timePerIteration.end() && base != timePerIteration.end() && base->second > 0)
+            std::printf("%s: ours / floor = %.2f (target: at most %.2f)\n", what, found->second / base->second, target);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QTemporaryDir folder;
+    databaseFile = folder.filePath(QStringLiteral("reglas.sqlite"));
+    createDatabase();
+    VNmIcimpDmr::registerClass();
+
+    benchmark::RegisterBenchmark("NamesOfOneRule/sqlite3_reused_statements", namesFloor)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("NamesOfOneRule/QryNmIcimpCalcFields", namesOfRule)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("PostNewRule/sqlite3_reused_statements", postFloor)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("PostNewRule/postAndApply", postRule)->Unit(benchmark::kMicrosecond);
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    reporter.printRatio("Names of one rule", "NamesOfOneRule/QryNmIcimpCalcFields", "NamesOfOneRule/sqlite3_reused_statements", 1.5);
+    reporter.printRatio("Posting a new rule", "PostNewRule/postAndApply", "PostNewRule/sqlite3_reused_statements", 2.0);
+    return 0;
+}
