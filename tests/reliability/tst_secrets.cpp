@@ -5,6 +5,7 @@
 
 #include "RuleSession.h"
 
+#include "Schema.h"
 #include "TestDatabase.h"
 
 #include <QDirIterator>
@@ -75,16 +76,14 @@ QString filesHolding(const QString &folder, const QByteArray &needle)
 QString valuesHolding(RuleSession &session, const QString &needle)
 {
     QStringList found;
-    const QStringList tables = {QStringLiteral("GN_EMPRE"), QStringLiteral("NM_ICIMP"), QStringLiteral("NM_CONCE"),
-                                QStringLiteral("NM_BEPRO"), QStringLiteral("NM_GACON"), QStringLiteral("NM_CTACO"),
-                                QStringLiteral("GN_PROGR")};
-    for (const QString &table : tables) {
-        const DataPacket packet
-            = session.server().provider(QStringLiteral("DtsPTemporal"))->execute(QStringLiteral("SELECT * FROM ") + table, {});
+    for (const SchemaTable &table : Schema::tables()) {
+        const DataPacket packet = session.server()
+                                      .provider(QStringLiteral("DtsPTemporal"))
+                                      ->execute(QStringLiteral("SELECT * FROM ") + table.name, {});
         for (const QVariantList &row : packet.rows)
             for (const QVariant &value : row)
-                if (value.toString().contains(needle))
-                    found << table;
+                if (value.toString().contains(needle) || value.toByteArray().contains(needle.toUtf8()))
+                    found << table.name;
     }
     return found.join(u' ');
 }
