@@ -272,9 +272,14 @@ QString TDtmReporte::printListingPdf(const QString &fileName, const QString &ite
         if (!rules->remoteServer())
             DtmNmIcimp->setRemoteServer(connection);
 
-        rules->setFilter(QStringLiteral("tip_conc = '%1'").arg(itemType));
-        rules->setFiltered(true);
-        gStTipoConc = itemType;
+        if (FrmNmIcimp) {
+            // The screen chooses the rules as a click on the item type's tab would.
+            FrmNmIcimp->selectItemType(itemType);
+        } else {
+            rules->setFilter(QStringLiteral("tip_conc = '%1'").arg(itemType));
+            rules->setFiltered(true);
+            gStTipoConc = itemType;
+        }
         if (!rules->isActive())
             rules->open();
 

@@ -386,13 +386,20 @@ void TestListing::valueHandler()
     QFETCH(QVariant, expected);
 
     gStCodiUsua = QStringLiteral("JPEREZ");
+    // The maintenance form reads its company list when it is made.
+    TestDatabase database(Backend::SQLite, Content::Demo);
+    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    database.applyToLoginGlobals();
     DtmNmIcimp = new TDtmNmIcimp;
     TDtmReporte module;
+    // The form reaches the report module through its reference, as after a load.
+    DtmReporte = &module;
     FrmNmIcimp = new TFrmNmIcimp;
     QVariant value = 7; // untouched unless answered
     module.frxRptNmIcimpGetValue(name, value);
     delete FrmNmIcimp;
     FrmNmIcimp = nullptr;
+    DtmReporte = nullptr;
     delete DtmNmIcimp;
     DtmNmIcimp = nullptr;
     QCOMPARE(value, expected);
@@ -400,14 +407,19 @@ void TestListing::valueHandler()
 
 void TestListing::footerShowsUserAndProgram()
 {
+    TestDatabase database(Backend::SQLite, Content::Demo);
+    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    database.applyToLoginGlobals();
     DtmNmIcimp = new TDtmNmIcimp;
     Listing listing(2);
+    DtmReporte = &listing.module;
     FrmNmIcimp = new TFrmNmIcimp;
     // The user's code as the host holds it when the listing runs, not when the form was made.
     gStCodiUsua = QStringLiteral("MGOMEZ");
     const auto pages = listing.pages();
     delete FrmNmIcimp;
     FrmNmIcimp = nullptr;
+    DtmReporte = nullptr;
     delete DtmNmIcimp;
     DtmNmIcimp = nullptr;
 

@@ -49,8 +49,8 @@ struct Rule {
     QString counterAccount;
 };
 
-// The rules of one item type, as the demo database holds them.
-QList<Rule> rulesOf(const QString &sqliteFile, const QString &itemType)
+// The rules of one company and item type, as the demo database holds them.
+QList<Rule> rulesOf(const QString &sqliteFile, int company, const QString &itemType)
 {
     QList<Rule> rules;
     const QString connection = QStringLiteral("listing-check");
@@ -60,7 +60,9 @@ QList<Rule> rulesOf(const QString &sqliteFile, const QString &itemType)
         if (database.open()) {
             QSqlQuery query(database);
             query.prepare(QStringLiteral(
-                "SELECT COD_CONC, COD_GAST, COD_CUEN, COD_CTRP FROM NM_ICIMP WHERE TIP_CONC = ?"));
+                "SELECT COD_CONC, COD_GAST, COD_CUEN, COD_CTRP FROM NM_ICIMP"
+                " WHERE COD_EMPR = ? AND TIP_CONC = ?"));
+            query.addBindValue(company);
             query.addBindValue(itemType);
             query.exec();
             while (query.next()) {
@@ -116,7 +118,7 @@ void TestListingPdf::listingOfATab()
 
     const QString text = pdfText(file);
     QVERIFY(!text.isEmpty());
-    const QList<Rule> rules = rulesOf(database.sqliteFile(), tab);
+    const QList<Rule> rules = rulesOf(database.sqliteFile(), company, tab);
     QVERIFY(!rules.isEmpty());
     for (const QString &piece :
         { name, "NIT: " + nit, QStringLiteral("NOMINA - Imputación Contable"),
