@@ -86,6 +86,38 @@ void openFloor(benchmark::State &state)
     sqlite3_close(db);
 }
 
+// Rungs between floor and lookup: the server's provider alone, then a client dataset opening
+// through it, show where the time of the opening goes.
+void openProvider(benchmark::State &state)
+{
+    VNmIcimpDmr server({QStringLiteral("sqlite"), databaseFile, {}, {}, {}});
+    DataProvider *provider = server.provider(QStringLiteral("DtsPTemporal"));
+    qsizetype rows = 0;
+    for (auto _ : state)
+        rows = provider->execute(QString::fromLatin1(statement), {}).rows.size();
+    if (rows != rowCount)
+        state.SkipWithError("the provider did not return every account");
+}
+
+void openDataSet(benchmark::State &state)
+{
+    gStProtocolo = QStringLiteral("sqlite");
+    gStParSrv = databaseFile;
+    SDCOMConnection connection;
+    connection.setServerGUID(VNmIcimpDmr::classId());
+    connection.setServerName(VNmIcimpDmr::programId());
+    SClientDataSet dataSet;
+    dataSet.setRemoteServer(&connection);
+    dataSet.setProviderName(QStringLiteral("DtsPTemporal"));
+    dataSet.setCommandText(QString::fromLatin1(statement));
+    for (auto _ : state) {
+        dataSet.close();
+        dataSet.open();
+    }
+    if (dataSet.recordCount() != rowCount)
+        state.SkipWithError("the dataset did not hold every account");
+}
+
 // The lookup button of the account field, as the maintenance form fills it for company 1.
 struct Lookup {
     Lookup()
@@ -204,6 +236,8 @@ int main(int argc, char **argv)
     createDatabase();
 
     benchmark::RegisterBenchmark("OpenAccountLookup/sqlite3_select_floor", openFloor)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("OpenAccountLookup/provider_execute", openProvider)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("OpenAccountLookup/CdsTmp_open", openDataSet)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("OpenAccountLookup/MostrarCaptura", openLookup)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("SearchKeystroke/plain_scan_floor", keystrokeFloor)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("SearchKeystroke/edtBusquedaChange", keystroke)->Unit(benchmark::kMicrosecond);
