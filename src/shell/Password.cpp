@@ -1,5 +1,8 @@
 #include "Password.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -49,8 +52,16 @@ QString readWithoutEcho(const QString &prompt)
 
 QString resolvePassword(const QString &role, const QString &server)
 {
-    if (qEnvironmentVariableIsSet("VARDEL_PASSWORD"))
-        return qEnvironmentVariable("VARDEL_PASSWORD");
+    if (qEnvironmentVariableIsSet("VARDEL_PASSWORD")) {
+        const QString password = qEnvironmentVariable("VARDEL_PASSWORD");
+        // Read once, then gone from the environment, so that neither a program the screen
+        // starts nor a look at the process's environment (/proc/<pid>/environ shows the block
+        // the process started with, so the text is blanked in place) finds it.
+        if (char *text = std::getenv("VARDEL_PASSWORD"))
+            std::memset(text, 0, std::strlen(text));
+        qunsetenv("VARDEL_PASSWORD");
+        return password;
+    }
     if (libpqHasPassword() || !isatty(STDIN_FILENO))
         return QString();
     const QString who = role.isEmpty() ? server : role + u'@' + server;

@@ -1,4 +1,7 @@
+#include "Password.h"
 #include "ShellOptions.h"
+
+#include <QFile>
 
 #include <QTest>
 
@@ -12,7 +15,20 @@ private slots:
     void defaultsAndOptions();
     void refusedOptions_data();
     void refusedOptions();
+    void passwordLeavesTheEnvironmentOnceRead();
 };
+
+void TestShellOptions::passwordLeavesTheEnvironmentOnceRead()
+{
+    const QByteArray secret = "Cl4ve-De-Prueba-7731";
+    qputenv("VARDEL_PASSWORD", secret);
+    QCOMPARE(resolvePassword(QStringLiteral("ana"), QStringLiteral("db")), QString::fromLatin1(secret));
+    QVERIFY(!qEnvironmentVariableIsSet("VARDEL_PASSWORD"));
+    // Programs started from here inherit nothing of it, and neither does a look at the process.
+    QFile environment(QStringLiteral("/proc/self/environ"));
+    QVERIFY(environment.open(QIODevice::ReadOnly));
+    QVERIFY(!environment.readAll().contains(secret));
+}
 
 void TestShellOptions::databaseMapsOntoTheLogin_data()
 {
