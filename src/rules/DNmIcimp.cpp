@@ -104,6 +104,14 @@ QString nameFrom(SClientDataSet *master, const QVariantList &values, const Field
     return name->asString();
 }
 
+// An empty code is asked for as the empty text, which a backend binds as '' (a null string
+// would reach some as NULL, which matches nothing).
+QString codeText(const Field *field)
+{
+    const QString text = field->asString();
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 void refuse(const QString &message)
 {
     throw Exception(message);
@@ -287,10 +295,10 @@ void TDtmNmIcimp::QryNmIcimpBeforePost(DataSet *dataSet)
 
     if (!found(QryNmIcgco, {company, rule.expense->asInteger()}))
         refuse(expenseMissing);
-    if (!found(QryNmIccco, {company, rule.account->asString()}))
+    if (!found(QryNmIccco, {company, codeText(rule.account)}))
         refuse(accountMissing);
     // An empty counter-account is looked up as the empty code, like any other.
-    if (!found(QryNmIccco, {company, rule.counterAccount->asString()}))
+    if (!found(QryNmIccco, {company, codeText(rule.counterAccount)}))
         refuse(counterAccountMissing);
 
     const int item = rule.item->asInteger();

@@ -73,6 +73,8 @@ private slots:
     void aRepeatedKeyGetsTheDatabaseMessageAndStaysForTheUser();
     void theRequiredFieldCheckAfterwardsNamesTheFieldLabel_data() { addBackendRows(); }
     void theRequiredFieldCheckAfterwardsNamesTheFieldLabel();
+    void anEmptyCounterAccountPassesWhenTheMasterHasTheEmptyCode_data() { addBackendRows(); }
+    void anEmptyCounterAccountPassesWhenTheMasterHasTheEmptyCode();
     void aPostWaitsForItsChecksAndTheNamesOfItsLetterOnly_data() { addBackendRows(); }
     void aPostWaitsForItsChecksAndTheNamesOfItsLetterOnly();
 };
@@ -418,6 +420,17 @@ void TestBeforePost::theRequiredFieldCheckAfterwardsNamesTheFieldLabel()
     session.typeNew({QStringLiteral("-"), QStringLiteral("10"), QStringLiteral("510506"), QStringLiteral("250505"), {}});
     QCOMPARE(errorOf([&] { session.rules.QryNmIcimp->post(); }), QStringLiteral("El campo 'Concepto' es obligatorio"));
     QCOMPARE(session.rules.QryNmIcimp->state(), DataSet::State::Insert);
+}
+
+void TestBeforePost::anEmptyCounterAccountPassesWhenTheMasterHasTheEmptyCode()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedMasters(database.database());
+    run(database.database(), QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '', 'SIN CONTRAPARTIDA')"));
+    Session session(database);
+    session.typeNew({QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("510506"), QStringLiteral("-"), {}});
+    QCOMPARE(errorOf([&] { session.rules.QryNmIcimp->postAndApply(); }), QString());
+    QCOMPARE(rulesInDatabase(database.database()), 1);
 }
 
 void TestBeforePost::aPostWaitsForItsChecksAndTheNamesOfItsLetterOnly()
