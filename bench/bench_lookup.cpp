@@ -31,7 +31,8 @@
 namespace {
 
 constexpr int rowCount = 100000;
-const char *const statement = "select cod_cuen, nom_cuen\r\nfrom nm_ctaco\r\nwhere cod_empr = 1\r\n";
+const char *const statement
+    = "select cod_cuen, nom_cuen\r\nfrom nm_ctaco\r\nwhere cod_empr = 1\r\n";
 
 QString databaseFile;
 
@@ -42,17 +43,18 @@ QString accountName(int row)
 
 // Two texts typed in turn, each found only near the end of the chart: every keystroke scans
 // almost all the rows.
-const QString searches[] = {QStringLiteral("cuenta auxiliar número 09999"),
-                            QStringLiteral("cuenta auxiliar número 09998")};
+const QString searches[] = { QStringLiteral("cuenta auxiliar número 09999"),
+    QStringLiteral("cuenta auxiliar número 09998") };
 
 void createDatabase()
 {
-    Database::open({QStringLiteral("sqlite"), databaseFile, {}, {}, {}}, InitialData::None);
+    Database::open({ QStringLiteral("sqlite"), databaseFile, {}, {}, {} }, InitialData::None);
     sqlite3 *db = nullptr;
     sqlite3_open(databaseFile.toUtf8().constData(), &db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO NM_CTACO (COD_EMPR, COD_CUEN, NOM_CUEN) VALUES (1, ?, ?)", -1, &insert, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO NM_CTACO (COD_EMPR, COD_CUEN, NOM_CUEN) VALUES (1, ?, ?)",
+        -1, &insert, nullptr);
     for (int row = 0; row < rowCount; ++row) {
         const QByteArray code = QString::number(100000 + row).toUtf8();
         const QByteArray name = accountName(row).toUtf8();
@@ -90,7 +92,7 @@ void openFloor(benchmark::State &state)
 // through it, show where the time of the opening goes.
 void openProvider(benchmark::State &state)
 {
-    VNmIcimpDmr server({QStringLiteral("sqlite"), databaseFile, {}, {}, {}});
+    VNmIcimpDmr server({ QStringLiteral("sqlite"), databaseFile, {}, {}, {} });
     DataProvider *provider = server.provider(QStringLiteral("DtsPTemporal"));
     qsizetype rows = 0;
     for (auto _ : state)
@@ -128,12 +130,12 @@ struct Lookup {
         connection.setServerName(VNmIcimpDmr::programId());
         button.setObjectName(QStringLiteral("VPFldcod_cuen"));
         button.setRemoteServer(&connection);
-        button.setSql({QStringLiteral("select cod_cuen, nom_cuen"), QStringLiteral("from nm_ctaco"),
-                       QStringLiteral("where cod_empr = 1")});
-        button.setVariables({QStringLiteral("cod_cuen")});
-        button.setDestino({QStringLiteral("cod_cuen")});
+        button.setSql({ QStringLiteral("select cod_cuen, nom_cuen"),
+            QStringLiteral("from nm_ctaco"), QStringLiteral("where cod_empr = 1") });
+        button.setVariables({ QStringLiteral("cod_cuen") });
+        button.setDestino({ QStringLiteral("cod_cuen") });
         button.setTitulo(QStringLiteral(" Lista de Cuentas Contables"));
-        button.setTitulos({QStringLiteral("Código"), QStringLiteral("Nombre")});
+        button.setTitulos({ QStringLiteral("Código"), QStringLiteral("Nombre") });
         connection.open();
     }
 
@@ -172,7 +174,7 @@ void keystrokeFloor(benchmark::State &state)
     for (auto _ : state) {
         const QString &typed = searches[n++ % 2];
         const auto found = std::find_if(names.cbegin(), names.cend(),
-                                        [&](const QString &name) { return name.startsWith(typed, Qt::CaseInsensitive); });
+            [&](const QString &name) { return name.startsWith(typed, Qt::CaseInsensitive); });
         benchmark::DoNotOptimize(found);
         if (found == names.cend())
             state.SkipWithError("the scan found no account");
@@ -188,7 +190,8 @@ void keystroke(benchmark::State &state)
         std::int64_t n = 0;
         for (auto _ : state)
             dialog.edtBusqueda()->setText(searches[n++ % 2]);
-        const QString reached = dialog.CdsTmp()->fieldByName(QStringLiteral("nom_cuen"))->asString();
+        const QString reached
+            = dialog.CdsTmp()->fieldByName(QStringLiteral("nom_cuen"))->asString();
         if (!reached.startsWith(accountName(99980).left(27)))
             state.SkipWithError("the search did not reach its account");
     });
@@ -212,13 +215,14 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    void printRatio(const char *what, const std::string &ours, const std::string &floor, double target) const
+    void printRatio(
+        const char *what, const std::string &ours, const std::string &floor, double target) const
     {
         const auto o = times.find(ours);
         const auto f = times.find(floor);
         if (o != times.end() && f != times.end() && f->second > 0)
-            std::printf("%s: %s / %s = %.2f (target: at most %.2f)\n", what, ours.c_str(), floor.c_str(),
-                        o->second / f->second, target);
+            std::printf("%s: %s / %s = %.2f (target: at most %.2f)\n", what, ours.c_str(),
+                floor.c_str(), o->second / f->second, target);
     }
 };
 
@@ -230,24 +234,34 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     // Nothing in these lookups is faulty; a message would only stop the run.
-    setLookupMessageSink([](LookupMessageKind, const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
+    setLookupMessageSink([](LookupMessageKind, const QString &text) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
     QTemporaryDir folder;
     databaseFile = folder.filePath(QStringLiteral("cuentas.sqlite"));
     createDatabase();
 
-    benchmark::RegisterBenchmark("OpenAccountLookup/sqlite3_select_floor", openFloor)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("OpenAccountLookup/provider_execute", openProvider)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("OpenAccountLookup/CdsTmp_open", openDataSet)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("OpenAccountLookup/MostrarCaptura", openLookup)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("SearchKeystroke/plain_scan_floor", keystrokeFloor)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("SearchKeystroke/edtBusquedaChange", keystroke)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("OpenAccountLookup/sqlite3_select_floor", openFloor)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("OpenAccountLookup/provider_execute", openProvider)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("OpenAccountLookup/CdsTmp_open", openDataSet)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("OpenAccountLookup/MostrarCaptura", openLookup)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SearchKeystroke/plain_scan_floor", keystrokeFloor)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("SearchKeystroke/edtBusquedaChange", keystroke)
+        ->Unit(benchmark::kMicrosecond);
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    reporter.printRatio("Opening", "OpenAccountLookup/MostrarCaptura", "OpenAccountLookup/sqlite3_select_floor", 2.0);
-    reporter.printRatio("Keystroke", "SearchKeystroke/edtBusquedaChange", "SearchKeystroke/plain_scan_floor", 5.0);
+    reporter.printRatio("Opening", "OpenAccountLookup/MostrarCaptura",
+        "OpenAccountLookup/sqlite3_select_floor", 2.0);
+    reporter.printRatio(
+        "Keystroke", "SearchKeystroke/edtBusquedaChange", "SearchKeystroke/plain_scan_floor", 5.0);
     return 0;
 }

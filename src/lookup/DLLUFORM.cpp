@@ -124,31 +124,71 @@ TCaptura::~TCaptura()
     releaseLookupState();
 }
 
-DataSet *TCaptura::dataSet() const { return FDataSet; }
-TVsCmbCodigo *TCaptura::CmbCampos() const { return m_ui->CmbCampos; }
-QLineEdit *TCaptura::edtBusqueda() const { return m_ui->edtBusqueda; }
-QLineEdit *TCaptura::edtValor() const { return m_ui->edtValor; }
-QToolButton *TCaptura::SpeedButton1() const { return m_ui->SpeedButton1; }
-TVardelDBgrid *TCaptura::DBGrid1() const { return m_ui->DBGrid1; }
-TVNavegador *TCaptura::VNavegador1() const { return m_ui->VNavegador1; }
-QPushButton *TCaptura::BitBtnAceptar() const { return m_ui->BitBtnAceptar; }
-QPushButton *TCaptura::BitBtn2() const { return m_ui->BitBtn2; }
-TVSDBQbe *TCaptura::VSDBQbe1() const { return m_ui->VSDBQbe1; }
-QPushButton *TCaptura::BitBtn3() const { return m_ui->BitBtn3; }
-QLabel *TCaptura::ImgVardel() const { return m_ui->ImgVardel; }
-QLabel *TCaptura::LblVersion() const { return m_ui->LblVersion; }
+DataSet *TCaptura::dataSet() const
+{
+    return FDataSet;
+}
+TVsCmbCodigo *TCaptura::CmbCampos() const
+{
+    return m_ui->CmbCampos;
+}
+QLineEdit *TCaptura::edtBusqueda() const
+{
+    return m_ui->edtBusqueda;
+}
+QLineEdit *TCaptura::edtValor() const
+{
+    return m_ui->edtValor;
+}
+QToolButton *TCaptura::SpeedButton1() const
+{
+    return m_ui->SpeedButton1;
+}
+TVardelDBgrid *TCaptura::DBGrid1() const
+{
+    return m_ui->DBGrid1;
+}
+TVNavegador *TCaptura::VNavegador1() const
+{
+    return m_ui->VNavegador1;
+}
+QPushButton *TCaptura::BitBtnAceptar() const
+{
+    return m_ui->BitBtnAceptar;
+}
+QPushButton *TCaptura::BitBtn2() const
+{
+    return m_ui->BitBtn2;
+}
+TVSDBQbe *TCaptura::VSDBQbe1() const
+{
+    return m_ui->VSDBQbe1;
+}
+QPushButton *TCaptura::BitBtn3() const
+{
+    return m_ui->BitBtn3;
+}
+QLabel *TCaptura::ImgVardel() const
+{
+    return m_ui->ImgVardel;
+}
+QLabel *TCaptura::LblVersion() const
+{
+    return m_ui->LblVersion;
+}
 
 bool TCaptura::MostrarCaptura(TVPField *button)
 {
     FBoAbrir = button->tag() == 0;
     gBtnActual = button;
-    return PrepararCaptura(button->remoteServer(), button->dataSet(), button->sql(), button->variables(),
-        button->destino(), button->valoresLines(), button->titulos(), button->titulo());
+    return PrepararCaptura(button->remoteServer(), button->dataSet(), button->sql(),
+        button->variables(), button->destino(), button->valoresLines(), button->titulos(),
+        button->titulo());
 }
 
-bool TCaptura::PrepararCaptura(SDCOMConnection *connection, DataSet *dataSet, const QStringList &sql,
-    const QStringList &variables, const QStringList &destino, QStringList &valores, const QStringList &titulos,
-    const QString &titulo)
+bool TCaptura::PrepararCaptura(SDCOMConnection *connection, DataSet *dataSet,
+    const QStringList &sql, const QStringList &variables, const QStringList &destino,
+    QStringList &valores, const QStringList &titulos, const QString &titulo)
 {
     bool result = false;
     gBoDobleClic = false;
@@ -338,7 +378,9 @@ void TCaptura::acceptRow()
             const auto match = std::find_if(fields.cbegin(), fields.cend(),
                 [&](const Field *field) { return normalizedName(field->fieldName()) == variable; });
             if (match == fields.cend()) {
-                ShowMessage(QStringLiteral("[Error en VARIABLES][no existe variable <%1> en Query ]").arg(variable));
+                ShowMessage(
+                    QStringLiteral("[Error en VARIABLES][no existe variable <%1> en Query ]")
+                        .arg(variable));
                 return;
             }
             source = *match;
@@ -373,8 +415,8 @@ void TCaptura::acceptRow()
             } else if (Field *looked = m_cdsTmp->findField(Trim(lookUpField))) {
                 button->setValorLookUp(looked->asString());
             } else {
-                ShowErrorMessage(QStringLiteral(" Error de parametrización de componente [") + button->objectName()
-                    + QStringLiteral("] campo LookUpField [") + lookUpField
+                ShowErrorMessage(QStringLiteral(" Error de parametrización de componente [")
+                    + button->objectName() + QStringLiteral("] campo LookUpField [") + lookUpField
                     + QStringLiteral("] no encontrado en query de consulta "));
             }
         }

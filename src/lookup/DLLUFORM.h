@@ -114,9 +114,9 @@ extern TCaptura *Captura;
 // Lookup state of the module, one value for all lookups (they never overlap: the dialog is
 // modal).
 extern QPointer<TVPField> gBtnActual; // the button of the running (or last) lookup
-extern QStringList gSlTitulos;        // that button's Titulos
-extern bool gBoDobleClic;             // the user accepted by double-clicking the grid
-extern QString gStBusqueda;           // the search text before the last keystroke
+extern QStringList gSlTitulos; // that button's Titulos
+extern bool gBoDobleClic; // the user accepted by double-clicking the grid
+extern QString gStBusqueda; // the search text before the last keystroke
 
 // Releases the module's lookup state. The dialog's destruction calls it, so unloading the
 // module (which frees the dialog) leaves nothing behind; an unload path that keeps the dialog

@@ -17,8 +17,9 @@ void show(LookupMessageKind kind, const QString &text)
         return;
     }
     QMessageBox box(kind == LookupMessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
-        kind == LookupMessageKind::Error ? QStringLiteral("Error") : QApplication::applicationDisplayName(), text,
-        QMessageBox::Ok, QApplication::activeWindow());
+        kind == LookupMessageKind::Error ? QStringLiteral("Error")
+                                         : QApplication::applicationDisplayName(),
+        text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 } // namespace

@@ -10,7 +10,8 @@
 namespace {
 [[noreturn]] void refuse(const QString &text, const char *typeName)
 {
-    throw EVariantError(QStringLiteral("El texto '%1' no se puede convertir a %2").arg(text, QLatin1String(typeName)));
+    throw EVariantError(QStringLiteral("El texto '%1' no se puede convertir a %2")
+                            .arg(text, QLatin1String(typeName)));
 }
 } // namespace
 

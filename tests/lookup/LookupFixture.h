@@ -40,7 +40,9 @@ public:
         connection.setServerName(VNmIcimpDmr::programId());
         button.setObjectName(QStringLiteral("VPFldcod_cuen"));
         button.setRemoteServer(&connection);
-        setLookupMessageSink([this](LookupMessageKind kind, const QString &text) { messages.append({kind, text}); });
+        setLookupMessageSink([this](LookupMessageKind kind, const QString &text) {
+            messages.append({ kind, text });
+        });
         setErrorDisplay([this](const QString &text) { errors.append(text); });
     }
 
@@ -60,34 +62,39 @@ public:
     // in the order the demo inserted them.
     void accountLookup(int company, const QString &destination = QStringLiteral("cod_cuen"))
     {
-        button.setSql({QStringLiteral("select cod_cuen, nom_cuen"), QStringLiteral("from nm_ctaco"),
-                       QStringLiteral("where cod_empr = ") + QString::number(company)});
-        button.setVariables({QStringLiteral("cod_cuen")});
-        button.setDestino({destination});
+        button.setSql(
+            { QStringLiteral("select cod_cuen, nom_cuen"), QStringLiteral("from nm_ctaco"),
+                QStringLiteral("where cod_empr = ") + QString::number(company) });
+        button.setVariables({ QStringLiteral("cod_cuen") });
+        button.setDestino({ destination });
         button.setTitulo(QStringLiteral(" Lista de Cuentas Contables"));
-        button.setTitulos({QStringLiteral("Código"), QStringLiteral("Nombre")});
+        button.setTitulos({ QStringLiteral("Código"), QStringLiteral("Nombre") });
     }
 
     // The expense lookup: a numeric code column first.
     void expenseLookup(int company)
     {
-        button.setSql({QStringLiteral("select cod_gast, nom_gast, tip_gast"), QStringLiteral("from nm_gacon"),
-                       QStringLiteral("where cod_empr = ") + QString::number(company)});
-        button.setVariables({QStringLiteral("cod_gast")});
-        button.setDestino({QStringLiteral("cod_gast")});
+        button.setSql({ QStringLiteral("select cod_gast, nom_gast, tip_gast"),
+            QStringLiteral("from nm_gacon"),
+            QStringLiteral("where cod_empr = ") + QString::number(company) });
+        button.setVariables({ QStringLiteral("cod_gast") });
+        button.setDestino({ QStringLiteral("cod_gast") });
         button.setTitulo(QStringLiteral(" Lista de Gastos"));
-        button.setTitulos({QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("Tipo")});
+        button.setTitulos(
+            { QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("Tipo") });
     }
 
     // The concept lookup: numeric codes 1..6 and 20..22 of the demo, by code.
     void conceptLookup(int company)
     {
-        button.setSql({QStringLiteral("select cod_conc, nom_conc, tip_conc"), QStringLiteral("from nm_conce"),
-                       QStringLiteral("where cod_empr = ") + QString::number(company)});
-        button.setVariables({QStringLiteral("cod_conc")});
-        button.setDestino({QStringLiteral("cod_conc")});
+        button.setSql({ QStringLiteral("select cod_conc, nom_conc, tip_conc"),
+            QStringLiteral("from nm_conce"),
+            QStringLiteral("where cod_empr = ") + QString::number(company) });
+        button.setVariables({ QStringLiteral("cod_conc") });
+        button.setDestino({ QStringLiteral("cod_conc") });
         button.setTitulo(QStringLiteral(" Lista de Conceptos"));
-        button.setTitulos({QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("Tipo")});
+        button.setTitulos(
+            { QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("Tipo") });
     }
 
     // Opens the rules of company 1 as the button's target; `edit` puts the first in edit mode.
@@ -96,8 +103,8 @@ public:
         rules.setObjectName(QStringLiteral("QryNmIcimp"));
         rules.setRemoteServer(&connection);
         rules.setProviderName(QStringLiteral("DtsPNmIcimp"));
-        rules.setSql({QStringLiteral("SELECT * FROM NM_ICIMP WHERE COD_EMPR = 1"),
-                      QStringLiteral("ORDER BY COD_CONC, COD_GAST, TIP_CONC")});
+        rules.setSql({ QStringLiteral("SELECT * FROM NM_ICIMP WHERE COD_EMPR = 1"),
+            QStringLiteral("ORDER BY COD_CONC, COD_GAST, TIP_CONC") });
         rules.open();
         if (edit)
             rules.edit();
@@ -122,7 +129,8 @@ public:
             if (modal != shown.data()) {
                 // Never leave a test waiting on a dialog nobody answers.
                 if (clock.elapsed() > 20000 && modal) {
-                    qWarning("Closing a modal dialog the test did not answer: %s", qPrintable(modal->objectName()));
+                    qWarning("Closing a modal dialog the test did not answer: %s",
+                        qPrintable(modal->objectName()));
                     modal->close();
                 }
                 return;

@@ -54,7 +54,8 @@ void TestLookupAccept::theCounterAccountLandsInItsOwnField()
     Field *counterAccount = rules.fieldByName(QStringLiteral("cod_ctrp"));
     counterAccount->setTag(7);
     QList<int> tagsWhileWritten;
-    connect(&rules, &DataSet::dataChanged, this, [&](Field *field) {
+    QObject listening; // gone before the locals its connections write
+    connect(&rules, &DataSet::dataChanged, &listening, [&](Field *field) {
         if (field == counterAccount)
             tagsWhileWritten << field->tag();
     });
@@ -62,12 +63,12 @@ void TestLookupAccept::theCounterAccountLandsInItsOwnField()
     QVERIFY(acceptAccount(fixture));
     QCOMPARE(text(rules, "cod_ctrp"), chosenAccount);
     QCOMPARE(text(rules, "cod_cuen"), account);
-    QCOMPARE(fixture.dialog.valores(), QStringList({chosenAccount}));
-    QCOMPARE(fixture.button.valores(), QStringList({chosenAccount}));
-    QCOMPARE(tagsWhileWritten, QList<int>({1007}));
+    QCOMPARE(fixture.dialog.valores(), QStringList({ chosenAccount }));
+    QCOMPARE(fixture.button.valores(), QStringList({ chosenAccount }));
+    QCOMPARE(tagsWhileWritten, QList<int>({ 1007 }));
     QCOMPARE(counterAccount->tag(), 7);
-    QCOMPARE(fixture.dialog.variables(), QStringList({"COD_CUEN"}));
-    QCOMPARE(fixture.dialog.destino(), QStringList({"COD_CTRP"}));
+    QCOMPARE(fixture.dialog.variables(), QStringList({ "COD_CUEN" }));
+    QCOMPARE(fixture.dialog.destino(), QStringList({ "COD_CTRP" }));
     QCOMPARE(rules.state(), DataSet::State::Edit);
     QCOMPARE(fixture.messageTexts(), QStringList());
     QCOMPARE(fixture.errors, QStringList());
@@ -79,19 +80,19 @@ void TestLookupAccept::namesCompareWithoutCaseOrBlanks()
     QVERIFY2(database.isValid(), qPrintable(database.errorString()));
     Fixture fixture(database);
     fixture.expenseLookup(1);
-    fixture.button.setSql({QStringLiteral("SELECT COD_GAST, NOM_GAST, TIP_GAST"), QStringLiteral("FROM NM_GACON"),
-                           QStringLiteral("WHERE COD_EMPR = 1")});
-    fixture.button.setVariables({QStringLiteral("  Cod_Gast  ")});
-    fixture.button.setDestino({QStringLiteral(" cod_GAST\t")});
+    fixture.button.setSql({ QStringLiteral("SELECT COD_GAST, NOM_GAST, TIP_GAST"),
+        QStringLiteral("FROM NM_GACON"), QStringLiteral("WHERE COD_EMPR = 1") });
+    fixture.button.setVariables({ QStringLiteral("  Cod_Gast  ") });
+    fixture.button.setDestino({ QStringLiteral(" cod_GAST\t") });
     fixture.openRules(true);
     QVERIFY(fixture.runLookup([](TCaptura &dialog) {
         QVERIFY(dialog.CdsTmp()->locate(QStringLiteral("COD_GAST"), 20));
         dialog.BitBtnAceptar()->click();
     }));
     QCOMPARE(fixture.rules.fieldByName(QStringLiteral("cod_gast"))->asInteger(), 20);
-    QCOMPARE(fixture.dialog.variables(), QStringList({"COD_GAST"}));
-    QCOMPARE(fixture.dialog.destino(), QStringList({"COD_GAST"}));
-    QCOMPARE(fixture.button.valores(), QStringList({"20"}));
+    QCOMPARE(fixture.dialog.variables(), QStringList({ "COD_GAST" }));
+    QCOMPARE(fixture.dialog.destino(), QStringList({ "COD_GAST" }));
+    QCOMPARE(fixture.button.valores(), QStringList({ "20" }));
     QCOMPARE(fixture.messageTexts(), QStringList());
 }
 
@@ -109,7 +110,7 @@ void TestLookupAccept::aTargetThatIsBrowsingReceivesNothing()
     QCOMPARE(text(fixture.rules, "cod_cuen"), account);
     QCOMPARE(fixture.rules.state(), DataSet::State::Browse);
     QCOMPARE(fixture.rules.changeCount(), 0);
-    QCOMPARE(fixture.button.valores(), QStringList({chosenAccount}));
+    QCOMPARE(fixture.button.valores(), QStringList({ chosenAccount }));
     QCOMPARE(fixture.button.valorLookUp(), QStringLiteral("previo"));
     QCOMPARE(fixture.messageTexts(), QStringList());
 }
@@ -120,10 +121,10 @@ void TestLookupAccept::withoutATargetOnlyTheValuesListFills()
     QVERIFY2(database.isValid(), qPrintable(database.errorString()));
     Fixture fixture(database);
     fixture.accountLookup(1);
-    fixture.button.setVariables({QStringLiteral("cod_cuen"), QStringLiteral(" Nom_Cuen")});
+    fixture.button.setVariables({ QStringLiteral("cod_cuen"), QStringLiteral(" Nom_Cuen") });
     fixture.button.setDestino({});
     QVERIFY(acceptAccount(fixture));
-    QCOMPARE(fixture.button.valores(), QStringList({chosenAccount, chosenName}));
+    QCOMPARE(fixture.button.valores(), QStringList({ chosenAccount, chosenName }));
     QCOMPARE(fixture.dialog.destino(), QStringList());
     QCOMPARE(fixture.messageTexts(), QStringList());
     QCOMPARE(fixture.errors, QStringList());
@@ -135,14 +136,17 @@ void TestLookupAccept::withoutATargetAVariableTheStatementLacksIsThePlatformsErr
     QVERIFY2(database.isValid(), qPrintable(database.errorString()));
     Fixture fixture(database);
     fixture.accountLookup(1);
-    fixture.button.setVariables({QStringLiteral("cod_cuen"), QStringLiteral("cod_otra"), QStringLiteral("nom_cuen")});
+    fixture.button.setVariables(
+        { QStringLiteral("cod_cuen"), QStringLiteral("cod_otra"), QStringLiteral("nom_cuen") });
     int modalResult = -1;
-    connect(&fixture.dialog, &QDialog::finished, this, [&](int code) { modalResult = code; });
+    QObject listening; // gone before the locals its connections write
+    connect(&fixture.dialog, &QDialog::finished, &listening, [&](int code) { modalResult = code; });
     QVERIFY(acceptAccount(fixture));
     QCOMPARE(modalResult, int(QDialog::Accepted));
-    QCOMPARE(fixture.button.valores(), QStringList({chosenAccount}));
+    QCOMPARE(fixture.button.valores(), QStringList({ chosenAccount }));
     QCOMPARE(fixture.errors.size(), 1);
-    QVERIFY2(fixture.errors.first().contains(QLatin1String("COD_OTRA"), Qt::CaseInsensitive), qPrintable(fixture.errors.first()));
+    QVERIFY2(fixture.errors.first().contains(QLatin1String("COD_OTRA"), Qt::CaseInsensitive),
+        qPrintable(fixture.errors.first()));
     QCOMPARE(fixture.messageTexts(), QStringList());
 }
 
@@ -154,27 +158,31 @@ void TestLookupAccept::faultsOfTheDefinitionAreNamedByLine_data()
     QTest::addColumn<QStringList>("valores");
     QTest::addColumn<bool>("accountWritten");
     QTest::addColumn<bool>("counterAccountWritten");
-    const QStringList untouched {QStringLiteral("anterior")};
+    const QStringList untouched { QStringLiteral("anterior") };
     QTest::newRow("a blank second variable line writes the first and names line 2")
-        << QStringList {"cod_cuen", "  "} << QStringList {"cod_cuen", "cod_ctrp"}
-        << QStringList {"[Error en VARIABLES][Linea (2) vacia ]"} << QStringList {chosenAccount} << true << false;
-    QTest::newRow("a blank first variable line takes nothing and keeps the values list")
-        << QStringList {"", "cod_cuen"} << QStringList {"cod_cuen", "cod_ctrp"}
-        << QStringList {"[Error en VARIABLES][Linea (1) vacia ]"} << untouched << false << false;
-    QTest::newRow("a variable the statement lacks is named and stops")
-        << QStringList {"cod_cuen", " cod_otra", "cod_cuen"} << QStringList {"cod_cuen", "cod_ctrp", "cod_ctrp"}
-        << QStringList {"[Error en VARIABLES][no existe variable <COD_OTRA> en Query ]"} << QStringList {chosenAccount}
+        << QStringList { "cod_cuen", "  " } << QStringList { "cod_cuen", "cod_ctrp" }
+        << QStringList { "[Error en VARIABLES][Linea (2) vacia ]" } << QStringList { chosenAccount }
         << true << false;
+    QTest::newRow("a blank first variable line takes nothing and keeps the values list")
+        << QStringList { "", "cod_cuen" } << QStringList { "cod_cuen", "cod_ctrp" }
+        << QStringList { "[Error en VARIABLES][Linea (1) vacia ]" } << untouched << false << false;
+    QTest::newRow("a variable the statement lacks is named and stops")
+        << QStringList { "cod_cuen", " cod_otra", "cod_cuen" }
+        << QStringList { "cod_cuen", "cod_ctrp", "cod_ctrp" }
+        << QStringList { "[Error en VARIABLES][no existe variable <COD_OTRA> en Query ]" }
+        << QStringList { chosenAccount } << true << false;
     QTest::newRow("a blank destination line keeps its value and stops")
-        << QStringList {"cod_cuen", "nom_cuen", "cod_cuen"} << QStringList {"cod_cuen", " ", "cod_ctrp"}
-        << QStringList {"[Error en DESTINO][Linea (2) vacia ]"} << QStringList {chosenAccount, chosenName} << true
-        << false;
+        << QStringList { "cod_cuen", "nom_cuen", "cod_cuen" }
+        << QStringList { "cod_cuen", " ", "cod_ctrp" }
+        << QStringList { "[Error en DESTINO][Linea (2) vacia ]" }
+        << QStringList { chosenAccount, chosenName } << true << false;
     QTest::newRow("lines beyond the destinations are taken, not written, and the first is named")
-        << QStringList {"cod_cuen", "cod_cuen", "nom_cuen"} << QStringList {"cod_ctrp"}
-        << QStringList {"[Error en DESTINO][Linea (2) vacia ]"} << QStringList {chosenAccount, chosenAccount, chosenName}
-        << false << true;
+        << QStringList { "cod_cuen", "cod_cuen", "nom_cuen" } << QStringList { "cod_ctrp" }
+        << QStringList { "[Error en DESTINO][Linea (2) vacia ]" }
+        << QStringList { chosenAccount, chosenAccount, chosenName } << false << true;
     QTest::newRow("no variables take nothing and show nothing")
-        << QStringList() << QStringList {"cod_cuen"} << QStringList() << untouched << false << false;
+        << QStringList() << QStringList { "cod_cuen" } << QStringList() << untouched << false
+        << false;
 }
 
 void TestLookupAccept::faultsOfTheDefinitionAreNamedByLine()
@@ -191,13 +199,14 @@ void TestLookupAccept::faultsOfTheDefinitionAreNamedByLine()
     fixture.accountLookup(1);
     fixture.button.setVariables(variables);
     fixture.button.setDestino(destino);
-    fixture.button.setValores({QStringLiteral("anterior")});
+    fixture.button.setValores({ QStringLiteral("anterior") });
     fixture.openRules(true);
     const QString account = text(fixture.rules, "cod_cuen");
     const QString counterAccount = text(fixture.rules, "cod_ctrp");
     QVERIFY(account != chosenAccount && counterAccount != chosenAccount);
     int modalResult = -1;
-    connect(&fixture.dialog, &QDialog::finished, this, [&](int code) { modalResult = code; });
+    QObject listening; // gone before the locals its connections write
+    connect(&fixture.dialog, &QDialog::finished, &listening, [&](int code) { modalResult = code; });
 
     QVERIFY(acceptAccount(fixture));
     QCOMPARE(modalResult, int(QDialog::Accepted));
@@ -206,7 +215,8 @@ void TestLookupAccept::faultsOfTheDefinitionAreNamedByLine()
         QCOMPARE(message.kind, LookupMessageKind::Plain);
     QCOMPARE(fixture.button.valores(), valores);
     QCOMPARE(text(fixture.rules, "cod_cuen"), accountWritten ? chosenAccount : account);
-    QCOMPARE(text(fixture.rules, "cod_ctrp"), counterAccountWritten ? chosenAccount : counterAccount);
+    QCOMPARE(
+        text(fixture.rules, "cod_ctrp"), counterAccountWritten ? chosenAccount : counterAccount);
     QCOMPARE(fixture.errors, QStringList());
 }
 
@@ -219,9 +229,11 @@ void TestLookupAccept::theLookUpFieldIsKeptByTheButton_data()
     QTest::newRow("a column of the statement, between blanks, is kept")
         << " nom_cuen " << true << chosenName << 0;
     QTest::newRow("no LookUpField empties the looked-up value") << "" << true << "" << 0;
-    QTest::newRow("a missing column is reported once per written line and the values are still written")
+    QTest::newRow(
+        "a missing column is reported once per written line and the values are still written")
         << "nom_otra " << true << "previo" << 2;
-    QTest::newRow("nothing is looked up while the target is browsing") << "nom_otra " << false << "previo" << 0;
+    QTest::newRow("nothing is looked up while the target is browsing")
+        << "nom_otra " << false << "previo" << 0;
 }
 
 void TestLookupAccept::theLookUpFieldIsKeptByTheButton()
@@ -234,15 +246,17 @@ void TestLookupAccept::theLookUpFieldIsKeptByTheButton()
     QVERIFY2(database.isValid(), qPrintable(database.errorString()));
     Fixture fixture(database);
     fixture.accountLookup(1);
-    fixture.button.setVariables({QStringLiteral("cod_cuen"), QStringLiteral("cod_cuen")});
-    fixture.button.setDestino({QStringLiteral("cod_cuen"), QStringLiteral("cod_ctrp")});
+    fixture.button.setVariables({ QStringLiteral("cod_cuen"), QStringLiteral("cod_cuen") });
+    fixture.button.setDestino({ QStringLiteral("cod_cuen"), QStringLiteral("cod_ctrp") });
     fixture.button.setLookUpField(lookUpField);
     fixture.button.setValorLookUp(QStringLiteral("previo"));
     fixture.openRules(edit);
 
     QVERIFY(acceptAccount(fixture));
     QCOMPARE(fixture.button.valorLookUp(), valorLookUp);
-    const QString message = QStringLiteral(" Error de parametrización de componente [VPFldcod_cuen] campo LookUpField [")
+    const QString message
+        = QStringLiteral(
+              " Error de parametrización de componente [VPFldcod_cuen] campo LookUpField [")
         + lookUpField + QStringLiteral("] no encontrado en query de consulta ");
     QCOMPARE(fixture.messageTexts(), QStringList(errors, message));
     for (const Message &each : std::as_const(fixture.messages))
@@ -251,7 +265,7 @@ void TestLookupAccept::theLookUpFieldIsKeptByTheButton()
         QCOMPARE(text(fixture.rules, "cod_cuen"), chosenAccount);
         QCOMPARE(text(fixture.rules, "cod_ctrp"), chosenAccount);
     }
-    QCOMPARE(fixture.button.valores(), QStringList({chosenAccount, chosenAccount}));
+    QCOMPARE(fixture.button.valores(), QStringList({ chosenAccount, chosenAccount }));
 }
 
 void TestLookupAccept::aValueTheFieldRefusesLeavesItsTagAsItWas_data()
@@ -260,9 +274,11 @@ void TestLookupAccept::aValueTheFieldRefusesLeavesItsTagAsItWas_data()
     QTest::addColumn<QStringList>("destino");
     QTest::addColumn<QString>("errorNames");
     QTest::newRow("a name too long for the counter-account")
-        << QStringList {"nom_cuen", "cod_cuen"} << QStringList {"cod_ctrp", "cod_cuen"} << "cod_ctrp";
+        << QStringList { "nom_cuen", "cod_cuen" } << QStringList { "cod_ctrp", "cod_cuen" }
+        << "cod_ctrp";
     QTest::newRow("a destination the target lacks")
-        << QStringList {"cod_cuen", "cod_cuen"} << QStringList {"cod_nada", "cod_cuen"} << "cod_nada";
+        << QStringList { "cod_cuen", "cod_cuen" } << QStringList { "cod_nada", "cod_cuen" }
+        << "cod_nada";
 }
 
 void TestLookupAccept::aValueTheFieldRefusesLeavesItsTagAsItWas()
@@ -282,7 +298,8 @@ void TestLookupAccept::aValueTheFieldRefusesLeavesItsTagAsItWas()
     const QString before = counterAccount->asString();
     const QString account = text(fixture.rules, "cod_cuen");
     int modalResult = -1;
-    connect(&fixture.dialog, &QDialog::finished, this, [&](int code) { modalResult = code; });
+    QObject listening; // gone before the locals its connections write
+    connect(&fixture.dialog, &QDialog::finished, &listening, [&](int code) { modalResult = code; });
 
     // Its name is far wider than the 16 characters of a counter-account.
     QVERIFY(fixture.runLookup([](TCaptura &dialog) {
@@ -294,7 +311,8 @@ void TestLookupAccept::aValueTheFieldRefusesLeavesItsTagAsItWas()
     QCOMPARE(counterAccount->asString(), before);
     QCOMPARE(text(fixture.rules, "cod_cuen"), account);
     QCOMPARE(fixture.errors.size(), 1);
-    QVERIFY2(fixture.errors.first().contains(errorNames, Qt::CaseInsensitive), qPrintable(fixture.errors.first()));
+    QVERIFY2(fixture.errors.first().contains(errorNames, Qt::CaseInsensitive),
+        qPrintable(fixture.errors.first()));
     QCOMPARE(fixture.button.valores().size(), 1);
 }
 

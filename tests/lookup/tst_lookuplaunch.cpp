@@ -53,18 +53,23 @@ void TestLookupLaunch::theDialogIsLaidOutAsStored_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
-    QTest::newRow("the field chooser sits under its label") << "CmbCampos" << QRect(13, 23, 190, 21);
-    QTest::newRow("the search box spans the grid's width") << "edtBusqueda" << QRect(203, 23, 356, 21);
+    QTest::newRow("the field chooser sits under its label")
+        << "CmbCampos" << QRect(13, 23, 190, 21);
+    QTest::newRow("the search box spans the grid's width")
+        << "edtBusqueda" << QRect(203, 23, 356, 21);
     QTest::newRow("the value box sits beside it") << "edtValor" << QRect(560, 23, 121, 21);
-    QTest::newRow("the value button closes the top row") << "SpeedButton1" << QRect(681, 19, 28, 28);
+    QTest::newRow("the value button closes the top row")
+        << "SpeedButton1" << QRect(681, 19, 28, 28);
     QTest::newRow("the grid fills the left") << "DBGrid1" << QRect(13, 50, 546, 327);
-    QTest::newRow("the navigator sits under the grid's right end") << "VNavegador1" << QRect(291, 378, 268, 28);
+    QTest::newRow("the navigator sits under the grid's right end")
+        << "VNavegador1" << QRect(291, 378, 268, 28);
     QTest::newRow("the button panel is on the right") << "Panel2" << QRect(565, 50, 145, 148);
     QTest::newRow("Accept is the first button") << "BitBtnAceptar" << QRect(26, 13, 92, 29);
     QTest::newRow("Cancel is the second") << "BitBtn2" << QRect(26, 44, 92, 29);
     QTest::newRow("the query button is the third") << "VSDBQbe1" << QRect(26, 76, 92, 29);
     QTest::newRow("Help is the last") << "BitBtn3" << QRect(26, 107, 92, 29);
-    QTest::newRow("the version panel is under the buttons") << "sistemas" << QRect(565, 199, 145, 117);
+    QTest::newRow("the version panel is under the buttons")
+        << "sistemas" << QRect(565, 199, 145, 117);
     QTest::newRow("the logo fills the version panel's top") << "ImgVardel" << QRect(3, 15, 138, 48);
 }
 
@@ -115,7 +120,7 @@ void TestLookupLaunch::theDialogKeepsItsStoredSettings()
 
     TVNavegador *navigator = dialog.VNavegador1();
     QCOMPARE(navigator->visibleButtons(),
-             TVNavegador::First | TVNavegador::Prior | TVNavegador::Next | TVNavegador::Last);
+        TVNavegador::First | TVNavegador::Prior | TVNavegador::Next | TVNavegador::Last);
     QVERIFY(navigator->isFlat());
     QCOMPARE(navigator->dataSource(), dialog.Datos1());
 
@@ -135,11 +140,13 @@ void TestLookupLaunch::theDialogKeepsItsStoredSettings()
             order << widget;
         widget = widget->nextInFocusChain();
     } while (widget != dialog.BitBtnAceptar());
-    const QList<QWidget *> expected {dialog.BitBtnAceptar(), dialog.BitBtn2(), dialog.BitBtn3(), dialog.CmbCampos(),
-                                     dialog.edtBusqueda(), dialog.edtValor(), grid};
+    const QList<QWidget *> expected { dialog.BitBtnAceptar(), dialog.BitBtn2(), dialog.BitBtn3(),
+        dialog.CmbCampos(), dialog.edtBusqueda(), dialog.edtValor(), grid };
     QStringList names;
     for (const QWidget *each : order)
-        names << (each->objectName().isEmpty() ? QString::fromLatin1(each->metaObject()->className()) : each->objectName());
+        names << (each->objectName().isEmpty()
+                ? QString::fromLatin1(each->metaObject()->className())
+                : each->objectName());
     QStringList expectedNames;
     for (const QWidget *each : expected)
         expectedNames << each->objectName();
@@ -174,24 +181,30 @@ void TestLookupLaunch::theEmptyRunFollowsTheWhereScan_data()
         int rows;
     };
     const QList<Case> cases {
-        {"a lower-case where joins with AND",
-         {"select cod_cuen, nom_cuen", "from nm_ctaco", "where cod_empr = 1"}, " AND 1=0", 24},
-        {"an upper-case WHERE joins with AND",
-         {"SELECT COD_CUEN, NOM_CUEN", "FROM NM_CTACO", "WHERE COD_EMPR = 2"}, " AND 1=0", 24},
-        {"a mixed-case Where joins with AND",
-         {"select cod_cuen, nom_cuen from nm_ctaco Where cod_empr = 3"}, " AND 1=0", 24},
-        {"the letters inside a longer word join with AND",
-         {"select cod_empr as elsewhere", "from nm_ctaco", "group by cod_empr", "having count(*) > 0"}, " AND 1=0", 3},
-        {"a where inside a nested statement joins with AND",
-         {"select x.cod_empr from (select cod_empr from nm_ctaco where cod_cuen = '510506') x",
-          "group by x.cod_empr having count(*) > 0"}, " AND 1=0", 3},
-        {"a statement without the letters gets its own WHERE",
-         {"select cod_cuen, nom_cuen", "from nm_ctaco"}, " WHERE 1=0", 72},
+        { "a lower-case where joins with AND",
+            { "select cod_cuen, nom_cuen", "from nm_ctaco", "where cod_empr = 1" }, " AND 1=0",
+            24 },
+        { "an upper-case WHERE joins with AND",
+            { "SELECT COD_CUEN, NOM_CUEN", "FROM NM_CTACO", "WHERE COD_EMPR = 2" }, " AND 1=0",
+            24 },
+        { "a mixed-case Where joins with AND",
+            { "select cod_cuen, nom_cuen from nm_ctaco Where cod_empr = 3" }, " AND 1=0", 24 },
+        { "the letters inside a longer word join with AND",
+            { "select cod_empr as elsewhere", "from nm_ctaco", "group by cod_empr",
+                "having count(*) > 0" },
+            " AND 1=0", 3 },
+        { "a where inside a nested statement joins with AND",
+            { "select x.cod_empr from (select cod_empr from nm_ctaco where cod_cuen = '510506') x",
+                "group by x.cod_empr having count(*) > 0" },
+            " AND 1=0", 3 },
+        { "a statement without the letters gets its own WHERE",
+            { "select cod_cuen, nom_cuen", "from nm_ctaco" }, " WHERE 1=0", 72 },
     };
     for (const Backend backend : availableBackends())
         for (const Case &item : cases)
-            QTest::newRow(rowName(item.name, backend)) << backend << item.statement << QString::fromLatin1(item.clause)
-                                                       << (item.clause[1] == 'A' ? 1 : 0) << item.rows;
+            QTest::newRow(rowName(item.name, backend))
+                << backend << item.statement << QString::fromLatin1(item.clause)
+                << (item.clause[1] == 'A' ? 1 : 0) << item.rows;
 }
 
 void TestLookupLaunch::theEmptyRunFollowsTheWhereScan()
@@ -209,8 +222,10 @@ void TestLookupLaunch::theEmptyRunFollowsTheWhereScan()
     // The statements CdsTmp opened with, in order.
     QStringList opened;
     SClientDataSet *temporary = fixture.dialog.CdsTmp();
-    connect(temporary, &DataSet::stateChanged, this, [&] {
-        if (temporary->isActive() && (opened.isEmpty() || opened.last() != temporary->commandText()))
+    QObject listening; // gone before the locals its connections write
+    connect(temporary, &DataSet::stateChanged, &listening, [&] {
+        if (temporary->isActive()
+            && (opened.isEmpty() || opened.last() != temporary->commandText()))
             opened << temporary->commandText();
     });
     int rowsShown = -1;
@@ -234,7 +249,8 @@ void TestLookupLaunch::theCompanyInTheStatementSelectsTheRows_data()
         QTest::newRow(rowName("company 1 lists its accounts", backend)) << backend << 1 << true;
         QTest::newRow(rowName("company 3 lists its own accounts", backend)) << backend << 3 << true;
         QTest::newRow(rowName("company 0 lists nothing", backend)) << backend << 0 << false;
-        QTest::newRow(rowName("a negative company lists nothing", backend)) << backend << -2 << false;
+        QTest::newRow(rowName("a negative company lists nothing", backend))
+            << backend << -2 << false;
     }
 }
 
@@ -252,7 +268,7 @@ void TestLookupLaunch::theCompanyInTheStatementSelectsTheRows()
         acceptEnabled = dialog.BitBtnAceptar()->isEnabled();
     });
     QCOMPARE(fixture.dialog.CdsTmp()->commandText().section(QStringLiteral("\r\n"), 2, 2),
-             QStringLiteral("where cod_empr = ") + QString::number(company));
+        QStringLiteral("where cod_empr = ") + QString::number(company));
     QCOMPARE(shown, rows ? accountsOf(fixture.database(), company) : 0);
     QVERIFY(!rows || shown > 0);
     QCOMPARE(acceptEnabled, rows);
@@ -263,9 +279,12 @@ void TestLookupLaunch::aBlankShortDateFormatBecomesDayMonthYearForTheProcess_dat
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
-    QTest::newRow("an empty format becomes day/month/year") << QString() << QStringLiteral("dd/MM/yyyy");
-    QTest::newRow("a format of blanks becomes day/month/year") << QStringLiteral("   ") << QStringLiteral("dd/MM/yyyy");
-    QTest::newRow("a format of its own stays") << QStringLiteral("yyyy-MM-dd") << QStringLiteral("yyyy-MM-dd");
+    QTest::newRow("an empty format becomes day/month/year")
+        << QString() << QStringLiteral("dd/MM/yyyy");
+    QTest::newRow("a format of blanks becomes day/month/year")
+        << QStringLiteral("   ") << QStringLiteral("dd/MM/yyyy");
+    QTest::newRow("a format of its own stays")
+        << QStringLiteral("yyyy-MM-dd") << QStringLiteral("yyyy-MM-dd");
 }
 
 void TestLookupLaunch::aBlankShortDateFormatBecomesDayMonthYearForTheProcess()
@@ -298,12 +317,15 @@ void TestLookupLaunch::aButtonWithTagOneOpensTheCriteriaFirst()
 
     int rowsWhileCriteria = -1;
     bool criteriaShown = false;
-    connect(dialog.VSDBQbe1(), &TVSDBQbe::criteriaDialogShown, this, [&](QbeCriteriaDialog *criteria) {
-        criteriaShown = true;
-        rowsWhileCriteria = dialog.CdsTmp()->recordCount();
-        QVERIFY(criteria->setCriterion(QStringLiteral("cod_cuen"), QbeOperator::StartsWith, QStringLiteral("2370")));
-        criteria->accept();
-    });
+    QObject listening; // gone before the locals its connections write
+    connect(dialog.VSDBQbe1(), &TVSDBQbe::criteriaDialogShown, &listening,
+        [&](QbeCriteriaDialog *criteria) {
+            criteriaShown = true;
+            rowsWhileCriteria = dialog.CdsTmp()->recordCount();
+            QVERIFY(criteria->setCriterion(
+                QStringLiteral("cod_cuen"), QbeOperator::StartsWith, QStringLiteral("2370")));
+            criteria->accept();
+        });
     QStringList codes;
     bool acceptEnabled = false;
     fixture.runLookup([&](TCaptura &shown) {
@@ -313,7 +335,7 @@ void TestLookupLaunch::aButtonWithTagOneOpensTheCriteriaFirst()
     });
     QVERIFY(criteriaShown);
     QCOMPARE(rowsWhileCriteria, 0);
-    QCOMPARE(codes, QStringList({"237005", "237010", "237030", "237045"}));
+    QCOMPARE(codes, QStringList({ "237005", "237010", "237030", "237045" }));
     QVERIFY(acceptEnabled);
     QVERIFY(!dialog.boAbrir());
 }
@@ -323,11 +345,12 @@ void TestLookupLaunch::theWayTheDialogEndsDecidesTheResult_data()
     QTest::addColumn<QString>("ending");
     QTest::addColumn<bool>("result");
     QTest::addColumn<QStringList>("valores");
-    const QStringList chosen {QStringLiteral("510530")};
-    const QStringList untouched {QStringLiteral("anterior")};
+    const QStringList chosen { QStringLiteral("510530") };
+    const QStringList untouched { QStringLiteral("anterior") };
     QTest::newRow("the Accept button accepts") << "accept" << true << chosen;
     QTest::newRow("the Enter key accepts") << "enter" << true << chosen;
-    QTest::newRow("a double click accepts though the dialog ends with Cancel") << "double click" << true << chosen;
+    QTest::newRow("a double click accepts though the dialog ends with Cancel")
+        << "double click" << true << chosen;
     QTest::newRow("the Cancel button keeps the values list") << "cancel" << false << untouched;
     QTest::newRow("the Esc key keeps the values list") << "escape" << false << untouched;
 }
@@ -341,9 +364,10 @@ void TestLookupLaunch::theWayTheDialogEndsDecidesTheResult()
     QVERIFY2(database.isValid(), qPrintable(database.errorString()));
     Fixture fixture(database);
     fixture.accountLookup(1);
-    fixture.button.setValores({QStringLiteral("anterior")});
+    fixture.button.setValores({ QStringLiteral("anterior") });
     int modalResult = -1;
-    connect(&fixture.dialog, &QDialog::finished, this, [&](int code) { modalResult = code; });
+    QObject listening; // gone before the locals its connections write
+    connect(&fixture.dialog, &QDialog::finished, &listening, [&](int code) { modalResult = code; });
 
     const bool accepted = fixture.runLookup([&](TCaptura &dialog) {
         QVERIFY(dialog.CdsTmp()->locate(QStringLiteral("cod_cuen"), QStringLiteral("510530")));
@@ -355,7 +379,8 @@ void TestLookupLaunch::theWayTheDialogEndsDecidesTheResult()
         } else if (ending == QLatin1String("double click")) {
             TVardelDBgrid *grid = dialog.DBGrid1();
             const QModelIndex cell = grid->model()->index(dialog.CdsTmp()->recNo() - 1, 0);
-            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+            QTest::mouseDClick(
+                grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
         } else if (ending == QLatin1String("cancel")) {
             dialog.BitBtn2()->click();
         } else {
@@ -366,7 +391,9 @@ void TestLookupLaunch::theWayTheDialogEndsDecidesTheResult()
     QCOMPARE(accepted, result);
     QCOMPARE(fixture.button.valores(), valores);
     QCOMPARE(gBoDobleClic, ending == QLatin1String("double click"));
-    QCOMPARE(modalResult, int(result && ending != QLatin1String("double click") ? QDialog::Accepted : QDialog::Rejected));
+    QCOMPARE(modalResult,
+        int(result && ending != QLatin1String("double click") ? QDialog::Accepted
+                                                              : QDialog::Rejected));
 }
 
 void TestLookupLaunch::aStatementTheServerRefusesNeverShowsTheDialog()
@@ -375,9 +402,11 @@ void TestLookupLaunch::aStatementTheServerRefusesNeverShowsTheDialog()
     QVERIFY2(database.isValid(), qPrintable(database.errorString()));
     Fixture fixture(database);
     fixture.accountLookup(1);
-    fixture.button.setSql({QStringLiteral("select cod_cuen from nm_no_existe"), QStringLiteral("where cod_empr = 1")});
+    fixture.button.setSql({ QStringLiteral("select cod_cuen from nm_no_existe"),
+        QStringLiteral("where cod_empr = 1") });
     bool shown = false;
-    connect(&fixture.dialog, &QDialog::finished, this, [&] { shown = true; });
+    QObject listening; // gone before the locals its connections write
+    connect(&fixture.dialog, &QDialog::finished, &listening, [&] { shown = true; });
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, fixture.dialog.MostrarCaptura(&fixture.button));
     QVERIFY(!shown);
     QVERIFY(!fixture.dialog.isVisible());
@@ -393,7 +422,7 @@ void TestLookupLaunch::eachLaunchStartsFromClearedWorkingLists()
     QCOMPARE(fixture.dialog.valores().size(), 1);
 
     fixture.expenseLookup(1);
-    fixture.button.setDestino({QStringLiteral("cod_gast"), QStringLiteral("otro")});
+    fixture.button.setDestino({ QStringLiteral("cod_gast"), QStringLiteral("otro") });
     QStringList variablesShown;
     QStringList destinoShown;
     QStringList valoresShown;
@@ -404,8 +433,8 @@ void TestLookupLaunch::eachLaunchStartsFromClearedWorkingLists()
         valoresShown = dialog.valores();
         caption = dialog.windowTitle();
     });
-    QCOMPARE(variablesShown, QStringList({"cod_gast"}));
-    QCOMPARE(destinoShown, QStringList({"cod_gast", "otro"}));
+    QCOMPARE(variablesShown, QStringList({ "cod_gast" }));
+    QCOMPARE(destinoShown, QStringList({ "cod_gast", "otro" }));
     QCOMPARE(valoresShown, QStringList());
     QCOMPARE(caption, QStringLiteral(" Lista de Gastos"));
     QCOMPARE(gBtnActual.data(), &fixture.button);

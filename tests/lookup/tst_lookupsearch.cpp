@@ -43,8 +43,10 @@ QStringList lowered(QStringList texts)
 // Concepts 12 and 120 beside the demo's 1..6 and 20..22 of company 1.
 void addConcepts(Fixture &fixture)
 {
-    fixture.execute(QStringLiteral("INSERT INTO NM_CONCE (COD_EMPR, COD_CONC, NOM_CONC, TIP_CONC) VALUES (1, 120, 'DOTACIÓN', 'D')"));
-    fixture.execute(QStringLiteral("INSERT INTO NM_CONCE (COD_EMPR, COD_CONC, NOM_CONC, TIP_CONC) VALUES (1, 12, 'PRIMA EXTRALEGAL', 'D')"));
+    fixture.execute(QStringLiteral("INSERT INTO NM_CONCE (COD_EMPR, COD_CONC, NOM_CONC, TIP_CONC) "
+                                   "VALUES (1, 120, 'DOTACIÓN', 'D')"));
+    fixture.execute(QStringLiteral("INSERT INTO NM_CONCE (COD_EMPR, COD_CONC, NOM_CONC, TIP_CONC) "
+                                   "VALUES (1, 12, 'PRIMA EXTRALEGAL', 'D')"));
 }
 
 } // namespace
@@ -93,9 +95,12 @@ void TestLookupSearch::showingPreparesTheChooserTheBoxesAndTheVersion()
         rows = dialog.CdsTmp()->recordCount();
     });
     const QDate today = QDate::currentDate();
-    QCOMPARE(version, QStringLiteral("Versión %1.0 %2").arg(today.year() % 100, 2, 10, QLatin1Char('0')).arg(today.year()));
-    QCOMPARE(items, QStringList({"Código", "Nombre", "Tipo"}));
-    QCOMPARE(codes, QStringList({"cod_gast", "nom_gast", "tip_gast"}));
+    QCOMPARE(version,
+        QStringLiteral("Versión %1.0 %2")
+            .arg(today.year() % 100, 2, 10, QLatin1Char('0'))
+            .arg(today.year()));
+    QCOMPARE(items, QStringList({ "Código", "Nombre", "Tipo" }));
+    QCOMPARE(codes, QStringList({ "cod_gast", "nom_gast", "tip_gast" }));
     QCOMPARE(selected, 0);
     QCOMPARE(search, QString());
     QCOMPARE(value, QString());
@@ -109,16 +114,17 @@ void TestLookupSearch::theTitlesNameTheColumnsOrAreReportedAtEachOpen_data()
     QTest::addColumn<QStringList>("headings");
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<bool>("reported");
-    const QStringList names {"cod_gast", "nom_gast", "tip_gast"};
+    const QStringList names { "cod_gast", "nom_gast", "tip_gast" };
     QTest::newRow("one title per column titles every column")
-        << QStringList {"Código", "Nombre", "Tipo"} << QStringList {"código", "nombre", "tipo"}
-        << QStringList {"Código", "Nombre", "Tipo"} << false;
+        << QStringList { "Código", "Nombre", "Tipo" } << QStringList { "código", "nombre", "tipo" }
+        << QStringList { "Código", "Nombre", "Tipo" } << false;
     QTest::newRow("no titles show the field names") << QStringList() << names << names << false;
     QTest::newRow("two titles on three columns are reported and show the field names")
-        << QStringList {"Código", "Nombre"} << names << QStringList {"Código", "Nombre", "tip_gast"} << true;
+        << QStringList { "Código", "Nombre" } << names
+        << QStringList { "Código", "Nombre", "tip_gast" } << true;
     QTest::newRow("four titles on three columns are reported and show the field names")
-        << QStringList {"Código", "Nombre", "Tipo", "Otro"} << names << QStringList {"Código", "Nombre", "Tipo"}
-        << true;
+        << QStringList { "Código", "Nombre", "Tipo", "Otro" } << names
+        << QStringList { "Código", "Nombre", "Tipo" } << true;
 }
 
 void TestLookupSearch::theTitlesNameTheColumnsOrAreReportedAtEachOpen()
@@ -149,7 +155,8 @@ void TestLookupSearch::theTitlesNameTheColumnsOrAreReportedAtEachOpen()
     });
     const QString message = QStringLiteral("[Error en TITULOS][Falta definicion de titulos]");
     // The empty run, the full run on show, and the re-query.
-    const QStringList expected = reported ? QStringList {message, message, message} : QStringList();
+    const QStringList expected
+        = reported ? QStringList { message, message, message } : QStringList();
     QCOMPARE(fixture.messageTexts(), expected);
     QCOMPARE(messagesAtShow, reported ? 2 : 0);
     for (const Message &each : std::as_const(fixture.messages))
@@ -169,19 +176,35 @@ void TestLookupSearch::typingMovesToTheFirstMatchingRow_data()
     QTest::addColumn<QString>("found");
     for (const Backend backend : availableBackends()) {
         QTest::newRow(rowName("the digits 12 on a numeric column find the code 12", backend))
-            << backend << "concepts" << 0 << "12" << "cod_conc" << "12";
+            << backend << "concepts" << 0 << "12"
+            << "cod_conc"
+            << "12";
         QTest::newRow(rowName("one digit on a numeric column finds the equal code", backend))
-            << backend << "concepts" << 0 << "2" << "cod_conc" << "2";
-        QTest::newRow(rowName("the digits 12 on a text column find the first name starting with them", backend))
-            << backend << "concepts" << 1 << "12" << "cod_conc" << "120";
-        QTest::newRow(rowName("digits on a text column find the first code starting with them", backend))
-            << backend << "accounts" << 0 << "2370" << "cod_cuen" << "237005";
+            << backend << "concepts" << 0 << "2"
+            << "cod_conc"
+            << "2";
+        QTest::newRow(rowName(
+            "the digits 12 on a text column find the first name starting with them", backend))
+            << backend << "concepts" << 1 << "12"
+            << "cod_conc"
+            << "120";
+        QTest::newRow(
+            rowName("digits on a text column find the first code starting with them", backend))
+            << backend << "accounts" << 0 << "2370"
+            << "cod_cuen"
+            << "237005";
         QTest::newRow(rowName("letters in any case match the start of a name", backend))
-            << backend << "accounts" << 1 << "aPORTES s" << "cod_cuen" << "510578";
+            << backend << "accounts" << 1 << "aPORTES s"
+            << "cod_cuen"
+            << "510578";
         QTest::newRow(rowName("a text nothing starts with leaves the row", backend))
-            << backend << "accounts" << 0 << "9" << "cod_cuen" << "510530";
+            << backend << "accounts" << 0 << "9"
+            << "cod_cuen"
+            << "510530";
         QTest::newRow(rowName("a number nothing equals leaves the row", backend))
-            << backend << "concepts" << 0 << "7" << "cod_conc" << "5";
+            << backend << "concepts" << 0 << "7"
+            << "cod_conc"
+            << "5";
     }
 }
 
@@ -198,14 +221,17 @@ void TestLookupSearch::typingMovesToTheFirstMatchingRow()
         addConcepts(fixture);
         fixture.conceptLookup(1);
         // The concept 120 is named by its code: its name is the only one starting with digits.
-        fixture.execute(QStringLiteral("UPDATE NM_CONCE SET NOM_CONC = '120 DOTACIÓN' WHERE COD_EMPR = 1 AND COD_CONC = 120"));
+        fixture.execute(QStringLiteral(
+            "UPDATE NM_CONCE SET NOM_CONC = '120 DOTACIÓN' WHERE COD_EMPR = 1 AND COD_CONC = 120"));
     } else {
         fixture.accountLookup(1);
     }
     QString current;
     fixture.runLookup([&](TCaptura &dialog) {
         // A starting row away from the first, so that staying put and moving differ.
-        const QVariant start = lookup == QLatin1String("concepts") ? QVariant(5) : QVariant(QStringLiteral("510530"));
+        const QVariant start = lookup == QLatin1String("concepts")
+            ? QVariant(5)
+            : QVariant(QStringLiteral("510530"));
         QVERIFY(dialog.CdsTmp()->locate(field, start));
         dialog.CmbCampos()->setCurrentIndex(column);
         dialog.edtBusqueda()->setFocus();
@@ -223,9 +249,11 @@ void TestLookupSearch::aKeystrokeThatDoesNotConvertIsUndoneSilently_data()
     QTest::addColumn<QString>("digits");
     QTest::addColumn<int>("code");
     for (const Backend backend : availableBackends()) {
-        QTest::newRow(rowName("a letter after digits on a numeric column restores the digits", backend))
+        QTest::newRow(
+            rowName("a letter after digits on a numeric column restores the digits", backend))
             << backend << "2" << 2;
-        QTest::newRow(rowName("a letter as the first key of a numeric column leaves the box empty", backend))
+        QTest::newRow(
+            rowName("a letter as the first key of a numeric column leaves the box empty", backend))
             << backend << "" << 3;
     }
 }
@@ -290,8 +318,12 @@ void TestLookupSearch::theValueButtonSearchesTheValueBox_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("search");
     QTest::addColumn<QString>("current");
-    QTest::newRow("a value moves to its row and fills the search box") << "510530" << "510530" << "510530";
-    QTest::newRow("an empty value box empties the search box and leaves the row") << "" << "" << "520506";
+    QTest::newRow("a value moves to its row and fills the search box") << "510530"
+                                                                       << "510530"
+                                                                       << "510530";
+    QTest::newRow("an empty value box empties the search box and leaves the row") << ""
+                                                                                  << ""
+                                                                                  << "520506";
 }
 
 void TestLookupSearch::theValueButtonSearchesTheValueBox()
@@ -326,7 +358,8 @@ void TestLookupSearch::acceptIsEnabledOnlyWhileThereAreRows()
     Fixture fixture(database);
     fixture.accountLookup(1);
     fixture.button.setTag(1);
-    connect(fixture.dialog.VSDBQbe1(), &TVSDBQbe::criteriaDialogShown, this, [](QbeCriteriaDialog *criteria) { criteria->reject(); });
+    connect(fixture.dialog.VSDBQbe1(), &TVSDBQbe::criteriaDialogShown, this,
+        [](QbeCriteriaDialog *criteria) { criteria->reject(); });
     QList<bool> enabled;
     fixture.runLookup([&](TCaptura &dialog) {
         enabled << dialog.BitBtnAceptar()->isEnabled();
@@ -335,7 +368,7 @@ void TestLookupSearch::acceptIsEnabledOnlyWhileThereAreRows()
         dialog.VSDBQbe1()->Vquery(QStringLiteral(" AND cod_cuen = 'ninguna'"));
         enabled << dialog.BitBtnAceptar()->isEnabled();
     });
-    QCOMPARE(enabled, QList<bool>({false, true, false}));
+    QCOMPARE(enabled, QList<bool>({ false, true, false }));
 }
 
 void TestLookupSearch::aDoubleClickOnAnEmptyGridDoesNothing()
@@ -344,7 +377,7 @@ void TestLookupSearch::aDoubleClickOnAnEmptyGridDoesNothing()
     QVERIFY2(database.isValid(), qPrintable(database.errorString()));
     Fixture fixture(database);
     fixture.accountLookup(-1);
-    fixture.button.setValores({QStringLiteral("anterior")});
+    fixture.button.setValores({ QStringLiteral("anterior") });
     bool stillShown = false;
     const bool accepted = fixture.runLookup([&](TCaptura &dialog) {
         TVardelDBgrid *grid = dialog.DBGrid1();
@@ -354,7 +387,7 @@ void TestLookupSearch::aDoubleClickOnAnEmptyGridDoesNothing()
     QVERIFY(stillShown);
     QVERIFY(!accepted);
     QVERIFY(!gBoDobleClic);
-    QCOMPARE(fixture.button.valores(), QStringList({"anterior"}));
+    QCOMPARE(fixture.button.valores(), QStringList({ "anterior" }));
 }
 
 QTEST_MAIN(TestLookupSearch)
