@@ -32,9 +32,9 @@
 namespace {
 
 constexpr int rowCount = 100000;
-constexpr int codesPerCompany = 25000;  // the integer codes are 16-bit: four companies of them
-constexpr int nameRules = 1000;         // stored rules (of company 2) the names benchmark walks
-constexpr int screenRules = 500;        // rules the posting dataset holds at most
+constexpr int codesPerCompany = 25000; // the integer codes are 16-bit: four companies of them
+constexpr int nameRules = 1000; // stored rules (of company 2) the names benchmark walks
+constexpr int screenRules = 500; // rules the posting dataset holds at most
 
 QString databaseFile;
 
@@ -75,18 +75,24 @@ void check(int result, int expected, const char *what)
 
 void createDatabase()
 {
-    Database::open({QStringLiteral("sqlite"), databaseFile, {}, {}, {}}, InitialData::None);
+    Database::open({ QStringLiteral("sqlite"), databaseFile, {}, {}, {} }, InitialData::None);
     sqlite3 *db = nullptr;
     check(sqlite3_open(databaseFile.toUtf8().constData(), &db), SQLITE_OK, "open");
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, INI_EMPR) VALUES (1, 'PRIMERA', 1, 'UNO'), "
-                     "(2, 'SEGUNDA', 2, 'DOS'), (3, 'TERCERA', 3, 'TRES'), (4, 'CUARTA', 4, 'CUATRO')",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+        "INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, INI_EMPR) VALUES (1, 'PRIMERA', 1, "
+        "'UNO'), "
+        "(2, 'SEGUNDA', 2, 'DOS'), (3, 'TERCERA', 3, 'TRES'), (4, 'CUARTA', 4, 'CUATRO')",
+        nullptr, nullptr, nullptr);
     const char *const inserts[] = {
-        "INSERT INTO NM_CTACO (COD_EMPR, COD_CUEN, NOM_CUEN) VALUES (1, ?1, 'CUENTA AUXILIAR NÚMERO ' || ?1)",
-        "INSERT INTO NM_GACON (COD_EMPR, COD_GAST, NOM_GAST, TIP_GAST) VALUES (?2, ?3, 'CENTRO DE COSTO ' || ?3, 'P')",
-        "INSERT INTO NM_CONCE (COD_EMPR, COD_CONC, NOM_CONC, TIP_CONC) VALUES (?2, ?3, 'CONCEPTO DE NÓMINA ' || ?3, 'D')",
-        "INSERT INTO NM_BEPRO (COD_EMPR, COD_PROV, NOM_PROV, IND_PROV) VALUES (?2, ?3, 'BENEFICIARIO ' || ?3, 'A')",
+        "INSERT INTO NM_CTACO (COD_EMPR, COD_CUEN, NOM_CUEN) VALUES (1, ?1, 'CUENTA AUXILIAR "
+        "NÚMERO ' || ?1)",
+        "INSERT INTO NM_GACON (COD_EMPR, COD_GAST, NOM_GAST, TIP_GAST) VALUES (?2, ?3, 'CENTRO DE "
+        "COSTO ' || ?3, 'P')",
+        "INSERT INTO NM_CONCE (COD_EMPR, COD_CONC, NOM_CONC, TIP_CONC) VALUES (?2, ?3, 'CONCEPTO "
+        "DE NÓMINA ' || ?3, 'D')",
+        "INSERT INTO NM_BEPRO (COD_EMPR, COD_PROV, NOM_PROV, IND_PROV) VALUES (?2, ?3, "
+        "'BENEFICIARIO ' || ?3, 'A')",
     };
     for (const char *text : inserts) {
         sqlite3_stmt *statement = nullptr;
@@ -103,16 +109,19 @@ void createDatabase()
     }
     sqlite3_stmt *rule = nullptr;
     check(sqlite3_prepare_v2(db,
-                             "INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_CTRP, COD_GAST, TIP_CONC, ACT_USUA, "
-                             "ACT_HORA, ACT_ESTA) VALUES (2, ?, ?, ?, ?, 'C', 'PRUEBA', '2024-02-01 08:00:00.000', 'A')",
-                             -1, &rule, nullptr),
-          SQLITE_OK, "rule");
+              "INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_CTRP, COD_GAST, TIP_CONC, "
+              "ACT_USUA, "
+              "ACT_HORA, ACT_ESTA) VALUES (2, ?, ?, ?, ?, 'C', 'PRUEBA', '2024-02-01 "
+              "08:00:00.000', 'A')",
+              -1, &rule, nullptr),
+        SQLITE_OK, "rule");
     for (int n = 0; n < nameRules; ++n) {
         const QByteArray account = accountCode(rowFor(n)).toUtf8();
         const QByteArray counterAccount = accountCode(rowFor(n + 1)).toUtf8();
         sqlite3_bind_int(rule, 1, n + 1);
         sqlite3_bind_text(rule, 2, account.constData(), int(account.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(rule, 3, counterAccount.constData(), int(counterAccount.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(
+            rule, 3, counterAccount.constData(), int(counterAccount.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int(rule, 4, codeFor(n));
         check(sqlite3_step(rule), SQLITE_DONE, "rule");
         sqlite3_reset(rule);
@@ -130,18 +139,25 @@ public:
         sqlite3_open_v2(databaseFile.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_busy_timeout(m_db, 5000);
         sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-        m_expense = prepare("SELECT COD_GAST, NOM_GAST, TIP_GAST FROM NM_GACON WHERE COD_EMPR = ? AND COD_GAST = ?");
-        m_account = prepare("SELECT COD_CUEN, NOM_CUEN\r\nFROM NM_CTACO\r\nWHERE COD_EMPR = ?\r\n  AND COD_CUEN = ?\r\n");
-        m_concept = prepare("SELECT COD_CONC, NOM_CONC FROM NM_CONCE WHERE COD_EMPR = ? AND COD_CONC = ?");
-        m_particular = prepare(" SELECT A.COD_EMPR    FROM NM_ICIMP A, NM_GACON B   WHERE A.COD_EMPR = B.COD_EMPR     AND "
-                               "A.COD_GAST = B.COD_GAST     AND B.TIP_GAST = 'G'    AND A.COD_EMPR = ?     AND A.COD_CONC = "
+        m_expense = prepare("SELECT COD_GAST, NOM_GAST, TIP_GAST FROM NM_GACON WHERE COD_EMPR = ? "
+                            "AND COD_GAST = ?");
+        m_account = prepare("SELECT COD_CUEN, NOM_CUEN\r\nFROM NM_CTACO\r\nWHERE COD_EMPR = ?\r\n  "
+                            "AND COD_CUEN = ?\r\n");
+        m_concept = prepare(
+            "SELECT COD_CONC, NOM_CONC FROM NM_CONCE WHERE COD_EMPR = ? AND COD_CONC = ?");
+        m_particular = prepare(" SELECT A.COD_EMPR    FROM NM_ICIMP A, NM_GACON B   WHERE "
+                               "A.COD_EMPR = B.COD_EMPR     AND "
+                               "A.COD_GAST = B.COD_GAST     AND B.TIP_GAST = 'G'    AND A.COD_EMPR "
+                               "= ?     AND A.COD_CONC = "
                                "?     AND A.TIP_CONC = 'O'");
-        m_insert = prepare("INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_CTRP, COD_GAST, TIP_CONC, NIT_BENE, "
-                           "OBS_ERVA, ACT_USUA, ACT_HORA, ACT_ESTA, CAS_CONT) VALUES (?, ?, ?, ?, ?, 'O', ?, ?, ?, ?, ?, ?)");
+        m_insert = prepare("INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_CTRP, "
+                           "COD_GAST, TIP_CONC, NIT_BENE, "
+                           "OBS_ERVA, ACT_USUA, ACT_HORA, ACT_ESTA, CAS_CONT) VALUES (?, ?, ?, ?, "
+                           "?, 'O', ?, ?, ?, ?, ?, ?)");
     }
     ~Floor()
     {
-        for (sqlite3_stmt *statement : {m_expense, m_account, m_concept, m_particular, m_insert})
+        for (sqlite3_stmt *statement : { m_expense, m_account, m_concept, m_particular, m_insert })
             sqlite3_finalize(statement);
         sqlite3_close(m_db);
     }
@@ -149,19 +165,22 @@ public:
     // Rows found by the four name lookups.
     int names(int expense, const QByteArray &account, const QByteArray &counterAccount, int item)
     {
-        return lookup(m_expense, expense) + lookup(m_account, account) + lookup(m_account, counterAccount)
-            + lookup(m_concept, item);
+        return lookup(m_expense, expense) + lookup(m_account, account)
+            + lookup(m_account, counterAccount) + lookup(m_concept, item);
     }
 
     int particularExpenseRules(int item) { return lookup(m_particular, item); }
 
     void insert(int item, int expense, const QByteArray &account, const QByteArray &counterAccount)
     {
-        const QByteArray time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+        const QByteArray time = QDateTime::currentDateTime()
+                                    .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                                    .toUtf8();
         sqlite3_bind_int(m_insert, 1, 1);
         sqlite3_bind_int(m_insert, 2, item);
         sqlite3_bind_text(m_insert, 3, account.constData(), int(account.size()), SQLITE_STATIC);
-        sqlite3_bind_text(m_insert, 4, counterAccount.constData(), int(counterAccount.size()), SQLITE_STATIC);
+        sqlite3_bind_text(
+            m_insert, 4, counterAccount.constData(), int(counterAccount.size()), SQLITE_STATIC);
         sqlite3_bind_int(m_insert, 5, expense);
         sqlite3_bind_null(m_insert, 6);
         sqlite3_bind_null(m_insert, 7);
@@ -237,7 +256,10 @@ struct Rules {
         general.setRemoteServer(nullptr);
     }
 
-    Field *field(const char *name) const { return module.QryNmIcimp->fieldByName(QString::fromLatin1(name)); }
+    Field *field(const char *name) const
+    {
+        return module.QryNmIcimp->fieldByName(QString::fromLatin1(name));
+    }
 
     SDCOMConnection connection;
     TDtmNmIcimp module;
@@ -324,8 +346,8 @@ void namesOfRule(benchmark::State &state)
     DataSet *dataSet = rules.module.QryNmIcimp;
     dataSet->setFilter(QStringLiteral("cod_empr = 2"));
     dataSet->open();
-    const Field *names[] = {rules.field("DtfNmbGasto"), rules.field("DtfNmbCuenta"), rules.field("DtfNmbContrapa"),
-                            rules.field("DtfNmConcepto")};
+    const Field *names[] = { rules.field("DtfNmbGasto"), rules.field("DtfNmbCuenta"),
+        rules.field("DtfNmbContrapa"), rules.field("DtfNmConcepto") };
     for (auto _ : state) {
         dataSet->next();
         if (dataSet->eof())
@@ -356,12 +378,14 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    void printRatio(const char *what, const std::string &ours, const std::string &floor, double target) const
+    void printRatio(
+        const char *what, const std::string &ours, const std::string &floor, double target) const
     {
         const auto found = timePerIteration.find(ours);
         const auto base = timePerIteration.find(floor);
         if (found != timePerIteration.end() && base != timePerIteration.end() && base->second > 0)
-            std::printf("%s: ours / floor = %.2f (target: at most %.2f)\n", what, found->second / base->second, target);
+            std::printf("%s: ours / floor = %.2f (target: at most %.2f)\n", what,
+                found->second / base->second, target);
     }
 };
 
@@ -375,17 +399,23 @@ int main(int argc, char **argv)
     createDatabase();
     VNmIcimpDmr::registerClass();
 
-    benchmark::RegisterBenchmark("NamesOfOneRule/sqlite3_reused_statements", namesFloor)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("NamesOfOneRule/QryNmIcimpCalcFields", namesOfRule)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("PostNewRule/sqlite3_reused_statements", postFloor)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("PostNewRule/postAndApply", postRule)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("NamesOfOneRule/sqlite3_reused_statements", namesFloor)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("NamesOfOneRule/QryNmIcimpCalcFields", namesOfRule)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("PostNewRule/sqlite3_reused_statements", postFloor)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("PostNewRule/postAndApply", postRule)
+        ->Unit(benchmark::kMicrosecond);
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    reporter.printRatio("Names of one rule", "NamesOfOneRule/QryNmIcimpCalcFields", "NamesOfOneRule/sqlite3_reused_statements", 1.5);
-    reporter.printRatio("Posting a new rule", "PostNewRule/postAndApply", "PostNewRule/sqlite3_reused_statements", 2.0);
+    reporter.printRatio("Names of one rule", "NamesOfOneRule/QryNmIcimpCalcFields",
+        "NamesOfOneRule/sqlite3_reused_statements", 1.5);
+    reporter.printRatio("Posting a new rule", "PostNewRule/postAndApply",
+        "PostNewRule/sqlite3_reused_statements", 2.0);
     return 0;
 }

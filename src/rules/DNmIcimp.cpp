@@ -16,11 +16,13 @@ TDtmNmIcimp *DtmNmIcimp = nullptr;
 
 namespace {
 
-constexpr ProviderFlags keyFlags = ProviderFlag::InKey | ProviderFlag::InUpdate | ProviderFlag::InWhere;
+constexpr ProviderFlags keyFlags
+    = ProviderFlag::InKey | ProviderFlag::InUpdate | ProviderFlag::InWhere;
 
 enum class Required { No, Yes };
 
-SClientDataSet *makeDataSet(QObject *owner, const char *name, const char *provider, const char *filter)
+SClientDataSet *makeDataSet(
+    QObject *owner, const char *name, const char *provider, const char *filter)
 {
     auto *dataSet = new SClientDataSet(owner);
     dataSet->setObjectName(QString::fromLatin1(name));
@@ -34,8 +36,9 @@ SClientDataSet *makeDataSet(QObject *owner, const char *name, const char *provid
     return dataSet;
 }
 
-Field *addField(DataSet *dataSet, const char *name, FieldType type, int size, Required required, const char *label,
-                ProviderFlags flags = ProviderFlag::InUpdate | ProviderFlag::InWhere, FieldKind kind = FieldKind::Data)
+Field *addField(DataSet *dataSet, const char *name, FieldType type, int size, Required required,
+    const char *label, ProviderFlags flags = ProviderFlag::InUpdate | ProviderFlag::InWhere,
+    FieldKind kind = FieldKind::Data)
 {
     FieldDefinition definition;
     definition.name = QString::fromLatin1(name);
@@ -52,16 +55,21 @@ Field *addField(DataSet *dataSet, const char *name, FieldType type, int size, Re
 }
 
 const QString expenseMissing = QStringLiteral("Gasto No Existe en Maestro de Gastos");
-const QString accountMissing = QStringLiteral("Cuenta Contable No Existe en Maestro de Cuentas Contables");
-const QString counterAccountMissing = QStringLiteral("Cuenta Contrapartida No Existe en Maestro de Cuentas Contables");
+const QString accountMissing
+    = QStringLiteral("Cuenta Contable No Existe en Maestro de Cuentas Contables");
+const QString counterAccountMissing
+    = QStringLiteral("Cuenta Contrapartida No Existe en Maestro de Cuentas Contables");
 const QString conceptMissing = QStringLiteral("Concepto No Existe en Maestro de Conceptos");
-const QString parafiscalMissing = QStringLiteral("Parafiscal No Existe en Maestro de Beneficiarios");
+const QString parafiscalMissing
+    = QStringLiteral("Parafiscal No Existe en Maestro de Beneficiarios");
 const QString provisionMissing = QStringLiteral("Provisión No Existe en Maestro de Beneficiarios");
-const QString generalExpenseTaken =
-    QStringLiteral("No puede ingresar un gasto general.\rYa existen otro gastos relacionados al mismo concepto.");
-const QString particularExpenseTaken =
-    QStringLiteral("No puede ingresar un gasto particular.\rYa existe un gasto general relacionado al mismo concepto.");
-const QString duplicateRule = QStringLiteral("No puede ingresar un gasto particular.\rYa existe este registro!.");
+const QString generalExpenseTaken = QStringLiteral(
+    "No puede ingresar un gasto general.\rYa existen otro gastos relacionados al mismo concepto.");
+const QString particularExpenseTaken
+    = QStringLiteral("No puede ingresar un gasto particular.\rYa existe un gasto general "
+                     "relacionado al mismo concepto.");
+const QString duplicateRule
+    = QStringLiteral("No puede ingresar un gasto particular.\rYa existe este registro!.");
 
 int currentCompany()
 {
@@ -78,16 +86,18 @@ QString currentUserCode()
 void checkUserCode(const Field *field, const QString &code)
 {
     if (code.size() > field->size())
-        throw Exception(QStringLiteral("El código de usuario '%1' tiene %2 caracteres y el campo '%3' admite como máximo %4: "
-                                       "no se puede registrar quién hace el cambio.")
+        throw Exception(QStringLiteral(
+            "El código de usuario '%1' tiene %2 caracteres y el campo '%3' admite como máximo %4: "
+            "no se puede registrar quién hace el cambio.")
                             .arg(code)
                             .arg(code.size())
                             .arg(field->displayLabel())
                             .arg(field->size()));
     const qsizetype bad = CodePage::firstNonWindows1252(code);
     if (bad >= 0)
-        throw Exception(QStringLiteral("El código de usuario '%1' contiene el carácter '%2', que el campo '%3' no admite "
-                                       "(solo caracteres de Windows-1252): no se puede registrar quién hace el cambio.")
+        throw Exception(QStringLiteral(
+            "El código de usuario '%1' contiene el carácter '%2', que el campo '%3' no admite "
+            "(solo caracteres de Windows-1252): no se puede registrar quién hace el cambio.")
                             .arg(code, code.at(bad), field->displayLabel()));
 }
 
@@ -152,13 +162,14 @@ TDtmNmIcimp::TDtmNmIcimp(QObject *owner)
 
     QryNmIcimp = makeDataSet(this, "QryNmIcimp", "DtsPNmIcimp", "cod_empr > 0");
     QryNmIcimp->setSMainTable(QStringLiteral("NM_ICIMP"));
-    QryNmIcimp->setSql({QStringLiteral(" SELECT * FROM NM_ICIMP ")});
+    QryNmIcimp->setSql({ QStringLiteral(" SELECT * FROM NM_ICIMP ") });
     addField(QryNmIcimp, "cod_empr", FieldType::SmallInt, 0, Required::Yes, "Empresa", keyFlags);
     addField(QryNmIcimp, "cod_conc", FieldType::SmallInt, 0, Required::Yes, "Concepto", keyFlags);
     addField(QryNmIcimp, "cod_cuen", FieldType::String, 16, Required::Yes, "Cuenta Contable");
     addField(QryNmIcimp, "cod_ctrp", FieldType::String, 16, Required::No, "Cuenta Contrapartida");
     addField(QryNmIcimp, "cod_gast", FieldType::SmallInt, 0, Required::Yes, "Gasto", keyFlags);
-    addField(QryNmIcimp, "tip_conc", FieldType::String, 1, Required::Yes, "Tipo Contabilización", keyFlags);
+    addField(QryNmIcimp, "tip_conc", FieldType::String, 1, Required::Yes, "Tipo Contabilización",
+        keyFlags);
     addField(QryNmIcimp, "nit_bene", FieldType::Float, 0, Required::No, "Beneficiario");
     addField(QryNmIcimp, "obs_erva", FieldType::String, 40, Required::No, "Observaciones");
     addField(QryNmIcimp, "act_usua", FieldType::String, 8, Required::Yes, "Usuario");
@@ -166,12 +177,15 @@ TDtmNmIcimp::TDtmNmIcimp(QObject *owner)
     addField(QryNmIcimp, "act_esta", FieldType::String, 1, Required::Yes, "Operación");
     addField(QryNmIcimp, "CAS_CONT", FieldType::Integer, 0, Required::No, "Secuencial Workflow");
     addNameField(QryNmIcimp, "DtfNmbEmpresa", 10, "Nombre de la Empresa", FieldKind::Lookup)
-        ->setLookup(QStringLiteral("cod_empr"), nullptr, QStringLiteral("cod_empr"), QStringLiteral("ini_empr"));
+        ->setLookup(QStringLiteral("cod_empr"), nullptr, QStringLiteral("cod_empr"),
+            QStringLiteral("ini_empr"));
     addNameField(QryNmIcimp, "DtfNmbGasto", 40, "Nombre del Gasto", FieldKind::Calculated);
     addNameField(QryNmIcimp, "DtfNmbCuenta", 60, "Nombre de la Cuenta", FieldKind::Calculated);
-    addNameField(QryNmIcimp, "DtfNmbContrapa", 60, "Nombre de la Cuenta Contrapartida", FieldKind::Calculated);
+    addNameField(QryNmIcimp, "DtfNmbContrapa", 60, "Nombre de la Cuenta Contrapartida",
+        FieldKind::Calculated);
     addNameField(QryNmIcimp, "DtfNmConcepto", 40, "Nombre del Concepto", FieldKind::Calculated);
-    QryNmIcimp->addIndex(QStringLiteral("QryNmIcimpPKey"), QStringLiteral("COD_EMPR;COD_CONC;COD_GAST;TIP_CONC"), true, true);
+    QryNmIcimp->addIndex(QStringLiteral("QryNmIcimpPKey"),
+        QStringLiteral("COD_EMPR;COD_CONC;COD_GAST;TIP_CONC"), true, true);
 
     QryNmConce = makeDataSet(this, "QryNmConce", "DtsPNmConce", "cod_conc > 0");
     QryNmConce->params().add(QStringLiteral("CODEMPR"), FieldType::SmallInt, 0);
@@ -196,21 +210,25 @@ TDtmNmIcimp::TDtmNmIcimp(QObject *owner)
 
     QryNmIccco = makeDataSet(this, "QryNmIccco", "DtsPNmIccco", "");
     QryNmIccco->setSAuditFields(false);
-    QryNmIccco->setSql({QStringLiteral("SELECT COD_CUEN, NOM_CUEN"), QStringLiteral("FROM NM_CTACO"),
-                        QStringLiteral("WHERE COD_EMPR = :P_COD_EMPR"), QStringLiteral("  AND COD_CUEN = :P_COD_CUEN")});
+    QryNmIccco->setSql({ QStringLiteral("SELECT COD_CUEN, NOM_CUEN"),
+        QStringLiteral("FROM NM_CTACO"), QStringLiteral("WHERE COD_EMPR = :P_COD_EMPR"),
+        QStringLiteral("  AND COD_CUEN = :P_COD_CUEN") });
     QryNmIccco->params().byName(QStringLiteral("P_COD_EMPR")).setDataType(FieldType::SmallInt);
     QryNmIccco->params().byName(QStringLiteral("P_COD_CUEN")).setDataType(FieldType::String);
     addField(QryNmIccco, "COD_CUEN", FieldType::String, 16, Required::Yes, "");
     addField(QryNmIccco, "NOM_CUEN", FieldType::String, 60, Required::Yes, "");
 
-    auto field = [](const DataSet *dataSet, const char *name) { return dataSet->fieldByName(QString::fromLatin1(name)); };
-    m_fields = std::make_unique<RuleFields>(RuleFields{
-        field(QryNmIcimp, "cod_empr"), field(QryNmIcimp, "cod_conc"), field(QryNmIcimp, "cod_cuen"),
-        field(QryNmIcimp, "cod_ctrp"), field(QryNmIcimp, "cod_gast"), field(QryNmIcimp, "tip_conc"),
-        field(QryNmIcimp, "act_usua"), field(QryNmIcimp, "act_hora"), field(QryNmIcimp, "act_esta"),
-        field(QryNmIcimp, "DtfNmbGasto"), field(QryNmIcimp, "DtfNmbCuenta"), field(QryNmIcimp, "DtfNmbContrapa"),
-        field(QryNmIcimp, "DtfNmConcepto"), field(QryNmIcgco, "NOM_GAST"), field(QryNmIcgco, "TIP_GAST"),
-        field(QryNmConce, "NOM_CONC"), field(QryNmBepro, "NOM_PROV")});
+    auto field = [](const DataSet *dataSet, const char *name) {
+        return dataSet->fieldByName(QString::fromLatin1(name));
+    };
+    m_fields = std::make_unique<RuleFields>(RuleFields { field(QryNmIcimp, "cod_empr"),
+        field(QryNmIcimp, "cod_conc"), field(QryNmIcimp, "cod_cuen"), field(QryNmIcimp, "cod_ctrp"),
+        field(QryNmIcimp, "cod_gast"), field(QryNmIcimp, "tip_conc"), field(QryNmIcimp, "act_usua"),
+        field(QryNmIcimp, "act_hora"), field(QryNmIcimp, "act_esta"),
+        field(QryNmIcimp, "DtfNmbGasto"), field(QryNmIcimp, "DtfNmbCuenta"),
+        field(QryNmIcimp, "DtfNmbContrapa"), field(QryNmIcimp, "DtfNmConcepto"),
+        field(QryNmIcgco, "NOM_GAST"), field(QryNmIcgco, "TIP_GAST"), field(QryNmConce, "NOM_CONC"),
+        field(QryNmBepro, "NOM_PROV") });
 
     QryNmIcimp->setOnNewRecord([this](DataSet *dataSet) { QryNmIcimpNewRecord(dataSet); });
     QryNmIcimp->setAfterEdit([this](DataSet *dataSet) { QryNmIcimpAfterEdit(dataSet); });
@@ -230,14 +248,15 @@ void TDtmNmIcimp::DataModuleCreate(QObject *sender)
 
 void TDtmNmIcimp::setRemoteServer(SDCOMConnection *connection)
 {
-    for (SClientDataSet *dataSet : {QryNmIcimp, QryNmConce, QryNmIcgco, QryNmBepro, QryNmIccco})
+    for (SClientDataSet *dataSet : { QryNmIcimp, QryNmConce, QryNmIcgco, QryNmBepro, QryNmIccco })
         dataSet->setRemoteServer(connection);
 }
 
 void TDtmNmIcimp::setCompanyDataSet(DataSet *companies)
 {
     QryNmIcimp->fieldByName(QStringLiteral("DtfNmbEmpresa"))
-        ->setLookup(QStringLiteral("cod_empr"), companies, QStringLiteral("cod_empr"), QStringLiteral("ini_empr"));
+        ->setLookup(QStringLiteral("cod_empr"), companies, QStringLiteral("cod_empr"),
+            QStringLiteral("ini_empr"));
 }
 
 void TDtmNmIcimp::setGeneralDataSet(DataSet *general)
@@ -256,7 +275,8 @@ DataSet *TDtmNmIcimp::requireGeneralDataSet() const
 {
     DataSet *general = generalDataSet();
     if (!general)
-        throw Exception(QStringLiteral("No se puede verificar la regla: no hay conjunto de datos general para consultar el servidor."));
+        throw Exception(QStringLiteral("No se puede verificar la regla: no hay conjunto de datos "
+                                       "general para consultar el servidor."));
     return general;
 }
 
@@ -293,23 +313,23 @@ void TDtmNmIcimp::QryNmIcimpBeforePost(DataSet *dataSet)
     const int company = currentCompany();
     rule.letter->setAsString(gStTipoConc);
 
-    if (!found(QryNmIcgco, {company, rule.expense->asInteger()}))
+    if (!found(QryNmIcgco, { company, rule.expense->asInteger() }))
         refuse(expenseMissing);
-    if (!found(QryNmIccco, {company, codeText(rule.account)}))
+    if (!found(QryNmIccco, { company, codeText(rule.account) }))
         refuse(accountMissing);
     // An empty counter-account is looked up as the empty code, like any other.
-    if (!found(QryNmIccco, {company, codeText(rule.counterAccount)}))
+    if (!found(QryNmIccco, { company, codeText(rule.counterAccount) }))
         refuse(counterAccountMissing);
 
     const int item = rule.item->asInteger();
     if (gStTipoConc == u"C") {
-        if (!found(QryNmConce, {company, item}))
+        if (!found(QryNmConce, { company, item }))
             refuse(conceptMissing);
     } else if (gStTipoConc == u"A") {
-        if (!found(QryNmBepro, {company, item, QStringLiteral("A")}))
+        if (!found(QryNmBepro, { company, item, QStringLiteral("A") }))
             refuse(parafiscalMissing);
     } else if (gStTipoConc == u"P") {
-        if (!found(QryNmBepro, {company, item, QStringLiteral("P")}))
+        if (!found(QryNmBepro, { company, item, QStringLiteral("P") }))
             refuse(provisionMissing);
     }
 
@@ -349,7 +369,7 @@ void TDtmNmIcimp::checkDuplicate(int company)
 {
     const RuleFields &rule = *m_fields;
     bool keyChanged = false;
-    for (const Field *key : {rule.company, rule.item, rule.expense, rule.letter}) {
+    for (const Field *key : { rule.company, rule.item, rule.expense, rule.letter }) {
         if (key->oldValue() != key->newValue()) {
             keyChanged = true;
             break;
@@ -376,19 +396,24 @@ void TDtmNmIcimp::QryNmIcimpCalcFields(DataSet *dataSet)
     const RuleFields &rule = *m_fields;
     const int company = currentCompany();
     if (!rule.expense->isNull())
-        rule.expenseName->setAsString(nameFrom(QryNmIcgco, {company, rule.expense->asInteger()}, rule.masterExpenseName));
+        rule.expenseName->setAsString(
+            nameFrom(QryNmIcgco, { company, rule.expense->asInteger() }, rule.masterExpenseName));
     if (!rule.account->isNull()) {
-        DtmGnLibre->ReConsultar(QryNmIccco, {company, rule.account->asString()});
-        rule.accountName->setAsString(QryNmIccco->fieldByName(QStringLiteral("nom_cuen"))->asString());
+        DtmGnLibre->ReConsultar(QryNmIccco, { company, rule.account->asString() });
+        rule.accountName->setAsString(
+            QryNmIccco->fieldByName(QStringLiteral("nom_cuen"))->asString());
     }
     if (!rule.counterAccount->isNull()) {
-        DtmGnLibre->ReConsultar(QryNmIccco, {company, rule.counterAccount->asString()});
-        rule.counterAccountName->setAsString(QryNmIccco->fieldByName(QStringLiteral("nom_cuen"))->asString());
+        DtmGnLibre->ReConsultar(QryNmIccco, { company, rule.counterAccount->asString() });
+        rule.counterAccountName->setAsString(
+            QryNmIccco->fieldByName(QStringLiteral("nom_cuen"))->asString());
     }
     if (rule.item->isNull())
         return;
     if (gStTipoConc == u"C")
-        rule.itemName->setAsString(nameFrom(QryNmConce, {company, rule.item->asInteger()}, rule.masterConceptName));
+        rule.itemName->setAsString(
+            nameFrom(QryNmConce, { company, rule.item->asInteger() }, rule.masterConceptName));
     else if (gStTipoConc == u"A" || gStTipoConc == u"P" || gStTipoConc == u"O")
-        rule.itemName->setAsString(nameFrom(QryNmBepro, {company, rule.item->asInteger(), gStTipoConc}, rule.masterBeneficiaryName));
+        rule.itemName->setAsString(nameFrom(QryNmBepro,
+            { company, rule.item->asInteger(), gStTipoConc }, rule.masterBeneficiaryName));
 }

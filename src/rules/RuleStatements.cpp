@@ -7,9 +7,10 @@ namespace {
 QString withLetter(const char *statement, const QString &letter)
 {
     if (!RuleStatements::isItemTypeLetter(letter))
-        throw Exception(QStringLiteral("Tipo de contabilización '%1' no válido: debe ser C, A, P u O. "
-                                       "Elija la pestaña del tipo de concepto y vuelva a grabar.")
-                            .arg(letter));
+        throw Exception(
+            QStringLiteral("Tipo de contabilización '%1' no válido: debe ser C, A, P u O. "
+                           "Elija la pestaña del tipo de concepto y vuelva a grabar.")
+                .arg(letter));
     return QLatin1String(statement) + letter + u'\'';
 }
 
@@ -24,21 +25,25 @@ bool isItemTypeLetter(const QString &letter)
 
 QString generalExpense(const QString &letter)
 {
-    return withLetter(" SELECT *   FROM NM_ICIMP  WHERE COD_EMPR = :P_COD_EMPR    AND COD_CONC = :P_COD_CONC   AND TIP_CONC = '",
-                      letter);
+    return withLetter(" SELECT *   FROM NM_ICIMP  WHERE COD_EMPR = :P_COD_EMPR    AND COD_CONC = "
+                      ":P_COD_CONC   AND TIP_CONC = '",
+        letter);
 }
 
 QString particularExpense(const QString &letter)
 {
-    return withLetter(" SELECT A.COD_EMPR    FROM NM_ICIMP A, NM_GACON B   WHERE A.COD_EMPR = B.COD_EMPR     AND A.COD_GAST = "
-                      "B.COD_GAST     AND B.TIP_GAST = 'G'    AND A.COD_EMPR = :P_COD_EMPR     AND A.COD_CONC = :P_COD_CONC     "
+    return withLetter(" SELECT A.COD_EMPR    FROM NM_ICIMP A, NM_GACON B   WHERE A.COD_EMPR = "
+                      "B.COD_EMPR     AND A.COD_GAST = "
+                      "B.COD_GAST     AND B.TIP_GAST = 'G'    AND A.COD_EMPR = :P_COD_EMPR     AND "
+                      "A.COD_CONC = :P_COD_CONC     "
                       "AND A.TIP_CONC = '",
-                      letter);
+        letter);
 }
 
 QString duplicate()
 {
-    return QStringLiteral(" SELECT *   FROM NM_ICIMP  WHERE COD_EMPR = :P_COD_EMPR    AND COD_CONC = :P_COD_CONC   AND "
+    return QStringLiteral(" SELECT *   FROM NM_ICIMP  WHERE COD_EMPR = :P_COD_EMPR    AND COD_CONC "
+                          "= :P_COD_CONC   AND "
                           "COD_GAST = :P_COD_GAST   AND TIP_CONC = :P_TIP_CONC");
 }
 

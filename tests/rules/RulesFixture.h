@@ -49,12 +49,11 @@ public:
     CountingProvider(QString name, DataProvider *inner)
         : m_name(std::move(name))
         , m_inner(inner)
-    {
-    }
+    { }
 
     DataPacket execute(const QString &commandText, const QList<ParamValue> &params) override
     {
-        requestLog().append({m_name, commandText, params});
+        requestLog().append({ m_name, commandText, params });
         return m_inner->execute(commandText, params);
     }
 
@@ -72,8 +71,7 @@ class CountingServer : public AppServer {
 public:
     CountingServer()
         : m_server(ConnectionSettings::fromLoginGlobals())
-    {
-    }
+    { }
 
     DataProvider *provider(const QString &name) override
     {
@@ -110,39 +108,52 @@ inline void run(Database &database, const QString &statement)
 //   company 2                 only the account 510506 (another name) and the expense 10
 inline void seedMasters(Database &database)
 {
-    run(database, QStringLiteral("INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, INI_EMPR) VALUES (1, 'ANDINAS', 900123456, 'ANDES')"));
-    run(database, QStringLiteral("INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, INI_EMPR) VALUES (2, 'CEDROS', 800456789, 'CEDROS')"));
+    run(database,
+        QStringLiteral("INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, INI_EMPR) VALUES (1, "
+                       "'ANDINAS', 900123456, 'ANDES')"));
+    run(database,
+        QStringLiteral("INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, INI_EMPR) VALUES (2, "
+                       "'CEDROS', 800456789, 'CEDROS')"));
     run(database, QStringLiteral("INSERT INTO NM_CONCE VALUES (1, 1, 'SUELDO BÁSICO', 'D')"));
     run(database, QStringLiteral("INSERT INTO NM_CONCE VALUES (1, 8, 'COMISIONES', 'D')"));
     run(database, QStringLiteral("INSERT INTO NM_CONCE VALUES (1, 0, 'CONCEPTO CERO', 'D')"));
     run(database, QStringLiteral("INSERT INTO NM_CONCE VALUES (1, -1, 'CONCEPTO NEGATIVO', 'D')"));
     run(database, QStringLiteral("INSERT INTO NM_BEPRO VALUES (1, 7, 'SENA', 'A', NULL)"));
     run(database, QStringLiteral("INSERT INTO NM_BEPRO VALUES (1, 8, 'CESANTÍAS', 'P', NULL)"));
-    run(database, QStringLiteral("INSERT INTO NM_BEPRO VALUES (1, 9, 'FONDO DE EMPLEADOS', 'O', NULL)"));
-    run(database, QStringLiteral("INSERT INTO NM_BEPRO VALUES (1, 0, 'BENEFICIARIO CERO', 'A', NULL)"));
+    run(database,
+        QStringLiteral("INSERT INTO NM_BEPRO VALUES (1, 9, 'FONDO DE EMPLEADOS', 'O', NULL)"));
+    run(database,
+        QStringLiteral("INSERT INTO NM_BEPRO VALUES (1, 0, 'BENEFICIARIO CERO', 'A', NULL)"));
     run(database, QStringLiteral("INSERT INTO NM_GACON VALUES (1, 1, 'GASTOS GENERALES', 'G')"));
     run(database, QStringLiteral("INSERT INTO NM_GACON VALUES (1, 10, 'ADMINISTRACIÓN', 'P')"));
     run(database, QStringLiteral("INSERT INTO NM_GACON VALUES (1, 20, 'VENTAS', 'P')"));
     run(database, QStringLiteral("INSERT INTO NM_GACON VALUES (1, 30, 'SIN CLASE', 'X')"));
     run(database, QStringLiteral("INSERT INTO NM_GACON VALUES (1, 0, 'GASTO CERO', 'P')"));
     run(database, QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '510506', 'SUELDOS')"));
-    run(database, QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '250505', 'SALARIOS POR PAGAR')"));
+    run(database,
+        QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '250505', 'SALARIOS POR PAGAR')"));
     run(database, QStringLiteral("INSERT INTO NM_CTACO VALUES (2, '510506', 'SUELDOS CEDROS')"));
-    run(database, QStringLiteral("INSERT INTO NM_GACON VALUES (2, 10, 'ADMINISTRACIÓN CEDROS', 'P')"));
+    run(database,
+        QStringLiteral("INSERT INTO NM_GACON VALUES (2, 10, 'ADMINISTRACIÓN CEDROS', 'P')"));
 }
 
 // A stored rule of company 1; an empty counter-account is stored as null.
-inline void storeRule(Database &database, int item, int expense, const QString &letter, const QString &account = QStringLiteral("510506"),
-                      const QString &counterAccount = QStringLiteral("250505"))
+inline void storeRule(Database &database, int item, int expense, const QString &letter,
+    const QString &account = QStringLiteral("510506"),
+    const QString &counterAccount = QStringLiteral("250505"))
 {
-    const QString counter = counterAccount.isEmpty() ? QStringLiteral("NULL") : u'\'' + counterAccount + u'\'';
-    run(database, QStringLiteral("INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_CTRP, COD_GAST, TIP_CONC, OBS_ERVA, "
-                                 "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, %1, '%2', %3, %4, '%5', 'GUARDADA', 'ANTES', "
-                                 "'2024-02-01 08:00:00.000', 'A')")
-                      .arg(item)
-                      .arg(account, counter)
-                      .arg(expense)
-                      .arg(letter));
+    const QString counter
+        = counterAccount.isEmpty() ? QStringLiteral("NULL") : u'\'' + counterAccount + u'\'';
+    run(database,
+        QStringLiteral(
+            "INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_CTRP, COD_GAST, TIP_CONC, "
+            "OBS_ERVA, "
+            "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, %1, '%2', %3, %4, '%5', 'GUARDADA', 'ANTES', "
+            "'2024-02-01 08:00:00.000', 'A')")
+            .arg(item)
+            .arg(account, counter)
+            .arg(expense)
+            .arg(letter));
 }
 
 // What a user types into a rule; an empty text leaves the field as it is, "-" clears it.
@@ -175,10 +186,12 @@ template <class Action> QString errorOf(Action &&action)
 
 struct Session {
     // Company 1, user "PRUEBA", letter `letter`.
-    explicit Session(const VardelTest::TestDatabase &database, const QString &letter = QStringLiteral("C"))
+    explicit Session(
+        const VardelTest::TestDatabase &database, const QString &letter = QStringLiteral("C"))
     {
         database.applyToLoginGlobals();
-        ServerRegistry::registerClass(countingClassId, countingProgramId, [] { return std::make_unique<CountingServer>(); });
+        ServerRegistry::registerClass(
+            countingClassId, countingProgramId, [] { return std::make_unique<CountingServer>(); });
         HostApplication::instance()->setTag(1);
         gStCodiUsua = QStringLiteral("PRUEBA");
         gStTipoConc = letter;
@@ -200,7 +213,10 @@ struct Session {
         requestLog().clear();
     }
 
-    Field *field(const char *name) const { return rules.QryNmIcimp->fieldByName(QString::fromLatin1(name)); }
+    Field *field(const char *name) const
+    {
+        return rules.QryNmIcimp->fieldByName(QString::fromLatin1(name));
+    }
 
     void type(const Typed &typed)
     {
@@ -221,8 +237,10 @@ struct Session {
     // Puts the stored rule with this key into edit mode and types `typed` over it.
     void typeOver(int item, int expense, const QString &letter, const Typed &typed)
     {
-        if (!rules.QryNmIcimp->locate(QStringLiteral("cod_empr;cod_conc;cod_gast;tip_conc"), QVariantList{1, item, expense, letter}))
-            throw Exception(QStringLiteral("no stored rule %1/%2/%3").arg(item).arg(expense).arg(letter));
+        if (!rules.QryNmIcimp->locate(QStringLiteral("cod_empr;cod_conc;cod_gast;tip_conc"),
+                QVariantList { 1, item, expense, letter }))
+            throw Exception(
+                QStringLiteral("no stored rule %1/%2/%3").arg(item).arg(expense).arg(letter));
         rules.QryNmIcimp->edit();
         type(typed);
     }

@@ -6,10 +6,13 @@ using namespace VardelTest;
 namespace {
 
 const QString expenseMissing = QStringLiteral("Gasto No Existe en Maestro de Gastos");
-const QString accountMissing = QStringLiteral("Cuenta Contable No Existe en Maestro de Cuentas Contables");
-const QString counterAccountMissing = QStringLiteral("Cuenta Contrapartida No Existe en Maestro de Cuentas Contables");
+const QString accountMissing
+    = QStringLiteral("Cuenta Contable No Existe en Maestro de Cuentas Contables");
+const QString counterAccountMissing
+    = QStringLiteral("Cuenta Contrapartida No Existe en Maestro de Cuentas Contables");
 const QString conceptMissing = QStringLiteral("Concepto No Existe en Maestro de Conceptos");
-const QString parafiscalMissing = QStringLiteral("Parafiscal No Existe en Maestro de Beneficiarios");
+const QString parafiscalMissing
+    = QStringLiteral("Parafiscal No Existe en Maestro de Beneficiarios");
 const QString provisionMissing = QStringLiteral("Provisión No Existe en Maestro de Beneficiarios");
 const QString generalTaken = QStringLiteral("No puede ingresar un gasto general.") + QChar(13)
     + QStringLiteral("Ya existen otro gastos relacionados al mismo concepto.");
@@ -19,14 +22,18 @@ const QString duplicate = QStringLiteral("No puede ingresar un gasto particular.
     + QStringLiteral("Ya existe este registro!.");
 const QString general = QStringLiteral("DTSPGENERAL");
 
-const QString generalStatement =
-    QStringLiteral(" SELECT *   FROM NM_ICIMP  WHERE COD_EMPR = :P_COD_EMPR    AND COD_CONC = :P_COD_CONC   AND TIP_CONC = '");
-const QString particularStatement = QStringLiteral(
-    " SELECT A.COD_EMPR    FROM NM_ICIMP A, NM_GACON B   WHERE A.COD_EMPR = B.COD_EMPR     AND A.COD_GAST = B.COD_GAST     AND "
-    "B.TIP_GAST = 'G'    AND A.COD_EMPR = :P_COD_EMPR     AND A.COD_CONC = :P_COD_CONC     AND A.TIP_CONC = '");
-const QString duplicateStatement = QStringLiteral(
-    " SELECT *   FROM NM_ICIMP  WHERE COD_EMPR = :P_COD_EMPR    AND COD_CONC = :P_COD_CONC   AND COD_GAST = :P_COD_GAST   AND "
-    "TIP_CONC = :P_TIP_CONC");
+const QString generalStatement
+    = QStringLiteral(" SELECT *   FROM NM_ICIMP  WHERE COD_EMPR = :P_COD_EMPR    AND COD_CONC = "
+                     ":P_COD_CONC   AND TIP_CONC = '");
+const QString particularStatement
+    = QStringLiteral(" SELECT A.COD_EMPR    FROM NM_ICIMP A, NM_GACON B   WHERE A.COD_EMPR = "
+                     "B.COD_EMPR     AND A.COD_GAST = B.COD_GAST     AND "
+                     "B.TIP_GAST = 'G'    AND A.COD_EMPR = :P_COD_EMPR     AND A.COD_CONC = "
+                     ":P_COD_CONC     AND A.TIP_CONC = '");
+const QString duplicateStatement
+    = QStringLiteral(" SELECT *   FROM NM_ICIMP  WHERE COD_EMPR = :P_COD_EMPR    AND COD_CONC = "
+                     ":P_COD_CONC   AND COD_GAST = :P_COD_GAST   AND "
+                     "TIP_CONC = :P_TIP_CONC");
 
 // "item/expense/letter" of stored rules of company 1.
 void storeRules(Database &database, const QStringList &rules)
@@ -91,55 +98,86 @@ void TestBeforePost::aNewRuleIsRefusedAtItsFirstMissingCode_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("statements");
     for (Backend backend : availableBackends()) {
-        auto row = [backend](const char *name, const char *letter, const char *item, const char *expense, const char *account,
-                             const char *counterAccount) -> QTestData & {
+        auto row
+            = [backend](const char *name, const char *letter, const char *item, const char *expense,
+                  const char *account, const char *counterAccount) -> QTestData & {
             return QTest::newRow(rowName(name, backend).constData())
-                << backend << QString::fromLatin1(letter) << QString::fromLatin1(item) << QString::fromLatin1(expense)
-                << QString::fromLatin1(account) << QString::fromLatin1(counterAccount);
+                << backend << QString::fromLatin1(letter) << QString::fromLatin1(item)
+                << QString::fromLatin1(expense) << QString::fromLatin1(account)
+                << QString::fromLatin1(counterAccount);
         };
         const QStringList none;
-        row("a concept rule whose codes all exist is accepted", "C", "1", "10", "510506", "250505") << none << QString() << 1;
-        row("an expense missing from its master", "C", "1", "99", "510506", "250505") << none << expenseMissing << 0;
-        row("an expense coded 0 counts as missing", "C", "1", "0", "510506", "250505") << none << expenseMissing << 0;
-        row("an expense coded -1 counts as missing", "C", "1", "-1", "510506", "250505") << none << expenseMissing << 0;
-        row("an empty expense is looked up as 0", "C", "1", "-", "510506", "250505") << none << expenseMissing << 0;
-        row("missing expense, account and counter-account give the expense message only", "C", "99", "99", "999999", "999998")
+        row("a concept rule whose codes all exist is accepted", "C", "1", "10", "510506", "250505")
+            << none << QString() << 1;
+        row("an expense missing from its master", "C", "1", "99", "510506", "250505")
             << none << expenseMissing << 0;
-        row("an account missing from its master", "C", "1", "10", "999999", "250505") << none << accountMissing << 0;
-        row("missing account and counter-account give the account message", "C", "1", "10", "999999", "999998")
+        row("an expense coded 0 counts as missing", "C", "1", "0", "510506", "250505")
+            << none << expenseMissing << 0;
+        row("an expense coded -1 counts as missing", "C", "1", "-1", "510506", "250505")
+            << none << expenseMissing << 0;
+        row("an empty expense is looked up as 0", "C", "1", "-", "510506", "250505")
+            << none << expenseMissing << 0;
+        row("missing expense, account and counter-account give the expense message only", "C", "99",
+            "99", "999999", "999998")
+            << none << expenseMissing << 0;
+        row("an account missing from its master", "C", "1", "10", "999999", "250505")
+            << none << accountMissing << 0;
+        row("missing account and counter-account give the account message", "C", "1", "10",
+            "999999", "999998")
             << none << accountMissing << 0;
         row("an empty account", "C", "1", "10", "-", "250505") << none << accountMissing << 0;
-        row("a counter-account missing from its master", "C", "1", "10", "510506", "999998") << none << counterAccountMissing << 0;
-        row("an empty counter-account is looked up as the empty code", "C", "1", "10", "510506", "-")
+        row("a counter-account missing from its master", "C", "1", "10", "510506", "999998")
             << none << counterAccountMissing << 0;
-        row("a concept missing from its master", "C", "99", "10", "510506", "250505") << none << conceptMissing << 0;
-        row("a concept coded 0 counts as missing", "C", "0", "10", "510506", "250505") << none << conceptMissing << 0;
-        row("a concept coded -1 counts as missing", "C", "-1", "10", "510506", "250505") << none << conceptMissing << 0;
-        row("an empty concept is looked up as 0", "C", "-", "10", "510506", "250505") << none << conceptMissing << 0;
-        row("a parafiscal whose beneficiary exists is accepted", "A", "7", "10", "510506", "250505") << none << QString() << 1;
-        row("a parafiscal missing from the beneficiaries", "A", "99", "10", "510506", "250505") << none << parafiscalMissing << 0;
-        row("a parafiscal coded 0 counts as missing", "A", "0", "10", "510506", "250505") << none << parafiscalMissing << 0;
-        row("a provision's beneficiary is no parafiscal", "A", "8", "10", "510506", "250505") << none << parafiscalMissing << 0;
-        row("a provision whose beneficiary exists is accepted", "P", "8", "10", "510506", "250505") << none << QString() << 1;
-        row("a provision missing from the beneficiaries", "P", "99", "10", "510506", "250505") << none << provisionMissing << 0;
-        row("a parafiscal's beneficiary is no provision", "P", "7", "10", "510506", "250505") << none << provisionMissing << 0;
-        row("an empty provision is looked up as 0", "P", "-", "10", "510506", "250505") << none << provisionMissing << 0;
-        row("an other item is accepted with a code no master has", "O", "99", "10", "510506", "250505") << none << QString() << 1;
-        row("an other item is accepted with the code 0", "O", "0", "10", "510506", "250505") << none << QString() << 1;
-        row("a general expense beside any rule of the item and letter", "C", "1", "1", "510506", "250505")
-            << QStringList{"1/20/C"} << generalTaken << 1;
-        row("a general expense beside a rule of the item under another letter", "C", "8", "1", "510506", "250505")
-            << QStringList{"8/10/P"} << QString() << 1;
+        row("an empty counter-account is looked up as the empty code", "C", "1", "10", "510506",
+            "-")
+            << none << counterAccountMissing << 0;
+        row("a concept missing from its master", "C", "99", "10", "510506", "250505")
+            << none << conceptMissing << 0;
+        row("a concept coded 0 counts as missing", "C", "0", "10", "510506", "250505")
+            << none << conceptMissing << 0;
+        row("a concept coded -1 counts as missing", "C", "-1", "10", "510506", "250505")
+            << none << conceptMissing << 0;
+        row("an empty concept is looked up as 0", "C", "-", "10", "510506", "250505")
+            << none << conceptMissing << 0;
+        row("a parafiscal whose beneficiary exists is accepted", "A", "7", "10", "510506", "250505")
+            << none << QString() << 1;
+        row("a parafiscal missing from the beneficiaries", "A", "99", "10", "510506", "250505")
+            << none << parafiscalMissing << 0;
+        row("a parafiscal coded 0 counts as missing", "A", "0", "10", "510506", "250505")
+            << none << parafiscalMissing << 0;
+        row("a provision's beneficiary is no parafiscal", "A", "8", "10", "510506", "250505")
+            << none << parafiscalMissing << 0;
+        row("a provision whose beneficiary exists is accepted", "P", "8", "10", "510506", "250505")
+            << none << QString() << 1;
+        row("a provision missing from the beneficiaries", "P", "99", "10", "510506", "250505")
+            << none << provisionMissing << 0;
+        row("a parafiscal's beneficiary is no provision", "P", "7", "10", "510506", "250505")
+            << none << provisionMissing << 0;
+        row("an empty provision is looked up as 0", "P", "-", "10", "510506", "250505")
+            << none << provisionMissing << 0;
+        row("an other item is accepted with a code no master has", "O", "99", "10", "510506",
+            "250505")
+            << none << QString() << 1;
+        row("an other item is accepted with the code 0", "O", "0", "10", "510506", "250505")
+            << none << QString() << 1;
+        row("a general expense beside any rule of the item and letter", "C", "1", "1", "510506",
+            "250505")
+            << QStringList { "1/20/C" } << generalTaken << 1;
+        row("a general expense beside a rule of the item under another letter", "C", "8", "1",
+            "510506", "250505")
+            << QStringList { "8/10/P" } << QString() << 1;
         row("a general expense beside a rule of another item", "C", "1", "1", "510506", "250505")
-            << QStringList{"8/10/C"} << QString() << 1;
-        row("a particular expense beside a general one of the item and letter", "C", "1", "10", "510506", "250505")
-            << QStringList{"1/1/C"} << particularTaken << 1;
+            << QStringList { "8/10/C" } << QString() << 1;
+        row("a particular expense beside a general one of the item and letter", "C", "1", "10",
+            "510506", "250505")
+            << QStringList { "1/1/C" } << particularTaken << 1;
         row("a particular expense beside other particular ones", "C", "1", "20", "510506", "250505")
-            << QStringList{"1/10/C"} << QString() << 1;
-        row("a repeat of a particular rule's whole key is left to the database", "C", "1", "10", "510506", "250505")
-            << QStringList{"1/10/C"} << QString() << 1;
+            << QStringList { "1/10/C" } << QString() << 1;
+        row("a repeat of a particular rule's whole key is left to the database", "C", "1", "10",
+            "510506", "250505")
+            << QStringList { "1/10/C" } << QString() << 1;
         row("an expense of neither type sends no statement", "C", "1", "30", "510506", "250505")
-            << QStringList{"1/1/C"} << QString() << 0;
+            << QStringList { "1/1/C" } << QString() << 0;
     }
 }
 
@@ -158,7 +196,7 @@ void TestBeforePost::aNewRuleIsRefusedAtItsFirstMissingCode()
     storeRules(database.database(), stored);
     Session session(database, letter);
     DataSet *rules = session.rules.QryNmIcimp;
-    session.typeNew({item, expense, account, counterAccount, QStringLiteral("NOTA")});
+    session.typeNew({ item, expense, account, counterAccount, QStringLiteral("NOTA") });
     requestLog().clear();
 
     QCOMPARE(errorOf([&] { rules->post(); }), message);
@@ -191,28 +229,61 @@ void TestBeforePost::anEditMeetsOnlyTheDuplicateCheckAndOnlyWhenItsKeyChanges_da
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("statements");
     for (Backend backend : availableBackends()) {
-        auto row = [backend](const char *name, const QStringList &stored, const char *edited, const char *letter) -> QTestData & {
+        auto row = [backend](const char *name, const QStringList &stored, const char *edited,
+                       const char *letter) -> QTestData & {
             return QTest::newRow(rowName(name, backend).constData())
                 << backend << stored << QString::fromLatin1(edited) << QString::fromLatin1(letter);
         };
-        row("an edit that changes nothing sends no statement", {"1/10/C", "1/20/C"}, "1/10/C", "C")
-            << "" << "" << "" << "" << QString() << 0;
-        row("an edit of the remark only sends no statement", {"1/10/C", "1/20/C"}, "1/10/C", "C")
-            << "" << "" << "" << "OTRA NOTA" << QString() << 0;
-        row("an edit of the counter-account only sends no statement", {"1/10/C"}, "1/10/C", "C")
-            << "" << "" << "510506" << "" << QString() << 0;
-        row("an edit of the expense to one another rule of the item uses", {"1/10/C", "1/20/C"}, "1/10/C", "C")
-            << "" << "20" << "" << "" << duplicate << 1;
-        row("an edit of the expense to one no rule of the item uses", {"1/10/C"}, "1/10/C", "C")
-            << "" << "20" << "" << "" << QString() << 1;
-        row("an edit to a general expense beside other rules meets only the duplicate check", {"1/10/C", "1/20/C"}, "1/10/C", "C")
-            << "" << "1" << "" << "" << QString() << 1;
-        row("an edit of the item code onto another rule", {"1/10/C", "8/10/C"}, "8/10/C", "C")
-            << "1" << "" << "" << "" << duplicate << 1;
-        row("an edit under another tab's letter onto a rule of that letter", {"8/10/C", "8/10/P"}, "8/10/C", "P")
-            << "" << "" << "" << "" << duplicate << 1;
-        row("an edit to a missing expense stops before any statement", {"1/10/C", "1/20/C"}, "1/10/C", "C")
-            << "" << "99" << "" << "" << expenseMissing << 0;
+        row("an edit that changes nothing sends no statement", { "1/10/C", "1/20/C" }, "1/10/C",
+            "C")
+            << ""
+            << ""
+            << ""
+            << "" << QString() << 0;
+        row("an edit of the remark only sends no statement", { "1/10/C", "1/20/C" }, "1/10/C", "C")
+            << ""
+            << ""
+            << ""
+            << "OTRA NOTA" << QString() << 0;
+        row("an edit of the counter-account only sends no statement", { "1/10/C" }, "1/10/C", "C")
+            << ""
+            << ""
+            << "510506"
+            << "" << QString() << 0;
+        row("an edit of the expense to one another rule of the item uses", { "1/10/C", "1/20/C" },
+            "1/10/C", "C")
+            << ""
+            << "20"
+            << ""
+            << "" << duplicate << 1;
+        row("an edit of the expense to one no rule of the item uses", { "1/10/C" }, "1/10/C", "C")
+            << ""
+            << "20"
+            << ""
+            << "" << QString() << 1;
+        row("an edit to a general expense beside other rules meets only the duplicate check",
+            { "1/10/C", "1/20/C" }, "1/10/C", "C")
+            << ""
+            << "1"
+            << ""
+            << "" << QString() << 1;
+        row("an edit of the item code onto another rule", { "1/10/C", "8/10/C" }, "8/10/C", "C")
+            << "1"
+            << ""
+            << ""
+            << "" << duplicate << 1;
+        row("an edit under another tab's letter onto a rule of that letter", { "8/10/C", "8/10/P" },
+            "8/10/C", "P")
+            << ""
+            << ""
+            << ""
+            << "" << duplicate << 1;
+        row("an edit to a missing expense stops before any statement", { "1/10/C", "1/20/C" },
+            "1/10/C", "C")
+            << ""
+            << "99"
+            << ""
+            << "" << expenseMissing << 0;
     }
 }
 
@@ -233,7 +304,8 @@ void TestBeforePost::anEditMeetsOnlyTheDuplicateCheckAndOnlyWhenItsKeyChanges()
     Session session(database, letter);
     DataSet *rules = session.rules.QryNmIcimp;
     const QStringList key = edited.split(u'/');
-    session.typeOver(key.at(0).toInt(), key.at(1).toInt(), key.at(2), {item, expense, {}, counterAccount, remark});
+    session.typeOver(key.at(0).toInt(), key.at(1).toInt(), key.at(2),
+        { item, expense, {}, counterAccount, remark });
     requestLog().clear();
 
     QCOMPARE(errorOf([&] { rules->post(); }), message);
@@ -255,14 +327,24 @@ void TestBeforePost::theStatementsAreSentAsWrittenWithBoundParameters_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QVariantList>("values");
     for (Backend backend : availableBackends()) {
-        auto row = [backend](const char *name) -> QTestData & { return QTest::newRow(rowName(name, backend).constData()) << backend; };
-        const QStringList two{"P_COD_EMPR", "P_COD_CONC"};
-        row("a general expense of a provision") << "P" << "1" << false << generalStatement + "P'" << two << QVariantList{1, 8};
-        row("a particular expense of a concept") << "C" << "10" << false << particularStatement + "C'" << two << QVariantList{1, 8};
-        row("an other item's particular expense") << "O" << "20" << false << particularStatement + "O'" << two << QVariantList{1, 8};
-        row("an edit of the expense") << "C" << "20" << true << duplicateStatement
-                                      << QStringList{"P_COD_EMPR", "P_COD_CONC", "P_COD_GAST", "P_TIP_CONC"}
-                                      << QVariantList{1, 8, 20, QStringLiteral("C")};
+        auto row = [backend](const char *name) -> QTestData & {
+            return QTest::newRow(rowName(name, backend).constData()) << backend;
+        };
+        const QStringList two { "P_COD_EMPR", "P_COD_CONC" };
+        row("a general expense of a provision")
+            << "P"
+            << "1" << false << generalStatement + "P'" << two << QVariantList { 1, 8 };
+        row("a particular expense of a concept")
+            << "C"
+            << "10" << false << particularStatement + "C'" << two << QVariantList { 1, 8 };
+        row("an other item's particular expense")
+            << "O"
+            << "20" << false << particularStatement + "O'" << two << QVariantList { 1, 8 };
+        row("an edit of the expense")
+            << "C"
+            << "20" << true << duplicateStatement
+            << QStringList { "P_COD_EMPR", "P_COD_CONC", "P_COD_GAST", "P_TIP_CONC" }
+            << QVariantList { 1, 8, 20, QStringLiteral("C") };
     }
 }
 
@@ -280,9 +362,10 @@ void TestBeforePost::theStatementsAreSentAsWrittenWithBoundParameters()
         storeRule(database.database(), 8, 10, letter);
     Session session(database, letter);
     if (editing)
-        session.typeOver(8, 10, letter, {{}, expense, {}, {}, {}});
+        session.typeOver(8, 10, letter, { {}, expense, {}, {}, {} });
     else
-        session.typeNew({QStringLiteral("8"), expense, QStringLiteral("510506"), QStringLiteral("250505"), {}});
+        session.typeNew({ QStringLiteral("8"), expense, QStringLiteral("510506"),
+            QStringLiteral("250505"), {} });
     requestLog().clear();
     session.rules.QryNmIcimp->post();
 
@@ -307,12 +390,19 @@ void TestBeforePost::aLetterOutsideTheFourNeverReachesAStatement_data()
     QTest::addColumn<QString>("letter");
     QTest::addColumn<QString>("expense");
     for (Backend backend : availableBackends()) {
-        auto row = [backend](const char *name) -> QTestData & { return QTest::newRow(rowName(name, backend).constData()) << backend; };
-        row("a quote under a general expense") << "'" << "1";
-        row("a quote under a particular expense") << "'" << "10";
-        row("a foreign letter") << "X" << "10";
-        row("a lower-case letter") << "c" << "1";
-        row("no letter at all") << "" << "10";
+        auto row = [backend](const char *name) -> QTestData & {
+            return QTest::newRow(rowName(name, backend).constData()) << backend;
+        };
+        row("a quote under a general expense") << "'"
+                                               << "1";
+        row("a quote under a particular expense") << "'"
+                                                  << "10";
+        row("a foreign letter") << "X"
+                                << "10";
+        row("a lower-case letter") << "c"
+                                   << "1";
+        row("no letter at all") << ""
+                                << "10";
     }
 }
 
@@ -323,7 +413,8 @@ void TestBeforePost::aLetterOutsideTheFourNeverReachesAStatement()
     QFETCH(QString, expense);
     seedMasters(database.database());
     Session session(database, letter);
-    session.typeNew({QStringLiteral("1"), expense, QStringLiteral("510506"), QStringLiteral("250505"), {}});
+    session.typeNew(
+        { QStringLiteral("1"), expense, QStringLiteral("510506"), QStringLiteral("250505"), {} });
     requestLog().clear();
     const QString message = errorOf([&] { session.rules.QryNmIcimp->post(); });
     QVERIFY2(letterMessage(message, letter), qPrintable(message));
@@ -338,7 +429,8 @@ void TestBeforePost::everyCheckUsesTheCurrentCompany()
     Session session(database);
     // Company 2 has the expense and the account, but neither the counter-account nor the concept.
     HostApplication::instance()->setTag(2);
-    session.typeNew({QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("510506"), QStringLiteral("250505"), {}});
+    session.typeNew({ QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("510506"),
+        QStringLiteral("250505"), {} });
     QCOMPARE(session.field("cod_empr")->asInteger(), 2);
     QCOMPARE(errorOf([&] { session.rules.QryNmIcimp->post(); }), counterAccountMissing);
     session.field("cod_ctrp")->setAsString(QStringLiteral("510506"));
@@ -354,7 +446,8 @@ void TestBeforePost::aRefusedRuleStaysAndPostsOnceCorrected()
     seedMasters(database.database());
     Session session(database);
     DataSet *rules = session.rules.QryNmIcimp;
-    session.typeNew({QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("999999"), QStringLiteral("250505"), QStringLiteral("NOTA")});
+    session.typeNew({ QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("999999"),
+        QStringLiteral("250505"), QStringLiteral("NOTA") });
     const QDateTime stamp = session.field("act_hora")->asDateTime();
     QCOMPARE(errorOf([&] { rules->postAndApply(); }), accountMissing);
     QCOMPARE(rules->state(), DataSet::State::Insert);
@@ -365,7 +458,8 @@ void TestBeforePost::aRefusedRuleStaysAndPostsOnceCorrected()
     QCOMPARE(rules->state(), DataSet::State::Browse);
     QCOMPARE(rules->changeCount(), 0);
     QSqlQuery stored(database.database().connection());
-    QVERIFY(stored.exec(QStringLiteral("SELECT COD_EMPR, COD_CUEN, TIP_CONC, ACT_USUA, ACT_ESTA, OBS_ERVA FROM NM_ICIMP")));
+    QVERIFY(stored.exec(QStringLiteral(
+        "SELECT COD_EMPR, COD_CUEN, TIP_CONC, ACT_USUA, ACT_ESTA, OBS_ERVA FROM NM_ICIMP")));
     QVERIFY(stored.next());
     QCOMPARE(stored.value(0).toInt(), 1);
     QCOMPARE(stored.value(1).toString().trimmed(), QStringLiteral("510506"));
@@ -383,9 +477,10 @@ void TestBeforePost::twoRulesDifferingOnlyInTheLetterCoexist()
     Session session(database);
     // Item 8 is both a concept and a provision; the expense is general, so each letter's rule
     // would refuse a second rule of its own letter.
-    for (const QString &letter : {QStringLiteral("C"), QStringLiteral("P")}) {
+    for (const QString &letter : { QStringLiteral("C"), QStringLiteral("P") }) {
         gStTipoConc = letter;
-        session.typeNew({QStringLiteral("8"), QStringLiteral("1"), QStringLiteral("510506"), QStringLiteral("250505"), {}});
+        session.typeNew({ QStringLiteral("8"), QStringLiteral("1"), QStringLiteral("510506"),
+            QStringLiteral("250505"), {} });
         QCOMPARE(errorOf([&] { session.rules.QryNmIcimp->postAndApply(); }), QString());
     }
     QCOMPARE(rulesInDatabase(database.database()), 2);
@@ -398,9 +493,11 @@ void TestBeforePost::aRepeatedKeyGetsTheDatabaseMessageAndStaysForTheUser()
     storeRule(database.database(), 1, 10, QStringLiteral("C"));
     Session session(database);
     DataSet *rules = session.rules.QryNmIcimp;
-    session.typeNew({QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("510506"), QStringLiteral("250505"), QStringLiteral("COPIA")});
+    session.typeNew({ QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("510506"),
+        QStringLiteral("250505"), QStringLiteral("COPIA") });
     const QString message = errorOf([&] { rules->postAndApply(); });
-    QVERIFY2(message.startsWith(QStringLiteral("Ya existe un registro en NM_ICIMP con ")), qPrintable(message));
+    QVERIFY2(message.startsWith(QStringLiteral("Ya existe un registro en NM_ICIMP con ")),
+        qPrintable(message));
     QCOMPARE(rules->state(), DataSet::State::Insert);
     QCOMPARE(session.field("obs_erva")->asString(), QStringLiteral("COPIA"));
     QCOMPARE(session.field("cod_gast")->asInteger(), 10);
@@ -417,8 +514,10 @@ void TestBeforePost::theRequiredFieldCheckAfterwardsNamesTheFieldLabel()
     seedMasters(database.database());
     Session session(database, QStringLiteral("O"));
     // An other item needs no item check, so an empty item code passes the rules.
-    session.typeNew({QStringLiteral("-"), QStringLiteral("10"), QStringLiteral("510506"), QStringLiteral("250505"), {}});
-    QCOMPARE(errorOf([&] { session.rules.QryNmIcimp->post(); }), QStringLiteral("El campo 'Concepto' es obligatorio"));
+    session.typeNew({ QStringLiteral("-"), QStringLiteral("10"), QStringLiteral("510506"),
+        QStringLiteral("250505"), {} });
+    QCOMPARE(errorOf([&] { session.rules.QryNmIcimp->post(); }),
+        QStringLiteral("El campo 'Concepto' es obligatorio"));
     QCOMPARE(session.rules.QryNmIcimp->state(), DataSet::State::Insert);
 }
 
@@ -426,9 +525,11 @@ void TestBeforePost::anEmptyCounterAccountPassesWhenTheMasterHasTheEmptyCode()
 {
     VARDEL_TEST_DATABASE(database, Content::EmptySchema);
     seedMasters(database.database());
-    run(database.database(), QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '', 'SIN CONTRAPARTIDA')"));
+    run(database.database(),
+        QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '', 'SIN CONTRAPARTIDA')"));
     Session session(database);
-    session.typeNew({QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("510506"), QStringLiteral("-"), {}});
+    session.typeNew({ QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("510506"),
+        QStringLiteral("-"), {} });
     QCOMPARE(errorOf([&] { session.rules.QryNmIcimp->postAndApply(); }), QString());
     QCOMPARE(rulesInDatabase(database.database()), 1);
 }
@@ -438,15 +539,16 @@ void TestBeforePost::aPostWaitsForItsChecksAndTheNamesOfItsLetterOnly()
     VARDEL_TEST_DATABASE(database, Content::EmptySchema);
     seedMasters(database.database());
     Session session(database);
-    session.typeNew({QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("510506"), QStringLiteral("250505"), {}});
+    session.typeNew({ QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("510506"),
+        QStringLiteral("250505"), {} });
     requestLog().clear();
     session.rules.QryNmIcimp->postAndApply();
     QStringList sent;
     for (const Request &request : requestLog())
         sent << request.provider;
     // Writing the letter recomputes the four names; then the four checks and one statement.
-    const QStringList names{"DTSPNMICGCO", "DTSPNMICCCO", "DTSPNMICCCO", "DTSPNMCONCE"};
-    QCOMPARE(sent, names + names + QStringList{general});
+    const QStringList names { "DTSPNMICGCO", "DTSPNMICCCO", "DTSPNMICCCO", "DTSPNMCONCE" };
+    QCOMPARE(sent, names + names + QStringList { general });
 }
 
 QTEST_GUILESS_MAIN(TestBeforePost)

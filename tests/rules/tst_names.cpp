@@ -10,19 +10,30 @@ const QString accounts = QStringLiteral("DTSPNMICCCO");
 const QString concepts = QStringLiteral("DTSPNMCONCE");
 const QString beneficiaries = QStringLiteral("DTSPNMBEPRO");
 
-const char *const nameFields[] = {"DtfNmbGasto", "DtfNmbCuenta", "DtfNmbContrapa", "DtfNmConcepto"};
+const char *const nameFields[]
+    = { "DtfNmbGasto", "DtfNmbCuenta", "DtfNmbContrapa", "DtfNmConcepto" };
 
-const QString browseStatement = QStringLiteral(
-    "SELECT N.COD_EMPR,N.COD_CONC,N.COD_CUEN,N.COD_CTRP,N.COD_GAST, N.TIP_CONC,N.NIT_BENE,N.OBS_ERVA,N.ACT_USUA,"
-    "N.ACT_HORA, N.ACT_ESTA,N.CAS_CONT, G.INI_EMPR AS DTFNMBEMPRESA, A.NOM_GAST AS DTFNMBGASTO, C.NOM_CUEN AS "
-    "DTFNMBCUENTA, T.NOM_CUEN AS DTFNMBCONTRAPA, CASE N.TIP_CONC WHEN 'C' THEN (SELECT NOM_CONC FROM NM_CONCE WHERE "
-    "COD_EMPR = N.COD_EMPR AND COD_CONC = N.COD_CONC)  WHEN 'A' THEN (SELECT NOM_PROV FROM NM_BEPRO WHERE COD_EMPR = "
-    "N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = 'A')  WHEN 'P' THEN (SELECT NOM_PROV FROM NM_BEPRO WHERE "
-    "COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = 'P')  WHEN 'O' THEN (SELECT NOM_PROV FROM NM_BEPRO "
-    "WHERE COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = 'O')  ELSE ''  END AS DTFNMCONCEPTO   FROM "
-    "NM_ICIMP N    INNER JOIN GN_EMPRE G ON     N.COD_EMPR = G.COD_EMPR    LEFT JOIN NM_GACON A ON    N.COD_EMPR = "
-    "A.COD_EMPR AND   N.COD_GAST = A.COD_GAST   LEFT JOIN NM_CTACO C ON    N.COD_EMPR = C.COD_EMPR AND   N.COD_CUEN = "
-    "C.COD_CUEN   LEFT JOIN NM_CTACO T ON   N.COD_EMPR = T.COD_EMPR AND   N.COD_CTRP = T.COD_CUEN  ");
+const QString browseStatement
+    = QStringLiteral("SELECT N.COD_EMPR,N.COD_CONC,N.COD_CUEN,N.COD_CTRP,N.COD_GAST, "
+                     "N.TIP_CONC,N.NIT_BENE,N.OBS_ERVA,N.ACT_USUA,"
+                     "N.ACT_HORA, N.ACT_ESTA,N.CAS_CONT, G.INI_EMPR AS DTFNMBEMPRESA, A.NOM_GAST "
+                     "AS DTFNMBGASTO, C.NOM_CUEN AS "
+                     "DTFNMBCUENTA, T.NOM_CUEN AS DTFNMBCONTRAPA, CASE N.TIP_CONC WHEN 'C' THEN "
+                     "(SELECT NOM_CONC FROM NM_CONCE WHERE "
+                     "COD_EMPR = N.COD_EMPR AND COD_CONC = N.COD_CONC)  WHEN 'A' THEN (SELECT "
+                     "NOM_PROV FROM NM_BEPRO WHERE COD_EMPR = "
+                     "N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = 'A')  WHEN 'P' THEN "
+                     "(SELECT NOM_PROV FROM NM_BEPRO WHERE "
+                     "COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = 'P')  WHEN "
+                     "'O' THEN (SELECT NOM_PROV FROM NM_BEPRO "
+                     "WHERE COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = 'O')  "
+                     "ELSE ''  END AS DTFNMCONCEPTO   FROM "
+                     "NM_ICIMP N    INNER JOIN GN_EMPRE G ON     N.COD_EMPR = G.COD_EMPR    LEFT "
+                     "JOIN NM_GACON A ON    N.COD_EMPR = "
+                     "A.COD_EMPR AND   N.COD_GAST = A.COD_GAST   LEFT JOIN NM_CTACO C ON    "
+                     "N.COD_EMPR = C.COD_EMPR AND   N.COD_CUEN = "
+                     "C.COD_CUEN   LEFT JOIN NM_CTACO T ON   N.COD_EMPR = T.COD_EMPR AND   "
+                     "N.COD_CTRP = T.COD_CUEN  ");
 
 QStringList namesOf(const Session &session)
 {
@@ -35,7 +46,8 @@ QStringList namesOf(const Session &session)
 // Requests to the expense, account, concept and beneficiary masters.
 QList<int> masterRequests()
 {
-    return {requestsTo(expenses), requestsTo(accounts), requestsTo(concepts), requestsTo(beneficiaries)};
+    return { requestsTo(expenses), requestsTo(accounts), requestsTo(concepts),
+        requestsTo(beneficiaries) };
 }
 
 } // namespace
@@ -54,49 +66,54 @@ private slots:
 void TestNames::theNamesComeFromTheMastersByCodeCompanyAndLetter_data()
 {
     addBackendColumn();
-    QTest::addColumn<QString>("rule");            // item/expense/letter/account/counter-account
+    QTest::addColumn<QString>("rule"); // item/expense/letter/account/counter-account
     QTest::addColumn<QString>("letter");
     QTest::addColumn<int>("company");
     QTest::addColumn<QStringList>("names");
-    QTest::addColumn<QList<int>>("requests");     // expense, account, concept, beneficiary
+    QTest::addColumn<QList<int>>("requests"); // expense, account, concept, beneficiary
     for (Backend backend : availableBackends()) {
-        auto row = [backend](const char *name, const char *rule, const char *letter, int company) -> QTestData & {
+        auto row = [backend](const char *name, const char *rule, const char *letter,
+                       int company) -> QTestData & {
             return QTest::newRow(rowName(name, backend).constData())
                 << backend << QString::fromLatin1(rule) << QString::fromLatin1(letter) << company;
         };
         const QString expense = QStringLiteral("ADMINISTRACIÓN");
         const QString account = QStringLiteral("SUELDOS");
         const QString counterAccount = QStringLiteral("SALARIOS POR PAGAR");
-        row("a concept", "1/10/C/510506/250505", "C", 1)
-            << QStringList{expense, account, counterAccount, "SUELDO BÁSICO"} << QList<int>{1, 2, 1, 0};
-        row("a parafiscal", "7/10/A/510506/250505", "A", 1)
-            << QStringList{expense, account, counterAccount, "SENA"} << QList<int>{1, 2, 0, 1};
-        row("a provision", "8/10/P/510506/250505", "P", 1)
-            << QStringList{expense, account, counterAccount, QStringLiteral("CESANTÍAS")} << QList<int>{1, 2, 0, 1};
-        row("an other item", "9/10/O/510506/250505", "O", 1)
-            << QStringList{expense, account, counterAccount, "FONDO DE EMPLEADOS"} << QList<int>{1, 2, 0, 1};
+        row("a concept", "1/10/C/510506/250505", "C", 1) << QStringList { expense, account,
+            counterAccount, "SUELDO BÁSICO" } << QList<int> { 1, 2, 1, 0 };
+        row("a parafiscal", "7/10/A/510506/250505", "A", 1) << QStringList { expense, account,
+            counterAccount, "SENA" } << QList<int> { 1, 2, 0, 1 };
+        row("a provision", "8/10/P/510506/250505", "P", 1) << QStringList { expense, account,
+            counterAccount, QStringLiteral("CESANTÍAS") } << QList<int> { 1, 2, 0, 1 };
+        row("an other item", "9/10/O/510506/250505", "O", 1) << QStringList { expense, account,
+            counterAccount, "FONDO DE EMPLEADOS" } << QList<int> { 1, 2, 0, 1 };
         row("an other item no beneficiary has", "99/10/O/510506/250505", "O", 1)
-            << QStringList{expense, account, counterAccount, ""} << QList<int>{1, 2, 0, 1};
+            << QStringList { expense, account, counterAccount, "" } << QList<int> { 1, 2, 0, 1 };
         row("a concept no master has", "99/10/C/510506/250505", "C", 1)
-            << QStringList{expense, account, counterAccount, ""} << QList<int>{1, 2, 1, 0};
+            << QStringList { expense, account, counterAccount, "" } << QList<int> { 1, 2, 1, 0 };
         row("a concept coded 0", "0/10/C/510506/250505", "C", 1)
-            << QStringList{expense, account, counterAccount, ""} << QList<int>{1, 2, 1, 0};
-        row("an expense no master has", "1/99/C/510506/250505", "C", 1)
-            << QStringList{"", account, counterAccount, "SUELDO BÁSICO"} << QList<int>{1, 2, 1, 0};
-        row("an expense coded 0", "1/0/C/510506/250505", "C", 1)
-            << QStringList{"", account, counterAccount, "SUELDO BÁSICO"} << QList<int>{1, 2, 1, 0};
-        row("an account no master has", "1/10/C/999999/250505", "C", 1)
-            << QStringList{expense, "", counterAccount, "SUELDO BÁSICO"} << QList<int>{1, 2, 1, 0};
+            << QStringList { expense, account, counterAccount, "" } << QList<int> { 1, 2, 1, 0 };
+        row("an expense no master has", "1/99/C/510506/250505", "C", 1) << QStringList { "",
+            account, counterAccount, "SUELDO BÁSICO" } << QList<int> { 1, 2, 1, 0 };
+        row("an expense coded 0", "1/0/C/510506/250505", "C", 1) << QStringList { "", account,
+            counterAccount, "SUELDO BÁSICO" } << QList<int> { 1, 2, 1, 0 };
+        row("an account no master has", "1/10/C/999999/250505", "C", 1) << QStringList { expense,
+            "", counterAccount, "SUELDO BÁSICO" } << QList<int> { 1, 2, 1, 0 };
         row("no counter-account asks nothing for it", "1/10/C/510506/", "C", 1)
-            << QStringList{expense, account, "", "SUELDO BÁSICO"} << QList<int>{1, 1, 1, 0};
-        row("the tab's letter, not the rule's, picks the item's master", "8/10/C/510506/250505", "P", 1)
-            << QStringList{expense, account, counterAccount, QStringLiteral("CESANTÍAS")} << QList<int>{1, 2, 0, 1};
+            << QStringList { expense, account, "", "SUELDO BÁSICO" } << QList<int> { 1, 1, 1, 0 };
+        row("the tab's letter, not the rule's, picks the item's master", "8/10/C/510506/250505",
+            "P", 1)
+            << QStringList { expense, account, counterAccount, QStringLiteral("CESANTÍAS") }
+            << QList<int> { 1, 2, 0, 1 };
         row("no letter gives no item name and asks nothing for it", "1/10/C/510506/250505", "", 1)
-            << QStringList{expense, account, counterAccount, ""} << QList<int>{1, 2, 0, 0};
-        row("a foreign letter gives no item name and asks nothing for it", "1/10/C/510506/250505", "X", 1)
-            << QStringList{expense, account, counterAccount, ""} << QList<int>{1, 2, 0, 0};
+            << QStringList { expense, account, counterAccount, "" } << QList<int> { 1, 2, 0, 0 };
+        row("a foreign letter gives no item name and asks nothing for it", "1/10/C/510506/250505",
+            "X", 1)
+            << QStringList { expense, account, counterAccount, "" } << QList<int> { 1, 2, 0, 0 };
         row("the current company, not the rule's, is asked", "1/10/C/510506/250505", "C", 2)
-            << QStringList{QStringLiteral("ADMINISTRACIÓN CEDROS"), "SUELDOS CEDROS", "", ""} << QList<int>{1, 2, 1, 0};
+            << QStringList { QStringLiteral("ADMINISTRACIÓN CEDROS"), "SUELDOS CEDROS", "", "" }
+            << QList<int> { 1, 2, 1, 0 };
     }
 }
 
@@ -110,7 +127,8 @@ void TestNames::theNamesComeFromTheMastersByCodeCompanyAndLetter()
     QFETCH(QList<int>, requests);
     seedMasters(database.database());
     const QStringList parts = rule.split(u'/');
-    storeRule(database.database(), parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2), parts.at(3), parts.at(4));
+    storeRule(database.database(), parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2),
+        parts.at(3), parts.at(4));
     Session session(database, letter);
     HostApplication::instance()->setTag(company);
     DataSet *rules = session.rules.QryNmIcimp;
@@ -131,13 +149,13 @@ void TestNames::theNamesFollowTheCodesWhileARuleIsTyped()
 
     requestLog().clear();
     rules->append();
-    QCOMPARE(namesOf(session), QStringList({"", "", "", ""}));
-    QCOMPARE(masterRequests(), QList<int>({0, 0, 0, 0}));
+    QCOMPARE(namesOf(session), QStringList({ "", "", "", "" }));
+    QCOMPARE(masterRequests(), QList<int>({ 0, 0, 0, 0 }));
     session.field("cod_cuen")->setAsString(QStringLiteral("250505"));
-    QCOMPARE(namesOf(session), QStringList({"", "SALARIOS POR PAGAR", "", ""}));
-    QCOMPARE(masterRequests(), QList<int>({0, 1, 0, 0}));
+    QCOMPARE(namesOf(session), QStringList({ "", "SALARIOS POR PAGAR", "", "" }));
+    QCOMPARE(masterRequests(), QList<int>({ 0, 1, 0, 0 }));
     session.field("cod_conc")->setAsInteger(1);
-    QCOMPARE(namesOf(session), QStringList({"", "SALARIOS POR PAGAR", "", "SUELDO BÁSICO"}));
+    QCOMPARE(namesOf(session), QStringList({ "", "SALARIOS POR PAGAR", "", "SUELDO BÁSICO" }));
     rules->cancel();
 
     // An edit shows a newly chosen account's name before it is posted.
@@ -161,7 +179,7 @@ void TestNames::theNamesOfEveryDemoRuleEqualTheBrowseStatementColumns()
     while (browse.next()) {
         const auto group = qMakePair(browse.value(0).toInt(), browse.value(5).toString());
         QStringList names;
-        for (int column : {13, 14, 15, 16})
+        for (int column : { 13, 14, 15, 16 })
             names << browse.value(column).toString();
         expected[group][qMakePair(browse.value(1).toInt(), browse.value(4).toInt())] = names;
         ++ruleCount;
@@ -177,9 +195,11 @@ void TestNames::theNamesOfEveryDemoRuleEqualTheBrowseStatementColumns()
         rules->close();
         rules->open();
         for (rules->first(); !rules->eof(); rules->next()) {
-            if (session.field("cod_empr")->asInteger() != group.key().first || session.field("tip_conc")->asString() != group.key().second)
+            if (session.field("cod_empr")->asInteger() != group.key().first
+                || session.field("tip_conc")->asString() != group.key().second)
                 continue;
-            const auto key = qMakePair(session.field("cod_conc")->asInteger(), session.field("cod_gast")->asInteger());
+            const auto key = qMakePair(
+                session.field("cod_conc")->asInteger(), session.field("cod_gast")->asInteger());
             QCOMPARE(namesOf(session), group.value().value(key));
             ++compared;
         }

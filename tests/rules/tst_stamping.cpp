@@ -27,7 +27,8 @@ QVariantList storedStamp(Database &database)
     QSqlQuery query(database.connection());
     query.exec(QStringLiteral("SELECT ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR FROM NM_ICIMP"));
     query.next();
-    return {query.value(0).toString().trimmed(), query.value(1).toDateTime(), query.value(2).toString(), query.value(3).toInt()};
+    return { query.value(0).toString().trimmed(), query.value(1).toDateTime(),
+        query.value(2).toString(), query.value(3).toInt() };
 }
 
 } // namespace
@@ -55,10 +56,14 @@ void TestStamping::aChangeIsStampedWhenItBegins_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("company");
     for (Backend backend : availableBackends()) {
-        QTest::newRow(rowName("a new rule takes the current company, user, time and A", backend).constData())
-            << backend << false << QStringList{"cod_empr", "act_usua", "act_hora", "act_esta"} << "A" << 2;
-        QTest::newRow(rowName("an edited rule takes user, time and M and keeps its company", backend).constData())
-            << backend << true << QStringList{"act_usua", "act_hora", "act_esta"} << "M" << 1;
+        QTest::newRow(
+            rowName("a new rule takes the current company, user, time and A", backend).constData())
+            << backend << false << QStringList { "cod_empr", "act_usua", "act_hora", "act_esta" }
+            << "A" << 2;
+        QTest::newRow(
+            rowName("an edited rule takes user, time and M and keeps its company", backend)
+                .constData())
+            << backend << true << QStringList { "act_usua", "act_hora", "act_esta" } << "M" << 1;
     }
 }
 
@@ -84,7 +89,8 @@ void TestStamping::aChangeIsStampedWhenItBegins()
     QCOMPARE(session.field("act_usua")->asString(), QStringLiteral("MARTA"));
     QCOMPARE(session.field("act_esta")->asString(), operation);
     const QDateTime stamped = session.field("act_hora")->asDateTime();
-    QVERIFY2(before <= stamped && stamped <= after, qPrintable(stamped.toString(Qt::ISODateWithMs)));
+    QVERIFY2(
+        before <= stamped && stamped <= after, qPrintable(stamped.toString(Qt::ISODateWithMs)));
 }
 
 void TestStamping::thePostedStampReachesTheDatabaseToTheMillisecond_data()
@@ -93,7 +99,8 @@ void TestStamping::thePostedStampReachesTheDatabaseToTheMillisecond_data()
     QTest::addColumn<bool>("editing");
     for (Backend backend : availableBackends()) {
         QTest::newRow(rowName("a new rule", backend).constData()) << backend << false;
-        QTest::newRow(rowName("an edit that changes nothing else", backend).constData()) << backend << true;
+        QTest::newRow(rowName("an edit that changes nothing else", backend).constData())
+            << backend << true;
     }
 }
 
@@ -109,13 +116,15 @@ void TestStamping::thePostedStampReachesTheDatabaseToTheMillisecond()
     if (editing)
         rules->edit();
     else
-        session.typeNew({QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("510506"), QStringLiteral("250505"), {}});
+        session.typeNew({ QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("510506"),
+            QStringLiteral("250505"), {} });
     const QDateTime stamped = session.field("act_hora")->asDateTime();
     rules->postAndApply();
 
     const QVariantList stored = storedStamp(database.database());
     QCOMPARE(stored.at(0).toString(), QStringLiteral("PRUEBA"));
-    QCOMPARE(stored.at(1).toDateTime().toString(Qt::ISODateWithMs), stamped.toString(Qt::ISODateWithMs));
+    QCOMPARE(
+        stored.at(1).toDateTime().toString(Qt::ISODateWithMs), stamped.toString(Qt::ISODateWithMs));
     QCOMPARE(stored.at(2).toString(), QString::fromLatin1(editing ? "M" : "A"));
     QCOMPARE(stored.at(3).toInt(), 1);
 }
@@ -147,13 +156,19 @@ void TestStamping::aUserCodeThatDoesNotFitIsRefusedNotCut_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("reason");
     for (Backend backend : availableBackends()) {
-        auto row = [backend](const char *name, bool editing, const QString &user, const char *reason) {
-            QTest::newRow(rowName(name, backend).constData()) << backend << editing << user << QString::fromUtf8(reason);
-        };
-        row("nine characters on a new rule", false, QStringLiteral("ADMINISTR"), "tiene 9 caracteres y el campo 'Usuario' admite como máximo 8");
-        row("nine characters on an edit", true, QStringLiteral("ADMINISTR"), "tiene 9 caracteres y el campo 'Usuario' admite como máximo 8");
-        row("a character outside Windows-1252 on a new rule", false, QStringLiteral("ΩMEGA"), "contiene el carácter 'Ω'");
-        row("a character outside Windows-1252 on an edit", true, QStringLiteral("ΩMEGA"), "contiene el carácter 'Ω'");
+        auto row
+            = [backend](const char *name, bool editing, const QString &user, const char *reason) {
+                  QTest::newRow(rowName(name, backend).constData())
+                      << backend << editing << user << QString::fromUtf8(reason);
+              };
+        row("nine characters on a new rule", false, QStringLiteral("ADMINISTR"),
+            "tiene 9 caracteres y el campo 'Usuario' admite como máximo 8");
+        row("nine characters on an edit", true, QStringLiteral("ADMINISTR"),
+            "tiene 9 caracteres y el campo 'Usuario' admite como máximo 8");
+        row("a character outside Windows-1252 on a new rule", false, QStringLiteral("ΩMEGA"),
+            "contiene el carácter 'Ω'");
+        row("a character outside Windows-1252 on an edit", true, QStringLiteral("ΩMEGA"),
+            "contiene el carácter 'Ω'");
     }
 }
 
@@ -170,7 +185,8 @@ void TestStamping::aUserCodeThatDoesNotFitIsRefusedNotCut()
     DataSet *rules = session.rules.QryNmIcimp;
 
     const QString message = errorOf([&] { editing ? rules->edit() : rules->append(); });
-    QVERIFY2(message.startsWith(QStringLiteral("El código de usuario '%1' ").arg(user)), qPrintable(message));
+    QVERIFY2(message.startsWith(QStringLiteral("El código de usuario '%1' ").arg(user)),
+        qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
     // No change is under way, so none can be posted under the stored stamp.
     QCOMPARE(rules->state(), DataSet::State::Browse);
@@ -185,7 +201,8 @@ void TestStamping::aUserCodeOfEightWindows1252CharactersFits()
     seedMasters(database.database());
     Session session(database);
     gStCodiUsua = QStringLiteral("JOSÉPEÑA");
-    session.typeNew({QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("510506"), QStringLiteral("250505"), {}});
+    session.typeNew({ QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("510506"),
+        QStringLiteral("250505"), {} });
     session.rules.QryNmIcimp->postAndApply();
     QCOMPARE(storedStamp(database.database()).at(0).toString(), QStringLiteral("JOSÉPEÑA"));
 }
