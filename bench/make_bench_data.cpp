@@ -1,0 +1,229 @@
+// Writes the benchmark data sets: one SQLite file per size, each with the module's schema,
+// four companies, masters of 100,000 rows each (concepts, expenses, accounts, beneficiaries)
+// and the given number of imputation rules, all of company 1 and item type C, so that the
+// rules one company and tab show are every rule the browse statement reads.
+//
+//   make_bench_data FOLDER SIZE...
+//   make_bench_data --postgresql-schema      (the schema's statements for PostgreSQL)
+//
+// Rows come from a generator with a fixed seed: the same SIZE gives the same file. A file
+// already present is kept; a file is written under a temporary name and renamed when complete,
+// so an interrupted run leaves nothing to be reused by mistake.
+
+#include "Database.h"
+#include "Schema.h"
+#include "SqlDialect.h"
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+constexpr int companies = 4;
+constexpr int masterRows = 100000;
+constexpr int codesPerCompany = masterRows / companies; // codes are 16-bit integers
+constexpr unsigned seed = 20240201;
+
+const char *const words[] = {"SUELDO",   "BÁSICO",    "HORAS",     "EXTRAS",   "RECARGO",  "NOCTURNO", "DOMINICAL",
+                             "AUXILIO",  "TRANSPORTE", "VACACIONES", "PRIMA",    "SERVICIOS", "CESANTÍAS", "INTERESES",
+                             "SALUD",    "PENSIÓN",   "RIESGOS",   "CAJA",     "COMPENSACIÓN", "APORTES", "FONDO",
+                             "GASTOS",   "PERSONAL",  "VENTAS",    "PRODUCCIÓN", "ADMINISTRACIÓN", "NÓMINA", "CUENTA"};
+
+void check(int result, int expected, sqlite3 *db, const char *what)
+{
+    if (result != expected) {
+        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+class Writer {
+public:
+    explicit Writer(sqlite3 *db)
+        : m_db(db)
+    {
+    }
+
+    sqlite3_stmt *prepare(const char *text)
+    {
+        sqlite3_stmt *statement = nullptr;
+        check(sqlite3_prepare_v2(m_db, text, -1, &statement, nullptr), SQLITE_OK, m_db, text);
+        return statement;
+    }
+
+    void text(sqlite3_stmt *statement, int index, const QByteArray &value)
+    {
+        sqlite3_bind_text(statement, index, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+    }
+
+    void step(sqlite3_stmt *statement)
+    {
+        check(sqlite3_step(statement), SQLITE_DONE, m_db, sqlite3_sql(statement));
+        sqlite3_reset(statement);
+    }
+
+private:
+    sqlite3 *m_db;
+};
+
+// A name of two to four words, at most `width` characters.
+QByteArray nameOf(std::mt19937 &random, int width)
+{
+    std::uniform_int_distribution<int> count(2, 4);
+    std::uniform_int_distribution<int> word(0, int(std::size(words)) - 1);
+    QString name;
+    for (int n = count(random); n > 0; --n) {
+        if (!name.isEmpty())
+            name += u' ';
+        name += QString::fromUtf8(words[word(random)]);
+    }
+    return name.left(width).toUtf8();
+}
+
+QByteArray accountCode(int code)
+{
+    return QByteArray::number(5100000 + code);
+}
+
+void fill(const QString &file, int rules)
+{
+    std::mt19937 random(seed);
+    Database::open({QStringLiteral("sqlite"), file, {}, {}, {}}, InitialData::None);
+    sqlite3 *db = nullptr;
+    check(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK, db, "open");
+    Writer writer(db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+
+    sqlite3_stmt *company = writer.prepare("INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, INI_EMPR) VALUES (?, ?, ?, ?)");
+    for (int c = 1; c <= companies; ++c) {
+        sqlite3_bind_int(company, 1, c);
+        writer.text(company, 2, "EMPRESA " + nameOf(random, 60));
+        sqlite3_bind_double(company, 3, 900000000.0 + c);
+        writer.text(company, 4, "EMP" + QByteArray::number(c));
+        writer.step(company);
+    }
+    sqlite3_finalize(company);
+
+    sqlite3_stmt *conceptRow = writer.prepare("INSERT INTO NM_CONCE (COD_EMPR, COD_CONC, NOM_CONC, TIP_CONC) VALUES (?, ?, ?, ?)");
+    sqlite3_stmt *expense = writer.prepare("INSERT INTO NM_GACON (COD_EMPR, COD_GAST, NOM_GAST, TIP_GAST) VALUES (?, ?, ?, ?)");
+    sqlite3_stmt *account = writer.prepare("INSERT INTO NM_CTACO (COD_EMPR, COD_CUEN, NOM_CUEN) VALUES (?, ?, ?)");
+    sqlite3_stmt *beneficiary =
+        writer.prepare("INSERT INTO NM_BEPRO (COD_EMPR, COD_PROV, NOM_PROV, IND_PROV, NIT_PROV) VALUES (?, ?, ?, ?, ?)");
+    std::uniform_int_distribution<int> percent(0, 99);
+    const char *const indicators[] = {"A", "P", "O"};
+    for (int row = 0; row < masterRows; ++row) {
+        const int c = 1 + row / codesPerCompany;
+        const int code = 1 + row % codesPerCompany;
+        sqlite3_bind_int(conceptRow, 1, c);
+        sqlite3_bind_int(conceptRow, 2, code);
+        writer.text(conceptRow, 3, nameOf(random, 40));
+        writer.text(conceptRow, 4, percent(random) < 70 ? "D" : "R");
+        writer.step(conceptRow);
+        sqlite3_bind_int(expense, 1, c);
+        sqlite3_bind_int(expense, 2, code);
+        writer.text(expense, 3, nameOf(random, 40));
+        writer.text(expense, 4, percent(random) < 90 ? "P" : "G");
+        writer.step(expense);
+        sqlite3_bind_int(account, 1, c);
+        writer.text(account, 2, accountCode(code));
+        writer.text(account, 3, nameOf(random, 60));
+        writer.step(account);
+        sqlite3_bind_int(beneficiary, 1, c);
+        sqlite3_bind_int(beneficiary, 2, code);
+        writer.text(beneficiary, 3, nameOf(random, 40));
+        writer.text(beneficiary, 4, indicators[row % 3]);
+        sqlite3_bind_double(beneficiary, 5, 800000000.0 + row);
+        writer.step(beneficiary);
+    }
+    for (sqlite3_stmt *statement : {conceptRow, expense, account, beneficiary})
+        sqlite3_finalize(statement);
+
+    // Rule k: item 1 + k mod 25,000 and, per block of 25,000 rules, another expense, so that
+    // (item, expense) never repeats; accounts drawn from the company's chart; one rule in ten
+    // without a counter-account, one in four with a remark.
+    sqlite3_stmt *rule = writer.prepare(
+        "INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_CTRP, COD_GAST, TIP_CONC, NIT_BENE, OBS_ERVA, ACT_USUA, "
+        "ACT_HORA, ACT_ESTA, CAS_CONT) VALUES (1, ?, ?, ?, ?, 'C', NULL, ?, 'ADMIN', ?, 'A', NULL)");
+    std::uniform_int_distribution<int> anyCode(1, codesPerCompany);
+    for (int k = 0; k < rules; ++k) {
+        const int item = 1 + k % codesPerCompany;
+        const int block = k / codesPerCompany;
+        sqlite3_bind_int(rule, 1, item);
+        writer.text(rule, 2, accountCode(anyCode(random)));
+        if (percent(random) < 10)
+            sqlite3_bind_null(rule, 3);
+        else
+            writer.text(rule, 3, accountCode(anyCode(random)));
+        sqlite3_bind_int(rule, 4, 1 + (block * 613 + item * 7) % codesPerCompany);
+        if (percent(random) < 25)
+            writer.text(rule, 5, nameOf(random, 40));
+        else
+            sqlite3_bind_null(rule, 5);
+        writer.text(rule, 6, QByteArray("2024-02-01 08:00:00.000"));
+        writer.step(rule);
+    }
+    sqlite3_finalize(rule);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK, db, "commit");
+    // Leave one self-contained file: the write-ahead log goes back into it.
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() == 2 && arguments.at(1) == u"--postgresql-schema") {
+        const SqlDialect dialect(SqlBackend::PostgreSQL);
+        for (const SchemaTable &table : Schema::tables())
+            std::printf("%s;\n", qPrintable(Schema::createStatement(table, dialect)));
+        return 0;
+    }
+    if (arguments.size() < 3) {
+        std::fprintf(stderr, "usage: make_bench_data FOLDER SIZE...\n");
+        return 2;
+    }
+    const QDir folder(arguments.at(1));
+    if (!folder.exists() && !QDir().mkpath(folder.path())) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(folder.path()));
+        return 1;
+    }
+    for (qsizetype i = 2; i < arguments.size(); ++i) {
+        bool ok = false;
+        const int rules = arguments.at(i).toInt(&ok);
+        if (!ok || rules <= 0 || rules > codesPerCompany * codesPerCompany) {
+            std::fprintf(stderr, "not a number of rules: %s\n", qPrintable(arguments.at(i)));
+            return 2;
+        }
+        const QString file = folder.filePath(QStringLiteral("rules-%1.sqlite").arg(rules));
+        if (QFile::exists(file))
+            continue;
+        const QString partial = file + QStringLiteral(".partial");
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(partial + QLatin1String(suffix));
+        try {
+            fill(partial, rules);
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return 1;
+        }
+        for (const char *suffix : {"-wal", "-shm"})
+            QFile::remove(partial + QLatin1String(suffix));
+        if (!QFile::rename(partial, file)) {
+            std::fprintf(stderr, "cannot rename %s\n", qPrintable(partial));
+            return 1;
+        }
+        std::printf("wrote %s\n", qPrintable(file));
+    }
+    return 0;
+}
