@@ -10,10 +10,38 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
+#include <optional>
+
 namespace {
 
 // SQLite keeps date-times as this text; it sorts and compares like the time it holds.
 constexpr auto storedDateTimeFormat = "yyyy-MM-dd HH:mm:ss.zzz";
+
+// Reads the stored layout by hand: QDateTime::fromString asks the C library for the local
+// time zone about ten times per value, and the C library checks its zone file each time, which
+// made reading the time stamps the dearest part of fetching rules. Any other text: nothing.
+std::optional<QDateTime> storedDateTime(QStringView text)
+{
+    if (text.size() != 23 || text[4] != u'-' || text[7] != u'-' || text[10] != u' ' || text[13] != u':'
+        || text[16] != u':' || text[19] != u'.')
+        return std::nullopt;
+    bool ok = true;
+    auto number = [&](qsizetype from, qsizetype length) {
+        int value = 0;
+        for (qsizetype i = from; i < from + length; ++i) {
+            const char16_t digit = text[i].unicode();
+            if (digit < u'0' || digit > u'9')
+                ok = false;
+            value = value * 10 + (digit - u'0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+    if (!ok || !date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
+}
 
 } // namespace
 
@@ -141,6 +169,8 @@ QVariant SqlDialect::fromDatabase(const QVariant &value, FieldType type) const
             return value;
         {
             const QString text = value.toString();
+            if (const std::optional<QDateTime> stored = storedDateTime(text))
+                return *stored;
             QDateTime time = QDateTime::fromString(text, QLatin1String(storedDateTimeFormat));
             if (!time.isValid())
                 time = QDateTime::fromString(text, Qt::ISODateWithMs);
