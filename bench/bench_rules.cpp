@@ -9,6 +9,9 @@
 //          INSERT. Typing the codes in between is not timed (it recomputes the names too).
 //   Names  the four names of one rule when it becomes the current rule; the floor runs the
 //          four lookups.
+//
+// On a shared machine, compare medians of interleaved runs:
+//   bench_rules --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 
 #include "DNmIcimp.h"
 #include "Database.h"
@@ -361,19 +364,27 @@ void namesOfRule(benchmark::State &state)
     }
 }
 
+// Keeps each benchmark's real and CPU time per iteration (the medians when repeated). A post
+// ends in a commit that waits for the disk, whose real time varies with the machine's load: the
+// CPU ratio shows the work of the rules themselves.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> timePerIteration;
+    struct Times {
+        double real = 0;
+        double cpu = 0;
+    };
+    std::map<std::string, Times> timePerIteration;
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
             if (run.error_occurred)
                 continue;
+            const Times times { run.GetAdjustedRealTime(), run.GetAdjustedCPUTime() };
             if (run.run_type == Run::RT_Iteration && !timePerIteration.count(run.run_name.str()))
-                timePerIteration[run.run_name.str()] = run.GetAdjustedRealTime();
+                timePerIteration[run.run_name.str()] = times;
             else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                timePerIteration[run.run_name.str()] = run.GetAdjustedRealTime();
+                timePerIteration[run.run_name.str()] = times;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -383,9 +394,11 @@ public:
     {
         const auto found = timePerIteration.find(ours);
         const auto base = timePerIteration.find(floor);
-        if (found != timePerIteration.end() && base != timePerIteration.end() && base->second > 0)
-            std::printf("%s: ours / floor = %.2f (target: at most %.2f)\n", what,
-                found->second / base->second, target);
+        if (found == timePerIteration.end() || base == timePerIteration.end()
+            || base->second.real <= 0 || base->second.cpu <= 0)
+            return;
+        std::printf("%s: ours / floor = %.2f real, %.2f CPU (target: at most %.2f)\n", what,
+            found->second.real / base->second.real, found->second.cpu / base->second.cpu, target);
     }
 };
 
