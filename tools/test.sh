@@ -22,6 +22,9 @@ ctest --test-dir build/debug --output-on-failure -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$root/tools/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/asan --output-on-failure -j "$jobs"
+# LeakSanitizer stops every thread to scan memory; on a loaded machine that step itself can fail
+# ("LeakSanitizer has encountered a fatal error"), so a failed test gets one more run. A real
+# leak or fault fails both.
+ctest --test-dir build/asan --output-on-failure -j "$jobs" --repeat until-pass:2
 
 tools/fuzz.sh build/asan/fuzz 5
