@@ -9,9 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -55,6 +58,15 @@ HostAndPort splitServer(const QString &server)
         }
     }
     return result;
+}
+
+// The native handle of a connection Qt's SQLite driver opened; null for any other.
+sqlite3 *sqliteHandle(const QSqlDatabase &connection)
+{
+    const QVariant handle = connection.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(handle.constData());
+    return nullptr;
 }
 
 } // namespace
@@ -230,6 +242,7 @@ std::shared_ptr<PreparedStatement> Database::prepare(const QString &text)
     try {
         statement = m_dialect.prepare(connection(), text);
     } catch (const SqlError &error) {
+        raiseIfLost(error.kind());
         throw SqlError(QStringLiteral("La sentencia no es válida:\n%1\n%2\n(%3)").arg(text.trimmed(), error.message(), m_description),
                        error.kind());
     }
@@ -258,6 +271,7 @@ void Database::execute(PreparedStatement &statement, const QList<ParamValue> &pa
     try {
         statement.run(values);
     } catch (const SqlError &error) {
+        raiseIfLost(error.kind());
         throw SqlError(QStringLiteral("No se pudo ejecutar la sentencia:\n%1\n%2\n(%3)")
                            .arg(statement.statement().text().trimmed(), error.message(), m_description),
                        error.kind());
@@ -282,11 +296,65 @@ QStringList Database::columnsOf(const QString &table)
         columns << record.fieldName(i).toUpper();
     if (!columns.isEmpty())
         m_tableColumns.insert(table.toUpper(), columns);
+    else if (m_dialect.backend() == SqlBackend::PostgreSQL) {
+        // The driver reports no columns when it cannot ask either: ask something that must work.
+        QSqlQuery probe(connection());
+        if (!probe.exec(QStringLiteral("SELECT 1")))
+            raiseIfLost(m_dialect.isConnectionLost(probe.lastError()) ? SqlError::Kind::ConnectionLost
+                                                                     : SqlError::Kind::Other);
+    }
     return columns;
+}
+
+void Database::reopenIfLost()
+{
+    if (m_dialect.backend() != SqlBackend::PostgreSQL || (!m_lost && connection().isOpen()))
+        return;
+    // What was prepared belongs to the lost session; a table may have changed meanwhile.
+    m_statements.clear();
+    m_tableColumns.clear();
+    QSqlDatabase lost = connection();
+    lost.close();
+    if (!lost.open())
+        throw EDatabaseError(QStringLiteral("Se perdió la conexión con %1 y no se pudo restablecer: %2\n"
+                                            "La operación no se completó; intente de nuevo cuando el servidor esté disponible.")
+                                 .arg(m_description, lost.lastError().databaseText().trimmed()));
+    m_lost = false;
+    for (const QString &statement : m_dialect.sessionStatements())
+        run(statement);
+}
+
+void Database::raiseIfLost(SqlError::Kind kind) const
+{
+    if (m_dialect.backend() != SqlBackend::PostgreSQL)
+        return;
+    // Qt's PostgreSQL driver is open while libpq's connection status is good; libpq may not have
+    // noticed yet when the server's last words were that it is shutting down.
+    if (kind == SqlError::Kind::ConnectionLost)
+        m_lost = true;
+    if (!m_lost && connection().isOpen())
+        return;
+    throw EDatabaseError(QStringLiteral("Se perdió la conexión con %1: el servidor no responde o se detuvo.\n"
+                                        "La operación no se completó; se conectará de nuevo en la próxima.")
+                             .arg(m_description));
+}
+
+void Database::requireFileInPlace() const
+{
+    if (m_dialect.backend() != SqlBackend::SQLite)
+        return;
+    sqlite3 *native = sqliteHandle(connection());
+    int moved = 0;
+    if (native && sqlite3_file_control(native, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+        throw EDatabaseError(QStringLiteral("No se pueden guardar los cambios: %1 ya no está en su lugar (se movió, se "
+                                            "renombró o se borró mientras estaba abierto). No se guardó nada; "
+                                            "devuelva el archivo a su lugar e intente de nuevo.")
+                                 .arg(m_description));
 }
 
 void Database::fail(const QString &what, const QSqlError &error) const
 {
+    raiseIfLost(m_dialect.isConnectionLost(error) ? SqlError::Kind::ConnectionLost : SqlError::Kind::Other);
     QString detail = error.databaseText().trimmed();
     if (detail.isEmpty())
         detail = error.text().trimmed();
@@ -296,6 +364,7 @@ void Database::fail(const QString &what, const QSqlError &error) const
 Transaction::Transaction(Database &database)
     : m_database(database)
 {
+    m_database.requireFileInPlace();
     m_database.run(m_database.dialect().beginTransactionStatement());
     m_open = true;
 }

@@ -56,7 +56,21 @@ public:
     void run(const QString &text);
 
     // Columns of `table` as the engine reports them (upper case); empty when it has no such table.
+    // Raises EDatabaseError when the connection to the server is lost.
     QStringList columnsOf(const QString &table);
+
+    // Called at the start of each request: a connection to the server that was lost is opened
+    // again, without the statements prepared on it and the columns read through it. Raises
+    // EDatabaseError naming the server when it still cannot be reached.
+    void reopenIfLost();
+
+    // Raises EDatabaseError saying that the connection to the server was lost, when it was or
+    // when `kind`, what a statement just failed with, says so.
+    void raiseIfLost(SqlError::Kind kind = SqlError::Kind::Other) const;
+
+    // Raises EDatabaseError naming the file when the SQLite file no longer stands at its path
+    // (moved, renamed or deleted while open): what would be written there would not be found.
+    void requireFileInPlace() const;
 
     [[noreturn]] void fail(const QString &what, const QSqlError &error) const;
 
@@ -72,6 +86,7 @@ private:
     QHash<QString, std::shared_ptr<PreparedStatement>> m_statements;
     QHash<QString, QStringList> m_tableColumns;
     quint64 m_uses = 0;
+    mutable bool m_lost = false;            // learnt from a failure; reopened on the next request
 };
 
 // A write transaction: begun on construction, rolled back on destruction unless committed.

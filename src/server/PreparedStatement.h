@@ -10,7 +10,7 @@
 // A failed statement, with what kind of failure the engine reported.
 class SqlError : public EDatabaseError {
 public:
-    enum class Kind { Other, UniqueViolation };
+    enum class Kind { Other, UniqueViolation, ConnectionLost };
     SqlError(QString message, Kind kind)
         : EDatabaseError(std::move(message))
         , m_kind(kind)

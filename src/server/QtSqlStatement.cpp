@@ -52,7 +52,12 @@ void QtSqlStatement::fail() const
     QString message = error.databaseText().trimmed();
     if (message.isEmpty())
         message = error.text().trimmed();
-    throw SqlError(message, m_dialect.isUniqueViolation(error) ? SqlError::Kind::UniqueViolation : SqlError::Kind::Other);
+    SqlError::Kind kind = SqlError::Kind::Other;
+    if (m_dialect.isUniqueViolation(error))
+        kind = SqlError::Kind::UniqueViolation;
+    else if (m_dialect.isConnectionLost(error))
+        kind = SqlError::Kind::ConnectionLost;
+    throw SqlError(message, kind);
 }
 
 void QtSqlStatement::run(const QVariantList &values)

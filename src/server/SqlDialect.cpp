@@ -206,3 +206,13 @@ std::unique_ptr<PreparedStatement> SqlDialect::prepare(const QSqlDatabase &conne
     }
     return std::make_unique<QtSqlStatement>(connection, std::move(statement), *this);
 }
+
+bool SqlDialect::isConnectionLost(const QSqlError &error) const
+{
+    if (m_backend != SqlBackend::PostgreSQL)
+        return false;
+    // Class 08 is a connection exception; 57P01 to 57P03 a server shutting down or starting.
+    const QString code = error.nativeErrorCode();
+    return error.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08"))
+        || code == QLatin1String("57P01") || code == QLatin1String("57P02") || code == QLatin1String("57P03");
+}

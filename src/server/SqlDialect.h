@@ -53,6 +53,7 @@ public:
 
     // Classifies what the driver reports when a statement fails.
     bool isUniqueViolation(const QSqlError &error) const;
+    bool isConnectionLost(const QSqlError &error) const; // the server went away or is shutting down
 
     // Prepares `text` on `connection` in the way that runs fastest on the engine: SQLite's own
     // interface on the connection Qt opened, Qt's driver elsewhere. Raises SqlError.

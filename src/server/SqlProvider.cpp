@@ -68,6 +68,7 @@ DataPacket SqlProvider::execute(const QString &commandText, const QList<ParamVal
     if (isBlank(text))
         throw EDatabaseError(QStringLiteral("El proveedor %1 no tiene sentencia propia: envíe el texto de la consulta.").arg(m_name));
 
+    m_database.reopenIfLost();
     const std::shared_ptr<PreparedStatement> statement = m_database.prepare(text);
     m_database.execute(*statement, params);
     if (!statement->returnsRows()) {
@@ -95,6 +96,7 @@ DataPacket SqlProvider::execute(const QString &commandText, const QList<ParamVal
         }
     } catch (const SqlError &error) {
         statement->finish();
+        m_database.raiseIfLost(error.kind());
         throw EDatabaseError(QStringLiteral("No se pudieron leer los registros de la sentencia:\n%1\n%2\n(%3)")
                                  .arg(text.trimmed(), error.message(), m_database.description()));
     }
@@ -119,6 +121,7 @@ void SqlProvider::applyUpdates(const QString &tableName, const QList<RowUpdate> 
     const QString table = tableName.trimmed().isEmpty() ? m_ownTable : tableName.trimmed();
     if (table.isEmpty())
         throw EDatabaseError(QStringLiteral("El proveedor %1 no sabe a qué tabla enviar los cambios.").arg(m_name));
+    m_database.reopenIfLost();
     if (!isIdentifier(table) || m_database.columnsOf(table).isEmpty())
         throw EDatabaseError(QStringLiteral("La tabla \"%1\" no existe en %2.").arg(table, m_database.description()));
     if (updates.isEmpty())

@@ -144,6 +144,7 @@ void VNmIcimpDmr::BuscarPathProgramaArreglo(QVariant &programs, const QVariant &
     const QStringList codes = list.isEmpty() ? QStringList() : splitCommaText(list.first().toString());
 
     QHash<QString, QString> paths;
+    m_database->reopenIfLost();
     const auto statement = m_database->prepare(QStringLiteral("SELECT COD_PROG, PAT_PROG FROM GN_PROGR"));
     m_database->execute(*statement, {});
     while (statement->next())

@@ -150,7 +150,9 @@ QVariantList typedValues(DataSet &rules)
 class TestFaults : public QObject {
     Q_OBJECT
 private slots:
+    void aStoppedServerRefusesThePostAndTheSamePostSucceedsWhenBack_data();
     void aStoppedServerRefusesThePostAndTheSamePostSucceedsWhenBack();
+    void aStoppedServerFailsAReadAndTheSameReadSucceedsWhenBack();
     void aMovedSqliteFileRefusesThePostAndTheSamePostSucceedsWhenBack_data();
     void aMovedSqliteFileRefusesThePostAndTheSamePostSucceedsWhenBack();
     void aRemovedSqliteFolderRefusesThePost();
@@ -160,40 +162,67 @@ private slots:
     void aFileThatIsNoDatabaseOfTheModuleIsRefusedAtLoadAndLeftUntouched();
 };
 
+void TestFaults::aStoppedServerRefusesThePostAndTheSamePostSucceedsWhenBack_data()
+{
+    QTest::addColumn<bool>("postedBefore");
+    QTest::newRow("the session's first post") << false;
+    QTest::newRow("a post after another one went through") << true;
+}
+
 void TestFaults::aStoppedServerRefusesThePostAndTheSamePostSucceedsWhenBack()
 {
+    QFETCH(bool, postedBefore);
     PrivateCluster cluster;
     QString error;
     if (!cluster.start(&error))
         QSKIP(qPrintable(QStringLiteral("no private PostgreSQL server: %1").arg(error)));
-    RuleSession session(cluster.settings());
+    // Trust authentication takes any password: this one must appear in no message.
+    ConnectionSettings settings = cluster.settings();
+    settings.password = QStringLiteral("Clave-Que-No-Se-Muestra-7351");
+    RuleSession session(settings);
     session.rules().open();
+    if (postedBefore) {
+        session.typeNewRule(typedRule(1, 8, 1, QStringLiteral("C"), QStringLiteral("ANTES DE LA CAÍDA")));
+        session.rules().postAndApply();
+    }
     session.typeNewRule(typedRule(1, 7, 1, QStringLiteral("C"), QStringLiteral("TECLEADO ANTES DE LA CAÍDA")));
     const QVariantList typed = typedValues(session.rules());
 
     QVERIFY2(cluster.stop(&error), qPrintable(error));
     const QString refusal = errorOf([&] { session.rules().postAndApply(); });
 
-    QVERIFY2(!refusal.isEmpty(), "a post to a stopped server is refused");
+    QVERIFY2(refusal.contains(QStringLiteral("Se perdió la conexión")), qPrintable(refusal));
+    QVERIFY2(refusal.contains(settings.server), qPrintable(refusal));
+    QVERIFY2(!refusal.contains(QStringLiteral("no existe")), qPrintable(refusal));
+    QVERIFY2(!refusal.contains(settings.password), qPrintable(refusal));
     QCOMPARE(session.rules().state(), DataSet::State::Insert);
     QCOMPARE(typedValues(session.rules()), typed);
-    QStringList waiting;
-    if (refusal.contains(QStringLiteral("no existe")))
-        waiting << QStringLiteral("the refusal blames a missing table, not the lost server: ") + refusal;
 
     QVERIFY2(cluster.resume(&error), qPrintable(error));
     const QString second = errorOf([&] { session.rules().postAndApply(); });
-    if (second.isEmpty()) {
-        QCOMPARE(session.rules().state(), DataSet::State::Browse);
-        RuleSession other(cluster.settings());
-        QCOMPARE(other.rulesOf(1).size(), 1);
-    } else {
-        QCOMPARE(session.rules().state(), DataSet::State::Insert);
-        QCOMPARE(typedValues(session.rules()), typed);
-        waiting << QStringLiteral("the same post fails once the server is back: ") + second;
-    }
-    if (!waiting.isEmpty())
-        QSKIP(qPrintable(waiting.join(QStringLiteral(" | "))));
+    QCOMPARE(second, QString());
+    QCOMPARE(session.rules().state(), DataSet::State::Browse);
+    RuleSession other(cluster.settings());
+    QCOMPARE(other.rulesOf(1).size(), postedBefore ? 2 : 1);
+}
+
+void TestFaults::aStoppedServerFailsAReadAndTheSameReadSucceedsWhenBack()
+{
+    PrivateCluster cluster;
+    QString error;
+    if (!cluster.start(&error))
+        QSKIP(qPrintable(QStringLiteral("no private PostgreSQL server: %1").arg(error)));
+    RuleSession session(cluster.settings());
+    // Read once first, so the statement is prepared on the session the server then loses.
+    QCOMPARE(session.rulesOf(1).size(), 0);
+
+    QVERIFY2(cluster.stop(&error), qPrintable(error));
+    const QString refusal = errorOf([&] { session.rulesOf(1); });
+    QVERIFY2(refusal.contains(QStringLiteral("Se perdió la conexión")), qPrintable(refusal));
+    QVERIFY2(refusal.contains(cluster.settings().server), qPrintable(refusal));
+
+    QVERIFY2(cluster.resume(&error), qPrintable(error));
+    QCOMPARE(errorOf([&] { QCOMPARE(session.rulesOf(1).size(), 0); }), QString());
 }
 
 void TestFaults::aMovedSqliteFileRefusesThePostAndTheSamePostSucceedsWhenBack_data()
@@ -230,12 +259,6 @@ void TestFaults::aMovedSqliteFileRefusesThePostAndTheSamePostSucceedsWhenBack()
     const QString refusal = errorOf([&] { rules.postAndApply(); });
     QVERIFY(QDir().rename(away, folder));
 
-    if (refusal.isEmpty()) {
-        // Taken by the file at its other place, which is back now: nothing may be lost.
-        RuleSession reader(settings);
-        QCOMPARE(reader.allRules().size(), before.size() + (editing ? 0 : 1));
-        QSKIP("a post while the database file was away from its path was taken without a word");
-    }
     QVERIFY2(refusal.contains(QStringLiteral("vardel.sqlite")), qPrintable(refusal));
     QCOMPARE(rules.state(), editing ? DataSet::State::Edit : DataSet::State::Insert);
     QCOMPARE(typedValues(rules), typed);
@@ -265,9 +288,7 @@ void TestFaults::aRemovedSqliteFolderRefusesThePost()
     QVERIFY(QDir(folder).removeRecursively());
     const QString refusal = errorOf([&] { session.rules().postAndApply(); });
 
-    if (refusal.isEmpty())
-        QSKIP("a post to a database file whose folder was removed was taken without a word, into a file no one will "
-              "read again");
+    QVERIFY2(refusal.contains(QStringLiteral("vardel.sqlite")), qPrintable(refusal));
     QCOMPARE(session.rules().state(), DataSet::State::Insert);
     QCOMPARE(typedValues(session.rules()), typed);
 }
