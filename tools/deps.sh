@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, and only those missing, so a second run is quick.
-# Usage: tools/deps.sh run|test
+# Usage: tools/deps.sh run|test|bench
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
           libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev sqlite3)
-if [ "${1:-run}" = test ]; then
-    packages+=(clang libclang-rt-14-dev postgresql poppler-utils libbenchmark-dev xvfb xauth)
-fi
+case "${1:-run}" in
+    test) packages+=(clang libclang-rt-14-dev postgresql poppler-utils libbenchmark-dev xvfb xauth) ;;
+    bench) packages+=(postgresql libbenchmark-dev jq time) ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
