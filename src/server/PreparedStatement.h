@@ -49,6 +49,9 @@ public:
     virtual QList<ReportedColumn> reportedColumns() = 0;
     virtual bool next() = 0;
     virtual QVariant value(int column) const = 0;   // null for SQL NULL
+    // The value as the dialect hands it to a packet for a column of `type`. An engine may read
+    // the common cases straight into their final form (one conversion, not two).
+    virtual QVariant typedValue(int column, FieldType type, const SqlDialect &dialect) const;
     virtual int rowsAffected() const = 0;
     // Ends the run: the engine lets go of what the run holds (a read transaction included).
     virtual void finish() = 0;
@@ -58,6 +61,7 @@ public:
     QList<ColumnDescription> columns;
     QList<bool> widthFromValues;            // per column: a text the schema does not size
     quint64 lastUse = 0;
+    qsizetype lastRowCount = 0;             // rows of the last run: room reserved for the next
 
 private:
     SqlStatement m_statement;

@@ -5,6 +5,7 @@
 #include "Schema.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -86,12 +87,17 @@ DataPacket SqlProvider::execute(const QString &commandText, const QList<ParamVal
     packet.columns = statement->columns;
     const qsizetype columnCount = packet.columns.size();
     const SqlDialect &dialect = m_database.dialect();
+    // Column types read once, not per cell; room for as many rows as the last run brought.
+    QVarLengthArray<FieldType, 32> types;
+    for (const ColumnDescription &column : std::as_const(packet.columns))
+        types.append(column.type);
+    packet.rows.reserve(statement->lastRowCount);
     try {
         while (statement->next()) {
-            QVariantList row;
-            row.reserve(columnCount);
+            QVariantList row(columnCount);
+            QVariant *cells = row.data();
             for (qsizetype i = 0; i < columnCount; ++i)
-                row.append(dialect.fromDatabase(statement->value(int(i)), packet.columns.at(i).type));
+                cells[i] = statement->typedValue(int(i), types[i], dialect);
             packet.rows.append(std::move(row));
         }
     } catch (const SqlError &error) {
@@ -102,6 +108,7 @@ DataPacket SqlProvider::execute(const QString &commandText, const QList<ParamVal
     }
     // Ends the implicit read transaction at once: a reader must see other users' changes.
     statement->finish();
+    statement->lastRowCount = packet.rows.size();
 
     // A text column the schema does not know is as wide as its longest value.
     for (qsizetype i = 0; i < columnCount; ++i) {
@@ -199,6 +206,9 @@ void SqlProvider::applyOne(const QString &table, const RowUpdate &update)
     try {
         m_database.execute(*statement, params);
     } catch (const SqlError &error) {
+        // The database's own refusal of the rule, as the user reads it before posting.
+        if (const QString refusal = Schema::insertRefusalIn(error.message()); !refusal.isEmpty())
+            throw EDatabaseError(refusal);
         if (error.kind() != SqlError::Kind::UniqueViolation)
             throw;
         // Name the key the user typed, so it can be corrected.

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 SqliteStatement::SqliteStatement(sqlite3 *connection, SqlStatement statement)
     : PreparedStatement(std::move(statement))
     , m_connection(connection)
@@ -149,6 +151,36 @@ QVariant SqliteStatement::value(int column) const
     default:
         return {};
     }
+}
+
+QVariant SqliteStatement::typedValue(int column, FieldType type, const SqlDialect &dialect) const
+{
+    // The values a packet holds most, read once into their final form; the rest as the
+    // dialect converts them.
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_TEXT:
+        if (type == FieldType::String) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+            return QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column));
+        }
+        break;
+    case SQLITE_INTEGER:
+        if (type == FieldType::Integer || type == FieldType::SmallInt) {
+            const sqlite3_int64 number = sqlite3_column_int64(m_statement, column);
+            if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+                return int(number);
+        }
+        break;
+    case SQLITE_FLOAT:
+        if (type == FieldType::Float)
+            return sqlite3_column_double(m_statement, column);
+        break;
+    default:
+        break;
+    }
+    return PreparedStatement::typedValue(column, type, dialect);
 }
 
 int SqliteStatement::rowsAffected() const

@@ -18,6 +18,7 @@ public:
     QList<ReportedColumn> reportedColumns() override;
     bool next() override;
     QVariant value(int column) const override;
+    QVariant typedValue(int column, FieldType type, const SqlDialect &dialect) const override;
     int rowsAffected() const override;
     void finish() override;
 
