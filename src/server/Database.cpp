@@ -202,12 +202,22 @@ void Database::createMissingTables(InitialData initialData)
     for (const SchemaTable &table : Schema::tables())
         if (!existing.contains(table.name, Qt::CaseInsensitive))
             missing << &table;
-    if (missing.isEmpty())
+    // A database made before the insert guard existed receives it too.
+    const auto hasInsertGuard = [this] {
+        QSqlQuery query(connection());
+        return query.exec(Schema::insertGuardExistsStatement(m_dialect)) && query.next();
+    };
+    if (missing.isEmpty() && hasInsertGuard())
         return;
     const bool isNew = missing.size() == Schema::tables().size();
     Transaction transaction(*this);
+    if (const QString lock = m_dialect.schemaLockStatement(); !lock.isEmpty())
+        run(lock);
     for (const SchemaTable *table : std::as_const(missing))
         run(Schema::createStatement(*table, m_dialect));
+    if (!hasInsertGuard())
+        for (const QString &statement : Schema::insertGuardStatements(m_dialect))
+            run(statement);
     if (isNew && initialData == InitialData::Demo)
         DemoData::seed(*this);
     transaction.commit();

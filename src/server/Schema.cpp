@@ -121,3 +121,47 @@ QString Schema::createStatement(const SchemaTable &table, const SqlDialect &dial
         parts << QStringLiteral("PRIMARY KEY (%1)").arg(table.primaryKey.join(QStringLiteral(", ")));
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, parts.join(QStringLiteral(", ")));
 }
+
+QString Schema::generalExpenseRefusal()
+{
+    return QStringLiteral("No puede ingresar un gasto general.\rYa existen otro gastos relacionados al mismo concepto.");
+}
+
+QString Schema::particularExpenseRefusal()
+{
+    return QStringLiteral("No puede ingresar un gasto particular.\rYa existe un gasto general relacionado al mismo concepto.");
+}
+
+QStringList Schema::insertGuardStatements(const SqlDialect &dialect)
+{
+    const auto newExpenseIs = [](const char *kind) {
+        return QStringLiteral("EXISTS (SELECT 1 FROM NM_GACON G WHERE G.COD_EMPR = NEW.COD_EMPR AND G.COD_GAST = NEW.COD_GAST "
+                              "AND G.TIP_GAST = '%1')")
+            .arg(QLatin1String(kind));
+    };
+    const QString sameItem = QStringLiteral("R.COD_EMPR = NEW.COD_EMPR AND R.COD_CONC = NEW.COD_CONC AND R.TIP_CONC = NEW.TIP_CONC");
+    const QList<InsertRefusal> refusals = {
+        {newExpenseIs("G") + QStringLiteral(" AND EXISTS (SELECT 1 FROM NM_ICIMP R WHERE %1)").arg(sameItem),
+         generalExpenseRefusal()},
+        {newExpenseIs("P")
+             + QStringLiteral(" AND EXISTS (SELECT 1 FROM NM_ICIMP R, NM_GACON G WHERE R.COD_EMPR = G.COD_EMPR AND "
+                              "R.COD_GAST = G.COD_GAST AND G.TIP_GAST = 'G' AND %1)")
+                   .arg(sameItem),
+         particularExpenseRefusal()},
+    };
+    return dialect.insertGuardStatements(insertGuardName(), QStringLiteral("NM_ICIMP"),
+                                         {QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONC")}, refusals);
+}
+
+QString Schema::insertGuardExistsStatement(const SqlDialect &dialect)
+{
+    return dialect.triggerExistsStatement(insertGuardName(), QStringLiteral("NM_ICIMP"));
+}
+
+QString Schema::insertRefusalIn(const QString &engineText)
+{
+    for (const QString &refusal : {generalExpenseRefusal(), particularExpenseRefusal()})
+        if (engineText.contains(refusal))
+            return refusal;
+    return {};
+}

@@ -183,6 +183,63 @@ QVariant SqlDialect::fromDatabase(const QVariant &value, FieldType type) const
     return value;
 }
 
+namespace {
+
+QString textLiteral(const QString &text)
+{
+    return u'\'' + QString(text).replace(u'\'', QLatin1String("''")) + u'\'';
+}
+
+} // namespace
+
+QStringList SqlDialect::insertGuardStatements(const QString &name, const QString &table, const QStringList &serializeOn,
+                                              const QList<InsertRefusal> &refusals) const
+{
+    if (m_backend == SqlBackend::SQLite) {
+        // SQLite has one writer at a time (writes begin with BEGIN IMMEDIATE; a lone statement
+        // that finds its snapshot stale fails instead of writing), so the checks and the insert
+        // are atomic without more.
+        QString body;
+        for (const InsertRefusal &refusal : refusals)
+            body += QStringLiteral(" SELECT RAISE(ABORT, %1) WHERE %2;").arg(textLiteral(refusal.message), refusal.condition);
+        return {QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW BEGIN%3 END").arg(name, table, body)};
+    }
+    // Under READ COMMITTED two transactions inserting at once do not see each other's rows, so
+    // both would pass. A transaction-scoped advisory lock on the serializing values makes the
+    // second wait until the first ends; each statement of the function then reads with a fresh
+    // snapshot and sees the row the first committed. SERIALIZABLE would do it too, but would
+    // fail unrelated transactions and need a retry around every write.
+    QStringList lockKey;
+    for (const QString &column : serializeOn)
+        lockKey << QStringLiteral("NEW.") + column;
+    QString body = QStringLiteral(" PERFORM pg_advisory_xact_lock(%1);").arg(lockKey.join(QStringLiteral(", ")));
+    for (const InsertRefusal &refusal : refusals)
+        body += QStringLiteral(" IF %1 THEN RAISE EXCEPTION USING ERRCODE = 'check_violation', MESSAGE = %2; END IF;")
+                    .arg(refusal.condition, textLiteral(refusal.message));
+    const QString function = name + QStringLiteral("_FN");
+    return {QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $guard$ BEGIN%2 "
+                           "RETURN NEW; END $guard$")
+                .arg(function, body),
+            QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %3()").arg(name, table, function)};
+}
+
+QString SqlDialect::triggerExistsStatement(const QString &name, const QString &table) const
+{
+    if (m_backend == SqlBackend::SQLite)
+        return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND lower(name) = lower(%1) "
+                              "AND lower(tbl_name) = lower(%2)")
+            .arg(textLiteral(name), textLiteral(table));
+    return QStringLiteral("SELECT 1 FROM pg_trigger WHERE tgname = %1 AND tgrelid = to_regclass(%2)")
+        .arg(textLiteral(catalogName(name)), textLiteral(catalogName(table)));
+}
+
+QString SqlDialect::schemaLockStatement() const
+{
+    // Any fixed key of the one-number form: the guards lock with the two-number form, whose keys
+    // never meet these.
+    return m_backend == SqlBackend::SQLite ? QString() : QStringLiteral("SELECT pg_advisory_xact_lock(7265110)");
+}
+
 bool SqlDialect::isUniqueViolation(const QSqlError &error) const
 {
     const QString code = error.nativeErrorCode();

@@ -13,6 +13,13 @@ class QSqlError;
 
 enum class SqlBackend { SQLite, PostgreSQL };
 
+// A row an insert guard refuses: when `condition` holds (an SQL condition in which NEW names the
+// row being inserted), the insert fails with `message` as the engine's error text.
+struct InsertRefusal {
+    QString condition;
+    QString message;
+};
+
 // Every difference between the database engines the server runs on. Nothing else in the
 // system looks at which engine is behind a connection.
 //
@@ -50,6 +57,18 @@ public:
     // fit the type, naming `what` (the parameter or field).
     QVariant toDatabase(const QVariant &value, FieldType type, const QString &what) const;
     QVariant fromDatabase(const QVariant &value, FieldType type) const;
+
+    // Statements creating trigger `name`, run before each insert into `table` in the inserting
+    // transaction: it refuses the row with the first refusal whose condition holds. Inserts with
+    // the same values of `serializeOn` run their checks one after the other, so two inserts
+    // racing cannot both pass checks that each would fail after the other.
+    QStringList insertGuardStatements(const QString &name, const QString &table, const QStringList &serializeOn,
+                                      const QList<InsertRefusal> &refusals) const;
+    // A statement returning a row when trigger `name` of `table` exists.
+    QString triggerExistsStatement(const QString &name, const QString &table) const;
+    // Run first in a transaction that changes the schema, so that two processes opening one
+    // database at once change it one after the other; empty when beginning the transaction does.
+    QString schemaLockStatement() const;
 
     // Classifies what the driver reports when a statement fails.
     bool isUniqueViolation(const QSqlError &error) const;

@@ -6,7 +6,15 @@
 //
 // and every unexpected message on standard error.
 //
-// Usage: vardel_concurrent_editor PROTOCOL SERVER DATABASE USER ITERATIONS
+// Given a last argument, "general" or "particular", it races instead: for a sequence of items
+// that another editor goes through too, it checks as the record rules do before posting whether
+// a rule with that kind of expense may be inserted, and inserts it if so. It reports
+//
+//     inserted=N refused=N caught=N errors=N
+//
+// refused counting the refusals of its own check, caught those of the server's.
+//
+// Usage: vardel_concurrent_editor PROTOCOL SERVER DATABASE USER ITERATIONS [general|particular]
 
 #include "RuleSession.h"
 
@@ -21,23 +29,93 @@ namespace {
 constexpr int counterItem = 1;
 constexpr int counterExpense = 10;
 constexpr int firstInsertedItem = 500;
+// The first item of the race, and the demo's general and particular expenses of company 1.
+constexpr int firstRacedItem = 700;
+constexpr int generalExpense = 1;
+constexpr int particularExpense = 10;
+
+const QString generalTaken =
+    QStringLiteral("No puede ingresar un gasto general.\rYa existen otro gastos relacionados al mismo concepto.");
+const QString particularTaken =
+    QStringLiteral("No puede ingresar un gasto particular.\rYa existe un gasto general relacionado al mismo concepto.");
 
 void report(const QString &message)
 {
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
+// The check the record rules make before posting, for other items (letter O) of company 1.
+bool expenseRuleAllows(RuleSession &session, bool general, int item)
+{
+    const QString statement = general
+        ? QStringLiteral(" SELECT *   FROM NM_ICIMP  WHERE COD_EMPR = :P_COD_EMPR    AND COD_CONC = :P_COD_CONC   AND "
+                         "TIP_CONC = 'O'")
+        : QStringLiteral(" SELECT A.COD_EMPR    FROM NM_ICIMP A, NM_GACON B   WHERE A.COD_EMPR = B.COD_EMPR     AND "
+                         "A.COD_GAST = B.COD_GAST     AND B.TIP_GAST = 'G'    AND A.COD_EMPR = :P_COD_EMPR     AND "
+                         "A.COD_CONC = :P_COD_CONC     AND A.TIP_CONC = 'O'");
+    return session.server()
+        .provider(QStringLiteral("DtsPGeneral"))
+        ->execute(statement, {{QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, 1},
+                              {QStringLiteral("P_COD_CONC"), FieldType::SmallInt, item}})
+        .rows.isEmpty();
+}
+
+int race(RuleSession &session, bool general, int iterations)
+{
+    const QString refusal = general ? generalTaken : particularTaken;
+    int inserted = 0;
+    int refused = 0;
+    int caught = 0;
+    int errors = 0;
+    DataSet &rules = session.rules();
+    rules.open();
+    for (int i = 0; i < iterations; ++i) {
+        const int item = firstRacedItem + i;
+        if (!expenseRuleAllows(session, general, item)) {
+            ++refused;
+            continue;
+        }
+        session.typeNewRule(typedRule(1, item, general ? generalExpense : particularExpense, QStringLiteral("O")),
+                            QStringLiteral("EDITOR"));
+        try {
+            rules.postAndApply();
+            ++inserted;
+        } catch (const Exception &error) {
+            if (error.message() == refusal) {
+                ++caught;
+            } else {
+                ++errors;
+                report(error.message());
+            }
+            rules.cancel();
+        }
+    }
+    std::printf("inserted=%d refused=%d caught=%d errors=%d\n", inserted, refused, caught, errors);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() != 6) {
-        report(QStringLiteral("usage: vardel_concurrent_editor PROTOCOL SERVER DATABASE USER ITERATIONS"));
+    const QString mode = arguments.size() == 7 ? arguments.at(6) : QString();
+    if ((arguments.size() != 6 && arguments.size() != 7)
+        || (arguments.size() == 7 && mode != u"general" && mode != u"particular")) {
+        report(QStringLiteral("usage: vardel_concurrent_editor PROTOCOL SERVER DATABASE USER ITERATIONS [general|particular]"));
         return 2;
     }
     const ConnectionSettings settings{arguments.at(1), arguments.at(2), arguments.at(3), arguments.at(4), {}};
     const int iterations = arguments.at(5).toInt();
+    if (!mode.isEmpty()) {
+        try {
+            RuleSession session(settings);
+            return race(session, mode == u"general", iterations);
+        } catch (const Exception &error) {
+            report(error.message());
+            return 1;
+        }
+    }
 
     int increments = 0;
     int conflicts = 0;
@@ -70,7 +148,9 @@ int main(int argc, char **argv)
                 rules.cancel();
             }
 
-            session.typeNewRule(typedRule(1, firstInsertedItem + i, 1, QStringLiteral("O")), QStringLiteral("EDITOR"));
+            // A particular expense: the sequence meets only the key, not the general-expense rule.
+            session.typeNewRule(typedRule(1, firstInsertedItem + i, particularExpense, QStringLiteral("O")),
+                                QStringLiteral("EDITOR"));
             try {
                 rules.postAndApply();
                 ++inserted;

@@ -1,7 +1,7 @@
 // Several users on one database: a change to a rule someone else changed since it was read is
 // refused with the conflict message and stays on screen; two editors racing in two processes lose
-// no update and insert no key twice; SQLite waits for another writer's lock instead of failing
-// at once.
+// no update, insert no key twice and never leave a general expense beside another rule of the
+// same item; SQLite waits for another writer's lock instead of failing at once.
 
 #include "RuleSession.h"
 
@@ -37,6 +37,29 @@ EditorReport parseReport(const QString &line)
             match.captured(5).toInt()};
 }
 
+struct RaceReport {
+    int inserted = -1;
+    int refused = -1;
+    int caught = -1;
+    int errors = -1;
+};
+
+RaceReport parseRaceReport(const QString &line)
+{
+    static const QRegularExpression pattern(QStringLiteral("inserted=(\\d+) refused=(\\d+) caught=(\\d+) errors=(\\d+)"));
+    const QRegularExpressionMatch match = pattern.match(line);
+    if (!match.hasMatch())
+        return {};
+    return {match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt()};
+}
+
+int countOf(RuleSession &session, const QString &statement)
+{
+    const QList<QVariantList> rows =
+        session.server().provider(QStringLiteral("DtsPTemporal"))->execute(statement, {}).rows;
+    return rows.size() == 1 ? rows.first().first().toInt() : -1;
+}
+
 QVariant counterOf(RuleSession &session)
 {
     const QList<QVariantList> rows = session.server()
@@ -59,6 +82,8 @@ private slots:
     void aRuleRemovedMeanwhileIsReportedAsAConflict();
     void twoEditorsInTwoProcessesLoseNoUpdateAndDuplicateNoKey_data() { addBackendRows(); }
     void twoEditorsInTwoProcessesLoseNoUpdateAndDuplicateNoKey();
+    void aGeneralAndAParticularExpenseInsertedAtOnceNeverStandSideBySide_data() { addBackendRows(); }
+    void aGeneralAndAParticularExpenseInsertedAtOnceNeverStandSideBySide();
     void sqliteWaitsForAnotherWritersLock();
 };
 
@@ -159,6 +184,49 @@ void TestConcurrency::twoEditorsInTwoProcessesLoseNoUpdateAndDuplicateNoKey()
     QCOMPARE(reports[0].inserted + reports[1].inserted, iterations);
     QCOMPARE(reports[0].duplicates + reports[1].duplicates, iterations);
     QCOMPARE(int(reader.allRules().size()), rulesBefore + iterations);
+}
+
+void TestConcurrency::aGeneralAndAParticularExpenseInsertedAtOnceNeverStandSideBySide()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    const QString editor = qEnvironmentVariable("VARDEL_BIN_DIR") + QStringLiteral("/vardel_concurrent_editor");
+    QVERIFY2(QFile::exists(editor), qPrintable(editor));
+    const ConnectionSettings settings = database.settings();
+
+    // Both go through the same items in the same order, each checking before it inserts as the
+    // record rules do: the one a general expense, the other a particular one.
+    const QString modes[2] = {QStringLiteral("general"), QStringLiteral("particular")};
+    QProcess editors[2];
+    for (int i = 0; i < 2; ++i)
+        editors[i].start(editor, {settings.protocol, settings.server, settings.database, settings.user,
+                                  QString::number(iterations), modes[i]});
+    RaceReport reports[2];
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(editors[i].waitForFinished(300000));
+        const QString errors = QString::fromLocal8Bit(editors[i].readAllStandardError());
+        reports[i] = parseRaceReport(QString::fromLocal8Bit(editors[i].readAllStandardOutput()));
+        if (editors[i].exitCode() != 0 || reports[i].errors != 0)
+            QFAIL(qPrintable(QStringLiteral("%1 editor: %2").arg(modes[i], errors)));
+    }
+    qInfo("general: %d inserted, %d refused before posting, %d by the server; particular: %d, %d, %d",
+          reports[0].inserted, reports[0].refused, reports[0].caught, reports[1].inserted, reports[1].refused,
+          reports[1].caught);
+
+    for (const RaceReport &report : reports)
+        QCOMPARE(report.inserted + report.refused + report.caught, iterations);
+    // Each item received exactly one of the two rules: whichever came second was refused.
+    QCOMPARE(reports[0].inserted + reports[1].inserted, iterations);
+    RuleSession reader(settings);
+    QCOMPARE(countOf(reader, QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP WHERE COD_EMPR = 1 AND TIP_CONC = 'O' AND "
+                                            "COD_CONC >= 700 AND COD_CONC < %1")
+                                 .arg(700 + iterations)),
+             iterations);
+    // No rule with a general expense stands beside another rule of its company, item and letter.
+    QCOMPARE(countOf(reader, QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP R, NM_GACON G WHERE G.COD_EMPR = R.COD_EMPR AND "
+                                            "G.COD_GAST = R.COD_GAST AND G.TIP_GAST = 'G' AND EXISTS (SELECT 1 FROM NM_ICIMP "
+                                            "O WHERE O.COD_EMPR = R.COD_EMPR AND O.COD_CONC = R.COD_CONC AND O.TIP_CONC = "
+                                            "R.TIP_CONC AND O.COD_GAST <> R.COD_GAST)")),
+             0);
 }
 
 void TestConcurrency::sqliteWaitsForAnotherWritersLock()
