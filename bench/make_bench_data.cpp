@@ -29,6 +29,20 @@ namespace {
 constexpr int companies = 4;
 constexpr int masterRows = 100000;
 constexpr int codesPerCompany = masterRows / companies; // codes are 16-bit integers
+
+// One expense code in ten is a general expense.
+constexpr bool isGeneralExpense(int code)
+{
+    return code % 10 == 0;
+}
+
+// The particular expense nearest above `code` (the next code, wrapping to 1). Stepping by one
+// keeps (item, expense) unique: blocks of rules differ by multiples of 613 modulo 25,000, and
+// none of the 40 blocks is one step from another.
+constexpr int particularExpense(int code)
+{
+    return isGeneralExpense(code) ? code % codesPerCompany + 1 : code;
+}
 constexpr unsigned seed = 20240201;
 
 const char *const words[] = {"SUELDO",   "BÁSICO",    "HORAS",     "EXTRAS",   "RECARGO",  "NOCTURNO", "DOMINICAL",
@@ -129,7 +143,7 @@ void fill(const QString &file, int rules)
         sqlite3_bind_int(expense, 1, c);
         sqlite3_bind_int(expense, 2, code);
         writer.text(expense, 3, nameOf(random, 40));
-        writer.text(expense, 4, percent(random) < 90 ? "P" : "G");
+        writer.text(expense, 4, isGeneralExpense(code) ? "G" : "P");
         writer.step(expense);
         sqlite3_bind_int(account, 1, c);
         writer.text(account, 2, accountCode(code));
@@ -145,8 +159,9 @@ void fill(const QString &file, int rules)
     for (sqlite3_stmt *statement : {conceptRow, expense, account, beneficiary})
         sqlite3_finalize(statement);
 
-    // Rule k: item 1 + k mod 25,000 and, per block of 25,000 rules, another expense, so that
-    // (item, expense) never repeats; accounts drawn from the company's chart; one rule in ten
+    // Rule k: item 1 + k mod 25,000 and, per block of 25,000 rules, another particular expense,
+    // so that (item, expense) never repeats and no item has a general expense beside another
+    // rule, which the database refuses; accounts drawn from the company's chart; one rule in ten
     // without a counter-account, one in four with a remark.
     sqlite3_stmt *rule = writer.prepare(
         "INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_CTRP, COD_GAST, TIP_CONC, NIT_BENE, OBS_ERVA, ACT_USUA, "
@@ -161,7 +176,7 @@ void fill(const QString &file, int rules)
             sqlite3_bind_null(rule, 3);
         else
             writer.text(rule, 3, accountCode(anyCode(random)));
-        sqlite3_bind_int(rule, 4, 1 + (block * 613 + item * 7) % codesPerCompany);
+        sqlite3_bind_int(rule, 4, particularExpense(1 + (block * 613 + item * 7) % codesPerCompany));
         if (percent(random) < 25)
             writer.text(rule, 5, nameOf(random, 40));
         else
