@@ -49,3 +49,10 @@ function(vardel_add_tests)
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime;VARDEL_MODULE_PATH=${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/libVNmIcimp.so;VARDEL_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
     endforeach()
 endfunction()
+
+# Start-up time: a call from one of our shared libraries to a function of its own is bound when
+# the library is linked, not searched for by the dynamic loader in every loaded library.
+string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-O1 -Wl,-Bsymbolic-functions -Wl,--as-needed")
+# Inline functions (Qt's templates above all) stay inside each library instead of filling its
+# exported symbol table, which the loader searches at every lookup.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fvisibility-inlines-hidden>)
