@@ -116,7 +116,8 @@ int main(int argc, char **argv)
         } else if (headless) {
             window.show();
             QCoreApplication::processEvents();
-            if (!window.render().save(options.screenshot, "PNG")) {
+            // Light compression: the same pixels, written in a fraction of the default's time.
+            if (!window.render().save(options.screenshot, "PNG", 80)) {
                 printError(
                     QStringLiteral("cannot write the screenshot %1").arg(options.screenshot));
                 status = 1;
