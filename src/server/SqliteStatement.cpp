@@ -16,6 +16,101 @@ SqliteStatement::SqliteStatement(sqlite3 *connection, SqlStatement statement)
 SqliteStatement::~SqliteStatement()
 {
     sqlite3_finalize(m_statement);
+    releaseTextBlock();
+}
+
+namespace {
+
+constexpr qsizetype textBlockSize = 8192; // UTF-16 code units
+constexpr int pooledTextLimit = 512;      // bytes; longer texts get their own allocation
+
+// Decodes well-formed UTF-8 into `out` (room for `bytes` units); returns the units written, or
+// -1 when the text is not well-formed (the caller then lets Qt decode it, replacements and all).
+qsizetype decodeUtf8(const unsigned char *in, int bytes, char16_t *out)
+{
+    char16_t *const start = out;
+    const unsigned char *const end = in + bytes;
+    while (in < end) {
+        // Runs of ASCII, the bulk of most texts, in one tight loop.
+        while (in < end && *in < 0x80)
+            *out++ = char16_t(*in++);
+        if (in == end)
+            break;
+        const unsigned char lead = *in;
+        char32_t code = 0;
+        int extra = 0;
+        char32_t minimum = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            code = lead & 0x1F;
+            extra = 1;
+            minimum = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            code = lead & 0x0F;
+            extra = 2;
+            minimum = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            code = lead & 0x07;
+            extra = 3;
+            minimum = 0x10000;
+        } else {
+            return -1;
+        }
+        if (end - in <= extra)
+            return -1;
+        for (int i = 1; i <= extra; ++i) {
+            const unsigned char next = in[i];
+            if ((next & 0xC0) != 0x80)
+                return -1;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return -1;
+        in += extra + 1;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            *out++ = char16_t(0xD800 + (code >> 10));
+            *out++ = char16_t(0xDC00 + (code & 0x3FF));
+        } else {
+            *out++ = char16_t(code);
+        }
+    }
+    return out - start;
+}
+
+} // namespace
+
+void SqliteStatement::releaseTextBlock() const
+{
+    if (m_textBlock && !m_textBlock->deref())
+        QTypedArrayData<char16_t>::deallocate(m_textBlock);
+    m_textBlock = nullptr;
+    m_textFree = nullptr;
+    m_textLeft = 0;
+}
+
+QString SqliteStatement::text(const char *utf8, int bytes) const
+{
+    if (bytes <= 0 || bytes > pooledTextLimit)
+        return QString::fromUtf8(utf8, bytes);
+    // A UTF-8 text never needs more UTF-16 units than it has bytes; one more for the terminator.
+    if (m_textLeft < bytes + 1) {
+        releaseTextBlock();
+        auto [header, data] = QTypedArrayData<char16_t>::allocate(textBlockSize);
+        if (!header)
+            return QString::fromUtf8(utf8, bytes);
+        m_textBlock = header;
+        m_textFree = data;
+        m_textLeft = textBlockSize;
+    }
+    const qsizetype units = decodeUtf8(reinterpret_cast<const unsigned char *>(utf8), bytes, m_textFree);
+    if (units < 0)
+        return QString::fromUtf8(utf8, bytes);
+    char16_t *const begin = m_textFree;
+    begin[units] = u'\0';
+    m_textFree += units + 1;
+    m_textLeft -= units + 1;
+    m_textBlock->ref();
+    return QString(QString::DataPointer(m_textBlock, begin, units));
 }
 
 void SqliteStatement::fail()
@@ -163,7 +258,7 @@ QVariant SqliteStatement::typedValue(int column, FieldType type, const SqlDialec
     case SQLITE_TEXT:
         if (type == FieldType::String) {
             const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-            return QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column));
+            return this->text(text, sqlite3_column_bytes(m_statement, column));
         }
         break;
     case SQLITE_INTEGER:
@@ -193,4 +288,5 @@ void SqliteStatement::finish()
     m_rowPending = false;
     m_onRow = false;
     sqlite3_reset(m_statement);
+    releaseTextBlock();
 }

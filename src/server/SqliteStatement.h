@@ -2,6 +2,8 @@
 
 #include "PreparedStatement.h"
 
+#include <QArrayData>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -25,10 +27,17 @@ public:
 private:
     [[noreturn]] void fail();
     void step();
+    QString text(const char *utf8, int bytes) const;
+    void releaseTextBlock() const;
 
     sqlite3 *m_connection = nullptr;
     sqlite3_stmt *m_statement = nullptr;
     bool m_rowPending = false;              // the run's first step found a row not yet read
     bool m_onRow = false;
     int m_changes = 0;
+    // The texts of a run share blocks: one allocation for many values instead of one each. A
+    // value keeps its block alive; changing it copies it out first, as with any shared text.
+    mutable QTypedArrayData<char16_t> *m_textBlock = nullptr;
+    mutable char16_t *m_textFree = nullptr;
+    mutable qsizetype m_textLeft = 0;
 };
