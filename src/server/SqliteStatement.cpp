@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 SqliteStatement::SqliteStatement(sqlite3 *connection, SqlStatement statement)
@@ -31,7 +33,17 @@ qsizetype decodeUtf8(const unsigned char *in, int bytes, char16_t *out)
     char16_t *const start = out;
     const unsigned char *const end = in + bytes;
     while (in < end) {
-        // Runs of ASCII, the bulk of most texts, in one tight loop.
+        // Runs of ASCII, the bulk of most texts: eight bytes at a time, then one by one.
+        while (end - in >= 8) {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, in, sizeof chunk);
+            if (chunk & 0x8080808080808080ULL)
+                break;
+            for (int i = 0; i < 8; ++i)
+                out[i] = char16_t(in[i]);
+            in += 8;
+            out += 8;
+        }
         while (in < end && *in < 0x80)
             *out++ = char16_t(*in++);
         if (in == end)

@@ -156,6 +156,8 @@ private slots:
     void aConflictRollsBackTheWholeBatch();
     void changesGoOnlyToKnownTablesAndColumns_data() { addBackendRows(); }
     void changesGoOnlyToKnownTablesAndColumns();
+    void textsComeBackAsStored_data() { addBackendRows(); }
+    void textsComeBackAsStored();
 };
 
 void TestProviders::masterProvidersAnswerTheirParameters_data()
@@ -493,6 +495,39 @@ void TestProviders::changesGoOnlyToKnownTablesAndColumns()
     QVERIFY(errorOf([&] { general->applyUpdates(QStringLiteral("NM_ICIMP"), {change}); }).contains(QLatin1String("no existe")));
     QVERIFY(!errorOf([&] { server.provider(QStringLiteral("DtsPTemporal"))->applyUpdates({}, {change}); }).isEmpty());
     QCOMPARE(server.provider(QStringLiteral("DtsPRptGnEmpre"))->execute({}, {small("P_COD_EMPR", 1)}).rows.size(), 1);
+}
+
+void TestProviders::textsComeBackAsStored()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    VNmIcimpDmr server(database.settings());
+    // Accented letters, a character beyond the basic plane, an empty text, and enough long
+    // texts in one row to need more than one block of storage.
+    QStringList expected = {QStringLiteral("CUENTA NÚMERO ñandú"), QString::fromUtf8("signo \xF0\x9F\x98\x80 fin"),
+                            QString(), QString(600, QLatin1Char('x'))};
+    for (int i = 0; i < 40; ++i)
+        expected << QStringLiteral("TEXTO %1 ").arg(i).repeated(40) + QStringLiteral("ÁÉÍÓÚ");
+    QStringList selected;
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        selected << QStringLiteral("'%1' AS T%2").arg(expected.at(i)).arg(i);
+    const DataPacket packet = server.provider(QStringLiteral("DtsPTemporal"))
+                                  ->execute(QStringLiteral("SELECT %1 FROM GN_EMPRE WHERE COD_EMPR = :CODEMPR")
+                                                .arg(selected.join(QStringLiteral(", "))),
+                                            {small("CODEMPR", 1)});
+    QCOMPARE(packet.rows.size(), 1);
+    QVariantList row = packet.rows.first();
+    QCOMPARE(row.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QCOMPARE(row.at(i).toString(), expected.at(i));
+    // Changing one value leaves the others as they were.
+    QString changed = row.at(0).toString();
+    changed.append(QStringLiteral(" cambiado"));
+    changed[0] = u'K';
+    QCOMPARE(changed, QStringLiteral("KUENTA NÚMERO ñandú cambiado"));
+    QCOMPARE(packet.rows.first().at(0).toString(), expected.at(0));
+    QCOMPARE(packet.rows.first().at(1).toString(), expected.at(1));
+    row.clear();
+    QCOMPARE(packet.rows.first().at(4).toString(), expected.at(4));
 }
 
 QTEST_GUILESS_MAIN(TestProviders)

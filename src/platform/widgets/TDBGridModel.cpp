@@ -6,6 +6,8 @@
 #include "TColumn.h"
 #include "TDBGrid.h"
 
+#include <QHeaderView>
+
 namespace {
 bool isNumeric(FieldType type)
 {
@@ -169,8 +171,22 @@ void TDBGridModel::refreshRow(int row)
 
 void TDBGridModel::refreshHeadings()
 {
-    if (m_rowCount > 0)
-        emit headerDataChanged(Qt::Vertical, 0, m_rowCount - 1);
+    if (m_rowCount > 0) {
+        // Only the rows on screen show their heading now; the others read it when scrolled to.
+        int first = 0;
+        int last = m_rowCount - 1;
+        const QHeaderView *header = m_grid ? m_grid->verticalHeader() : nullptr;
+        if (header && !header->sectionsMoved()
+            && header->sectionResizeMode(0) != QHeaderView::ResizeToContents) {
+            const int top = header->logicalIndexAt(0);
+            const int bottom = header->logicalIndexAt(header->viewport()->height() - 1);
+            if (top >= 0) {
+                first = top;
+                last = bottom >= top ? bottom : m_rowCount - 1;
+            }
+        }
+        emit headerDataChanged(Qt::Vertical, first, last);
+    }
     if (!m_columns.isEmpty())
         emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
 }
