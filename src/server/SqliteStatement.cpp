@@ -28,6 +28,8 @@ constexpr int pooledTextLimit = 512;      // bytes; longer texts get their own a
 
 // Decodes well-formed UTF-8 into `out` (room for `bytes` units); returns the units written, or
 // -1 when the text is not well-formed (the caller then lets Qt decode it, replacements and all).
+// Written out rather than QStringDecoder::appendToBuffer: the decoder's set-up per value cost
+// about a sixth more on opening a 100,000-row lookup.
 qsizetype decodeUtf8(const unsigned char *in, int bytes, char16_t *out)
 {
     char16_t *const start = out;
