@@ -23,8 +23,12 @@ SqliteStatement::~SqliteStatement()
 
 namespace {
 
-constexpr qsizetype textBlockSize = 8192; // UTF-16 code units
-constexpr int pooledTextLimit = 512;      // bytes; longer texts get their own allocation
+constexpr qsizetype largestTextBlock = 8192; // UTF-16 code units
+constexpr qsizetype smallestTextBlock = 512;
+constexpr int pooledTextLimit = 512;         // bytes; longer texts get their own allocation
+// A run's first texts get their own allocation: a lookup by key brings one or two values, which
+// a block would keep alive with all its unused room for as long as the value is held.
+constexpr int ownAllocationTexts = 32;
 
 // Decodes well-formed UTF-8 into `out` (room for `bytes` units); returns the units written, or
 // -1 when the text is not well-formed (the caller then lets Qt decode it, replacements and all).
@@ -104,17 +108,19 @@ void SqliteStatement::releaseTextBlock() const
 
 QString SqliteStatement::text(const char *utf8, int bytes) const
 {
-    if (bytes <= 0 || bytes > pooledTextLimit)
+    if (bytes <= 0 || bytes > pooledTextLimit || ++m_runTexts <= ownAllocationTexts)
         return QString::fromUtf8(utf8, bytes);
     // A UTF-8 text never needs more UTF-16 units than it has bytes; one more for the terminator.
     if (m_textLeft < bytes + 1) {
         releaseTextBlock();
-        auto [header, data] = QTypedArrayData<char16_t>::allocate(textBlockSize);
+        // Blocks grow with the run, so the room a run leaves unused stays below what it used.
+        const qsizetype size = qBound(smallestTextBlock, m_runTextUnits, largestTextBlock);
+        auto [header, data] = QTypedArrayData<char16_t>::allocate(size);
         if (!header)
             return QString::fromUtf8(utf8, bytes);
         m_textBlock = header;
         m_textFree = data;
-        m_textLeft = textBlockSize;
+        m_textLeft = size;
     }
     const qsizetype units = decodeUtf8(reinterpret_cast<const unsigned char *>(utf8), bytes, m_textFree);
     if (units < 0)
@@ -123,6 +129,7 @@ QString SqliteStatement::text(const char *utf8, int bytes) const
     begin[units] = u'\0';
     m_textFree += units + 1;
     m_textLeft -= units + 1;
+    m_runTextUnits += units + 1;
     m_textBlock->ref();
     return QString(QString::DataPointer(m_textBlock, begin, units));
 }
@@ -143,6 +150,9 @@ void SqliteStatement::run(const QVariantList &values)
 {
     sqlite3_reset(m_statement);
     sqlite3_clear_bindings(m_statement);
+    releaseTextBlock();
+    m_runTexts = 0;
+    m_runTextUnits = 0;
     m_rowPending = false;
     m_onRow = false;
     for (int i = 0; i < int(values.size()); ++i) {

@@ -40,4 +40,6 @@ private:
     mutable QTypedArrayData<char16_t> *m_textBlock = nullptr;
     mutable char16_t *m_textFree = nullptr;
     mutable qsizetype m_textLeft = 0;
+    mutable int m_runTexts = 0;             // texts read since the run began
+    mutable qsizetype m_runTextUnits = 0;   // units of them that went into blocks
 };

@@ -158,6 +158,8 @@ private slots:
     void changesGoOnlyToKnownTablesAndColumns();
     void textsComeBackAsStored_data() { addBackendRows(); }
     void textsComeBackAsStored();
+    void keptLookupValuesHoldOnlyTheirOwnRoom_data() { addBackendRows(); }
+    void keptLookupValuesHoldOnlyTheirOwnRoom();
 };
 
 void TestProviders::masterProvidersAnswerTheirParameters_data()
@@ -528,6 +530,27 @@ void TestProviders::textsComeBackAsStored()
     QCOMPARE(packet.rows.first().at(1).toString(), expected.at(1));
     row.clear();
     QCOMPARE(packet.rows.first().at(4).toString(), expected.at(4));
+}
+
+void TestProviders::keptLookupValuesHoldOnlyTheirOwnRoom()
+{
+    // A screen keeps the names it looked up, one lookup each, for as long as it shows them: a
+    // value must not keep alive storage meant for many rows.
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    VNmIcimpDmr server(database.settings());
+    DataProvider *provider = server.provider(QStringLiteral("DtsPTemporal"));
+    const QString lookup = QStringLiteral("SELECT NOM_EMPR, INI_EMPR FROM GN_EMPRE WHERE COD_EMPR = :CODEMPR");
+    QStringList kept;
+    for (int i = 0; i < 100; ++i) {
+        const DataPacket packet = provider->execute(lookup, {small("CODEMPR", 1)});
+        QCOMPARE(packet.rows.size(), 1);
+        kept << packet.rows.first().at(0).toString() << packet.rows.first().at(1).toString();
+    }
+    for (const QString &value : std::as_const(kept)) {
+        QVERIFY(!value.isEmpty());
+        QVERIFY2(value.capacity() <= value.size() + 64,
+                 qPrintable(QStringLiteral("'%1' holds room for %2 characters").arg(value).arg(value.capacity())));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProviders)
