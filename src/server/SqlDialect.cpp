@@ -100,7 +100,10 @@ QString SqlDialect::catalogName(const QString &identifier) const
 QStringList SqlDialect::sessionStatements() const
 {
     if (m_backend == SqlBackend::SQLite)
-        return {QStringLiteral("PRAGMA foreign_keys = ON")};
+        // A page cache that holds a master of 100,000 rows: between the short read transactions
+        // of a session the pages stay (SQLite keeps them while no other connection writes),
+        // instead of being read again from the file at every lookup.
+        return {QStringLiteral("PRAGMA foreign_keys = ON"), QStringLiteral("PRAGMA cache_size = -32768")};
     return {QStringLiteral("SET client_min_messages TO WARNING")};
 }
 
