@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev sqlite3)
+          libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev sqlite3 libpng-dev)
 case "${1:-run}" in
     test) packages+=(clang libclang-rt-14-dev postgresql poppler-utils libbenchmark-dev xvfb xauth) ;;
     bench) packages+=(postgresql libbenchmark-dev jq time) ;;

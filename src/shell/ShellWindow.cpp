@@ -1,8 +1,10 @@
 #include "ShellWindow.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -93,6 +95,15 @@ void ShellWindow::unload()
 
 QImage ShellWindow::render()
 {
+    // Headless, the platform keeps the pixels it last showed: taking them spares painting the
+    // whole screen a second time. A window system's screen may hold other windows on top.
+    if (QGuiApplication::platformName() == u"offscreen" && isVisible()) {
+        if (QScreen *screen = this->screen()) {
+            const QImage shown = screen->grabWindow(winId()).toImage();
+            if (shown.size() == size() * devicePixelRatio())
+                return shown;
+        }
+    }
     return grab().toImage();
 }
 

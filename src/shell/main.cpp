@@ -1,4 +1,5 @@
 #include "ListingPrint.h"
+#include "PngFile.h"
 #include "Password.h"
 #include "ShellOptions.h"
 #include "ShellWindow.h"
@@ -116,10 +117,8 @@ int main(int argc, char **argv)
         } else if (headless) {
             window.show();
             QCoreApplication::processEvents();
-            // Light compression: the same pixels, written in a fraction of the default's time.
-            if (!window.render().save(options.screenshot, "PNG", 80)) {
-                printError(
-                    QStringLiteral("cannot write the screenshot %1").arg(options.screenshot));
+            if (!writePngFile(window.render(), options.screenshot, message)) {
+                printError(QStringLiteral("--screenshot: %1").arg(message));
                 status = 1;
             }
         } else {

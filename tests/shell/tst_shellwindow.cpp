@@ -11,6 +11,7 @@ private slots:
     void initTestCase();
     void embedsTheFormAndPassesResizesOn();
     void closingTheWindowUnloadsTheModule();
+    void renderShowsWhatIsOnScreenNow();
 
 private:
     ModuleLibrary m_module;
@@ -58,6 +59,23 @@ void TestShellWindow::closingTheWindowUnloadsTheModule()
     QVERIFY(!window.isLoaded());
     for (const QPointer<QObject> &object : owned)
         QVERIFY(object.isNull());
+}
+
+void TestShellWindow::renderShowsWhatIsOnScreenNow()
+{
+    ShellWindow window(m_module.entryPoints());
+    QString error;
+    QVERIFY2(window.load(m_login, error), qPrintable(error));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.render(), window.grab().toImage());
+    // After a change, not the pixels of before.
+    const QImage before = window.render();
+    window.resize(800, 600);
+    QTRY_COMPARE(window.render().size(), QSize(800, 600));
+    QCoreApplication::processEvents();
+    QCOMPARE(window.render(), window.grab().toImage());
+    QVERIFY(window.render() != before);
 }
 
 QTEST_MAIN(TestShellWindow)

@@ -1,0 +1,76 @@
+#include "PngFile.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <png.h>
+
+#include <csetjmp>
+
+namespace {
+
+void appendToBuffer(png_structp png, png_bytep data, png_size_t length)
+{
+    static_cast<QByteArray *>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char *>(data), qsizetype(length));
+}
+
+void flushNothing(png_structp) { }
+
+// libpng reports failures by long jump: nothing here may need a destructor between the jump's
+// set-up and its target, hence the plain C shape of this function.
+bool encode(const QImage &rows, bool alpha, QByteArray *out, const char **failure)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        *failure = "no memory for the PNG encoder";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        *failure = "the PNG encoder failed";
+        return false;
+    }
+    png_set_write_fn(png, out, appendToBuffer, flushNothing);
+    // Row filters cost more than they save on a screen's flat areas; level 1 keeps the file small.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, png_uint_32(rows.width()), png_uint_32(rows.height()), 8,
+        alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+        PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    for (int y = 0; y < rows.height(); ++y)
+        png_write_row(png, rows.constScanLine(y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+bool writePngFile(const QImage &image, const QString &fileName, QString &error)
+{
+    if (image.isNull()) {
+        error = QStringLiteral("cannot write %1: the image is empty").arg(fileName);
+        return false;
+    }
+    const bool alpha = image.hasAlphaChannel();
+    const QImage rows
+        = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    QByteArray encoded;
+    encoded.reserve(qsizetype(rows.sizeInBytes() / 8));
+    const char *failure = nullptr;
+    if (!encode(rows, alpha, &encoded, &failure)) {
+        error = QStringLiteral("cannot write %1: %2").arg(fileName, QString::fromLatin1(failure));
+        return false;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(encoded) != encoded.size()
+        || !file.flush()) {
+        error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// Writes `image` to `fileName` as PNG, pixel for pixel what QImage::save would write (colour
+// images as 8-bit RGB, or RGBA when the image has an alpha channel), with fast compression and
+// no row filters: a screenshot is written in about half of Qt's time. False, with `error` set
+// to a message naming the file, when it cannot be written.
+bool writePngFile(const QImage &image, const QString &fileName, QString &error);
