@@ -18,7 +18,9 @@ void appendToBuffer(png_structp png, png_bytep data, png_size_t length)
 void flushNothing(png_structp) { }
 
 // libpng reports failures by long jump: nothing here may need a destructor between the jump's
-// set-up and its target, hence the plain C shape of this function.
+// set-up and its target, hence the plain C shape of this function. `rows` is RGB32 or ARGB32:
+// its rows go to the encoder as they are, the encoder dropping the unused byte and swapping
+// blue and red, so no converted copy of the image is made.
 bool encode(const QImage &rows, bool alpha, QByteArray *out, const char **failure)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -41,6 +43,10 @@ bool encode(const QImage &rows, bool alpha, QByteArray *out, const char **failur
         alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
         PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     png_write_info(png, info);
+    // A pixel 0xAARRGGBB lies in memory as B, G, R, A.
+    png_set_bgr(png);
+    if (!alpha)
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
     for (int y = 0; y < rows.height(); ++y)
         png_write_row(png, rows.constScanLine(y));
     png_write_end(png, info);
@@ -56,11 +62,12 @@ bool writePngFile(const QImage &image, const QString &fileName, QString &error)
         error = QStringLiteral("cannot write %1: the image is empty").arg(fileName);
         return false;
     }
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "pixels are handed over in little-endian order");
     const bool alpha = image.hasAlphaChannel();
+    // A screenshot is RGB32 already; anything else is converted once.
     const QImage rows
-        = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+        = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     QByteArray encoded;
-    encoded.reserve(qsizetype(rows.sizeInBytes() / 8));
     const char *failure = nullptr;
     if (!encode(rows, alpha, &encoded, &failure)) {
         error = QStringLiteral("cannot write %1: %2").arg(fileName, QString::fromLatin1(failure));
