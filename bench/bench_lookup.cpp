@@ -96,7 +96,7 @@ void openProvider(benchmark::State &state)
     DataProvider *provider = server.provider(QStringLiteral("DtsPTemporal"));
     qsizetype rows = 0;
     for (auto _ : state)
-        rows = provider->execute(QString::fromLatin1(statement), {}).rows.size();
+        rows = provider->execute(QString::fromLatin1(statement), {}).rowCount();
     if (rows != rowCount)
         state.SkipWithError("the provider did not return every account");
 }

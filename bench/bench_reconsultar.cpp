@@ -187,7 +187,7 @@ void providerLookup(benchmark::State &state, const Master &master)
         QList<ParamValue> params;
         for (int i = 0; i < int(values.size()); ++i)
             params.append({master.params.at(i).first, master.params.at(i).second, values.at(i)});
-        found += provider->execute(text, params).rows.size();
+        found += provider->execute(text, params).rowCount();
     }
     if (found != n)
         state.SkipWithError("a lookup found no row");

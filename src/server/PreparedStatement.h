@@ -52,6 +52,9 @@ public:
     // The value as the dialect hands it to a packet for a column of `type`. An engine may read
     // the common cases straight into their final form (one conversion, not two).
     virtual QVariant typedValue(int column, FieldType type, const SqlDialect &dialect) const;
+    // The current row's first `count` columns into `cells`, which are null on entry, column i
+    // as typedValue() reads it for `types[i]`. One call per row rather than one per cell.
+    virtual void readRow(QVariant *cells, const FieldType *types, qsizetype count, const SqlDialect &dialect) const;
     virtual int rowsAffected() const = 0;
     // Ends the run: the engine lets go of what the run holds (a read transaction included).
     virtual void finish() = 0;

@@ -91,14 +91,12 @@ DataPacket SqlProvider::execute(const QString &commandText, const QList<ParamVal
     QVarLengthArray<FieldType, 32> types;
     for (const ColumnDescription &column : std::as_const(packet.columns))
         types.append(column.type);
-    packet.rows.reserve(statement->lastRowCount);
+    packet.cells.reserve(statement->lastRowCount * columnCount);
     try {
         while (statement->next()) {
-            QVariantList row(columnCount);
-            QVariant *cells = row.data();
-            for (qsizetype i = 0; i < columnCount; ++i)
-                cells[i] = statement->typedValue(int(i), types[i], dialect);
-            packet.rows.append(std::move(row));
+            const qsizetype start = packet.cells.size();
+            packet.cells.resize(start + columnCount);
+            statement->readRow(packet.cells.data() + start, types.constData(), columnCount, dialect);
         }
     } catch (const SqlError &error) {
         statement->finish();
@@ -108,7 +106,7 @@ DataPacket SqlProvider::execute(const QString &commandText, const QList<ParamVal
     }
     // Ends the implicit read transaction at once: a reader must see other users' changes.
     statement->finish();
-    statement->lastRowCount = packet.rows.size();
+    statement->lastRowCount = packet.rowCount();
 
     // A text column the schema does not know is as wide as its longest value.
     for (qsizetype i = 0; i < columnCount; ++i) {
@@ -116,8 +114,8 @@ DataPacket SqlProvider::execute(const QString &commandText, const QList<ParamVal
         if (!statement->widthFromValues.at(i))
             continue;
         int widest = qMax(column.size, 1);
-        for (const QVariantList &row : std::as_const(packet.rows))
-            widest = qMax(widest, int(row.at(i).toString().size()));
+        for (qsizetype r = 0; r < packet.rowCount(); ++r)
+            widest = qMax(widest, int(packet.row(r).at(i).toString().size()));
         column.size = widest;
     }
     return packet;

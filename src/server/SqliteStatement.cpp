@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 SqliteStatement::SqliteStatement(sqlite3 *connection, SqlStatement statement)
     : PreparedStatement(std::move(statement))
@@ -274,32 +275,64 @@ QVariant SqliteStatement::value(int column) const
 
 QVariant SqliteStatement::typedValue(int column, FieldType type, const SqlDialect &dialect) const
 {
+    QVariant cell;
+    if (!readDirect(column, type, cell))
+        cell = PreparedStatement::typedValue(column, type, dialect);
+    return cell;
+}
+
+void SqliteStatement::readRow(QVariant *cells, const FieldType *types, qsizetype count, const SqlDialect &dialect) const
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!readDirect(int(i), types[i], cells[i]))
+            cells[i] = PreparedStatement::typedValue(int(i), types[i], dialect);
+    }
+}
+
+namespace {
+
+// A null cell becomes the value where it lies, rather than taking it over from a temporary.
+template<typename T>
+void place(QVariant &cell, T &&value)
+{
+    std::destroy_at(&cell);
+    std::construct_at(&cell, std::forward<T>(value));
+}
+
+} // namespace
+
+bool SqliteStatement::readDirect(int column, FieldType type, QVariant &cell) const
+{
     // The values a packet holds most, read once into their final form; the rest as the
     // dialect converts them.
     switch (sqlite3_column_type(m_statement, column)) {
     case SQLITE_NULL:
-        return {};
+        return true;
     case SQLITE_TEXT:
         if (type == FieldType::String) {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-            return this->text(text, sqlite3_column_bytes(m_statement, column));
+            const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+            place(cell, text(utf8, sqlite3_column_bytes(m_statement, column)));
+            return true;
         }
-        break;
+        return false;
     case SQLITE_INTEGER:
         if (type == FieldType::Integer || type == FieldType::SmallInt) {
             const sqlite3_int64 number = sqlite3_column_int64(m_statement, column);
-            if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
-                return int(number);
+            if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()) {
+                place(cell, int(number));
+                return true;
+            }
         }
-        break;
+        return false;
     case SQLITE_FLOAT:
-        if (type == FieldType::Float)
-            return sqlite3_column_double(m_statement, column);
-        break;
+        if (type == FieldType::Float) {
+            place(cell, sqlite3_column_double(m_statement, column));
+            return true;
+        }
+        return false;
     default:
-        break;
+        return false;
     }
-    return PreparedStatement::typedValue(column, type, dialect);
 }
 
 int SqliteStatement::rowsAffected() const

@@ -21,12 +21,15 @@ public:
     bool next() override;
     QVariant value(int column) const override;
     QVariant typedValue(int column, FieldType type, const SqlDialect &dialect) const override;
+    void readRow(QVariant *cells, const FieldType *types, qsizetype count, const SqlDialect &dialect) const override;
     int rowsAffected() const override;
     void finish() override;
 
 private:
     [[noreturn]] void fail();
     void step();
+    // The common cases read straight into `cell` (null on entry); false leaves it to the dialect.
+    bool readDirect(int column, FieldType type, QVariant &cell) const;
     QString text(const char *utf8, int bytes) const;
     void releaseTextBlock() const;
 

@@ -41,7 +41,13 @@ public:
         packet.columns.append(ColumnDescription{name, type, size, required});
     }
 
-    void addRow(const QVariantList &values) { packet.rows.append(values); }
+    void addRow(const QVariantList &values) { packet.appendRow(values); }
+    void setRows(const QList<QVariantList> &rows)
+    {
+        packet.cells.clear();
+        for (const QVariantList &row : rows)
+            packet.appendRow(row);
+    }
 };
 
 inline FieldDefinition makeField(const QString &name, FieldType type, int size = 0, FieldKind kind = FieldKind::Data,

@@ -57,6 +57,14 @@ public:
         return codes;
     }
 
+    QStringList textsOf(const Field *field)
+    {
+        QStringList texts;
+        for (int row = 0; row < dataSet.recordCount(); ++row)
+            texts.append(dataSet.displayTextAt(row, field->index()));
+        return texts;
+    }
+
     MemoryProvider provider;
     DataSet dataSet;
     Field *company = nullptr;
@@ -88,6 +96,9 @@ private slots:
     void mapsColumnsToPersistentFieldsByName();
     void refusesAPacketWithoutAPersistentField();
     void takesFieldsFromColumnsWithoutPersistentFields();
+    void placesEveryColumnInItsField_data();
+    void placesEveryColumnInItsField();
+    void changedRowsLeaveTheirNeighboursAndTheProviderAlone();
     void navigates();
     void recordCountSeesOnlyFilteredRows();
     void refusesBadFilters_data();
@@ -193,10 +204,102 @@ void TestDataSet::takesFieldsFromColumnsWithoutPersistentFields()
     // Other columns: other fields.
     accounts.close();
     provider.packet.columns.removeLast();
-    provider.packet.rows = {{QStringLiteral("1110")}};
+    provider.setRows({{QStringLiteral("1110")}});
     accounts.open();
     QCOMPARE(accounts.fieldCount(), 1);
     QVERIFY(!accounts.findField(QStringLiteral("nom_cuen")));
+}
+
+void TestDataSet::placesEveryColumnInItsField_data()
+{
+    // Persistent fields in order; "=" is a calculated field. Empty: fields from the columns.
+    QTest::addColumn<QStringList>("layout");
+    QTest::newRow("fields from the columns") << QStringList();
+    QTest::newRow("fields in the columns' order") << QStringList{"cod", "cuenta", "tipo"};
+    QTest::newRow("calculated fields among them") << QStringList{"=", "cod", "=", "cuenta", "tipo", "="};
+    QTest::newRow("fields in another order") << QStringList{"tipo", "=", "cod", "cuenta"};
+    QTest::newRow("a column no field takes") << QStringList{"cod", "tipo"};
+    QTest::newRow("a column no field takes, a calculated field in its place") << QStringList{"cod", "=", "tipo"};
+    QTest::newRow("the first column no field takes") << QStringList{"cuenta", "tipo", "="};
+}
+
+void TestDataSet::placesEveryColumnInItsField()
+{
+    QFETCH(QStringList, layout);
+    MemoryProvider provider;
+    provider.addColumn(QStringLiteral("cod"), FieldType::Integer);
+    provider.addColumn(QStringLiteral("cuenta"), FieldType::String, 16);
+    provider.addColumn(QStringLiteral("tipo"), FieldType::String, 1);
+    const QList<QVariantList> rows = {{1, QStringLiteral("1105"), QStringLiteral("C")},
+                                      {2, QVariant(), QStringLiteral("A")},
+                                      {3, QStringLiteral("1110"), QVariant()},
+                                      {4, QStringLiteral("2205"), QStringLiteral("P")}};
+    provider.setRows(rows);
+
+    DataSet dataSet;
+    QList<Field *> calculated;
+    for (const QString &name : layout) {
+        if (name == u'=')
+            calculated << dataSet.addField(makeField(QStringLiteral("calc%1").arg(calculated.size()), FieldType::String, 10,
+                                                     FieldKind::Calculated));
+        else
+            dataSet.addField(makeField(name, name == QLatin1String("cod") ? FieldType::Integer : FieldType::String, 16));
+    }
+    dataSet.setOnCalcFields([&calculated](DataSet *set) {
+        for (Field *field : std::as_const(calculated))
+            field->setAsString(field->fieldName() + u':' + set->fieldByName(QStringLiteral("tipo"))->asString());
+    });
+    dataSet.setProvider(&provider);
+    dataSet.open();
+
+    QCOMPARE(dataSet.recordCount(), int(rows.size()));
+    const QStringList columns = {QStringLiteral("cod"), QStringLiteral("cuenta"), QStringLiteral("tipo")};
+    for (int row = 0; row < int(rows.size()); ++row) {
+        for (qsizetype column = 0; column < columns.size(); ++column) {
+            if (const Field *field = dataSet.findField(columns.at(column)))
+                QCOMPARE(dataSet.valueAt(row, field->index()), rows.at(row).at(column));
+        }
+        for (const Field *field : std::as_const(calculated))
+            QCOMPARE(dataSet.valueAt(row, field->index()).toString(), field->fieldName() + u':' + rows.at(row).at(2).toString());
+    }
+    // What the dataset did with the packet is its own: the provider's rows are as they were.
+    QCOMPARE(provider.packet.rowLists(), rows);
+}
+
+void TestDataSet::changedRowsLeaveTheirNeighboursAndTheProviderAlone()
+{
+    Rules rules(4);
+    rules.dataSet.open();
+    rules.dataSet.setCurrentRow(1);
+    rules.dataSet.edit();
+    rules.account->setAsString(QStringLiteral("9999"));
+    rules.dataSet.post();
+    QCOMPARE(rules.textsOf(rules.account), QStringList({"51051", "9999", "51053", "51054"}));
+
+    rules.dataSet.setCurrentRow(2);
+    rules.dataSet.insert();
+    rules.company->setAsInteger(1);
+    rules.code->setAsInteger(7);
+    rules.account->setAsString(QStringLiteral("7777"));
+    rules.dataSet.post();
+    QCOMPARE(rules.codesShown(), QList<int>({1, 2, 7, 3, 4}));
+    QCOMPARE(rules.textsOf(rules.account), QStringList({"51051", "9999", "7777", "51053", "51054"}));
+    QCOMPARE(rules.textsOf(rules.name),
+             QStringList({"Concepto 1", "Concepto 2", "Concepto 7", "Concepto 3", "Concepto 4"}));
+
+    rules.dataSet.first();
+    rules.dataSet.deleteRecord();
+    QCOMPARE(rules.codesShown(), QList<int>({2, 7, 3, 4}));
+    QCOMPARE(rules.textsOf(rules.account), QStringList({"9999", "7777", "51053", "51054"}));
+    QCOMPARE(rules.account->asString(), QStringLiteral("9999"));
+    QCOMPARE(rules.account->oldValue().toString(), QStringLiteral("51052"));
+
+    // Nothing applied: reopening reads the provider's rows again, untouched by the edits.
+    rules.dataSet.close();
+    rules.dataSet.open();
+    QCOMPARE(rules.codesShown(), QList<int>({1, 2, 3, 4}));
+    QCOMPARE(rules.textsOf(rules.account), QStringList({"51051", "51052", "51053", "51054"}));
+    QCOMPARE(rules.textsOf(rules.type), QStringList({"A", "P", "O", "C"}));
 }
 
 void TestDataSet::navigates()
@@ -382,8 +485,8 @@ void TestDataSet::locates()
     QFETCH(int, expectedCode);
 
     Rules rules(3);
-    rules.provider.packet.rows[1][4] = QStringLiteral("Caja Menor");
-    rules.provider.packet.rows[2][4] = QStringLiteral("Caja General");
+    rules.provider.packet.cell(1, 4) = QStringLiteral("Caja Menor");
+    rules.provider.packet.cell(2, 4) = QStringLiteral("Caja General");
     rules.dataSet.open();
     rules.dataSet.last();
     const bool found = rules.dataSet.locate(field, key, LocateOptions(options));

@@ -56,7 +56,7 @@ bool expenseRuleAllows(RuleSession &session, bool general, int item)
         .provider(QStringLiteral("DtsPGeneral"))
         ->execute(statement, {{QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, 1},
                               {QStringLiteral("P_COD_CONC"), FieldType::SmallInt, item}})
-        .rows.isEmpty();
+        .rowCount() == 0;
 }
 
 int race(RuleSession &session, bool general, int iterations)

@@ -107,14 +107,14 @@ public:
     {
         return m_server->provider(QStringLiteral("DtsPTemporal"))
             ->execute(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, order), {})
-            .rows;
+            .rowLists();
     }
     QList<QVariantList> rulesOf(int company)
     {
         return m_server->provider(QStringLiteral("DtsPTemporal"))
             ->execute(QStringLiteral("SELECT * FROM NM_ICIMP WHERE COD_EMPR = :C ORDER BY COD_CONC, COD_GAST, TIP_CONC"),
                       {{QStringLiteral("C"), FieldType::SmallInt, company}})
-            .rows;
+            .rowLists();
     }
     QList<QVariantList> allRules()
     {

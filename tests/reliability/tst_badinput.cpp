@@ -234,10 +234,10 @@ void TestBadInput::sqlInACriterionMatchesOnlyItself()
         const DataPacket found = session.server()
                                      .provider(QStringLiteral("DtsPNmIcimp"))
                                      ->execute(rulesStatement + clause.text, clause.params);
-        if (found.rows.size() != search.expected)
+        if (found.rowCount() != search.expected)
             mismatches << QStringLiteral("%1 [%2]: %3 rows, %4 expected")
                               .arg(qbeOperatorText(search.op), search.value)
-                              .arg(found.rows.size())
+                              .arg(found.rowCount())
                               .arg(search.expected);
     }
     QCOMPARE(mismatches, QStringList());

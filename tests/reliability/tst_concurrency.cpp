@@ -56,7 +56,7 @@ RaceReport parseRaceReport(const QString &line)
 int countOf(RuleSession &session, const QString &statement)
 {
     const QList<QVariantList> rows =
-        session.server().provider(QStringLiteral("DtsPTemporal"))->execute(statement, {}).rows;
+        session.server().provider(QStringLiteral("DtsPTemporal"))->execute(statement, {}).rowLists();
     return rows.size() == 1 ? rows.first().first().toInt() : -1;
 }
 
@@ -67,7 +67,7 @@ QVariant counterOf(RuleSession &session)
                                          ->execute(QStringLiteral("SELECT CAS_CONT FROM NM_ICIMP WHERE COD_EMPR = 1 AND "
                                                                   "COD_CONC = 1 AND COD_GAST = 10 AND TIP_CONC = 'C'"),
                                                    {})
-                                         .rows;
+                                         .rowLists();
     return rows.size() == 1 ? rows.first().first() : QVariant();
 }
 
@@ -237,7 +237,7 @@ void TestConcurrency::sqliteWaitsForAnotherWritersLock()
     const QList<QVariantList> timeout = session.server()
                                             .provider(QStringLiteral("DtsPTemporal"))
                                             ->execute(QStringLiteral("SELECT * FROM pragma_busy_timeout"), {})
-                                            .rows;
+                                            .rowLists();
     QCOMPARE(timeout.size(), 1);
     QVERIFY2(timeout.first().first().toInt() >= 1000, "a writer waits at least a second for another's lock");
 

@@ -80,7 +80,7 @@ QString valuesHolding(RuleSession &session, const QString &needle)
         const DataPacket packet = session.server()
                                       .provider(QStringLiteral("DtsPTemporal"))
                                       ->execute(QStringLiteral("SELECT * FROM ") + table.name, {});
-        for (const QVariantList &row : packet.rows)
+        for (const QVariantList &row : packet.rowLists())
             for (const QVariant &value : row)
                 if (value.toString().contains(needle) || value.toByteArray().contains(needle.toUtf8()))
                     found << table.name;
@@ -174,8 +174,8 @@ void TestSecrets::eachUserConnectsWithTheirOwnRole()
         const DataPacket who = session.server()
                                    .provider(QStringLiteral("DtsPTemporal"))
                                    ->execute(QStringLiteral("SELECT CAST(CURRENT_USER AS VARCHAR(63)) AS QUIEN"), {});
-        QCOMPARE(who.rows.size(), 1);
-        QCOMPARE(who.rows.first().first().toString(), role->name());
+        QCOMPARE(who.rowCount(), 1);
+        QCOMPARE(who.row(0).first().toString(), role->name());
     }
 }
 

@@ -39,13 +39,13 @@ struct Fixture {
     {
         rulesProvider.packet.columns = { { "cod_conc", FieldType::String, 10, true },
             { "tip_conc", FieldType::String, 1, true } };
-        rulesProvider.packet.rows
-            = { { "C01", "C" }, { "A01", "A" }, { "A02", "A" }, { "P01", "P" } };
+        for (const QVariantList &row : QList<QVariantList> { { "C01", "C" }, { "A01", "A" }, { "A02", "A" }, { "P01", "P" } })
+            rulesProvider.packet.appendRow(row);
         rules.setProvider(&rulesProvider);
         companyProvider.packet.columns = { { "NIT_EMPR", FieldType::Float, 0, true },
             { "NOM_EMPR", FieldType::String, 80, true },
             { "BMP_REPO", FieldType::Blob, 0, false } };
-        companyProvider.packet.rows = { { 900123456.0, "Industrias Andinas S.A.", png() } };
+        companyProvider.packet.appendRow({ 900123456.0, "Industrias Andinas S.A.", png() });
         company.setProvider(&companyProvider);
 
         report.setDataSource("QryNmIcimp", &rulesSource);

@@ -86,12 +86,12 @@ int rulesWith(DataProvider *reader, int company, int item, int expense, const QS
                               {QStringLiteral("C"), FieldType::SmallInt, item},
                               {QStringLiteral("G"), FieldType::SmallInt, expense},
                               {QStringLiteral("T"), FieldType::String, letter}})
-                   .rows.size());
+                   .rowCount());
 }
 
 int allRules(DataProvider *reader)
 {
-    return int(reader->execute(QStringLiteral("SELECT COD_EMPR FROM NM_ICIMP"), {}).rows.size());
+    return int(reader->execute(QStringLiteral("SELECT COD_EMPR FROM NM_ICIMP"), {}).rowCount());
 }
 
 } // namespace
@@ -192,7 +192,7 @@ void TestInsertGuard::anEditIsNotGuarded()
     DataProvider *reader = server.provider(QStringLiteral("DtsPTemporal"));
     const DataPacket packet = reader->execute(
         QStringLiteral("SELECT * FROM NM_ICIMP WHERE COD_EMPR = 1 AND COD_CONC = 1 AND COD_GAST = 30 AND TIP_CONC = 'C'"), {});
-    QCOMPARE(packet.rows.size(), 1);
+    QCOMPARE(packet.rowCount(), 1);
     // Concept 1 keeps its rules of expenses 10 and 20; this one turns general.
     RowUpdate update;
     update.kind = UpdateKind::Modify;
@@ -201,7 +201,7 @@ void TestInsertGuard::anEditIsNotGuarded()
         field.name = packet.columns.at(i).name;
         field.type = packet.columns.at(i).type;
         field.flags = ProviderFlag::InUpdate | ProviderFlag::InWhere;
-        field.oldValue = packet.rows.first().at(i);
+        field.oldValue = packet.row(0).at(i);
         field.changed = field.name == u"COD_GAST";
         field.newValue = field.changed ? QVariant(1) : field.oldValue;
         update.fields << field;

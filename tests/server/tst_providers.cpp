@@ -55,9 +55,9 @@ int columnIndex(const DataPacket &packet, const QString &name)
 QVariant single(DataProvider *provider, const QList<ParamValue> &params, const char *column)
 {
     const DataPacket packet = provider->execute({}, params);
-    if (packet.rows.size() != 1)
+    if (packet.rowCount() != 1)
         return {};
-    return packet.rows.first().at(columnIndex(packet, QString::fromLatin1(column)));
+    return packet.row(0).at(columnIndex(packet, QString::fromLatin1(column)));
 }
 
 QVariantList ruleRow(int company, int item, const QString &account, int expense, const QString &type)
@@ -101,7 +101,7 @@ RowUpdate ruleChange(const DataPacket &packet, int row, const QString &column, c
         UpdateField field;
         field.name = packet.columns.at(i).name;
         field.type = packet.columns.at(i).type;
-        field.oldValue = packet.rows.at(row).at(i);
+        field.oldValue = packet.row(row).at(i);
         const bool target = field.name.compare(column, Qt::CaseInsensitive) == 0;
         field.newValue = target ? value : field.oldValue;
         field.changed = target;
@@ -218,11 +218,11 @@ void TestProviders::masterProvidersAnswerTheirParameters()
 
     VNmIcimpDmr server(database.settings());
     const DataPacket packet = server.provider(provider)->execute(commandText, params);
-    QCOMPARE(packet.rows.size(), name.isEmpty() ? 0 : 1);
+    QCOMPARE(packet.rowCount(), name.isEmpty() ? 0 : 1);
     const int column = columnIndex(packet, nameColumn);
     QVERIFY2(column >= 0, qPrintable(nameColumn));
     if (!name.isEmpty())
-        QCOMPARE(packet.rows.first().at(column).toString(), name);
+        QCOMPARE(packet.row(0).at(column).toString(), name);
 }
 
 void TestProviders::browseStatementNamesEqualTheNameLookups()
@@ -237,7 +237,7 @@ void TestProviders::browseStatementNamesEqualTheNameLookups()
     QCOMPARE(names, QStringList({"COD_EMPR", "COD_CONC", "COD_CUEN", "COD_CTRP", "COD_GAST", "TIP_CONC", "NIT_BENE",
                                  "OBS_ERVA", "ACT_USUA", "ACT_HORA", "ACT_ESTA", "CAS_CONT", "DTFNMBEMPRESA",
                                  "DTFNMBGASTO", "DTFNMBCUENTA", "DTFNMBCONTRAPA", "DTFNMCONCEPTO"}));
-    QVERIFY(packet.rows.size() > 20);
+    QVERIFY(packet.rowCount() > 20);
 
     DataProvider *companies = server.provider(QStringLiteral("DtsPRptGnEmpre"));
     DataProvider *expenses = server.provider(QStringLiteral("DtsPNmIcgco"));
@@ -247,9 +247,9 @@ void TestProviders::browseStatementNamesEqualTheNameLookups()
     auto accountName = [&](int company, const QVariant &code) {
         const DataPacket found = accounts->execute(
             accountStatement, {small("P_COD_EMPR", company), text("P_COD_CUEN", code.toString())});
-        return found.rows.isEmpty() ? QVariant() : found.rows.first().at(1);
+        return found.rowCount() == 0 ? QVariant() : found.row(0).at(1);
     };
-    for (const QVariantList &row : packet.rows) {
+    for (const QVariantList &row : packet.rowLists()) {
         const int company = row.at(0).toInt();
         const int item = row.at(1).toInt();
         const QString type = row.at(5).toString();
@@ -308,7 +308,7 @@ void TestProviders::columnsCarryTheSchemaTypes()
     QCOMPARE(rules.columns.at(6).type, FieldType::Float);
     QCOMPARE(rules.columns.at(9).type, FieldType::DateTime);
     QCOMPARE(rules.columns.at(11).type, FieldType::Integer);
-    const QVariantList &first = rules.rows.first();
+    const PacketRow first = rules.row(0);
     QCOMPARE(first.at(0).metaType().id(), QMetaType::Int);
     QCOMPARE(first.at(9).metaType().id(), QMetaType::QDateTime);
     // No padding: the stored text comes back as it was written.
@@ -317,8 +317,8 @@ void TestProviders::columnsCarryTheSchemaTypes()
 
     const DataPacket company = server.provider(QStringLiteral("DtsPRptGnEmpre"))->execute({}, {small("P_COD_EMPR", 1)});
     QCOMPARE(company.columns.at(4).type, FieldType::Blob);
-    QVERIFY(company.rows.first().at(4).toByteArray().startsWith("\x89PNG"));
-    QCOMPARE(company.rows.first().at(2).toDouble(), 900123456.0);
+    QVERIFY(company.row(0).at(4).toByteArray().startsWith("\x89PNG"));
+    QCOMPARE(company.row(0).at(2).toDouble(), 900123456.0);
 }
 
 void TestProviders::moduleStatementsRunUnchanged_data()
@@ -366,7 +366,7 @@ void TestProviders::moduleStatementsRunUnchanged()
     QFETCH(int, rows);
     VNmIcimpDmr server(database.settings());
     const DataPacket packet = server.provider(QStringLiteral("DtsPGeneral"))->execute(statement, params);
-    QCOMPARE(packet.rows.size(), rows);
+    QCOMPARE(packet.rowCount(), rows);
     QVERIFY(!packet.columns.isEmpty());
 }
 
@@ -377,13 +377,13 @@ void TestProviders::parametersAreBoundNeverSpliced()
     DataProvider *accounts = server.provider(QStringLiteral("DtsPNmIccco"));
     const DataPacket packet = accounts->execute(
         accountStatement, {small("P_COD_EMPR", 1), text("P_COD_CUEN", QStringLiteral("x' OR '1'='1"))});
-    QCOMPARE(packet.rows.size(), 0);
+    QCOMPARE(packet.rowCount(), 0);
     // A marker inside quoted text is text, not a parameter.
     const DataPacket quotedMarker = server.provider(QStringLiteral("DtsPTemporal"))
                                         ->execute(QStringLiteral("SELECT ':CODEMPR' AS MARCA FROM GN_EMPRE WHERE COD_EMPR = :CODEMPR"),
                                                   {small("CODEMPR", 1)});
-    QCOMPARE(quotedMarker.rows.size(), 1);
-    QCOMPARE(quotedMarker.rows.first().first().toString(), QStringLiteral(":CODEMPR"));
+    QCOMPARE(quotedMarker.rowCount(), 1);
+    QCOMPARE(quotedMarker.row(0).first().toString(), QStringLiteral(":CODEMPR"));
 }
 
 void TestProviders::aMissingParameterIsNamed()
@@ -404,15 +404,15 @@ void TestProviders::insertModifyAndDeleteReachTheTable()
     rules->applyUpdates({}, {ruleInsert(ruleRow(1, 5, QStringLiteral("510506"), 10, QStringLiteral("C")))});
 
     DataPacket packet = rules->execute({}, {});
-    QCOMPARE(packet.rows.size(), 1);
-    QCOMPARE(packet.rows.first().at(9).toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(10, 15, 30, 250)));
+    QCOMPARE(packet.rowCount(), 1);
+    QCOMPARE(packet.row(0).at(9).toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(10, 15, 30, 250)));
 
     rules->applyUpdates({}, {ruleChange(packet, 0, QStringLiteral("OBS_ERVA"), QStringLiteral("CAMBIADA"))});
     packet = rules->execute({}, {});
-    QCOMPARE(packet.rows.first().at(7).toString(), QStringLiteral("CAMBIADA"));
+    QCOMPARE(packet.row(0).at(7).toString(), QStringLiteral("CAMBIADA"));
 
     rules->applyUpdates({}, {ruleChange(packet, 0, {}, {}, UpdateKind::Delete)});
-    QCOMPARE(rules->execute({}, {}).rows.size(), 0);
+    QCOMPARE(rules->execute({}, {}).rowCount(), 0);
 }
 
 void TestProviders::aNullWhereFieldStillFindsItsRow()
@@ -422,9 +422,9 @@ void TestProviders::aNullWhereFieldStillFindsItsRow()
     DataProvider *rules = server.provider(QStringLiteral("DtsPNmIcimp"));
     rules->applyUpdates({}, {ruleInsert(ruleRow(1, 5, QStringLiteral("510506"), 10, QStringLiteral("C")))});
     const DataPacket packet = rules->execute({}, {});
-    QVERIFY(packet.rows.first().at(3).isNull());
+    QVERIFY(packet.row(0).at(3).isNull());
     rules->applyUpdates({}, {ruleChange(packet, 0, QStringLiteral("COD_CTRP"), QStringLiteral("250505"))});
-    QCOMPARE(rules->execute({}, {}).rows.first().at(3).toString(), QStringLiteral("250505"));
+    QCOMPARE(rules->execute({}, {}).row(0).at(3).toString(), QStringLiteral("250505"));
 }
 
 void TestProviders::aDuplicateKeyIsRefusedAndNothingWritten()
@@ -441,8 +441,8 @@ void TestProviders::aDuplicateKeyIsRefusedAndNothingWritten()
     });
     QCOMPARE(message, QStringLiteral("Ya existe un registro en NM_ICIMP con COD_EMPR = 1, COD_CONC = 5, COD_GAST = 10, TIP_CONC = 'C'."));
     const DataPacket packet = rules->execute({}, {});
-    QCOMPARE(packet.rows.size(), 1);
-    QCOMPARE(packet.rows.first().at(2).toString(), QStringLiteral("510506"));
+    QCOMPARE(packet.rowCount(), 1);
+    QCOMPARE(packet.row(0).at(2).toString(), QStringLiteral("510506"));
 }
 
 void TestProviders::aLostUpdateIsRefused()
@@ -463,8 +463,8 @@ void TestProviders::aLostUpdateIsRefused()
     QCOMPARE(errorOf([&] { theirs->applyUpdates({}, {ruleChange(readByThem, 0, {}, {}, UpdateKind::Delete)}); }),
              conflict);
     const DataPacket after = theirs->execute(orderedRules, {});
-    QCOMPARE(after.rows.size(), readByThem.rows.size());
-    QCOMPARE(after.rows.first().at(7).toString(), QStringLiteral("PRIMERO"));
+    QCOMPARE(after.rowCount(), readByThem.rowCount());
+    QCOMPARE(after.row(0).at(7).toString(), QStringLiteral("PRIMERO"));
 }
 
 void TestProviders::aConflictRollsBackTheWholeBatch()
@@ -480,8 +480,8 @@ void TestProviders::aConflictRollsBackTheWholeBatch()
              }),
              conflict);
     const DataPacket after = rules->execute(orderedRules, {});
-    QCOMPARE(after.rows.at(0).at(7), before.rows.at(0).at(7));
-    QCOMPARE(after.rows.at(1).at(7), before.rows.at(1).at(7));
+    QCOMPARE(after.row(0).at(7), before.row(0).at(7));
+    QCOMPARE(after.row(1).at(7), before.row(1).at(7));
 }
 
 void TestProviders::changesGoOnlyToKnownTablesAndColumns()
@@ -496,7 +496,7 @@ void TestProviders::changesGoOnlyToKnownTablesAndColumns()
     change.fields[7].name = QStringLiteral("OBS_ERVA = 'X', ACT_USUA");
     QVERIFY(errorOf([&] { general->applyUpdates(QStringLiteral("NM_ICIMP"), {change}); }).contains(QLatin1String("no existe")));
     QVERIFY(!errorOf([&] { server.provider(QStringLiteral("DtsPTemporal"))->applyUpdates({}, {change}); }).isEmpty());
-    QCOMPARE(server.provider(QStringLiteral("DtsPRptGnEmpre"))->execute({}, {small("P_COD_EMPR", 1)}).rows.size(), 1);
+    QCOMPARE(server.provider(QStringLiteral("DtsPRptGnEmpre"))->execute({}, {small("P_COD_EMPR", 1)}).rowCount(), 1);
 }
 
 void TestProviders::textsComeBackAsStored()
@@ -516,8 +516,8 @@ void TestProviders::textsComeBackAsStored()
                                   ->execute(QStringLiteral("SELECT %1 FROM GN_EMPRE WHERE COD_EMPR = :CODEMPR")
                                                 .arg(selected.join(QStringLiteral(", "))),
                                             {small("CODEMPR", 1)});
-    QCOMPARE(packet.rows.size(), 1);
-    QVariantList row = packet.rows.first();
+    QCOMPARE(packet.rowCount(), 1);
+    QVariantList row = packet.row(0).toList();
     QCOMPARE(row.size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i)
         QCOMPARE(row.at(i).toString(), expected.at(i));
@@ -526,10 +526,10 @@ void TestProviders::textsComeBackAsStored()
     changed.append(QStringLiteral(" cambiado"));
     changed[0] = u'K';
     QCOMPARE(changed, QStringLiteral("KUENTA NÚMERO ñandú cambiado"));
-    QCOMPARE(packet.rows.first().at(0).toString(), expected.at(0));
-    QCOMPARE(packet.rows.first().at(1).toString(), expected.at(1));
+    QCOMPARE(packet.row(0).at(0).toString(), expected.at(0));
+    QCOMPARE(packet.row(0).at(1).toString(), expected.at(1));
     row.clear();
-    QCOMPARE(packet.rows.first().at(4).toString(), expected.at(4));
+    QCOMPARE(packet.row(0).at(4).toString(), expected.at(4));
 }
 
 void TestProviders::keptLookupValuesHoldOnlyTheirOwnRoom()
@@ -543,8 +543,8 @@ void TestProviders::keptLookupValuesHoldOnlyTheirOwnRoom()
     QStringList kept;
     for (int i = 0; i < 100; ++i) {
         const DataPacket packet = provider->execute(lookup, {small("CODEMPR", 1)});
-        QCOMPARE(packet.rows.size(), 1);
-        kept << packet.rows.first().at(0).toString() << packet.rows.first().at(1).toString();
+        QCOMPARE(packet.rowCount(), 1);
+        kept << packet.row(0).at(0).toString() << packet.row(0).at(1).toString();
     }
     for (const QString &value : std::as_const(kept)) {
         QVERIFY(!value.isEmpty());

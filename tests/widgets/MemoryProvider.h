@@ -10,6 +10,12 @@ public:
     QList<QList<RowUpdate>> applied;
 
     DataPacket execute(const QString &, const QList<ParamValue> &) override { return packet; }
+    void setRows(const QList<QVariantList> &rows)
+    {
+        packet.cells.clear();
+        for (const QVariantList &row : rows)
+            packet.appendRow(row);
+    }
     void applyUpdates(const QString &, const QList<RowUpdate> &updates) override
     {
         applied << updates;

@@ -53,12 +53,12 @@ struct Rules {
             { QStringLiteral("nit_bene"), FieldType::Float },
             { QStringLiteral("logo"), FieldType::Blob },
         };
-        provider.packet.rows = {
+        provider.setRows({
             { 10, QStringLiteral("510506"), QStringLiteral("ANA"), QStringLiteral("S"), 800100,
                 {} },
             { 20, QStringLiteral("510527"), QStringLiteral("LUIS"), QStringLiteral("G"), {}, {} },
             { 30, QStringLiteral("230505"), QStringLiteral("ANA"), QStringLiteral("X"), {}, {} },
-        };
+        });
         dataSet.setProvider(&provider);
         dataSet.open();
         source.setDataSet(&dataSet);
@@ -419,8 +419,8 @@ void TestDbControls::lookupControlsShowListTextAndWriteTheKey()
     MemoryProvider conceptsProvider;
     conceptsProvider.packet.columns = { { QStringLiteral("cod_conc"), FieldType::Integer },
         { QStringLiteral("nom_conc"), FieldType::String, 40 } };
-    conceptsProvider.packet.rows = { { 10, QStringLiteral("Sueldo") },
-        { 20, QStringLiteral("Horas extra") }, { 30, QStringLiteral("Auxilio") } };
+    conceptsProvider.setRows({ { 10, QStringLiteral("Sueldo") },
+        { 20, QStringLiteral("Horas extra") }, { 30, QStringLiteral("Auxilio") } });
     DataSet concepts;
     concepts.setProvider(&conceptsProvider);
     concepts.open();
@@ -482,7 +482,7 @@ void TestDbControls::textShowsTheDisplayText()
 void TestDbControls::imageShowsAndStoresAPicture()
 {
     Rules rules;
-    rules.provider.packet.rows[0][5] = pngOf(Qt::red);
+    rules.provider.packet.cell(0, 5) = pngOf(Qt::red);
     rules.dataSet.close();
     rules.dataSet.open();
     TDBImage image;

@@ -42,7 +42,7 @@ struct Rules {
             { QStringLiteral("cod_cuen"), FieldType::String, 16 },
             { QStringLiteral("tip_conc"), FieldType::String, 1 } };
         for (int row = 0; row < rows; ++row)
-            provider.packet.rows.append(
+            provider.packet.appendRow(
                 { row % 30000, QStringLiteral("5105%1").arg(row), QString(row % 2 ? u'A' : u'C') });
         dataSet.setProvider(&provider);
         dataSet.open();

@@ -21,9 +21,65 @@ struct ColumnDescription {
     bool required = false;
 };
 
+// One row of a packet, read where it lies: valid while the packet's cells are not changed.
+class PacketRow {
+public:
+    PacketRow(const QVariant *cells, qsizetype size)
+        : m_cells(cells)
+        , m_size(size)
+    {
+    }
+    qsizetype size() const { return m_size; }
+    const QVariant &at(qsizetype column) const
+    {
+        Q_ASSERT(column >= 0 && column < m_size);
+        return m_cells[column];
+    }
+    const QVariant &first() const { return at(0); }
+    const QVariant *begin() const { return m_cells; }
+    const QVariant *end() const { return m_cells + m_size; }
+    QVariantList toList() const { return QVariantList(begin(), end()); }
+
+private:
+    const QVariant *m_cells;
+    qsizetype m_size;
+};
+
+// The rows of a packet lie in one array, row after row, each as wide as the columns: one
+// allocation for all of them rather than one per row.
 struct DataPacket {
     QList<ColumnDescription> columns;
-    QList<QVariantList> rows; // one value per column; a null QVariant is SQL NULL
+    QList<QVariant> cells;  // row r, column c at r * columns.size() + c; null is SQL NULL
+
+    qsizetype rowCount() const { return columns.isEmpty() ? 0 : cells.size() / columns.size(); }
+    PacketRow row(qsizetype row) const
+    {
+        Q_ASSERT(row >= 0 && row < rowCount());
+        return PacketRow(cells.constData() + row * columns.size(), columns.size());
+    }
+    QVariant &cell(qsizetype row, qsizetype column)
+    {
+        Q_ASSERT(row >= 0 && row < rowCount() && column >= 0 && column < columns.size());
+        return cells[row * columns.size() + column];
+    }
+    // Adds a row: missing values are null, values beyond the columns are dropped.
+    void appendRow(const QVariantList &values)
+    {
+        const qsizetype width = columns.size();
+        const qsizetype given = qMin(values.size(), width);
+        for (qsizetype c = 0; c < given; ++c)
+            cells.append(values.at(c));
+        cells.resize(cells.size() + width - given);
+    }
+    // Every row as a list of its own, for whoever compares or keeps whole rows.
+    QList<QVariantList> rowLists() const
+    {
+        QList<QVariantList> lists;
+        lists.reserve(rowCount());
+        for (qsizetype r = 0; r < rowCount(); ++r)
+            lists.append(row(r).toList());
+        return lists;
+    }
 };
 
 struct ParamValue {

@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <span>
 
 // ---------------------------------------------------------------------------------------------
 // Parameters
@@ -165,7 +166,8 @@ enum class RowStatus { Unchanged, Inserted, Modified };
 
 struct Row {
     qint64 id = 0;
-    QVariantList values;      // one per field, calculated and lookup fields included
+    qsizetype offset = 0;     // where its values begin in the dataset's cells: one per field,
+                              // calculated and lookup fields included
     QVariantList original;    // as read from the provider; kept once a posted edit changes the row
     int visiblePosition = -1; // among the rows that pass the filter; -1 when filtered out
     RowStatus status = RowStatus::Unchanged;
@@ -241,6 +243,10 @@ struct DataSet::Private {
 
     State state = State::Inactive;
     std::vector<Row> rows;
+    // The values of every row, a row's fields side by side: taken over from the packet, so that
+    // opening allocates once for all rows. Rows inserted later go at the end; a deleted row's
+    // cells stay, emptied.
+    QList<QVariant> cells;
     std::vector<int> visible; // indexes into rows of the rows that pass the filter, in order
     int cursor = -1;          // position in visible
     bool bof = true;
@@ -267,7 +273,7 @@ struct DataSet::Private {
     FilterExpression filter;
     int filterGeneration = -1; // fieldsGeneration the filter was bound for
 
-    QVariantList *calcRecord = nullptr; // the record whose calculated fields are being computed
+    QVariant *calcRecord = nullptr;     // the record whose calculated fields are being computed
 
     int disableCount = 0;
     bool pendingLayout = false;
@@ -284,7 +290,6 @@ struct DataSet::Private {
 
     QStringList lastColumns;          // column names of the packet the mapping was made for
     std::vector<int> columnToField;   // field index per packet column; -1: ignored
-    bool identityMapping = false;
 
     QString prefix() const
     {
@@ -437,7 +442,6 @@ struct DataSet::Private {
             columnToField.resize(std::size_t(columns.size()));
             for (std::size_t i = 0; i < columnToField.size(); ++i)
                 columnToField[i] = int(i);
-            identityMapping = true;
         } else {
             columnToField.assign(std::size_t(columns.size()), -1);
             std::vector<bool> mapped(std::size_t(fields.size()), false);
@@ -452,7 +456,6 @@ struct DataSet::Private {
                 if (!field->isCalculated() && !mapped[std::size_t(field->index())])
                     fail(QStringLiteral("Field '%1' is not among the columns the statement returned").arg(field->fieldName()));
             }
-            identityMapping = false;
         }
         lastColumns = namesOf(columns);
     }
@@ -495,9 +498,84 @@ struct DataSet::Private {
 
     // --- rows
 
+    // A record is one value per field, in the order of the fields.
+    qsizetype width() const { return fields.size(); }
+    QVariant *valuesOf(const Row &row) { return cells.data() + row.offset; }
+    const QVariant *valuesOf(const Row &row) const { return cells.constData() + row.offset; }
+    QVariantList copyOf(const Row &row) const
+    {
+        const QVariant *values = valuesOf(row);
+        return QVariantList(values, values + width());
+    }
+    void overwrite(const Row &row, const QVariantList &values)
+    {
+        std::copy(values.cbegin(), values.cend(), valuesOf(row));
+    }
+
     bool passes(const Row &row) const
     {
-        return !filterActive() || filter.matches(row.values);
+        return !filterActive() || filter.matches(std::span(valuesOf(row), std::size_t(width())));
+    }
+
+    // Makes the packet's cells the dataset's, one slot per field. When the fields keep the order
+    // of the columns (the usual case) the cells are spread out in place, from the last row back,
+    // so no second array of all the rows is ever held.
+    void takeCells(DataPacket &packet)
+    {
+        const qsizetype columns = packet.columns.size();
+        const qsizetype stride = width();
+        const qsizetype count = packet.rowCount();
+        QList<QVariant> source = std::move(packet.cells);
+        source.resize(count * columns);
+
+        bool inPlace = stride >= columns;
+        bool identity = stride == columns;
+        int lastTarget = -1;
+        for (qsizetype c = 0; c < columns; ++c) {
+            const int target = columnToField[std::size_t(c)];
+            identity = identity && target == c;
+            if (target < 0)
+                continue;
+            inPlace = inPlace && target > lastTarget && target >= c;
+            lastTarget = target;
+        }
+
+        if (!inPlace) {
+            cells = QList<QVariant>(count * stride);
+            const QVariant *from = source.constData();
+            QVariant *to = cells.data();
+            for (qsizetype r = 0; r < count; ++r) {
+                for (qsizetype c = 0; c < columns; ++c) {
+                    const int target = columnToField[std::size_t(c)];
+                    if (target >= 0)
+                        to[r * stride + target] = from[r * columns + c];
+                }
+            }
+            return;
+        }
+
+        cells = std::move(source);
+        if (!identity) {
+            // Every target lies at or after its source and after every earlier target, so a cell
+            // moved from the back never lands on one still to be moved.
+            cells.resize(count * stride);
+            QVariant *data = cells.data();
+            for (qsizetype r = count - 1; r >= 0; --r) {
+                for (qsizetype c = columns - 1; c >= 0; --c) {
+                    const qsizetype from = r * columns + c;
+                    const int target = columnToField[std::size_t(c)];
+                    if (target < 0) {
+                        data[from] = QVariant();
+                        continue;
+                    }
+                    const qsizetype to = r * stride + target;
+                    if (to != from)
+                        data[to] = std::move(data[from]);
+                }
+            }
+        }
+        // Rows are edited in place: a packet the provider still shares is copied now, once.
+        cells.detach();
     }
 
     void rebuildVisible()
@@ -506,7 +584,7 @@ struct DataSet::Private {
         const bool useFilter = filterActive();
         for (std::size_t i = 0; i < rows.size(); ++i) {
             Row &row = rows[i];
-            if (!useFilter || filter.matches(row.values)) {
+            if (!useFilter || filter.matches(std::span(valuesOf(row), std::size_t(width())))) {
                 row.visiblePosition = int(visible.size());
                 visible.push_back(int(i));
             } else {
@@ -545,6 +623,7 @@ struct DataSet::Private {
     void removeRow(int rowIndex)
     {
         const int position = rows[std::size_t(rowIndex)].visiblePosition;
+        std::fill_n(valuesOf(rows[std::size_t(rowIndex)]), width(), QVariant());
         rows.erase(rows.begin() + rowIndex);
         idsContiguous = false;
         rowIndexStale = true;
@@ -599,7 +678,7 @@ struct DataSet::Private {
     {
         if (calculatedCount == 0 || row.calculated)
             return;
-        calculate(row.values);
+        calculate(valuesOf(row));
         row.calculated = true;
     }
 
@@ -609,11 +688,11 @@ struct DataSet::Private {
             row.calculated = false;
     }
 
-    void calculate(QVariantList &record)
+    void calculate(QVariant *record)
     {
-        QVariantList *savedRecord = calcRecord;
+        QVariant *savedRecord = calcRecord;
         const State savedState = state;
-        calcRecord = &record;
+        calcRecord = record;
         state = State::CalcFields;
         auto restore = qScopeGuard([&] {
             calcRecord = savedRecord;
@@ -631,7 +710,7 @@ struct DataSet::Private {
             onCalcFields(q);
     }
 
-    QVariant lookupValue(const Field *field, const QVariantList &record)
+    QVariant lookupValue(const Field *field, const QVariant *record)
     {
         DataSet *source = field->m_lookupDataSet.data();
         if (!source || !source->isActive() || field->m_lookupResultField.isEmpty())
@@ -641,7 +720,7 @@ struct DataSet::Private {
         keys.reserve(keyNames.size());
         for (const QString &name : keyNames) {
             const Field *key = q->fieldByName(name);
-            const QVariant value = key->normalized(record.at(key->index()));
+            const QVariant value = key->normalized(record[key->index()]);
             if (value.isNull())
                 return QVariant();
             keys.append(value);
@@ -655,12 +734,12 @@ struct DataSet::Private {
 
     // --- record access for fields
 
-    const QVariantList *recordFor(const Field *field)
+    const QVariant *recordFor(const Field *field)
     {
         if (calcRecord)
             return calcRecord;
         if (isEditing())
-            return &buffer;
+            return buffer.constData();
         if (state != State::Browse)
             return nullptr;
         Row *row = currentRowData();
@@ -668,7 +747,7 @@ struct DataSet::Private {
             return nullptr;
         if (field->isCalculated())
             ensureCalculated(*row);
-        return &row->values;
+        return valuesOf(*row);
     }
 
     void setFieldValue(Field *field, const QVariant &value)
@@ -679,7 +758,7 @@ struct DataSet::Private {
         if (calcRecord) {
             if (!field->isCalculated())
                 fail(QStringLiteral("Field '%1' cannot be modified while calculated fields are computed").arg(field->fieldName()));
-            (*calcRecord)[index] = field->toStorage(value);
+            calcRecord[index] = field->toStorage(value);
             return;
         }
         if (field->isCalculated())
@@ -689,7 +768,7 @@ struct DataSet::Private {
         buffer[index] = field->toStorage(value);
         modified = true;
         if (calculatedCount > 0)
-            calculate(buffer);
+            calculate(buffer.data());
         emitData(field);
         if (calculatedCount > 0) {
             for (Field *calculated : std::as_const(fields)) {
@@ -711,9 +790,9 @@ struct DataSet::Private {
         if (!row)
             return QVariant();
         if (field->isCalculated())
-            return field->normalized(recordFor(field)->at(field->index()));
-        const QVariantList &values = row->original.isEmpty() ? row->values : row->original;
-        return field->normalized(values.at(field->index()));
+            return field->normalized(recordFor(field)[field->index()]);
+        const QVariant *values = row->original.isEmpty() ? valuesOf(*row) : row->original.constData();
+        return field->normalized(values[field->index()]);
     }
 
     // --- cursor
@@ -789,7 +868,7 @@ struct DataSet::Private {
         recordChanged();
         try {
             if (calculatedCount > 0)
-                calculate(buffer);
+                calculate(buffer.data());
             if (onNewRecord)
                 onNewRecord(q);
         } catch (...) {
@@ -830,7 +909,8 @@ struct DataSet::Private {
         if (state == State::Insert) {
             Row row;
             row.id = nextId++;
-            row.values = buffer;
+            row.offset = cells.size();
+            cells.append(buffer);
             row.status = RowStatus::Inserted;
             row.calculated = true;
             const int rowIndex = std::clamp(insertRowIndex, 0, int(rows.size()));
@@ -845,18 +925,18 @@ struct DataSet::Private {
             Row &row = *currentRowData();
             if (undo) {
                 undo->rowId = row.id;
-                undo->previousValues = row.values;
+                undo->previousValues = copyOf(row);
                 undo->previousOriginal = row.original;
                 undo->previousStatus = row.status;
             }
             if (row.status == RowStatus::Unchanged) {
-                row.original = row.values;
+                row.original = copyOf(row);
                 row.status = RowStatus::Modified;
                 changes.push_back(Change{UpdateKind::Modify, row.id, {}});
                 if (undo)
                     undo->addedChange = true;
             }
-            row.values = buffer;
+            overwrite(row, buffer);
             row.calculated = true;
             if (!passes(row)) {
                 const int position = cursor;
@@ -888,7 +968,7 @@ struct DataSet::Private {
                 cursor = visibleCount() - 1;
         } else if (rowIndex >= 0) {
             Row &row = rows[std::size_t(rowIndex)];
-            row.values = undo.previousValues;
+            overwrite(row, undo.previousValues);
             row.original = undo.previousOriginal;
             row.status = undo.previousStatus;
             if (undo.addedChange)
@@ -917,15 +997,15 @@ struct DataSet::Private {
         for (const Change &change : changes) {
             RowUpdate update;
             update.kind = change.kind;
-            const QVariantList *current = nullptr;
-            const QVariantList *old = nullptr;
+            const QVariant *current = nullptr;
+            const QVariant *old = nullptr;
             if (change.kind == UpdateKind::Delete) {
-                old = &change.deletedValues;
+                old = change.deletedValues.constData();
             } else {
                 const Row &row = rows[std::size_t(rowIndexOf(change.rowId))];
-                current = &row.values;
+                current = valuesOf(row);
                 if (change.kind == UpdateKind::Modify)
-                    old = &row.original;
+                    old = row.original.constData();
             }
             for (const Field *field : std::as_const(fields)) {
                 if (field->isCalculated())
@@ -935,9 +1015,9 @@ struct DataSet::Private {
                 item.type = field->dataType();
                 item.flags = field->providerFlags();
                 if (old)
-                    item.oldValue = field->normalized(old->at(field->index()));
+                    item.oldValue = field->normalized(old[field->index()]);
                 if (current)
-                    item.newValue = field->normalized(current->at(field->index()));
+                    item.newValue = field->normalized(current[field->index()]);
                 switch (change.kind) {
                 case UpdateKind::Insert: item.changed = !item.newValue.isNull(); break;
                 case UpdateKind::Modify: item.changed = item.oldValue != item.newValue; break;
@@ -1044,7 +1124,7 @@ struct DataSet::Private {
         for (const KeyMatch &key : keys) {
             if (key.field->isCalculated())
                 ensureCalculated(row);
-            const QVariant value = key.field->normalized(row.values.at(key.field->index()));
+            const QVariant value = key.field->normalized(valuesOf(row)[key.field->index()]);
             if (key.isNull) {
                 if (!value.isNull())
                     return false;
@@ -1098,24 +1178,24 @@ struct DataSet::Private {
 
     // --- views
 
-    QVariantList *recordAtViewRow(int row, bool needCalculated)
+    const QVariant *recordAtViewRow(int row, bool needCalculated)
     {
         if (state == State::Inactive)
             return nullptr;
         if (state == State::Insert) {
             if (row == insertPosition)
-                return &buffer;
+                return buffer.constData();
             if (row > insertPosition)
                 --row;
         } else if (state == State::Edit && row == cursor) {
-            return &buffer;
+            return buffer.constData();
         }
         if (row < 0 || row >= visibleCount())
             return nullptr;
         Row &data = rows[std::size_t(visible[std::size_t(row)])];
         if (needCalculated)
             ensureCalculated(data);
-        return &data.values;
+        return valuesOf(data);
     }
 };
 
@@ -1222,34 +1302,16 @@ void DataSet::open()
     d->prepareFields(packet.columns);
     d->ensureFilterBound();
 
-    const int fieldCount = int(d->fields.size());
+    const qsizetype count = packet.rowCount();
+    d->takeCells(packet);
     d->rows.clear();
-    d->rows.reserve(std::size_t(packet.rows.size()));
+    d->rows.reserve(std::size_t(count));
     d->firstId = d->nextId;
-    if (d->identityMapping) {
-        // The packet's rows become the dataset's rows as they are: no copy.
-        for (QVariantList &source : packet.rows) {
-            Row row;
-            row.id = d->nextId++;
-            row.values = std::move(source);
-            row.values.resize(fieldCount);
-            d->rows.push_back(std::move(row));
-        }
-    } else {
-        // Read-only access: a packet the provider still shares is not copied first.
-        const qsizetype mapped = qsizetype(d->columnToField.size());
-        for (const QVariantList &source : std::as_const(packet.rows)) {
-            Row row;
-            row.id = d->nextId++;
-            row.values.resize(fieldCount);
-            const qsizetype columns = std::min(source.size(), mapped);
-            for (qsizetype c = 0; c < columns; ++c) {
-                const int target = d->columnToField[std::size_t(c)];
-                if (target >= 0)
-                    row.values[target] = source.at(c);
-            }
-            d->rows.push_back(std::move(row));
-        }
+    for (qsizetype r = 0; r < count; ++r) {
+        Row row;
+        row.id = d->nextId++;
+        row.offset = r * d->width();
+        d->rows.push_back(std::move(row));
     }
     d->idsContiguous = true;
     d->rowIndexStale = true;
@@ -1275,6 +1337,7 @@ void DataSet::close()
     d->buffer.clear();
     d->modified = false;
     d->rows.clear();
+    d->cells = QList<QVariant>();
     d->visible.clear();
     d->changes.clear();
     d->rowIndexById.clear();
@@ -1374,8 +1437,8 @@ QVariant DataSet::valueAt(int row, int fieldIndex)
     if (fieldIndex < 0 || fieldIndex >= d->fields.size())
         return QVariant();
     const Field *field = d->fields.at(fieldIndex);
-    const QVariantList *record = d->recordAtViewRow(row, field->isCalculated());
-    return record ? field->normalized(record->at(fieldIndex)) : QVariant();
+    const QVariant *record = d->recordAtViewRow(row, field->isCalculated());
+    return record ? field->normalized(record[fieldIndex]) : QVariant();
 }
 
 QString DataSet::displayTextAt(int row, int fieldIndex)
@@ -1383,8 +1446,8 @@ QString DataSet::displayTextAt(int row, int fieldIndex)
     if (fieldIndex < 0 || fieldIndex >= d->fields.size())
         return QString();
     const Field *field = d->fields.at(fieldIndex);
-    const QVariantList *record = d->recordAtViewRow(row, field->isCalculated());
-    return record ? field->displayTextOf(field->normalized(record->at(fieldIndex))) : QString();
+    const QVariant *record = d->recordAtViewRow(row, field->isCalculated());
+    return record ? field->displayTextOf(field->normalized(record[fieldIndex])) : QString();
 }
 
 int DataSet::currentRow() const
@@ -1426,7 +1489,7 @@ void DataSet::edit()
     }
     Row &row = *d->currentRowData();
     d->ensureCalculated(row);
-    d->buffer = row.values;
+    d->buffer = d->copyOf(row);
     d->modified = false;
     d->setState(State::Edit);
     d->emitData(nullptr);
@@ -1479,7 +1542,7 @@ void DataSet::deleteRecord()
         }
         break;
     case RowStatus::Unchanged:
-        d->changes.push_back(Change{UpdateKind::Delete, row.id, row.values});
+        d->changes.push_back(Change{UpdateKind::Delete, row.id, d->copyOf(row)});
         break;
     }
     d->removeRow(rowIndex);
@@ -1609,7 +1672,7 @@ QVariant DataSet::lookup(const QString &keyFields, const QVariant &keyValues, co
         const Field *field = fieldByName(name);
         if (field->isCalculated())
             d->ensureCalculated(row);
-        results.append(field->normalized(row.values.at(field->index())));
+        results.append(field->normalized(d->valuesOf(row)[field->index()]));
     }
     if (results.size() == 1)
         return results.first();
@@ -1655,10 +1718,10 @@ QVariant Field::value() const
 {
     if (!m_dataSet || m_index < 0)
         return QVariant();
-    const QVariantList *record = m_dataSet->d->recordFor(this);
-    if (!record || m_index >= record->size())
+    const QVariant *record = m_dataSet->d->recordFor(this);
+    if (!record || m_index >= m_dataSet->d->width())
         return QVariant();
-    return normalized(record->at(m_index));
+    return normalized(record[m_index]);
 }
 
 void Field::setValue(const QVariant &value)

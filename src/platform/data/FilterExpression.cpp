@@ -401,12 +401,12 @@ void FilterExpression::bind(const Resolver &resolver)
     m_bound = true;
 }
 
-bool FilterExpression::matches(const QVariantList &values) const
+bool FilterExpression::matches(std::span<const QVariant> values) const
 {
     return m_root < 0 || evaluate(m_root, values);
 }
 
-bool FilterExpression::evaluate(int index, const QVariantList &values) const
+bool FilterExpression::evaluate(int index, std::span<const QVariant> values) const
 {
     const Node &node = m_nodes[std::size_t(index)];
     switch (node.kind) {
@@ -426,14 +426,14 @@ bool FilterExpression::evaluate(int index, const QVariantList &values) const
         return !evaluate(node.children.front(), values);
     case Kind::IsNull:
     case Kind::IsNotNull: {
-        const QVariant &value = values.at(node.column.index);
+        const QVariant &value = values[std::size_t(node.column.index)];
         bool isNull = value.isNull();
         if (!isNull && node.column.type == FilterColumnType::Text && value.typeId() == QMetaType::QString)
             isNull = value.toString().isEmpty();
         return isNull == (node.kind == Kind::IsNull);
     }
     case Kind::Compare:
-        return compare(node, values.at(node.column.index));
+        return compare(node, values[std::size_t(node.column.index)]);
     }
     return false;
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 // How a filtered column's values compare.
@@ -46,7 +47,7 @@ public:
     bool isBound() const { return m_bound; }
 
     // True when the row passes. Requires bind(); `values` is indexed by FilterColumn::index.
-    bool matches(const QVariantList &values) const;
+    bool matches(std::span<const QVariant> values) const;
 
     static constexpr int maximumNesting = 200;
 
@@ -66,7 +67,7 @@ private:
     };
     friend class FilterParser;
 
-    bool evaluate(int node, const QVariantList &values) const;
+    bool evaluate(int node, std::span<const QVariant> values) const;
     bool compare(const Node &node, const QVariant &value) const;
 
     QString m_text;
