@@ -10,6 +10,7 @@
 // memory in megabytes. Its floor, the browse statement of the screen run by the database's own
 // command-line program over the same data, is timed by bench/run.
 
+#include "BenchDatabase.h"
 #include "DNmIcimp.h"
 #include "DataSet.h"
 #include "Field.h"
@@ -40,26 +41,16 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() == 3 && arguments.at(1) == u"sqlite") {
-        gStProtocolo = QStringLiteral("sqlite");
-        gStParSrv = arguments.at(2);
-    } else if (arguments.size() == 5 && arguments.at(1) == u"postgresql") {
-        gStProtocolo = QStringLiteral("postgresql");
-        gStParSrv = arguments.at(2);
-        gStAliasCnx = arguments.at(3);
-        gStParUsu = arguments.at(4);
-    } else {
+    if (!useDatabase(arguments.mid(1))) {
         std::fprintf(stderr, "usage: bench_browse sqlite FILE | postgresql SOCKET_FOLDER DATABASE ROLE\n");
         return 2;
     }
-    VNmIcimpDmr::registerClass();
     HostApplication::instance()->setTag(1);
     gStTipoConc = QStringLiteral("C");
 
     try {
         SDCOMConnection connection;
-        connection.setServerGUID(VNmIcimpDmr::classId());
-        connection.setServerName(VNmIcimpDmr::programId());
+        connectToServer(connection);
         TDtmNmIcimp module;
         module.setRemoteServer(&connection);
         // The base form's company list, which the company initials are looked up in.

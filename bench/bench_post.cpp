@@ -10,6 +10,7 @@
 // Prints one line: rules posted and seconds. Company 2's rules are left behind: the caller
 // deletes them before the next run.
 
+#include "BenchDatabase.h"
 #include "DNmIcimp.h"
 #include "DataSet.h"
 #include "Field.h"
@@ -95,28 +96,18 @@ int main(int argc, char **argv)
         printFloorStatements(count);
         return 0;
     }
-    if (arguments.size() == 4 && arguments.at(1) == u"sqlite") {
-        gStProtocolo = QStringLiteral("sqlite");
-        gStParSrv = arguments.at(2);
-    } else if (arguments.size() == 6 && arguments.at(1) == u"postgresql") {
-        gStProtocolo = QStringLiteral("postgresql");
-        gStParSrv = arguments.at(2);
-        gStAliasCnx = arguments.at(3);
-        gStParUsu = arguments.at(4);
-    } else {
+    if (!useDatabase(arguments.mid(1, arguments.size() - 2))) {
         std::fprintf(stderr, "usage: bench_post postgresql SOCKET_FOLDER DATABASE ROLE COUNT | sqlite FILE COUNT"
                              " | --floor-sql COUNT\n");
         return 2;
     }
-    VNmIcimpDmr::registerClass();
     HostApplication::instance()->setTag(company);
     gStCodiUsua = QStringLiteral("PRUEBA");
     gStTipoConc = QStringLiteral("C");
 
     try {
         SDCOMConnection connection;
-        connection.setServerGUID(VNmIcimpDmr::classId());
-        connection.setServerName(VNmIcimpDmr::programId());
+        connectToServer(connection);
         TDtmNmIcimp module;
         module.setRemoteServer(&connection);
         SClientDataSet general;
