@@ -5,6 +5,7 @@
 // the first one starting with the typed text in any letter case.
 
 #include "DLLUFORM.h"
+#include "RatioReporter.h"
 #include "Database.h"
 #include "LookupMessages.h"
 #include "SDCOMConnection.h"
@@ -196,35 +197,6 @@ void keystroke(benchmark::State &state)
             state.SkipWithError("the search did not reach its account");
     });
 }
-
-// Keeps each benchmark's time (the median when repeated) to print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Iteration && !times.count(run.run_name.str()))
-                times[run.run_name.str()] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                times[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatio(
-        const char *what, const std::string &ours, const std::string &floor, double target) const
-    {
-        const auto o = times.find(ours);
-        const auto f = times.find(floor);
-        if (o != times.end() && f != times.end() && f->second > 0)
-            std::printf("%s: %s / %s = %.2f (target: at most %.2f)\n", what, ours.c_str(),
-                floor.c_str(), o->second / f->second, target);
-    }
-};
 
 } // namespace
 

@@ -7,6 +7,7 @@
 
 #include "Database.h"
 #include "Field.h"
+#include "RatioReporter.h"
 #include "SDCOMConnection.h"
 #include "Ugnlibre.h"
 #include "Ugnnorma.h"
@@ -226,25 +227,6 @@ void reConsultarLookup(benchmark::State &state, const Master &master)
         state.SkipWithError("a lookup found no row");
 }
 
-// Keeps each benchmark's time per lookup (the median when repeated) to print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> timePerLookup;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Iteration && !timePerLookup.count(run.run_name.str()))
-                timePerLookup[run.run_name.str()] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                timePerLookup[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -273,10 +255,7 @@ int main(int argc, char **argv)
 
     for (const Master &master : all) {
         const std::string prefix = std::string(master.name) + "ByKey/";
-        const auto floor = reporter.timePerLookup.find(prefix + "sqlite3_reused_statement");
-        const auto ours = reporter.timePerLookup.find(prefix + "ReConsultar");
-        if (floor != reporter.timePerLookup.end() && ours != reporter.timePerLookup.end() && floor->second > 0)
-            std::printf("%s: ReConsultar / floor = %.2f (target: at most 1.50)\n", master.name, ours->second / floor->second);
+        reporter.printRatio(master.name, prefix + "ReConsultar", prefix + "sqlite3_reused_statement", 1.5);
     }
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "DNmIcimp.h"
 #include "Database.h"
 #include "Field.h"
+#include "RatioReporter.h"
 #include "SDCOMConnection.h"
 #include "Ugnnorma.h"
 #include "Usclientdataset.h"
@@ -363,44 +364,6 @@ void namesOfRule(benchmark::State &state)
         }
     }
 }
-
-// Keeps each benchmark's real and CPU time per iteration (the medians when repeated). A post
-// ends in a commit that waits for the disk, whose real time varies with the machine's load: the
-// CPU ratio shows the work of the rules themselves.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    struct Times {
-        double real = 0;
-        double cpu = 0;
-    };
-    std::map<std::string, Times> timePerIteration;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
-            const Times times { run.GetAdjustedRealTime(), run.GetAdjustedCPUTime() };
-            if (run.run_type == Run::RT_Iteration && !timePerIteration.count(run.run_name.str()))
-                timePerIteration[run.run_name.str()] = times;
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                timePerIteration[run.run_name.str()] = times;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatio(
-        const char *what, const std::string &ours, const std::string &floor, double target) const
-    {
-        const auto found = timePerIteration.find(ours);
-        const auto base = timePerIteration.find(floor);
-        if (found == timePerIteration.end() || base == timePerIteration.end()
-            || base->second.real <= 0 || base->second.cpu <= 0)
-            return;
-        std::printf("%s: ours / floor = %.2f real, %.2f CPU (target: at most %.2f)\n", what,
-            found->second.real / base->second.real, found->second.cpu / base->second.cpu, target);
-    }
-};
 
 } // namespace
 
