@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Configures (once) and builds one tree. Usage: tools/build.sh <tree> [cmake options...]
+# Configures and builds one tree. Usage: tools/build.sh <tree> [cmake options...]
+# The tree is configured at every run, so options given to a tree that exists take effect
+# (CMake only regenerates when something changed).
 # VARDEL_TARGETS, when set, names the targets to build instead of all.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 tree=$1
 shift
-if [ ! -f "$root/build/$tree/build.ninja" ]; then
-    cmake -S "$root" -B "$root/build/$tree" -G Ninja "$@"
-fi
+cmake -S "$root" -B "$root/build/$tree" -G Ninja "$@"
 targets=()
 for target in ${VARDEL_TARGETS:-}; do
     targets+=(--target "$target")
