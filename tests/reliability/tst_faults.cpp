@@ -175,7 +175,7 @@ void TestFaults::aStoppedServerRefusesThePostAndTheSamePostSucceedsWhenBack()
     PrivateCluster cluster;
     QString error;
     if (!cluster.start(&error))
-        QSKIP(qPrintable(QStringLiteral("no private PostgreSQL server: %1").arg(error)));
+        VARDEL_SKIP_WITHOUT_POSTGRES(QStringLiteral("no private PostgreSQL server: %1").arg(error));
     // Trust authentication takes any password: this one must appear in no message.
     ConnectionSettings settings = cluster.settings();
     settings.password = QStringLiteral("Clave-Que-No-Se-Muestra-7351");
@@ -211,7 +211,7 @@ void TestFaults::aStoppedServerFailsAReadAndTheSameReadSucceedsWhenBack()
     PrivateCluster cluster;
     QString error;
     if (!cluster.start(&error))
-        QSKIP(qPrintable(QStringLiteral("no private PostgreSQL server: %1").arg(error)));
+        VARDEL_SKIP_WITHOUT_POSTGRES(QStringLiteral("no private PostgreSQL server: %1").arg(error));
     RuleSession session(cluster.settings());
     // Read once first, so the statement is prepared on the session the server then loses.
     QCOMPARE(session.rulesOf(1).size(), 0);

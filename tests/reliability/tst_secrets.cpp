@@ -102,8 +102,7 @@ private slots:
 
 void TestSecrets::thePasswordOfAPostgresLoginShowsNowhere()
 {
-    if (!postgresAvailable())
-        QSKIP("no PostgreSQL test cluster");
+    VARDEL_REQUIRE_TEST_CLUSTER();
     const QString shell = qEnvironmentVariable("VARDEL_BIN_DIR") + QStringLiteral("/vardel");
     QVERIFY2(QFile::exists(shell), qPrintable(shell));
     TestDatabase database(Backend::PostgreSQL, Content::Demo);
@@ -163,8 +162,7 @@ void TestSecrets::thePasswordOfAPostgresLoginShowsNowhere()
 
 void TestSecrets::eachUserConnectsWithTheirOwnRole()
 {
-    if (!postgresAvailable())
-        QSKIP("no PostgreSQL test cluster");
+    VARDEL_REQUIRE_TEST_CLUSTER();
     TestDatabase database(Backend::PostgreSQL, Content::Demo);
     QVERIFY2(database.isValid(), qPrintable(database.errorString()));
     TestRole first(database, QStringLiteral("vardel_ana"), true);
@@ -181,8 +179,7 @@ void TestSecrets::eachUserConnectsWithTheirOwnRole()
 
 void TestSecrets::aRoleWithoutRightsOnTheRulesIsRefused()
 {
-    if (!postgresAvailable())
-        QSKIP("no PostgreSQL test cluster");
+    VARDEL_REQUIRE_TEST_CLUSTER();
     TestDatabase database(Backend::PostgreSQL, Content::Demo);
     QVERIFY2(database.isValid(), qPrintable(database.errorString()));
     TestRole role(database, QStringLiteral("vardel_sin_permisos"), false);

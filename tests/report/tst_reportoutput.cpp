@@ -1,4 +1,5 @@
 #include "Exceptions.h"
+#include "FileModes.h"
 #include "PrinterSettings.h"
 #include "ReportExport.h"
 #include "ReportOutput.h"
@@ -11,8 +12,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <unistd.h>
 
 namespace {
 
@@ -151,14 +150,17 @@ void TestReportOutput::pdfToAnUnwritablePlaceFails()
 
 void TestReportOutput::pdfIntoAReadOnlyFolderFails()
 {
-    if (geteuid() == 0)
-        QSKIP("the superuser writes into read-only folders");
     QTemporaryDir dir;
     const QString folder = dir.filePath("solo-lectura");
     QVERIFY(QDir().mkdir(folder));
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     SampleListing sample(3);
-    QVERIFY_THROWS_EXCEPTION(Exception, writeReportPdf(sample.report, folder + "/listado.pdf"));
+    {
+        // The superuser (as the tests run in CI) would write through the folder's mode.
+        VardelTest::FileModesEnforced modesEnforced;
+        QVERIFY2(modesEnforced.isValid(), qPrintable(modesEnforced.errorString()));
+        QVERIFY_THROWS_EXCEPTION(Exception, writeReportPdf(sample.report, folder + "/listado.pdf"));
+    }
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(folderEntries(folder), QStringList());
 }

@@ -83,12 +83,17 @@ QString runOnCluster(const QStringList &statements)
     return error;
 }
 
+} // namespace
+
 bool postgresRequired()
 {
     return qEnvironmentVariable("VARDEL_REQUIRE_PG") == QLatin1String("1");
 }
 
-} // namespace
+QString postgresMissingMessage(const QString &reason)
+{
+    return QStringLiteral("VARDEL_REQUIRE_PG=1 pero PostgreSQL no está disponible: %1").arg(reason);
+}
 
 QString backendName(Backend backend)
 {
@@ -125,8 +130,7 @@ QList<Backend> availableBackends()
     if (postgresAvailable(&reason))
         backends << Backend::PostgreSQL;
     else if (postgresRequired())
-        QTest::qFail(qPrintable(QStringLiteral("VARDEL_REQUIRE_PG=1 pero PostgreSQL no está disponible: %1").arg(reason)),
-                     __FILE__, __LINE__);
+        QTest::qFail(qPrintable(postgresMissingMessage(reason)), __FILE__, __LINE__);
     return backends;
 }
 

@@ -21,6 +21,11 @@ QString backendName(Backend backend);
 // "host=/tmp/pg port=5432 user=postgres"; empty when PostgreSQL is not offered.
 QString postgresConnectionString();
 
+// Whether VARDEL_REQUIRE_PG=1 asks that every PostgreSQL case run: then a missing server fails.
+bool postgresRequired();
+// The failure's text when PostgreSQL is required and missing for `reason`.
+QString postgresMissingMessage(const QString &reason);
+
 // Whether the test cluster answers. When VARDEL_REQUIRE_PG=1 and it does not, `reason` says why.
 bool postgresAvailable(QString *reason = nullptr);
 
@@ -80,3 +85,22 @@ Q_DECLARE_METATYPE(VardelTest::Backend)
     VardelTest::TestDatabase variable(backend, content);                                              \
     if (!variable.isValid())                                                                          \
         QFAIL(qPrintable(variable.errorString()))
+
+// In a test function that cannot run without a PostgreSQL server (missing for `reason`): skips,
+// or fails under VARDEL_REQUIRE_PG=1, so a run that asks for PostgreSQL never passes without it.
+#define VARDEL_SKIP_WITHOUT_POSTGRES(reason)                                                          \
+    do {                                                                                              \
+        const QString vardelMissingReason = (reason);                                                 \
+        if (VardelTest::postgresRequired())                                                           \
+            QFAIL(qPrintable(VardelTest::postgresMissingMessage(vardelMissingReason)));               \
+        QSKIP(qPrintable(vardelMissingReason));                                                       \
+    } while (false)
+
+// In a test function on the test cluster (VARDEL_TEST_PG): skips or fails as above when it does
+// not answer.
+#define VARDEL_REQUIRE_TEST_CLUSTER()                                                                 \
+    do {                                                                                              \
+        QString vardelClusterReason;                                                                  \
+        if (!VardelTest::postgresAvailable(&vardelClusterReason))                                     \
+            VARDEL_SKIP_WITHOUT_POSTGRES(vardelClusterReason);                                        \
+    } while (false)
