@@ -1,53 +1,10 @@
 #include "VNmIcimpDmr.h"
 
+#include "CommaText.h"
 #include "Exceptions.h"
 #include "SqlProvider.h"
 
 namespace {
-
-// Comma text as the suite's string lists read it: entries separated by commas or blanks; an
-// entry in double quotes may hold both, a doubled quote standing for one.
-QStringList splitCommaText(const QString &text)
-{
-    QStringList entries;
-    const qsizetype length = text.size();
-    qsizetype i = 0;
-    auto skipBlanks = [&] {
-        while (i < length && text.at(i).unicode() <= u' ')
-            ++i;
-    };
-    skipBlanks();
-    while (i < length) {
-        QString entry;
-        if (text.at(i) == u'"') {
-            ++i;
-            while (i < length) {
-                if (text.at(i) == u'"') {
-                    if (i + 1 < length && text.at(i + 1) == u'"') {
-                        entry += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                entry += text.at(i++);
-            }
-        } else {
-            while (i < length && text.at(i) != u',' && text.at(i).unicode() > u' ')
-                entry += text.at(i++);
-        }
-        entries << entry;
-        skipBlanks();
-        if (i < length && text.at(i) == u',') {
-            ++i;
-            skipBlanks();
-            if (i >= length)
-                entries << QString();
-        }
-    }
-    return entries;
-}
 
 QString quoted(const QString &entry)
 {

@@ -1,3 +1,4 @@
+#include "CommaText.h"
 #include "Exceptions.h"
 #include "SqlDialect.h"
 #include "SqlStatement.h"
@@ -36,6 +37,8 @@ private slots:
     void everyProviderIsOffered();
     void programPathsAnswerInTheOrderReceived_data();
     void programPathsAnswerInTheOrderReceived();
+    void theProgramListIsReadAsThePlatformReadsCommaText_data();
+    void theProgramListIsReadAsThePlatformReadsCommaText();
     void programPathsComeFromTheProgramTable_data() { addBackendRows(); }
     void programPathsComeFromTheProgramTable();
     void aLateBoundCallNeedsAKnownMethod_data();
@@ -98,6 +101,8 @@ void TestAppServer::programPathsAnswerInTheOrderReceived_data()
                                                            "\"Contabilidad/Maestros/Plan de Cuentas\"";
     QTest::newRow("codes compare without regard to case") << "\"vnmctaco\"" << "\"Contabilidad/Maestros/Plan de Cuentas\"";
     QTest::newRow("an empty list gives an empty answer") << QString() << QString();
+    QTest::newRow("a comma and a blank at the end add no program")
+        << "\"VNmGacon\", " << "\"Nómina/Maestros/Gastos y Centros de Costo\"";
 }
 
 void TestAppServer::programPathsAnswerInTheOrderReceived()
@@ -113,6 +118,37 @@ void TestAppServer::programPathsAnswerInTheOrderReceived()
     QCOMPARE(arguments.at(4).toList(), QVariantList{answer});
     QCOMPARE(arguments.at(2).toString(), QStringLiteral("S"));
     QCOMPARE(arguments.at(3).toString(), QStringLiteral("ADMIN"));
+}
+
+void TestAppServer::theProgramListIsReadAsThePlatformReadsCommaText_data()
+{
+    QTest::addColumn<QString>("programs");
+    QTest::newRow("a comma and a blank at the end") << "VNmGacon, ";
+    QTest::newRow("a comma at the end") << "VNmGacon,";
+    QTest::newRow("blanks around the commas") << " VNmGacon ,  VNmctaco , VNmConce ";
+    QTest::newRow("two commas in a row") << "VNmGacon,,VNmctaco";
+    QTest::newRow("a quoted code with a blank and a comma") << "\"VNm Gacon, otro\",VNmctaco";
+    QTest::newRow("a doubled quote inside quotes") << "\"VNm\"\"Gacon\",VNmctaco";
+    QTest::newRow("an unclosed quote") << "VNmGacon,\"VNmctaco, VNmConce";
+    QTest::newRow("tabs and line breaks as separators") << "VNmGacon\tVNmctaco\r\nVNmConce";
+}
+
+// The screen splits the answer with the platform's comma text; one path per program it sent.
+void TestAppServer::theProgramListIsReadAsThePlatformReadsCommaText()
+{
+    QFETCH(QString, programs);
+    TestDatabase database(Backend::SQLite, Content::Demo);
+    database.applyToLoginGlobals();
+    VNmIcimpDmr server(database.settings());
+    QVariantList arguments{QVariant(QVariantList{programs}), QStringLiteral("ADMIN clave 1S"), QString(), QString(),
+                           QVariant()};
+    server.call(QStringLiteral("BuscarPathProgramaArreglo"), arguments);
+    const QStringList codes = splitCommaText(programs);
+    const QStringList paths = splitCommaText(arguments.at(4).toList().value(0).toString());
+    QCOMPARE(paths.size(), codes.size());
+    const int index = int(codes.indexOf(QStringLiteral("VNmctaco")));
+    if (index >= 0)
+        QCOMPARE(paths.at(index), QStringLiteral("Contabilidad/Maestros/Plan de Cuentas"));
 }
 
 void TestAppServer::programPathsComeFromTheProgramTable()
