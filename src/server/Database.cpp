@@ -121,6 +121,13 @@ void Database::openSqlite(const ConnectionSettings &settings, InitialData initia
     const QString path = settings.server;
     if (path.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("No se indicó el archivo de la base de datos SQLite."));
+    // The file system takes names as bytes: a name that does not convert to them and back (a
+    // lone surrogate) would reach the file created here and the engine as two different names.
+    if (QFile::decodeName(QFile::encodeName(path)) != path)
+        throw EDatabaseError(QStringLiteral("No se puede abrir %1: el nombre tiene caracteres que no forman texto válido "
+                                            "(UTF-16 mal formado) y nombraría otro archivo. No se abrió ni se creó "
+                                            "ningún archivo.")
+                                 .arg(m_description));
     const QFileInfo info(path);
     bool created = false;
     if (info.isDir())

@@ -1,7 +1,9 @@
 #include "PngFile.h"
 
+#include "Exceptions.h"
+#include "ReplacingFile.h"
+
 #include <QByteArray>
-#include <QFile>
 
 #include <png.h>
 
@@ -73,10 +75,10 @@ bool writePngFile(const QImage &image, const QString &fileName, QString &error)
         error = QStringLiteral("cannot write %1: %2").arg(fileName, QString::fromLatin1(failure));
         return false;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(encoded) != encoded.size()
-        || !file.flush()) {
-        error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
+    try {
+        replaceFileWith(fileName, encoded);
+    } catch (const Exception &failure) {
+        error = failure.message();
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <QUrlQuery>
@@ -91,6 +92,30 @@ bool parsePostgres(QStringView rest, DatabaseLogin &login, QString &error)
 }
 } // namespace
 
+bool decodeLocalText(const QByteArray &bytes, QString &text)
+{
+    text = QFile::decodeName(bytes);
+    return QFile::encodeName(text) == bytes;
+}
+
+bool decodeArguments(const QList<QByteArray> &arguments, QStringList &decoded, QString &error)
+{
+    decoded.clear();
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        QString text;
+        if (!decodeLocalText(arguments.at(i), text)) {
+            error = QStringLiteral("argument %1 (\"%2\") is not valid text in the local encoding "
+                                   "(UTF-8): as a file name it would name another file. Rename the "
+                                   "file, or give its name in UTF-8.")
+                        .arg(i)
+                        .arg(text);
+            return false;
+        }
+        decoded.append(text);
+    }
+    return true;
+}
+
 bool parseDatabase(const QString &text, DatabaseLogin &login, QString &error)
 {
     login = DatabaseLogin();
@@ -168,6 +193,11 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
         return ParseResult::Error;
     }
 
+    if (!parser.isSet(db) && defaultDatabase.isEmpty()) {
+        message = QStringLiteral("the folder of the default database (XDG_DATA_HOME, or HOME) is "
+                                 "not valid text in the local encoding (UTF-8); give --db");
+        return ParseResult::Error;
+    }
     options.database
         = parser.isSet(db) ? parser.value(db) : QStringLiteral("sqlite:") + defaultDatabase;
     if (!parseDatabase(options.database, options.login, message))

@@ -30,8 +30,18 @@ struct ShellOptions {
 
 enum class ParseResult { Run, Help, Error };
 
+// `bytes` as text, when they are valid in the local encoding (UTF-8) and convert back to the
+// same bytes; false otherwise: decoded with replacement characters, a file name would name
+// another file.
+bool decodeLocalText(const QByteArray &bytes, QString &text);
+
+// The command line as text (program name first). False, with `error` naming the argument, when
+// one of them is not valid in the local encoding.
+bool decodeArguments(const QList<QByteArray> &arguments, QStringList &decoded, QString &error);
+
 // Parses the command line (program name first). `defaultModule` and `defaultDatabase` stand in
-// for options not given; the user defaults to the login name. On Help, `message` holds the
+// for options not given (an empty `defaultDatabase` means there is none: --db is then needed);
+// the user defaults to the login name. On Help, `message` holds the
 // help text; on Error, what is wrong.
 ParseResult parseShellOptions(const QStringList &arguments, const QString &defaultModule,
     const QString &defaultDatabase, ShellOptions &options, QString &message);

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QStandardPaths>
@@ -32,12 +33,16 @@ QString defaultModulePath(const char *argv0)
     return QDir::cleanPath(bin.filePath(QStringLiteral("../lib/" VARDEL_DEFAULT_MODULE_NAME)));
 }
 
+// Empty when the folder's name, as the environment gives it, is no valid text.
 QString defaultDatabasePath()
 {
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    QByteArray data = qgetenv("XDG_DATA_HOME");
     if (data.isEmpty())
-        data = QDir::homePath() + QStringLiteral("/.local/share");
-    return data + QStringLiteral("/vardel/demo.sqlite");
+        data = QFile::encodeName(QDir::homePath()) + "/.local/share";
+    QString folder;
+    if (!decodeLocalText(data, folder))
+        return QString();
+    return folder + QStringLiteral("/vardel/demo.sqlite");
 }
 
 bool hasDisplay()
@@ -50,12 +55,17 @@ bool hasDisplay()
 
 int main(int argc, char **argv)
 {
-    QStringList arguments;
+    QList<QByteArray> bytes;
     for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        bytes.append(QByteArray(argv[i]));
+    QStringList arguments;
+    QString message;
+    if (!decodeArguments(bytes, arguments, message)) {
+        printError(message);
+        return 2;
+    }
 
     ShellOptions options;
-    QString message;
     switch (parseShellOptions(
         arguments, defaultModulePath(argv[0]), defaultDatabasePath(), options, message)) {
     case ParseResult::Help:

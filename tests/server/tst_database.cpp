@@ -51,6 +51,8 @@ private slots:
     void aFileThatIsNotOursIsLeftUntouched_data();
     void aFileThatIsNotOursIsLeftUntouched();
     void aFileInAMissingFolderIsNamed();
+    void aNameThatIsNoValidTextOpensNoFile_data();
+    void aNameThatIsNoValidTextOpensNoFile();
     void anUnreachableServerIsNamedWithoutThePassword();
     void anUnknownProtocolIsRefused();
     void aColumnNameMeansOneTypeInEveryTable();
@@ -142,6 +144,30 @@ void TestDatabaseOpening::aFileThatIsNotOursIsLeftUntouched()
     QCOMPARE(original.readAll(), before);
     QCOMPARE(QFileInfo(path).lastModified(), modified);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("ajeno.db")});
+}
+
+void TestDatabaseOpening::aNameThatIsNoValidTextOpensNoFile_data()
+{
+    QTest::addColumn<QString>("name");
+    // What a host hands over when it decoded bytes with an escape, or cut a pair in two.
+    QTest::newRow("a lone low surrogate standing for a byte")
+        << QStringLiteral("caf") + QChar(0xDCE9) + QStringLiteral(".sqlite");
+    QTest::newRow("a lone high surrogate inside the name")
+        << QStringLiteral("datos") + QChar(0xD83D) + QStringLiteral("x.sqlite");
+    QTest::newRow("a high surrogate at the end of the name") << QStringLiteral("datos.sqlite") + QChar(0xD800);
+    QTest::newRow("a pair in the wrong order")
+        << QStringLiteral("datos") + QChar(0xDE00) + QChar(0xD83D) + QStringLiteral(".sqlite");
+}
+
+void TestDatabaseOpening::aNameThatIsNoValidTextOpensNoFile()
+{
+    QFETCH(QString, name);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(name);
+    const QString message = errorOf([&] { VNmIcimpDmr server(sqliteFile(path)); });
+    QVERIFY2(message.contains(QStringLiteral("no forman texto válido")), qPrintable(message));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void TestDatabaseOpening::aFileInAMissingFolderIsNamed()

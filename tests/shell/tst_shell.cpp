@@ -1,9 +1,17 @@
 // The vardel executable as a user runs it, headless.
 
+#include "SpecialFiles.h"
+
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
+
+using namespace VardelTest;
 
 namespace {
 struct Run {
@@ -22,9 +30,14 @@ private slots:
     void failuresEndWithAMessageAndNonZeroExit_data();
     void failuresEndWithAMessageAndNonZeroExit();
     void passwordIsNeverShown();
+    void outputsReplaceOnlyRegularFiles_data();
+    void outputsReplaceOnlyRegularFiles();
+    void aScreenshotOntoAFullDiskKeepsTheOldOne();
+    void aDatabaseNameThatIsNoValidTextOpensNoFile();
 
 private:
-    Run run(const QStringList &arguments, const QProcessEnvironment &environment);
+    Run run(const QStringList &arguments, const QProcessEnvironment &environment,
+        const QString &program = QString());
     Run run(const QStringList &arguments);
 
     QString m_shell;
@@ -38,11 +51,12 @@ void TestShell::initTestCase()
     QVERIFY(m_dir.isValid());
 }
 
-Run TestShell::run(const QStringList &arguments, const QProcessEnvironment &environment)
+Run TestShell::run(
+    const QStringList &arguments, const QProcessEnvironment &environment, const QString &program)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(m_shell, arguments);
+    process.start(program.isEmpty() ? m_shell : program, arguments);
     Run result;
     if (!process.waitForFinished(120'000))
         return result;
@@ -130,6 +144,78 @@ void TestShell::passwordIsNeverShown()
     QVERIFY(result.exitCode >= 0);
     QVERIFY(!result.out.contains(QStringLiteral("s3creto")));
     QVERIFY(!result.err.contains(QStringLiteral("s3creto")));
+}
+
+void TestShell::outputsReplaceOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("a screenshot onto a named pipe") << "--screenshot" << "fifo" << "tubería con nombre (FIFO)";
+    QTest::newRow("a screenshot onto a device") << "--screenshot" << "device" << "es un dispositivo";
+    QTest::newRow("a screenshot onto a folder") << "--screenshot" << "folder" << "es una carpeta";
+    QTest::newRow("a listing onto a named pipe") << "--print-pdf" << "fifo" << "tubería con nombre (FIFO)";
+    QTest::newRow("a listing onto a device") << "--print-pdf" << "device" << "es un dispositivo";
+}
+
+void TestShell::outputsReplaceOnlyRegularFiles()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, kind);
+    QFETCH(QString, named);
+    const QString target = m_dir.filePath(QStringLiteral("salida-") + QTest::currentDataTag());
+    QVERIFY2(makeFileOfKind(target, kind), qPrintable(kind));
+
+    const Run result = run({ QStringLiteral("--db"),
+        QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("demo.sqlite")), option, target });
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(target) && result.err.contains(named), qPrintable(result.err));
+    QCOMPARE(fileKind(target), kind);
+}
+
+void TestShell::aScreenshotOntoAFullDiskKeepsTheOldOne()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("disco-lleno"));
+    QVERIFY(QDir().mkdir(folder));
+    SmallDisk disk(folder, 64);
+    QVERIFY2(disk.isValid(), qPrintable(disk.errorString()));
+    const QString png = folder + QStringLiteral("/pantalla.png");
+    const QByteArray old = "the screenshot taken before";
+    {
+        QFile file(png);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
+    disk.fill();
+
+    const Run result = run({ QStringLiteral("--db"),
+        QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("demo.sqlite")),
+        QStringLiteral("--screenshot"), png });
+    QCOMPARE(result.exitCode, 1);
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QVERIFY2(result.err.contains(png) && result.err.contains(reason), qPrintable(result.err));
+    QFile file(png);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+}
+
+void TestShell::aDatabaseNameThatIsNoValidTextOpensNoFile()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("latin1"));
+    QVERIFY(QDir().mkdir(folder));
+    // The name's bytes as a Latin-1 system writes "café": QProcess would pass text as UTF-8.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), m_dir.path());
+    const Run result = run({ QStringLiteral("-c"),
+                               QStringLiteral("exec \"$0\" --db \"$(printf 'sqlite:%s/caf\\351.sqlite' \"$1\")\" "
+                                              "--screenshot \"$1/pantalla.png\""),
+                               m_shell, folder },
+        environment, QStringLiteral("/bin/sh"));
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(QStringLiteral("UTF-8")), qPrintable(result.err));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestShell)

@@ -16,7 +16,37 @@ private slots:
     void refusedOptions_data();
     void refusedOptions();
     void passwordLeavesTheEnvironmentOnceRead();
+    void argumentsMustBeValidText_data();
+    void argumentsMustBeValidText();
 };
+
+void TestShellOptions::argumentsMustBeValidText_data()
+{
+    QTest::addColumn<QByteArray>("argument");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("plain ASCII is taken") << QByteArray("sqlite:/data/demo.sqlite") << true;
+    QTest::newRow("an accent in UTF-8 is taken") << QByteArray("sqlite:/data/caf\xc3\xa9.sqlite") << true;
+    QTest::newRow("an accent in Latin-1 is refused") << QByteArray("sqlite:/data/caf\xe9.sqlite") << false;
+    QTest::newRow("a sequence cut short is refused") << QByteArray("/data/x\xe2\x82.png") << false;
+    QTest::newRow("an overlong slash is refused") << QByteArray("/data/\xc0\xaf" "etc") << false;
+    QTest::newRow("an encoded surrogate is refused") << QByteArray("/data/\xed\xa0\x80.pdf") << false;
+}
+
+void TestShellOptions::argumentsMustBeValidText()
+{
+    QFETCH(QByteArray, argument);
+    QFETCH(bool, taken);
+    QStringList decoded;
+    QString error;
+    QCOMPARE(decodeArguments({ "vardel", "--db", argument }, decoded, error), taken);
+    if (taken) {
+        QCOMPARE(decoded.size(), 3);
+        QCOMPARE(QFile::encodeName(decoded.at(2)), argument);
+    } else {
+        QVERIFY2(error.contains(QStringLiteral("argument 2")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("UTF-8")), qPrintable(error));
+    }
+}
 
 void TestShellOptions::passwordLeavesTheEnvironmentOnceRead()
 {

@@ -1,10 +1,10 @@
 #include "ReportExport.h"
 
 #include "Exceptions.h"
+#include "ReplacingFile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -184,10 +184,6 @@ bool exportReport(const Report &report, const QString &fileName, ExportFormat fo
             "«%1»: el texto del informe tiene caracteres que la codificación elegida no admite.")
                             .arg(QDir::toNativeSeparators(fileName)));
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw Exception(QStringLiteral("No se puede escribir «%1»: %2")
-                            .arg(QDir::toNativeSeparators(fileName), file.errorString()));
-    }
+    replaceFileWith(fileName, bytes);
     return true;
 }

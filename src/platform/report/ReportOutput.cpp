@@ -3,13 +3,13 @@
 #include "Exceptions.h"
 #include "PrinterSettings.h"
 #include "ReportPainter.h"
+#include "ReplacingFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -90,11 +90,8 @@ bool writeReportPdf(const Report &report, const QString &fileName, const ReportP
     checkFolder(fileName);
     ReportLayouter layouter(report, options);
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw Exception(QStringLiteral("No se puede escribir «%1»: %2")
-                            .arg(QDir::toNativeSeparators(fileName), file.errorString()));
-    }
+    ReplacingFile file(fileName);
+    file.openForWriting();
     QPdfWriter writer(&file);
     writer.setPageLayout(report.pageLayout());
     writer.setResolution(PdfResolution);
@@ -119,10 +116,7 @@ bool writeReportPdf(const Report &report, const QString &fileName, const ReportP
         }
     }
     painter.end();
-    if (!file.commit()) {
-        throw Exception(QStringLiteral("No se pudo terminar de escribir «%1»: %2")
-                            .arg(QDir::toNativeSeparators(fileName), file.errorString()));
-    }
+    file.replaceTarget();
     return true;
 }
 
