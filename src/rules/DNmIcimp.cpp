@@ -11,6 +11,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <limits>
+
 QString gStTipoConc;
 TDtmNmIcimp *DtmNmIcimp = nullptr;
 
@@ -101,8 +104,21 @@ void checkUserCode(const Field *field, const QString &code)
                             .arg(code, code.at(bad), field->displayLabel()));
 }
 
+// A rule written by another tool may hold a code beyond the small integers the masters are
+// asked by (70000 in COD_CONC): no master row can have it, so it is never asked for.
+bool askable(const QVariantList &values)
+{
+    return std::all_of(values.cbegin(), values.cend(), [](const QVariant &value) {
+        return value.typeId() != QMetaType::Int
+            || (value.toInt() >= std::numeric_limits<qint16>::min()
+                && value.toInt() <= std::numeric_limits<qint16>::max());
+    });
+}
+
 bool found(SClientDataSet *master, const QVariantList &values)
 {
+    if (!askable(values))
+        return false;
     DtmGnLibre->ReConsultar(master, values);
     return master->recordCount() > 0;
 }
@@ -110,8 +126,17 @@ bool found(SClientDataSet *master, const QVariantList &values)
 // A master without the code is left empty, and its name field reads as null: an empty name.
 QString nameFrom(SClientDataSet *master, const QVariantList &values, const Field *name)
 {
+    if (!askable(values))
+        return {};
     DtmGnLibre->ReConsultar(master, values);
     return name->asString();
+}
+
+// A name comes from the server, not from the user: whatever a master holds is shown, converted
+// to the code page and cut to the name field's width, never refused.
+void showName(Field *nameField, const QString &name)
+{
+    nameField->setAsString(CodePage::converted(name).left(nameField->size()));
 }
 
 // An empty code is asked for as the empty text, which a backend binds as '' (a null string
@@ -395,25 +420,23 @@ void TDtmNmIcimp::QryNmIcimpCalcFields(DataSet *dataSet)
     Q_UNUSED(dataSet);
     const RuleFields &rule = *m_fields;
     const int company = currentCompany();
+    const Field *accountName = QryNmIccco->fieldByName(QStringLiteral("nom_cuen"));
     if (!rule.expense->isNull())
-        rule.expenseName->setAsString(
+        showName(rule.expenseName,
             nameFrom(QryNmIcgco, { company, rule.expense->asInteger() }, rule.masterExpenseName));
-    if (!rule.account->isNull()) {
-        DtmGnLibre->ReConsultar(QryNmIccco, { company, rule.account->asString() });
-        rule.accountName->setAsString(
-            QryNmIccco->fieldByName(QStringLiteral("nom_cuen"))->asString());
-    }
-    if (!rule.counterAccount->isNull()) {
-        DtmGnLibre->ReConsultar(QryNmIccco, { company, rule.counterAccount->asString() });
-        rule.counterAccountName->setAsString(
-            QryNmIccco->fieldByName(QStringLiteral("nom_cuen"))->asString());
-    }
+    if (!rule.account->isNull())
+        showName(rule.accountName,
+            nameFrom(QryNmIccco, { company, rule.account->asString() }, accountName));
+    if (!rule.counterAccount->isNull())
+        showName(rule.counterAccountName,
+            nameFrom(QryNmIccco, { company, rule.counterAccount->asString() }, accountName));
     if (rule.item->isNull())
         return;
     if (gStTipoConc == u"C")
-        rule.itemName->setAsString(
+        showName(rule.itemName,
             nameFrom(QryNmConce, { company, rule.item->asInteger() }, rule.masterConceptName));
     else if (gStTipoConc == u"A" || gStTipoConc == u"P" || gStTipoConc == u"O")
-        rule.itemName->setAsString(nameFrom(QryNmBepro,
-            { company, rule.item->asInteger(), gStTipoConc }, rule.masterBeneficiaryName));
+        showName(rule.itemName,
+            nameFrom(QryNmBepro, { company, rule.item->asInteger(), gStTipoConc },
+                rule.masterBeneficiaryName));
 }

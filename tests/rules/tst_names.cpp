@@ -61,6 +61,8 @@ private slots:
     void theNamesFollowTheCodesWhileARuleIsTyped();
     void theNamesOfEveryDemoRuleEqualTheBrowseStatementColumns_data() { addBackendRows(); }
     void theNamesOfEveryDemoRuleEqualTheBrowseStatementColumns();
+    void aMasterNameIsShownInTheCodePageNeverRefused_data();
+    void aMasterNameIsShownInTheCodePageNeverRefused();
 };
 
 void TestNames::theNamesComeFromTheMastersByCodeCompanyAndLetter_data()
@@ -205,6 +207,75 @@ void TestNames::theNamesOfEveryDemoRuleEqualTheBrowseStatementColumns()
         }
     }
     QCOMPARE(compared, ruleCount);
+}
+
+void TestNames::aMasterNameIsShownInTheCodePageNeverRefused_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("master"); // table, name column and the row's condition
+    QTest::addColumn<QString>("name"); // as another tool stored it
+    QTest::addColumn<QStringList>("names");
+    const QString expense = QStringLiteral("ADMINISTRACIÓN");
+    const QString account = QStringLiteral("SUELDOS");
+    const QString counterAccount = QStringLiteral("SALARIOS POR PAGAR");
+    const QString conceptName = QStringLiteral("SUELDO BÁSICO");
+    const QString longAccount = QStringLiteral("SUELDOS ").repeated(9); // 72 characters
+    for (Backend backend : availableBackends()) {
+        auto row = [backend](const char *name, const char *letter, const char *master,
+                       const QString &stored) -> QTestData & {
+            return QTest::newRow(rowName(name, backend).constData())
+                << backend << QString::fromLatin1(letter) << QString::fromLatin1(master)
+                << stored;
+        };
+        row("an expense name with a letter the code page lacks shows it as a question mark", "C",
+            "NM_GACON/NOM_GAST/COD_EMPR = 1 AND COD_GAST = 10", QStringLiteral("ADMINISTRACIÓN Ş"))
+            << QStringList { QStringLiteral("ADMINISTRACIÓN ?"), account, counterAccount, conceptName };
+        row("a conceptName name with a combining accent shows the accented letter", "C",
+            "NM_CONCE/NOM_CONC/COD_EMPR = 1 AND COD_CONC = 1", QStringLiteral("SUELDO BA\u0301SICO"))
+            << QStringList { expense, account, counterAccount, conceptName };
+        row("a beneficiary name with a character beyond the basic plane shows one question mark",
+            "A", "NM_BEPRO/NOM_PROV/COD_EMPR = 1 AND COD_PROV = 7", QStringLiteral("SENA 😀"))
+            << QStringList { expense, account, counterAccount, QStringLiteral("SENA ?") };
+        row("a counter-account name of Turkish letters shows question marks", "C",
+            "NM_CTACO/NOM_CUEN/COD_EMPR = 1 AND COD_CUEN = '250505'", QStringLiteral("ŞİŞLİ"))
+            << QStringList { expense, account, QStringLiteral("???L?"), conceptName };
+        // PostgreSQL's column holds no more than its width.
+        if (backend == Backend::SQLite)
+            row("an account name longer than its field is cut to the field's width", "C",
+                "NM_CTACO/NOM_CUEN/COD_EMPR = 1 AND COD_CUEN = '510506'", longAccount)
+                << QStringList { expense, longAccount.left(60), counterAccount, conceptName };
+    }
+}
+
+void TestNames::aMasterNameIsShownInTheCodePageNeverRefused()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    QFETCH(QString, letter);
+    QFETCH(QString, master);
+    QFETCH(QString, name);
+    QFETCH(QStringList, names);
+    seedMasters(database.database());
+    const QStringList target = master.split(u'/');
+    QSqlQuery update(database.database().connection());
+    QVERIFY(update.prepare(
+        QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(target.at(0), target.at(1), target.at(2))));
+    update.addBindValue(name);
+    QVERIFY2(update.exec(), qPrintable(update.lastError().text()));
+    QCOMPARE(update.numRowsAffected(), 1);
+    storeRule(database.database(), letter == u"C" ? 1 : 7, 10, letter);
+    Session session(database, letter);
+    DataSet *rules = session.rules.QryNmIcimp;
+    rules->close();
+    QCOMPARE(errorOf([&] { rules->open(); }), QString());
+    QCOMPARE(namesOf(session), names);
+
+    // The same text typed into the rule (its remark) is still refused, the user can correct it;
+    // the names stay as they were.
+    rules->edit();
+    QVERIFY(!errorOf([&] { session.field("obs_erva")->setAsString(name); }).isEmpty());
+    QCOMPARE(namesOf(session), names);
+    rules->cancel();
 }
 
 QTEST_GUILESS_MAIN(TestNames)

@@ -53,6 +53,26 @@ QByteArray toWindows1252(const QString &text)
     return bytes;
 }
 
+QString converted(const QString &text)
+{
+    if (firstNonWindows1252(text) < 0)
+        return text;
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    QString result;
+    result.reserve(composed.size());
+    for (qsizetype i = 0; i < composed.size(); ++i) {
+        const QChar character = composed.at(i);
+        if (isWindows1252(character)) {
+            result.append(character);
+            continue;
+        }
+        result.append(u'?');
+        if (character.isHighSurrogate() && i + 1 < composed.size() && composed.at(i + 1).isLowSurrogate())
+            ++i;
+    }
+    return result;
+}
+
 QString fromWindows1252(const QByteArray &bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);

@@ -19,4 +19,10 @@ qsizetype firstNonWindows1252(const QString &text);
 QByteArray toWindows1252(const QString &text);
 QString fromWindows1252(const QByteArray &bytes);
 
+// What a text from outside the code page (a name the server holds, say) becomes in it: composed
+// first (NFC, so that a letter and its combining accent become the one letter the code page
+// has), then every character still without a byte, a surrogate pair included, becomes one '?'.
+// Never refuses; keep refusing where a user types the text.
+QString converted(const QString &text);
+
 } // namespace CodePage
