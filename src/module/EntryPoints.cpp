@@ -40,8 +40,8 @@ void checkSide(int32_t pixels, const QString &name)
                             .arg(largestSide));
 }
 
-// Set from the first step of a load to the end of the unload, also when the load failed
-// halfway, so that what it created is freed before anything is created again.
+// Set from the first step of a load to the end of the unload. A load that fails halfway unloads
+// what it created before it returns.
 bool loaded = false;
 
 struct Login {
@@ -82,7 +82,8 @@ template <class T> void release(T *&reference)
 uintptr_t load(const Login &login)
 {
     uintptr_t handle = 0;
-    guard([&] {
+    bool started = false;
+    const bool done = guard([&] {
         HostApplication *application = Application();
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             throw Exception(QStringLiteral(
@@ -93,6 +94,7 @@ uintptr_t load(const Login &login)
                 "El módulo VNmIcimp ya está cargado: descárguelo (VOpUnLoadDll) antes de "
                 "cargarlo de nuevo."));
         loaded = true;
+        started = true;
 
         gStParSrv = login.server;
         gStParUsu = login.user;
@@ -130,6 +132,9 @@ uintptr_t load(const Login &login)
 
         handle = FrmNmIcimp->winId();
     });
+    // A host that is told the load failed owes nothing: it may correct the login and load again.
+    if (!done && started)
+        VOpUnLoadDll();
     return handle;
 }
 

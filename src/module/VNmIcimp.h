@@ -11,6 +11,9 @@
  *   - a resize before a load, or after the unload, does nothing;
  *   - a second load without an unload is refused: it returns 0 and creates nothing;
  *   - a second unload does nothing.
+ * A load that returns 0 for any other reason leaves the module unloaded, with whatever it had
+ * created freed as VOpUnLoadDll frees it: the host may load again at once (an unload is not
+ * needed, and does nothing).
  * The six identity calls work in any state.
  *
  * Errors (an object whose creation fails, a size text that is not an integer) go to the host

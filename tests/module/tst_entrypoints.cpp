@@ -96,6 +96,8 @@ private slots:
     void identityStrings();
     void callsOutOfOrderChangeNothing();
     void secondLoadIsRefused();
+    void aFailedLoadLeavesTheModuleUnloaded_data();
+    void aFailedLoadLeavesTheModuleUnloaded();
 
 private:
     uintptr_t loadWithBstr(const Login &login);
@@ -473,6 +475,38 @@ void TestEntryPoints::secondLoadIsRefused()
     m_unload();
     QVERIFY(loadWithBstr(other) != 0);
     QCOMPARE(gStParSrv, other.server);
+}
+
+void TestEntryPoints::aFailedLoadLeavesTheModuleUnloaded_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("a database in a folder that does not exist, through the BSTR load")
+        << "/nonexistent-folder/demo.sqlite" << false;
+    QTest::newRow("a database in a folder that does not exist, through the text load")
+        << "/nonexistent-folder/demo.sqlite" << true;
+    QTest::newRow("a database named by no text at all") << "" << true;
+}
+
+void TestEntryPoints::aFailedLoadLeavesTheModuleUnloaded()
+{
+    QFETCH(QString, server);
+    QFETCH(bool, wide);
+    const QList<QObject *> before = Application()->ownedObjects();
+    Login failing;
+    failing.server = server;
+
+    QCOMPARE(wide ? loadWithText(failing) : loadWithBstr(failing), uintptr_t(0));
+    QCOMPARE(m_errors.size(), 1);
+    // Whatever the load had created before it failed is gone, as an unload would leave it.
+    QCOMPARE(Application()->ownedObjects(), before);
+
+    // The host corrects its login and loads again, with no unload in between.
+    m_errors.clear();
+    const uintptr_t handle = wide ? loadWithText(Login()) : loadWithBstr(Login());
+    QVERIFY(handle != 0);
+    QCOMPARE(m_errors, QStringList());
+    QVERIFY(QWidget::find(WId(handle)));
 }
 
 QTEST_MAIN(TestEntryPoints)
