@@ -114,6 +114,8 @@ private slots:
     void notesAreStoredAndReadBack_data() { addBackendRows(); }
     void notesAreStoredAndReadBack();
     void theNotesWindowAddsANote();
+    void recordNotesNeedTheRecordsWholeKey_data();
+    void recordNotesNeedTheRecordsWholeKey();
 
     void aLinkStartsItsProgramWithTheKey();
     void aProgramThatCannotStartIsReported();
@@ -423,6 +425,53 @@ void TestHostComponents::theNotesWindowAddsANote()
     QCOMPARE(title, QStringLiteral("Notas Vardel "));
     QCOMPARE(rowsShown, 1);
     QCOMPARE(notes->notas().first().texto, QStringLiteral("Gasto por confirmar"));
+}
+
+void TestHostComponents::recordNotesNeedTheRecordsWholeKey_data()
+{
+    QTest::addColumn<QStringList>("keyFields");
+    QTest::addColumn<bool>("inserting");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("error");
+    const QStringList ruleKey{"COD_EMPR", "COD_CONC", "COD_GAST", "TIP_CONC"};
+    QTest::newRow("a stored rule is known by its key values in field order") << ruleKey << false << "1,1,10,C"
+                                                                             << QString();
+    QTest::newRow("a dataset that marks no key field cannot take record notes")
+        << QStringList() << false << QString() << "No se sabe qué campos identifican los registros de QryReglas";
+    QTest::newRow("a new rule without its key yet cannot take record notes")
+        << ruleKey << true << QString() << "El campo COD_EMPR del registro actual está vacío";
+}
+
+void TestHostComponents::recordNotesNeedTheRecordsWholeKey()
+{
+    QFETCH(QStringList, keyFields);
+    QFETCH(bool, inserting);
+    QFETCH(QString, key);
+    QFETCH(QString, error);
+    TestDatabase database(Backend::SQLite, Content::Demo);
+    RulesFixture fixture(database);
+    fixture.rules.open();
+    for (const QString &name : keyFields)
+        fixture.rules.fieldByName(name)->setProviderFlags(ProviderFlag::InKey | ProviderFlag::InWhere);
+    QVERIFY(fixture.rules.locate(QStringLiteral("COD_CONC;COD_GAST;TIP_CONC"), QVariantList{1, 10, QStringLiteral("C")}));
+    if (inserting)
+        fixture.rules.append();
+    TVNotas notes;
+    notes.setRemoteServer(&fixture.connection);
+    notes.setDataSet(&fixture.rules);
+    notes.setForma(QStringLiteral("FrmNmIcimp"));
+    notes.setCodiUsua(QStringLiteral("ANA"));
+
+    QString message;
+    try {
+        QCOMPARE(notes.llave(), key);
+        notes.agregarNota(QStringLiteral("Sobre la regla entera"));
+    } catch (const Exception &raised) {
+        message = raised.message();
+    }
+    QVERIFY2(error.isEmpty() ? message.isEmpty() : message.startsWith(error), qPrintable(message));
+    QCOMPARE(scalar(database.database(), QStringLiteral("SELECT COUNT(*) FROM GN_NOTAS WHERE CAM_NOTA = '*'")),
+             error.isEmpty() ? 1 : 0);
 }
 
 void TestHostComponents::aLinkStartsItsProgramWithTheKey()

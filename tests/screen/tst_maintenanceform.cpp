@@ -12,7 +12,11 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QSqlQuery>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -37,6 +41,8 @@ private slots:
     void companyCodeCannotBeTyped();
     void notesButtonsKeepTheUserOfTheirCreation_data() { addBackendRows(); }
     void notesButtonsKeepTheUserOfTheirCreation();
+    void theToolbarNotesButtonKeepsNotesOnTheWholeRule_data() { addBackendRows(); }
+    void theToolbarNotesButtonKeepsNotesOnTheWholeRule();
     void lookupButtonsCarryTheirDefinitions_data();
     void lookupButtonsCarryTheirDefinitions();
     void gridShowsTheNineColumnsInOrder_data() { addBackendRows(); }
@@ -269,6 +275,68 @@ void TestMaintenanceForm::notesButtonsKeepTheUserOfTheirCreation()
     TVNotas *inherited = session.form().NotasVardel();
     QCOMPARE(inherited->tituloForma(), screenTitle);
     QCOMPARE(inherited->forma(), QStringLiteral("FrmNmIcimp"));
+}
+
+namespace {
+
+struct NotesWindowSeen {
+    QString title;
+    QString heading;
+    int rows = -1;
+};
+
+// Clicks a notes button as the user does; the window that opens gets `note` added (when not
+// empty) and is closed. What it showed is returned.
+NotesWindowSeen clickNotes(TVNotas *button, const QString &note)
+{
+    NotesWindowSeen seen;
+    QObject::connect(button, &TVNotas::notesDialogShown, button, [&](QDialog *dialog) {
+        seen.title = dialog->windowTitle();
+        seen.heading = dialog->findChild<QLabel *>(QStringLiteral("LblNotas"))->text();
+        if (!note.isEmpty()) {
+            dialog->findChild<QPlainTextEdit *>(QStringLiteral("TxtNota"))->setPlainText(note);
+            dialog->findChild<QPushButton *>(QStringLiteral("BtnAgregar"))->click();
+        }
+        seen.rows = dialog->findChild<QTableWidget *>(QStringLiteral("TblNotas"))->rowCount();
+        dialog->reject();
+    }, Qt::SingleShotConnection);
+    QTest::mouseClick(button, Qt::LeftButton);
+    return seen;
+}
+
+} // namespace
+
+void TestMaintenanceForm::theToolbarNotesButtonKeepsNotesOnTheWholeRule()
+{
+    SCREEN_SESSION(session, 1);
+    session.form().show();
+    TVNotas *formNotes = session.form().NotasVardel();
+    QCOMPARE(session.currentKey(), QStringLiteral("1/1/10/C"));
+
+    const NotesWindowSeen first = clickNotes(formNotes, QStringLiteral("Regla revisada con contabilidad"));
+    QCOMPARE(ScreenTest::shownErrors(), QStringList());
+    QCOMPARE(first.title, QStringLiteral("Relación Cuentas - Concepto (Centro Costo)"));
+    QCOMPARE(first.heading,
+             QStringLiteral("Notas del registro: Empresa 1, Concepto 1, Gasto 10, Tipo Contabilización C"));
+    QCOMPARE(first.rows, 1);
+    QSqlQuery stored(session.database().database().connection());
+    QVERIFY(stored.exec(QStringLiteral("SELECT FOR_NOTA, CAM_NOTA, LLA_NOTA, USU_NOTA, TEX_NOTA FROM GN_NOTAS")));
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).toString().trimmed(), QStringLiteral("FrmNmIcimp"));
+    QCOMPARE(stored.value(1).toString().trimmed(), QStringLiteral("*"));
+    QCOMPARE(stored.value(2).toString().trimmed(), QStringLiteral("1,1,10,C"));
+    QCOMPARE(stored.value(3).toString().trimmed(), QStringLiteral("PRUEBA"));
+    QCOMPARE(stored.value(4).toString(), QStringLiteral("Regla revisada con contabilidad"));
+    QVERIFY(!stored.next());
+
+    // The note is the rule's, not its concept's: the concept's button beside the field does not
+    // show it, and the next rule has none.
+    QCOMPARE(clickNotes(session.widget<TVNotas>("VNotas2"), QString()).rows, 0);
+    QCOMPARE(clickNotes(formNotes, QString()).rows, 1);
+    session.rules().next();
+    QVERIFY(session.currentKey() != QStringLiteral("1/1/10/C"));
+    QCOMPARE(clickNotes(formNotes, QString()).rows, 0);
+    QCOMPARE(ScreenTest::shownErrors(), QStringList());
 }
 
 void TestMaintenanceForm::lookupButtonsCarryTheirDefinitions_data()

@@ -1,5 +1,6 @@
 #include "TVNotas.h"
 
+#include "CommaText.h"
 #include "DataSet.h"
 #include "Exceptions.h"
 #include "FormConnection.h"
@@ -73,11 +74,56 @@ SDCOMConnection *TVNotas::remoteServer() const
     return m_remoteServer ? m_remoteServer.data() : formConnection(this);
 }
 
+bool TVNotas::isForWholeRecord() const
+{
+    return m_campo.trimmed().isEmpty();
+}
+
+QString TVNotas::noteField() const
+{
+    return isForWholeRecord() ? QStringLiteral("*") : m_campo;
+}
+
+QList<const Field *> TVNotas::keyFields() const
+{
+    QList<const Field *> keys;
+    for (const Field *field : m_dataSet->fields())
+        if (field->providerFlags().testFlag(ProviderFlag::InKey))
+            keys << field;
+    return keys;
+}
+
+QString TVNotas::heading(const QString &key) const
+{
+    if (!isForWholeRecord())
+        return QStringLiteral("Notas de %1 = %2").arg(m_campo, key);
+    QStringList values;
+    for (const Field *field : keyFields())
+        values << QStringLiteral("%1 %2").arg(field->displayLabel(), field->asString().trimmed());
+    return QStringLiteral("Notas del registro: %1").arg(values.join(QStringLiteral(", ")));
+}
+
 QString TVNotas::llave() const
 {
     if (!m_dataSet || !m_dataSet->isActive()
         || (m_dataSet->isEmpty() && m_dataSet->state() != DataSet::State::Insert))
         throw Exception(QStringLiteral("No hay un registro actual al que anotar."));
+    if (isForWholeRecord()) {
+        const QList<const Field *> keys = keyFields();
+        if (keys.isEmpty())
+            throw Exception(QStringLiteral("No se sabe qué campos identifican los registros de %1: "
+                                           "no se les pueden dejar notas.")
+                                .arg(m_dataSet->objectName()));
+        QStringList values;
+        for (const Field *field : keys) {
+            values << field->asString().trimmed();
+            if (values.last().isEmpty())
+                throw Exception(QStringLiteral("El campo %1 del registro actual está vacío: "
+                                               "no se le pueden dejar notas al registro.")
+                                    .arg(field->displayLabel()));
+        }
+        return joinCommaText(values);
+    }
     const QString key = m_dataSet->fieldByName(m_campo)->asString().trimmed();
     if (key.isEmpty())
         throw Exception(QStringLiteral(
@@ -89,7 +135,7 @@ QString TVNotas::llave() const
 QList<Nota> TVNotas::notas() const
 {
     SClientDataSet notes;
-    openNotes(notes, remoteServer(), m_forma, m_campo, llave());
+    openNotes(notes, remoteServer(), m_forma, noteField(), llave());
     QList<Nota> list;
     for (notes.first(); !notes.eof(); notes.next())
         list.append({ notes.fieldByName(QStringLiteral("USU_NOTA"))->asString().trimmed(),
@@ -107,10 +153,10 @@ void TVNotas::agregarNota(const QString &texto)
             QStringLiteral("No se sabe qué usuario deja la nota: falta el código de usuario."));
     const QString key = llave();
     SClientDataSet notes;
-    openNotes(notes, remoteServer(), m_forma, m_campo, key);
+    openNotes(notes, remoteServer(), m_forma, noteField(), key);
     notes.append();
     notes.fieldByName(QStringLiteral("FOR_NOTA"))->setAsString(m_forma);
-    notes.fieldByName(QStringLiteral("CAM_NOTA"))->setAsString(m_campo);
+    notes.fieldByName(QStringLiteral("CAM_NOTA"))->setAsString(noteField());
     notes.fieldByName(QStringLiteral("LLA_NOTA"))->setAsString(key);
     notes.fieldByName(QStringLiteral("USU_NOTA"))->setAsString(m_codiUsua.trimmed());
     notes.fieldByName(QStringLiteral("HOR_NOTA"))->setAsDateTime(QDateTime::currentDateTime());
@@ -126,7 +172,8 @@ void TVNotas::Execute()
     dialog.setWindowTitle(
         m_tituloForma.trimmed().isEmpty() ? QStringLiteral("Notas Vardel") : m_tituloForma);
 
-    auto *heading = new QLabel(QStringLiteral("Notas de %1 = %2").arg(m_campo, key), &dialog);
+    auto *title = new QLabel(heading(key), &dialog);
+    title->setObjectName(QStringLiteral("LblNotas"));
     auto *table = new QTableWidget(0, 3, &dialog);
     table->setObjectName(QStringLiteral("TblNotas"));
     table->setHorizontalHeaderLabels(
@@ -155,7 +202,7 @@ void TVNotas::Execute()
     });
 
     auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(heading);
+    layout->addWidget(title);
     layout->addWidget(table);
     layout->addWidget(text);
     layout->addWidget(buttons);

@@ -20,6 +20,10 @@ struct Nota {
 // time. Notes are kept by the application server in table GN_NOTAS, reached through provider
 // "DtsPGeneral" of the remote connection: the one set, else the owning form's "DCOMCnction".
 //
+// Without a Campo (the form's own button) the notes belong to the whole current record: they
+// are kept under the field name "*" and the values of the dataset's key fields
+// (provider flag InKey), in field order, joined as comma text.
+//
 // By default the button is flat with the hint "Notas Vardel".
 class TVNotas : public QToolButton {
     Q_OBJECT
@@ -49,7 +53,8 @@ public:
     SDCOMConnection *remoteServer() const;
     void setRemoteServer(SDCOMConnection *connection) { m_remoteServer = connection; }
 
-    // The value of Campo in the current record, as text; raises when there is no record.
+    // The value of Campo in the current record, as text, or the record's key values without a
+    // Campo; raises when there is no record or the value is empty.
     QString llave() const;
     // The notes of the current record's value, oldest first.
     QList<Nota> notas() const;
@@ -64,6 +69,14 @@ signals:
     void notesDialogShown(QDialog *dialog);
 
 private:
+    bool isForWholeRecord() const;
+    // The fields that identify a record of DataSet.
+    QList<const Field *> keyFields() const;
+    // The field name the notes are kept under: Campo, or "*" for the whole record.
+    QString noteField() const;
+    // What the notes window says they belong to.
+    QString heading(const QString &key) const;
+
     QPointer<DataSet> m_dataSet;
     QPointer<SDCOMConnection> m_remoteServer;
     QString m_tituloForma;
