@@ -3,8 +3,10 @@
 # Usage: tools/deps.sh run|test|bench
 set -euo pipefail
 
+# fonts-liberation2: the faces of Arial's metrics the listing is printed with, whatever other
+# faces the machine has for that name.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev sqlite3 libpng-dev)
+          libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev sqlite3 libpng-dev fonts-liberation2)
 case "${1:-run}" in
     test) packages+=(clang libclang-rt-14-dev postgresql poppler-utils libbenchmark-dev xvfb xauth) ;;
     bench) packages+=(postgresql libbenchmark-dev jq time) ;;

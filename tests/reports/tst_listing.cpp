@@ -1,6 +1,7 @@
 #include "DNmIcimp.h"
 #include "DReporte.h"
 #include "DemoData.h"
+#include "ReportFonts.h"
 #include "ReportLayout.h"
 #include "PrinterSettings.h"
 #include "ReportOutput.h"
@@ -13,6 +14,7 @@
 #include "VNmIcimpDmr.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -94,6 +96,7 @@ private slots:
     void pagination();
     void memosLandAtTheirPlace_data();
     void memosLandAtTheirPlace();
+    void theListingsArialIsDrawnWithLiberationSans();
     void everyRowOfALongListingLandsInItsBlock();
     void emptyDatasetPrintsHeaderFooterAndZeroCount();
     void header_data();
@@ -231,6 +234,33 @@ void TestListing::memosLandAtTheirPlace()
     QVERIFY(item);
     QCOMPARE(item->rect, rect);
     QCOMPARE(item->text(), text);
+}
+
+// Whatever faces the machine offers for the name Arial (some are wider and push a one-line
+// company name onto a second line, moving the NIT), the listing measures and prints in the face
+// of Arial's metrics.
+void TestListing::theListingsArialIsDrawnWithLiberationSans()
+{
+    Listing listing(1);
+    TextMeasurer measurer;
+    QStringList drawn; // "memo: family asked / family found, bold" as the engine resolves it
+    QStringList expected;
+    for (const auto &band : listing.module.frxRptNmIcimp.bands()) {
+        for (const auto &object : band->objects()) {
+            if (object->kind() != ObjectKind::Memo)
+                continue;
+            const auto &memo = static_cast<const MemoObject &>(*object);
+            if (memo.font.family != QLatin1String("Arial"))
+                continue;
+            // The face asked for by name, and the face found installed.
+            const QFont &font = measurer.metrics(memo.font).font;
+            const QFontInfo resolved(font);
+            drawn << QStringLiteral("%1: %2 / %3, %4").arg(memo.name, font.family(), resolved.family()).arg(resolved.bold());
+            expected << QStringLiteral("%1: Liberation Sans / Liberation Sans, %2").arg(memo.name).arg(memo.font.bold);
+        }
+    }
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(drawn, expected);
 }
 
 void TestListing::everyRowOfALongListingLandsInItsBlock()

@@ -19,11 +19,26 @@ const QImage &measuringDevice()
     }();
     return device;
 }
+
+// The family a report font of `family` is drawn with: its stand-in when it has one.
+QString standInFamily(const QString &family)
+{
+    // Faces made to the metrics of the Windows core fonts the listings were designed with.
+    static const QHash<QString, QString> standIns {
+        { QStringLiteral("arial"), QStringLiteral("Liberation Sans") },
+        { QStringLiteral("times new roman"), QStringLiteral("Liberation Serif") },
+        { QStringLiteral("courier new"), QStringLiteral("Liberation Mono") },
+    };
+    return standIns.value(family.toLower(), family);
+}
 } // namespace
 
 QFont toQFont(const ReportFont &font, qreal pointSize)
 {
-    QFont result(font.family);
+    QFont result;
+    // The named family follows its stand-in only for a machine without the stand-in.
+    const QString family = standInFamily(font.family);
+    result.setFamilies(family == font.family ? QStringList { family } : QStringList { family, font.family });
     result.setPointSizeF(pointSize > 0 ? pointSize : 1);
     result.setBold(font.bold);
     result.setItalic(font.italic);

@@ -11,6 +11,10 @@
 
 // The Qt font for a report font at a given point size. Hinting is off so that text measures the
 // same on screen, printer and PDF; shaping is off so that no ligatures are formed.
+// Arial, Times New Roman and Courier New are drawn with the Liberation face of the same metrics
+// (Liberation Sans, Serif, Mono), never with whatever face the machine's font configuration
+// offers for the name, so a report lays out the same on every machine; only where that face is
+// not installed does the family as named stand.
 QFont toQFont(const ReportFont &font, qreal pointSize);
 
 // Font measurements in millimetres, made once per distinct font (family, size, bold, italic)
