@@ -358,33 +358,57 @@ void TDtmNmIcimp::QryNmIcimpBeforePost(DataSet *dataSet)
             refuse(provisionMissing);
     }
 
-    if (dataSet->state() == DataSet::State::Insert)
-        checkExpenseRule(company);
-    else if (dataSet->state() == DataSet::State::Edit)
+    if (dataSet->state() == DataSet::State::Insert) {
+        checkExpenseRule(company, Counting::AllRules);
+    } else if (dataSet->state() == DataSet::State::Edit && keyChanged()) {
         checkDuplicate(company);
+        // Moving a rule to another expense or item can break the expense rule as an insert can.
+        checkExpenseRule(company, Counting::BesidesEditedRule);
+    }
 }
 
-void TDtmNmIcimp::checkExpenseRule(int company)
+bool TDtmNmIcimp::keyChanged() const
+{
+    const RuleFields &rule = *m_fields;
+    for (const Field *key : { rule.company, rule.item, rule.expense, rule.letter })
+        if (key->oldValue() != key->newValue())
+            return true;
+    return false;
+}
+
+void TDtmNmIcimp::checkExpenseRule(int company, Counting counting)
 {
     const RuleFields &rule = *m_fields;
     DataSet *general = requireGeneralDataSet();
     general->close();
+    const bool besidesEdited = counting == Counting::BesidesEditedRule;
     // The expense row the existence check left behind.
     const QString expenseType = rule.masterExpenseType->asString();
+    const QString letter = rule.letter->asString();
     QString statement;
     QString message;
     if (expenseType == u"G") {
-        statement = RuleStatements::generalExpense(rule.letter->asString());
+        statement = besidesEdited ? RuleStatements::generalExpenseBesidesEdited(letter)
+                                  : RuleStatements::generalExpense(letter);
         message = generalExpenseTaken;
     } else if (expenseType == u"P") {
-        statement = RuleStatements::particularExpense(rule.letter->asString());
+        statement = besidesEdited ? RuleStatements::particularExpenseBesidesEdited(letter)
+                                  : RuleStatements::particularExpense(letter);
         message = particularExpenseTaken;
     } else {
         return;
     }
     general->setCommandText(statement);
-    general->params().byName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(company);
-    general->params().byName(QStringLiteral("P_COD_CONC")).setAsSmallInt(rule.item->asInteger());
+    Params &params = general->params();
+    params.byName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(company);
+    params.byName(QStringLiteral("P_COD_CONC")).setAsSmallInt(rule.item->asInteger());
+    if (besidesEdited) {
+        params.byName(QStringLiteral("P_OLD_EMPR")).setAsSmallInt(rule.company->oldValue().toInt());
+        params.byName(QStringLiteral("P_OLD_CONC")).setAsSmallInt(rule.item->oldValue().toInt());
+        params.byName(QStringLiteral("P_OLD_GAST")).setAsSmallInt(rule.expense->oldValue().toInt());
+        params.byName(QStringLiteral("P_OLD_TIP_CONC"))
+            .setAsString(rule.letter->oldValue().toString());
+    }
     general->open();
     if (general->recordCount() > 0)
         refuse(message);
@@ -393,15 +417,6 @@ void TDtmNmIcimp::checkExpenseRule(int company)
 void TDtmNmIcimp::checkDuplicate(int company)
 {
     const RuleFields &rule = *m_fields;
-    bool keyChanged = false;
-    for (const Field *key : { rule.company, rule.item, rule.expense, rule.letter }) {
-        if (key->oldValue() != key->newValue()) {
-            keyChanged = true;
-            break;
-        }
-    }
-    if (!keyChanged)
-        return;
     DataSet *general = requireGeneralDataSet();
     general->close();
     general->setCommandText(RuleStatements::duplicate());

@@ -62,8 +62,9 @@ public:
     // raises.
     void QryNmIcimpAfterEdit(DataSet *dataSet);
     // Sets tip_conc from gStTipoConc, then refuses a rule whose expense, account,
-    // counter-account or item is missing from its master, that breaks the general/particular
-    // expense rule (insertion), or that an edit of its key turns into a copy of another rule.
+    // counter-account or item is missing from its master, that an edit of its key turns into a
+    // copy of another rule, or that breaks the general/particular expense rule (insertion, and
+    // an edit of its key, the edited rule not counted).
     // Stops at the first refusal; the dataset stays in insert or edit mode with what was typed.
     void QryNmIcimpBeforePost(DataSet *dataSet);
     // The names of the expense, the account, the counter-account and the item; empty for a
@@ -75,8 +76,12 @@ public slots:
     void DataModuleCreate(QObject *sender);
 
 private:
+    // Which rules of the item count beside the one posted.
+    enum class Counting { AllRules, BesidesEditedRule };
+
     DataSet *requireGeneralDataSet() const;
-    void checkExpenseRule(int company);
+    bool keyChanged() const; // company, item, expense or letter differs from the stored rule
+    void checkExpenseRule(int company, Counting counting);
     void checkDuplicate(int company);
 
     struct RuleFields;

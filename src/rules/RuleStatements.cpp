@@ -14,6 +14,15 @@ QString withLetter(const char *statement, const QString &letter)
     return QLatin1String(statement) + letter + u'\'';
 }
 
+// `statement` without the rule an edit moves; `alias` qualifies the rule table's columns.
+QString besidesEdited(const QString &statement, QLatin1StringView alias)
+{
+    return statement
+        + QStringLiteral("   AND NOT (%1COD_EMPR = :P_OLD_EMPR AND %1COD_CONC = :P_OLD_CONC AND "
+                         "%1COD_GAST = :P_OLD_GAST AND %1TIP_CONC = :P_OLD_TIP_CONC)")
+              .arg(alias);
+}
+
 } // namespace
 
 namespace RuleStatements {
@@ -45,6 +54,16 @@ QString duplicate()
     return QStringLiteral(" SELECT *   FROM NM_ICIMP  WHERE COD_EMPR = :P_COD_EMPR    AND COD_CONC "
                           "= :P_COD_CONC   AND "
                           "COD_GAST = :P_COD_GAST   AND TIP_CONC = :P_TIP_CONC");
+}
+
+QString generalExpenseBesidesEdited(const QString &letter)
+{
+    return besidesEdited(generalExpense(letter), {});
+}
+
+QString particularExpenseBesidesEdited(const QString &letter)
+{
+    return besidesEdited(particularExpense(letter), QLatin1StringView("A."));
 }
 
 } // namespace RuleStatements

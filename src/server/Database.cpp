@@ -209,12 +209,18 @@ void Database::createMissingTables(InitialData initialData)
     for (const SchemaTable &table : Schema::tables())
         if (!existing.contains(table.name, Qt::CaseInsensitive))
             missing << &table;
-    // A database made before the insert guard existed receives it too.
-    const auto hasInsertGuard = [this] {
-        QSqlQuery query(connection());
-        return query.exec(Schema::insertGuardExistsStatement(m_dialect)) && query.next();
+    // A database made before a guard existed (the update guard came after the insert guard)
+    // receives it too.
+    const auto missingGuards = [this] {
+        QList<WriteGuard> guards;
+        for (const WriteGuard &guard : Schema::writeGuards()) {
+            QSqlQuery query(connection());
+            if (!query.exec(m_dialect.triggerExistsStatement(guard.name, guard.table)) || !query.next())
+                guards << guard;
+        }
+        return guards;
     };
-    if (missing.isEmpty() && hasInsertGuard())
+    if (missing.isEmpty() && missingGuards().isEmpty())
         return;
     const bool isNew = missing.size() == Schema::tables().size();
     Transaction transaction(*this);
@@ -222,8 +228,9 @@ void Database::createMissingTables(InitialData initialData)
         run(lock);
     for (const SchemaTable *table : std::as_const(missing))
         run(Schema::createStatement(*table, m_dialect));
-    if (!hasInsertGuard())
-        for (const QString &statement : Schema::insertGuardStatements(m_dialect))
+    // Asked again under the lock: another process may have just created them.
+    for (const WriteGuard &guard : missingGuards())
+        for (const QString &statement : m_dialect.guardStatements(guard))
             run(statement);
     if (isNew && initialData == InitialData::Demo)
         DemoData::seed(*this);

@@ -132,33 +132,43 @@ QString Schema::particularExpenseRefusal()
     return QStringLiteral("No puede ingresar un gasto particular.\rYa existe un gasto general relacionado al mismo concepto.");
 }
 
-QStringList Schema::insertGuardStatements(const SqlDialect &dialect)
+QList<WriteGuard> Schema::writeGuards()
 {
-    const auto newExpenseIs = [](const char *kind) {
-        return QStringLiteral("EXISTS (SELECT 1 FROM NM_GACON G WHERE G.COD_EMPR = NEW.COD_EMPR AND G.COD_GAST = NEW.COD_GAST "
-                              "AND G.TIP_GAST = '%1')")
-            .arg(QLatin1String(kind));
+    const QStringList ruleKey = {QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONC"), QStringLiteral("COD_GAST"),
+                                 QStringLiteral("TIP_CONC")};
+    const QStringList item = {QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONC")};
+    // `others` narrows the rules R that count beside the new row.
+    const auto refusals = [](const QString &others) {
+        const auto newExpenseIs = [](const char *kind) {
+            return QStringLiteral("EXISTS (SELECT 1 FROM NM_GACON G WHERE G.COD_EMPR = NEW.COD_EMPR AND G.COD_GAST = "
+                                  "NEW.COD_GAST AND G.TIP_GAST = '%1')")
+                .arg(QLatin1String(kind));
+        };
+        const QString sameItem = QStringLiteral("R.COD_EMPR = NEW.COD_EMPR AND R.COD_CONC = NEW.COD_CONC AND "
+                                                "R.TIP_CONC = NEW.TIP_CONC")
+            + others;
+        return QList<GuardRefusal>{
+            {newExpenseIs("G") + QStringLiteral(" AND EXISTS (SELECT 1 FROM NM_ICIMP R WHERE %1)").arg(sameItem),
+             generalExpenseRefusal()},
+            {newExpenseIs("P")
+                 + QStringLiteral(" AND EXISTS (SELECT 1 FROM NM_ICIMP R, NM_GACON G WHERE R.COD_EMPR = G.COD_EMPR AND "
+                                  "R.COD_GAST = G.COD_GAST AND G.TIP_GAST = 'G' AND %1)")
+                       .arg(sameItem),
+             particularExpenseRefusal()},
+        };
     };
-    const QString sameItem = QStringLiteral("R.COD_EMPR = NEW.COD_EMPR AND R.COD_CONC = NEW.COD_CONC AND R.TIP_CONC = NEW.TIP_CONC");
-    const QList<InsertRefusal> refusals = {
-        {newExpenseIs("G") + QStringLiteral(" AND EXISTS (SELECT 1 FROM NM_ICIMP R WHERE %1)").arg(sameItem),
-         generalExpenseRefusal()},
-        {newExpenseIs("P")
-             + QStringLiteral(" AND EXISTS (SELECT 1 FROM NM_ICIMP R, NM_GACON G WHERE R.COD_EMPR = G.COD_EMPR AND "
-                              "R.COD_GAST = G.COD_GAST AND G.TIP_GAST = 'G' AND %1)")
-                   .arg(sameItem),
-         particularExpenseRefusal()},
+    // Before an update the table still holds the row as it was, which is the rule being moved.
+    QStringList sameAsOld;
+    for (const QString &column : ruleKey)
+        sameAsOld << QStringLiteral("R.%1 = OLD.%1").arg(column);
+    const QString notTheOldRow = QStringLiteral(" AND NOT (%1)").arg(sameAsOld.join(QStringLiteral(" AND ")));
+    return {
+        {QStringLiteral("NM_ICIMP_GASTOS"), QStringLiteral("NM_ICIMP"), {}, item, refusals(QString())},
+        {QStringLiteral("NM_ICIMP_GASTOS_CAMBIO"), QStringLiteral("NM_ICIMP"), ruleKey, item, refusals(notTheOldRow)},
     };
-    return dialect.insertGuardStatements(insertGuardName(), QStringLiteral("NM_ICIMP"),
-                                         {QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONC")}, refusals);
 }
 
-QString Schema::insertGuardExistsStatement(const SqlDialect &dialect)
-{
-    return dialect.triggerExistsStatement(insertGuardName(), QStringLiteral("NM_ICIMP"));
-}
-
-QString Schema::insertRefusalIn(const QString &engineText)
+QString Schema::guardRefusalIn(const QString &engineText)
 {
     for (const QString &refusal : {generalExpenseRefusal(), particularExpenseRefusal()})
         if (engineText.contains(refusal))

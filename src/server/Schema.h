@@ -1,12 +1,11 @@
 #pragma once
 
 #include "DataProvider.h"
+#include "SqlDialect.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-class SqlDialect;
 
 struct SchemaColumn {
     QString name;
@@ -33,17 +32,16 @@ public:
 
     static QString createStatement(const SchemaTable &table, const SqlDialect &dialect);
 
-    // What the database refuses on every insert into NM_ICIMP, whoever inserts, in the inserting
-    // transaction: a rule with a general expense beside any other rule of the same company, item
-    // code and letter, and a rule with a particular expense beside one with a general expense.
-    // The record rules check the same before posting; here the check and the insert are atomic,
-    // so two users inserting at once cannot both pass. Edits are not guarded.
-    static QString insertGuardName() { return QStringLiteral("NM_ICIMP_GASTOS"); }
-    static QStringList insertGuardStatements(const SqlDialect &dialect); // creates it
-    static QString insertGuardExistsStatement(const SqlDialect &dialect); // a row when it exists
-    // The guard's message within what the engine said about a failed insert; empty when the
+    // What the database refuses on every insert into NM_ICIMP and on every update that changes a
+    // rule's company, item code, expense or letter, whoever writes, in the writing transaction: a
+    // rule with a general expense beside any other rule of the same company, item code and
+    // letter, and a rule with a particular expense beside one with a general expense (the rule
+    // being updated not counted). The record rules check the same before posting; here the check
+    // and the write are atomic, so two users writing at once cannot both pass.
+    static QList<WriteGuard> writeGuards();
+    // The guard's message within what the engine said about a failed write; empty when the
     // failure is another.
-    static QString insertRefusalIn(const QString &engineText);
+    static QString guardRefusalIn(const QString &engineText);
     static QString generalExpenseRefusal();
     static QString particularExpenseRefusal();
 

@@ -195,35 +195,46 @@ QString textLiteral(const QString &text)
 
 } // namespace
 
-QStringList SqlDialect::insertGuardStatements(const QString &name, const QString &table, const QStringList &serializeOn,
-                                              const QList<InsertRefusal> &refusals) const
+QStringList SqlDialect::guardStatements(const WriteGuard &guard) const
 {
+    const bool onUpdate = !guard.updatedColumns.isEmpty();
+    // Only a real change of a watched column is checked: an update that leaves them as they were
+    // cannot make the rows break a rule they kept before.
+    QStringList changed;
+    for (const QString &column : guard.updatedColumns)
+        changed << QStringLiteral("NEW.%1 IS %2 OLD.%1")
+                       .arg(column, m_backend == SqlBackend::SQLite ? QStringLiteral("NOT") : QStringLiteral("DISTINCT FROM"));
+    const QString event = onUpdate ? QStringLiteral("UPDATE OF ") + guard.updatedColumns.join(QStringLiteral(", "))
+                                   : QStringLiteral("INSERT");
+    const QString when = onUpdate ? QStringLiteral(" WHEN (%1)").arg(changed.join(QStringLiteral(" OR "))) : QString();
     if (m_backend == SqlBackend::SQLite) {
         // SQLite has one writer at a time (writes begin with BEGIN IMMEDIATE; a lone statement
-        // that finds its snapshot stale fails instead of writing), so the checks and the insert
+        // that finds its snapshot stale fails instead of writing), so the checks and the write
         // are atomic without more.
         QString body;
-        for (const InsertRefusal &refusal : refusals)
+        for (const GuardRefusal &refusal : guard.refusals)
             body += QStringLiteral(" SELECT RAISE(ABORT, %1) WHERE %2;").arg(textLiteral(refusal.message), refusal.condition);
-        return {QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW BEGIN%3 END").arg(name, table, body)};
+        return {QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW%4 BEGIN%5 END")
+                    .arg(guard.name, event, guard.table, when, body)};
     }
-    // Under READ COMMITTED two transactions inserting at once do not see each other's rows, so
+    // Under READ COMMITTED two transactions writing at once do not see each other's rows, so
     // both would pass. A transaction-scoped advisory lock on the serializing values makes the
     // second wait until the first ends; each statement of the function then reads with a fresh
     // snapshot and sees the row the first committed. SERIALIZABLE would do it too, but would
     // fail unrelated transactions and need a retry around every write.
     QStringList lockKey;
-    for (const QString &column : serializeOn)
+    for (const QString &column : guard.serializeOn)
         lockKey << QStringLiteral("NEW.") + column;
     QString body = QStringLiteral(" PERFORM pg_advisory_xact_lock(%1);").arg(lockKey.join(QStringLiteral(", ")));
-    for (const InsertRefusal &refusal : refusals)
+    for (const GuardRefusal &refusal : guard.refusals)
         body += QStringLiteral(" IF %1 THEN RAISE EXCEPTION USING ERRCODE = 'check_violation', MESSAGE = %2; END IF;")
                     .arg(refusal.condition, textLiteral(refusal.message));
-    const QString function = name + QStringLiteral("_FN");
+    const QString function = guard.name + QStringLiteral("_FN");
     return {QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $guard$ BEGIN%2 "
                            "RETURN NEW; END $guard$")
                 .arg(function, body),
-            QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %3()").arg(name, table, function)};
+            QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW%4 EXECUTE FUNCTION %5()")
+                .arg(guard.name, event, guard.table, when, function)};
 }
 
 QString SqlDialect::triggerExistsStatement(const QString &name, const QString &table) const

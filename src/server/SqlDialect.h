@@ -13,11 +13,25 @@ class QSqlError;
 
 enum class SqlBackend { SQLite, PostgreSQL };
 
-// A row an insert guard refuses: when `condition` holds (an SQL condition in which NEW names the
-// row being inserted), the insert fails with `message` as the engine's error text.
-struct InsertRefusal {
+// A row a write guard refuses: when `condition` holds (an SQL condition in which NEW names the
+// row being written, and OLD the row as it was before an update), the write fails with `message`
+// as the engine's error text.
+struct GuardRefusal {
     QString condition;
     QString message;
+};
+
+// A trigger run in the writing transaction before each insert into `table` or, when
+// `updatedColumns` is not empty, before each update that changes one of those columns: it
+// refuses the row with the first refusal whose condition holds. Writes with the same values of
+// `serializeOn` (in the new row) run their checks one after the other, so two writes racing
+// cannot both pass checks that each would fail after the other.
+struct WriteGuard {
+    QString name;
+    QString table;
+    QStringList updatedColumns;
+    QStringList serializeOn;
+    QList<GuardRefusal> refusals;
 };
 
 // Every difference between the database engines the server runs on. Nothing else in the
@@ -58,12 +72,8 @@ public:
     QVariant toDatabase(const QVariant &value, FieldType type, const QString &what) const;
     QVariant fromDatabase(const QVariant &value, FieldType type) const;
 
-    // Statements creating trigger `name`, run before each insert into `table` in the inserting
-    // transaction: it refuses the row with the first refusal whose condition holds. Inserts with
-    // the same values of `serializeOn` run their checks one after the other, so two inserts
-    // racing cannot both pass checks that each would fail after the other.
-    QStringList insertGuardStatements(const QString &name, const QString &table, const QStringList &serializeOn,
-                                      const QList<InsertRefusal> &refusals) const;
+    // Statements creating `guard` (and on PostgreSQL its function, named after it).
+    QStringList guardStatements(const WriteGuard &guard) const;
     // A statement returning a row when trigger `name` of `table` exists.
     QString triggerExistsStatement(const QString &name, const QString &table) const;
     // Run first in a transaction that changes the schema, so that two processes opening one

@@ -205,7 +205,7 @@ void SqlProvider::applyOne(const QString &table, const RowUpdate &update)
         m_database.execute(*statement, params);
     } catch (const SqlError &error) {
         // The database's own refusal of the rule, as the user reads it before posting.
-        if (const QString refusal = Schema::insertRefusalIn(error.message()); !refusal.isEmpty())
+        if (const QString refusal = Schema::guardRefusalIn(error.message()); !refusal.isEmpty())
             throw EDatabaseError(refusal);
         if (error.kind() != SqlError::Kind::UniqueViolation)
             throw;

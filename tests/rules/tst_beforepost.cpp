@@ -21,6 +21,10 @@ const QString particularTaken = QStringLiteral("No puede ingresar un gasto parti
 const QString duplicate = QStringLiteral("No puede ingresar un gasto particular.") + QChar(13)
     + QStringLiteral("Ya existe este registro!.");
 const QString general = QStringLiteral("DTSPGENERAL");
+// Follows an expense statement sent for an edit; %1 qualifies the rule table's columns.
+const QString editedRuleLeftOut
+    = QStringLiteral("   AND NOT (%1COD_EMPR = :P_OLD_EMPR AND %1COD_CONC = :P_OLD_CONC AND "
+                     "%1COD_GAST = :P_OLD_GAST AND %1TIP_CONC = :P_OLD_TIP_CONC)");
 
 const QString generalStatement
     = QStringLiteral(" SELECT *   FROM NM_ICIMP  WHERE COD_EMPR = :P_COD_EMPR    AND COD_CONC = "
@@ -64,8 +68,8 @@ class TestBeforePost : public QObject {
 private slots:
     void aNewRuleIsRefusedAtItsFirstMissingCode_data();
     void aNewRuleIsRefusedAtItsFirstMissingCode();
-    void anEditMeetsOnlyTheDuplicateCheckAndOnlyWhenItsKeyChanges_data();
-    void anEditMeetsOnlyTheDuplicateCheckAndOnlyWhenItsKeyChanges();
+    void anEditIsCheckedOnlyWhenItsKeyChanges_data();
+    void anEditIsCheckedOnlyWhenItsKeyChanges();
     void theStatementsAreSentAsWrittenWithBoundParameters_data();
     void theStatementsAreSentAsWrittenWithBoundParameters();
     void aLetterOutsideTheFourNeverReachesAStatement_data();
@@ -216,7 +220,7 @@ void TestBeforePost::aNewRuleIsRefusedAtItsFirstMissingCode()
     QCOMPARE(session.field("act_usua")->asString(), QStringLiteral("PRUEBA"));
 }
 
-void TestBeforePost::anEditMeetsOnlyTheDuplicateCheckAndOnlyWhenItsKeyChanges_data()
+void TestBeforePost::anEditIsCheckedOnlyWhenItsKeyChanges_data()
 {
     addBackendColumn();
     QTest::addColumn<QStringList>("stored");
@@ -260,13 +264,43 @@ void TestBeforePost::anEditMeetsOnlyTheDuplicateCheckAndOnlyWhenItsKeyChanges_da
             << ""
             << "20"
             << ""
-            << "" << QString() << 1;
-        row("an edit to a general expense beside other rules meets only the duplicate check",
+            << "" << QString() << 2;
+        row("an edit to a general expense beside other rules of the item is refused",
             { "1/10/C", "1/20/C" }, "1/10/C", "C")
             << ""
             << "1"
             << ""
-            << "" << QString() << 1;
+            << "" << generalTaken << 2;
+        row("an edit of an item's only rule to a general expense is accepted", { "1/10/C" },
+            "1/10/C", "C")
+            << ""
+            << "1"
+            << ""
+            << "" << QString() << 2;
+        row("an edit of an item's general rule to a particular expense is accepted", { "1/1/C" },
+            "1/1/C", "C")
+            << ""
+            << "10"
+            << ""
+            << "" << QString() << 2;
+        row("an edit of the item code onto an item with a general rule is refused",
+            { "1/1/C", "8/10/C" }, "8/10/C", "C")
+            << "1"
+            << ""
+            << ""
+            << "" << particularTaken << 2;
+        row("an edit of a general rule's item code onto an item with rules is refused",
+            { "1/10/C", "8/1/C" }, "8/1/C", "C")
+            << "1"
+            << ""
+            << ""
+            << "" << generalTaken << 2;
+        row("an edit under another tab's letter onto a letter with a general rule is refused",
+            { "8/1/P", "8/10/C" }, "8/10/C", "P")
+            << ""
+            << ""
+            << ""
+            << "" << particularTaken << 2;
         row("an edit of the item code onto another rule", { "1/10/C", "8/10/C" }, "8/10/C", "C")
             << "1"
             << ""
@@ -287,7 +321,7 @@ void TestBeforePost::anEditMeetsOnlyTheDuplicateCheckAndOnlyWhenItsKeyChanges_da
     }
 }
 
-void TestBeforePost::anEditMeetsOnlyTheDuplicateCheckAndOnlyWhenItsKeyChanges()
+void TestBeforePost::anEditIsCheckedOnlyWhenItsKeyChanges()
 {
     VARDEL_TEST_DATABASE(database, Content::EmptySchema);
     QFETCH(QStringList, stored);
@@ -323,6 +357,8 @@ void TestBeforePost::theStatementsAreSentAsWrittenWithBoundParameters_data()
     QTest::addColumn<QString>("letter");
     QTest::addColumn<QString>("expense");
     QTest::addColumn<bool>("editing");
+    QTest::addColumn<int>("requests"); // to the general-purpose dataset
+    QTest::addColumn<int>("request"); // the one looked at, counted from 0
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QVariantList>("values");
@@ -331,20 +367,32 @@ void TestBeforePost::theStatementsAreSentAsWrittenWithBoundParameters_data()
             return QTest::newRow(rowName(name, backend).constData()) << backend;
         };
         const QStringList two { "P_COD_EMPR", "P_COD_CONC" };
+        const QStringList twoAndTheEditedRule { "P_COD_EMPR", "P_COD_CONC", "P_OLD_EMPR",
+            "P_OLD_CONC", "P_OLD_GAST", "P_OLD_TIP_CONC" };
         row("a general expense of a provision")
             << "P"
-            << "1" << false << generalStatement + "P'" << two << QVariantList { 1, 8 };
+            << "1" << false << 1 << 0 << generalStatement + "P'" << two << QVariantList { 1, 8 };
         row("a particular expense of a concept")
             << "C"
-            << "10" << false << particularStatement + "C'" << two << QVariantList { 1, 8 };
+            << "10" << false << 1 << 0 << particularStatement + "C'" << two
+            << QVariantList { 1, 8 };
         row("an other item's particular expense")
             << "O"
-            << "20" << false << particularStatement + "O'" << two << QVariantList { 1, 8 };
-        row("an edit of the expense")
+            << "20" << false << 1 << 0 << particularStatement + "O'" << two
+            << QVariantList { 1, 8 };
+        row("an edit of the expense is first checked for a duplicate")
             << "C"
-            << "20" << true << duplicateStatement
+            << "20" << true << 2 << 0 << duplicateStatement
             << QStringList { "P_COD_EMPR", "P_COD_CONC", "P_COD_GAST", "P_TIP_CONC" }
             << QVariantList { 1, 8, 20, QStringLiteral("C") };
+        row("an edit to a particular expense then meets the general rules but its own")
+            << "C"
+            << "20" << true << 2 << 1 << particularStatement + "C'" + editedRuleLeftOut.arg("A.")
+            << twoAndTheEditedRule << QVariantList { 1, 8, 1, 8, 10, QStringLiteral("C") };
+        row("an edit to a general expense then meets every rule of the item but its own")
+            << "O"
+            << "1" << true << 2 << 1 << generalStatement + "O'" + editedRuleLeftOut.arg("")
+            << twoAndTheEditedRule << QVariantList { 1, 8, 1, 8, 10, QStringLiteral("O") };
     }
 }
 
@@ -354,6 +402,8 @@ void TestBeforePost::theStatementsAreSentAsWrittenWithBoundParameters()
     QFETCH(QString, letter);
     QFETCH(QString, expense);
     QFETCH(bool, editing);
+    QFETCH(int, requests);
+    QFETCH(int, request);
     QFETCH(QString, statement);
     QFETCH(QStringList, names);
     QFETCH(QVariantList, values);
@@ -369,16 +419,20 @@ void TestBeforePost::theStatementsAreSentAsWrittenWithBoundParameters()
     requestLog().clear();
     session.rules.QryNmIcimp->post();
 
-    QCOMPARE(requestsTo(general), 1);
-    const Request &sent = requestLog().last();
-    QCOMPARE(sent.provider, general);
+    QList<Request> sentToGeneral;
+    for (const Request &sent : requestLog())
+        if (sent.provider == general)
+            sentToGeneral << sent;
+    QCOMPARE(sentToGeneral.size(), requests);
+    const Request &sent = sentToGeneral.at(request);
     QCOMPARE(sent.commandText, statement);
     QStringList sentNames;
     QVariantList sentValues;
     for (const ParamValue &param : sent.params) {
         sentNames << param.name;
         sentValues << param.value;
-        QCOMPARE(param.type, param.name == u"P_TIP_CONC" ? FieldType::String : FieldType::SmallInt);
+        QCOMPARE(
+            param.type, param.name.endsWith(u"TIP_CONC") ? FieldType::String : FieldType::SmallInt);
     }
     QCOMPARE(sentNames, names);
     QCOMPARE(sentValues, values);

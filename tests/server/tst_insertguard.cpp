@@ -1,12 +1,14 @@
 // The database itself refuses an imputation rule that breaks the general-expense rule when it is
-// inserted, in the inserting transaction, with the message the user reads before posting; legal
-// rules and edits go through; a database made without the guard receives it when next opened.
+// inserted or when an edit moves it to another expense, item or letter, in the writing
+// transaction, with the message the user reads before posting; legal rules and edits go through;
+// a database made without a guard receives it when next opened.
 
 #include "Exceptions.h"
 #include "Schema.h"
 #include "TestDatabase.h"
 #include "VNmIcimpDmr.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -94,6 +96,74 @@ int allRules(DataProvider *reader)
     return int(reader->execute(QStringLiteral("SELECT COD_EMPR FROM NM_ICIMP"), {}).rowCount());
 }
 
+// The stored rule of company 1 with this key, as an update moving it to another item, expense
+// and letter, flagged as the rule record flags its fields.
+RowUpdate ruleMove(DataProvider *reader, const QList<int> &from, const QString &fromLetter, const QList<int> &to,
+                   const QString &toLetter)
+{
+    const DataPacket packet =
+        reader->execute(QStringLiteral("SELECT * FROM NM_ICIMP WHERE COD_EMPR = 1 AND COD_CONC = :C AND COD_GAST = :G "
+                                       "AND TIP_CONC = :T"),
+                        {{QStringLiteral("C"), FieldType::SmallInt, from.at(0)},
+                         {QStringLiteral("G"), FieldType::SmallInt, from.at(1)},
+                         {QStringLiteral("T"), FieldType::String, fromLetter}});
+    if (packet.rowCount() != 1)
+        throw Exception(QStringLiteral("no stored rule 1/%1/%2/%3").arg(from.at(0)).arg(from.at(1)).arg(fromLetter));
+    const QHash<QString, QVariant> moved = {
+        {QStringLiteral("COD_CONC"), to.at(0)}, {QStringLiteral("COD_GAST"), to.at(1)}, {QStringLiteral("TIP_CONC"), toLetter}};
+    RowUpdate update;
+    update.kind = UpdateKind::Modify;
+    for (qsizetype i = 0; i < packet.columns.size(); ++i) {
+        UpdateField field;
+        field.name = packet.columns.at(i).name;
+        field.type = packet.columns.at(i).type;
+        field.flags = ProviderFlag::InUpdate | ProviderFlag::InWhere;
+        field.oldValue = packet.row(0).at(i);
+        field.newValue = moved.value(field.name, field.oldValue);
+        field.changed = field.newValue != field.oldValue;
+        update.fields << field;
+    }
+    return update;
+}
+
+// The same move as another tool would send it, in a transaction rolled back afterwards; the
+// engine's text when it refuses, else empty.
+QString plainMove(Database &database, const QList<int> &from, const QString &fromLetter, const QList<int> &to,
+                  const QString &toLetter)
+{
+    database.run(database.dialect().beginTransactionStatement());
+    QSqlQuery query(database.connection());
+    query.prepare(QStringLiteral("UPDATE NM_ICIMP SET COD_CONC = ?, COD_GAST = ?, TIP_CONC = ? "
+                                 "WHERE COD_EMPR = 1 AND COD_CONC = ? AND COD_GAST = ? AND TIP_CONC = ?"));
+    for (const QVariant &value : {QVariant(to.at(0)), QVariant(to.at(1)), QVariant(toLetter), QVariant(from.at(0)),
+                                  QVariant(from.at(1)), QVariant(fromLetter)})
+        query.addBindValue(value);
+    const bool moved = query.exec();
+    const QString refusal = moved ? QString() : query.lastError().databaseText();
+    const int affected = moved ? query.numRowsAffected() : 1;
+    query.finish();
+    database.run(QStringLiteral("ROLLBACK"));
+    return affected == 1 ? refusal : QStringLiteral("no row moved");
+}
+
+void dropGuard(TestDatabase &database, const QString &name)
+{
+    if (database.backend() == Backend::SQLite) {
+        run(database.database(), QStringLiteral("DROP TRIGGER %1").arg(name));
+    } else {
+        run(database.database(), QStringLiteral("DROP TRIGGER %1 ON NM_ICIMP").arg(name));
+        run(database.database(), QStringLiteral("DROP FUNCTION %1_FN()").arg(name));
+    }
+}
+
+bool guardExists(Database &database, const WriteGuard &guard)
+{
+    QSqlQuery query(database.connection());
+    if (!query.exec(database.dialect().triggerExistsStatement(guard.name, guard.table)))
+        throw Exception(query.lastError().text());
+    return query.next();
+}
+
 } // namespace
 
 class TestInsertGuard : public QObject {
@@ -103,10 +173,12 @@ private slots:
     void anInsertedRuleIsRefusedOrTakenAsTheExpenseRuleSays();
     void theRulesOfOneChangeLogCountForEachOther_data() { addBackendRows(); }
     void theRulesOfOneChangeLogCountForEachOther();
-    void anEditIsNotGuarded_data() { addBackendRows(); }
-    void anEditIsNotGuarded();
-    void aDatabaseWithoutTheGuardReceivesItWhenOpened_data() { addBackendRows(); }
-    void aDatabaseWithoutTheGuardReceivesItWhenOpened();
+    void anEditOfTheKeyIsRefusedOrTakenAsTheExpenseRuleSays_data();
+    void anEditOfTheKeyIsRefusedOrTakenAsTheExpenseRuleSays();
+    void anEditOfOtherFieldsIsNotChecked_data() { addBackendRows(); }
+    void anEditOfOtherFieldsIsNotChecked();
+    void aDatabaseMissingAGuardReceivesItWhenOpened_data();
+    void aDatabaseMissingAGuardReceivesItWhenOpened();
 };
 
 void TestInsertGuard::anInsertedRuleIsRefusedOrTakenAsTheExpenseRuleSays_data()
@@ -184,55 +256,139 @@ void TestInsertGuard::theRulesOfOneChangeLogCountForEachOther()
     QCOMPARE(allRules(reader), before);
 }
 
-void TestInsertGuard::anEditIsNotGuarded()
+void TestInsertGuard::anEditOfTheKeyIsRefusedOrTakenAsTheExpenseRuleSays_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QList<int>>("from"); // item, expense of a stored rule of company 1
+    QTest::addColumn<QString>("fromLetter");
+    QTest::addColumn<QList<int>>("to");
+    QTest::addColumn<QString>("toLetter");
+    QTest::addColumn<QString>("refusal"); // empty: the edit goes in
+
+    // The demo's rules as above.
+    for (Backend backend : availableBackends()) {
+        auto row = [backend](const char *caseName) -> QTestData & {
+            return QTest::newRow(rowName(caseName, backend).constData()) << backend;
+        };
+        const QList<int> concept1Of30 = {1, 30};
+        const QList<int> concept4Of1 = {4, 1};
+        row("a particular rule moved to the general expense beside the item's others is refused")
+            << concept1Of30 << "C" << QList<int>{1, 1} << "C" << generalTaken;
+        row("a particular rule moved onto an item with a general rule is refused")
+            << concept1Of30 << "C" << QList<int>{4, 30} << "C" << particularTaken;
+        row("a particular rule moved onto a letter with a general rule is refused")
+            << concept1Of30 << "C" << QList<int>{1, 30} << "A" << particularTaken;
+        row("a general rule moved onto an item with rules is refused")
+            << concept4Of1 << "C" << QList<int>{1, 1} << "C" << generalTaken;
+        row("a particular rule moved to another particular expense goes in")
+            << concept1Of30 << "C" << QList<int>{1, 40} << "C" << QString();
+        row("an item's only rule moved to another general expense goes in")
+            << concept4Of1 << "C" << QList<int>{4, 2} << "C" << QString();
+        row("an item's only general rule turned particular goes in")
+            << concept4Of1 << "C" << QList<int>{4, 10} << "C" << QString();
+        row("a general rule moved onto an item without rules goes in")
+            << concept4Of1 << "C" << QList<int>{9, 1} << "C" << QString();
+    }
+}
+
+void TestInsertGuard::anEditOfTheKeyIsRefusedOrTakenAsTheExpenseRuleSays()
 {
     VARDEL_TEST_DATABASE(database, Content::Demo);
+    QFETCH(QList<int>, from);
+    QFETCH(QString, fromLetter);
+    QFETCH(QList<int>, to);
+    QFETCH(QString, toLetter);
+    QFETCH(QString, refusal);
+    addExpenses(database.database());
     VNmIcimpDmr server(database.settings());
     DataProvider *rules = server.provider(QStringLiteral("DtsPNmIcimp"));
     DataProvider *reader = server.provider(QStringLiteral("DtsPTemporal"));
-    const DataPacket packet = reader->execute(
-        QStringLiteral("SELECT * FROM NM_ICIMP WHERE COD_EMPR = 1 AND COD_CONC = 1 AND COD_GAST = 30 AND TIP_CONC = 'C'"), {});
-    QCOMPARE(packet.rowCount(), 1);
-    // Concept 1 keeps its rules of expenses 10 and 20; this one turns general.
-    RowUpdate update;
-    update.kind = UpdateKind::Modify;
-    for (qsizetype i = 0; i < packet.columns.size(); ++i) {
-        UpdateField field;
-        field.name = packet.columns.at(i).name;
-        field.type = packet.columns.at(i).type;
-        field.flags = ProviderFlag::InUpdate | ProviderFlag::InWhere;
-        field.oldValue = packet.row(0).at(i);
-        field.changed = field.name == u"COD_GAST";
-        field.newValue = field.changed ? QVariant(1) : field.oldValue;
-        update.fields << field;
-    }
 
-    QCOMPARE(errorOf([&] { rules->applyUpdates({}, {update}); }), QString());
-    QCOMPARE(rulesWith(reader, 1, 1, 1, QStringLiteral("C")), 1);
-    QCOMPARE(rulesWith(reader, 1, 1, 30, QStringLiteral("C")), 0);
+    // Another tool's plain statement meets the same guard.
+    const QString engineText = plainMove(database.database(), from, fromLetter, to, toLetter);
+    QCOMPARE(Schema::guardRefusalIn(engineText), refusal);
+    if (refusal.isEmpty())
+        QCOMPARE(engineText, QString());
+
+    const RowUpdate move = ruleMove(reader, from, fromLetter, to, toLetter);
+    QCOMPARE(errorOf([&] { rules->applyUpdates({}, {move}); }), refusal);
+    QCOMPARE(rulesWith(reader, 1, to.at(0), to.at(1), toLetter), refusal.isEmpty() ? 1 : 0);
+    QCOMPARE(rulesWith(reader, 1, from.at(0), from.at(1), fromLetter), refusal.isEmpty() ? 0 : 1);
 }
 
-void TestInsertGuard::aDatabaseWithoutTheGuardReceivesItWhenOpened()
+void TestInsertGuard::anEditOfOtherFieldsIsNotChecked()
 {
     VARDEL_TEST_DATABASE(database, Content::Demo);
-    if (database.backend() == Backend::SQLite) {
-        run(database.database(), QStringLiteral("DROP TRIGGER NM_ICIMP_GASTOS"));
-    } else {
-        run(database.database(), QStringLiteral("DROP TRIGGER NM_ICIMP_GASTOS ON NM_ICIMP"));
-        run(database.database(), QStringLiteral("DROP FUNCTION NM_ICIMP_GASTOS_FN()"));
+    // Concept 1 is given a general rule beside its particular ones while the guards are away, as
+    // an older version could leave it: its rules can still be corrected one field at a time.
+    for (const WriteGuard &guard : Schema::writeGuards())
+        dropGuard(database, guard.name);
+    run(database.database(), QStringLiteral("INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_GAST, TIP_CONC, "
+                                            "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 1, '510506', 1, 'C', 'PRUEBA', "
+                                            "'2024-02-01 08:00:00.000', 'A')"));
+    VNmIcimpDmr server(database.settings());
+    DataProvider *rules = server.provider(QStringLiteral("DtsPNmIcimp"));
+    DataProvider *reader = server.provider(QStringLiteral("DtsPTemporal"));
+    for (const WriteGuard &guard : Schema::writeGuards())
+        QVERIFY2(guardExists(database.database(), guard), qPrintable(guard.name));
+
+    RowUpdate remark = ruleMove(reader, {1, 30}, QStringLiteral("C"), {1, 30}, QStringLiteral("C"));
+    for (UpdateField &field : remark.fields)
+        if (field.name == u"OBS_ERVA") {
+            field.newValue = QStringLiteral("CORREGIDA");
+            field.changed = true;
+        }
+    QCOMPARE(errorOf([&] { rules->applyUpdates({}, {remark}); }), QString());
+    // A key written again with the values it had is no move either.
+    QCOMPARE(plainMove(database.database(), {1, 30}, QStringLiteral("C"), {1, 30}, QStringLiteral("C")), QString());
+    // Moving the general rule away mends the item.
+    QCOMPARE(errorOf([&] {
+                 rules->applyUpdates({}, {ruleMove(reader, {1, 1}, QStringLiteral("C"), {9, 1}, QStringLiteral("C"))});
+             }),
+             QString());
+    QCOMPARE(rulesWith(reader, 1, 9, 1, QStringLiteral("C")), 1);
+}
+
+void TestInsertGuard::aDatabaseMissingAGuardReceivesItWhenOpened_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QStringList>("dropped");
+    const QList<WriteGuard> guards = Schema::writeGuards();
+    QStringList all;
+    for (const WriteGuard &guard : guards)
+        all << guard.name;
+    for (Backend backend : availableBackends()) {
+        QTest::newRow(rowName("a database without any guard", backend).constData()) << backend << all;
+        // As every database made before edits were guarded.
+        QTest::newRow(rowName("a database with the insert guard only", backend).constData())
+            << backend << QStringList{guards.at(1).name};
+        QTest::newRow(rowName("a database with the update guard only", backend).constData())
+            << backend << QStringList{guards.at(0).name};
     }
-    {
-        QSqlQuery query(database.database().connection());
-        QVERIFY(query.exec(Schema::insertGuardExistsStatement(database.database().dialect())));
-        QVERIFY2(!query.next(), "the guard is gone before the database is opened again");
-    }
+}
+
+void TestInsertGuard::aDatabaseMissingAGuardReceivesItWhenOpened()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    QFETCH(QStringList, dropped);
+    for (const QString &name : dropped)
+        dropGuard(database, name);
+    for (const WriteGuard &guard : Schema::writeGuards())
+        QCOMPARE(guardExists(database.database(), guard), !dropped.contains(guard.name));
 
     VNmIcimpDmr first(database.settings());
-    VNmIcimpDmr second(database.settings()); // opened again: the guard is there already
+    VNmIcimpDmr second(database.settings()); // opened again: the guards are there already
+    for (const WriteGuard &guard : Schema::writeGuards())
+        QVERIFY2(guardExists(database.database(), guard), qPrintable(guard.name));
     DataProvider *rules = second.provider(QStringLiteral("DtsPNmIcimp"));
+    DataProvider *reader = second.provider(QStringLiteral("DtsPTemporal"));
     QCOMPARE(errorOf([&] { rules->applyUpdates({}, {ruleInsert(1, 1, 1, QStringLiteral("C"))}); }), generalTaken);
     QCOMPARE(errorOf([&] { first.provider(QStringLiteral("DtsPNmIcimp"))->applyUpdates({}, {ruleInsert(1, 4, 10, QStringLiteral("C"))}); }),
              particularTaken);
+    QCOMPARE(errorOf([&] {
+                 rules->applyUpdates({}, {ruleMove(reader, {1, 30}, QStringLiteral("C"), {1, 1}, QStringLiteral("C"))});
+             }),
+             generalTaken);
 }
 
 QTEST_MAIN(TestInsertGuard)
