@@ -8,9 +8,11 @@
 #include "TVNotas.h"
 #include "TVPField.h"
 #include "TVardelDBgrid.h"
+#include "Tooltips.h"
 
 #include <QAction>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -47,6 +49,8 @@ private slots:
     void lookupButtonsCarryTheirDefinitions();
     void gridShowsTheNineColumnsInOrder_data() { addBackendRows(); }
     void gridShowsTheNineColumnsInOrder();
+    void gridTitlesAndCellsShowWholeInTheirTooltips_data() { addBackendRows(); }
+    void gridTitlesAndCellsShowWholeInTheirTooltips();
     void reportSenders_data();
     void reportSenders();
     void printerSetupAnswerIsIgnored_data() { addBackendRows(); }
@@ -403,6 +407,30 @@ void TestMaintenanceForm::gridShowsTheNineColumnsInOrder()
     QCOMPARE(fields, QStringList({"cod_conc", "DtfNmConcepto", "cod_cuen", "DtfNmbCuenta", "cod_ctrp",
                                   "DtfNmbContrapa", "cod_gast", "DtfNmbGasto", "obs_erva"}));
     QCOMPARE(ownWidths, QList<int>({0, 0, 64, 64, 64, 64, 0, 64, 64}));
+}
+
+void TestMaintenanceForm::gridTitlesAndCellsShowWholeInTheirTooltips()
+{
+    SCREEN_SESSION(session, 1);
+    session.form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&session.form()));
+    TVardelDBgrid *grid = session.form().DBGFrm();
+    QHeaderView *header = grid->horizontalHeader();
+    QCOMPARE(header->defaultAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    const int row = grid->currentIndex().row();
+    QVERIFY(row >= 0);
+    for (int column = 0; column < grid->fieldCount(); ++column) {
+        const QString title = grid->column(column)->titleCaption();
+        grid->scrollTo(grid->model()->index(row, column));
+        const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+        QCOMPARE(tooltipAt(header->viewport(), middle), title);
+        const QString text = grid->model()->index(row, column).data().toString();
+        const QRect cell = grid->visualRect(grid->model()->index(row, column));
+        QCOMPARE(tooltipAt(grid->viewport(), cell.center()), text);
+        // The width stays the column's own.
+        QCOMPARE(grid->columnWidth(column), grid->column(column)->width());
+    }
 }
 
 void TestMaintenanceForm::reportSenders_data()

@@ -6,9 +6,11 @@
 #include "TDBGrid.h"
 #include "TDBGridModel.h"
 #include "TDataSource.h"
+#include "Tooltips.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -57,6 +59,27 @@ void addRuleColumns(TDBGrid &grid)
     grid.addColumn(QStringLiteral("DtfNmConcepto"));
     grid.addColumn(QStringLiteral("cod_cuen"))->setWidth(64);
 }
+
+// What the heading asks the style to draw for each title, by title.
+class TitleRecorder : public QProxyStyle {
+public:
+    struct Title {
+        QString text;
+        Qt::Alignment alignment;
+    };
+    mutable QList<Title> titles;
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+        const QWidget *widget) const override
+    {
+        if (element == CE_HeaderLabel) {
+            if (const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option))
+                titles.append({ header->text, header->textAlignment });
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
 } // namespace
 
 class TestDbGrid : public QObject {
@@ -75,6 +98,11 @@ private slots:
     void editingACellWritesTheField();
     void readOnlyColumnsAndCalculatedFieldsCannotBeEdited();
     void rendersRowColoursAndTheFocusCell();
+    void titlesReadFromTheirStartAndEndInAnEllipsis_data();
+    void titlesReadFromTheirStartAndEndInAnEllipsis();
+    void userWidensAColumnFromItsOwnWidth();
+    void tooltipShowsTheWholeText_data();
+    void tooltipShowsTheWholeText();
 };
 
 void TestDbGrid::modelPassesTheItemModelTester()
@@ -340,6 +368,112 @@ void TestDbGrid::rendersRowColoursAndTheFocusCell()
     QCOMPARE(pixelAt(0, 1), QColor(Qt::white));
     QCOMPARE(pixelAt(1, 1), QColor(255, 255, 225));
     QCOMPARE(pixelAt(1, 0), QColor(0, 120, 215));
+}
+
+void TestDbGrid::titlesReadFromTheirStartAndEndInAnEllipsis_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("a title that fits its column is drawn whole")
+        << 0 << QStringLiteral("Concepto") << true;
+    QTest::newRow("a title of the field's own width is drawn whole")
+        << 1 << QStringLiteral("Nombre del Concepto") << true;
+    QTest::newRow("a title wider than its column is cut at its end")
+        << 2 << QStringLiteral("Código de la Cuenta Contable") << false;
+}
+
+void TestDbGrid::titlesReadFromTheirStartAndEndInAnEllipsis()
+{
+    QFETCH(int, column);
+    QFETCH(QString, title);
+    QFETCH(bool, fits);
+    TitleRecorder recorder; // outlives the grid that draws with it
+    Rules rules;
+    TDBGrid grid;
+    addRuleColumns(grid);
+    grid.columns().at(2)->setTitleCaption(QStringLiteral("Código de la Cuenta Contable"));
+    grid.setDataSource(&rules.source);
+    grid.horizontalHeader()->setStyle(&recorder);
+    grid.resize(500, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    recorder.titles.clear();
+    grid.horizontalHeader()->grab();
+
+    QCOMPARE(recorder.titles.size(), grid.model()->columnCount());
+    const TitleRecorder::Title drawn = recorder.titles.at(column);
+    QCOMPARE(drawn.alignment & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    if (fits) {
+        QCOMPARE(drawn.text, title);
+    } else {
+        QVERIFY2(drawn.text.endsWith(u'…'), qPrintable(drawn.text));
+        QVERIFY2(title.startsWith(drawn.text.chopped(1)), qPrintable(drawn.text));
+        QVERIFY(drawn.text.size() < title.size());
+    }
+}
+
+void TestDbGrid::userWidensAColumnFromItsOwnWidth()
+{
+    Rules rules;
+    TDBGrid grid;
+    addRuleColumns(grid);
+    grid.setDataSource(&rules.source);
+    grid.show();
+    QCOMPARE(grid.columnWidth(2), 64);
+    QHeaderView *header = grid.horizontalHeader();
+    QCOMPARE(header->sectionResizeMode(2), QHeaderView::Interactive);
+    // The user drags the right edge of the heading 100 pixels to the right.
+    const QPoint edge(header->sectionViewportPosition(2) + header->sectionSize(2) - 1,
+        header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(header->viewport(), edge + QPoint(100, 0));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge + QPoint(100, 0));
+    QCOMPARE(grid.columnWidth(2), 164);
+    QCOMPARE(grid.columns().at(2)->width(), 164);
+}
+
+void TestDbGrid::tooltipShowsTheWholeText_data()
+{
+    QTest::addColumn<int>("row"); // -1: the title
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a title wider than its column")
+        << -1 << 2 << QStringLiteral("Código de la Cuenta Contable");
+    QTest::newRow("a title that fits its column") << -1 << 0 << QStringLiteral("Concepto");
+    QTest::newRow("a title taken from the field's display label")
+        << -1 << 1 << QStringLiteral("Nombre del Concepto");
+    QTest::newRow("a cell text wider than its column") << 4 << 2 << QStringLiteral("51054");
+    QTest::newRow("a calculated cell") << 3 << 1 << QStringLiteral("Concepto 3");
+}
+
+void TestDbGrid::tooltipShowsTheWholeText()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, expected);
+    Rules rules;
+    TDBGrid grid;
+    addRuleColumns(grid);
+    grid.columns().at(2)->setTitleCaption(QStringLiteral("Código de la Cuenta Contable"));
+    grid.columns().at(2)->setWidth(20);
+    grid.setDataSource(&rules.source);
+    grid.resize(500, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    QString tooltip;
+    if (row < 0) {
+        QHeaderView *header = grid.horizontalHeader();
+        const QPoint middle(
+            header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+            header->height() / 2);
+        tooltip = VardelTest::tooltipAt(header->viewport(), middle);
+    } else {
+        const QRect cell = grid.visualRect(grid.model()->index(row, column));
+        tooltip = VardelTest::tooltipAt(grid.viewport(), cell.center());
+    }
+    QCOMPARE(tooltip, expected);
 }
 
 QTEST_MAIN(TestDbGrid)

@@ -20,6 +20,8 @@ class TDBGridModel;
 // own colour when it has one, else alternately ColorFilaA (even rows, from 0) and ColorFilaB
 // when both are set, else in the grid's Color. Cell editing writes through the dataset, unless
 // the grid or the column is read-only or the field is calculated.
+// Titles and cell texts read from their start, cut with "…" at the end where the column is too
+// narrow; the tooltip of a title or a cell shows it whole. Column widths are the columns' own.
 class TDBGrid : public QTableView {
     Q_OBJECT
     Q_PROPERTY(int SelectedIndex READ selectedIndex WRITE setSelectedIndex)

@@ -56,7 +56,8 @@ QVariant TDBGridModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole: {
+    case Qt::EditRole:
+    case Qt::ToolTipRole: {
         // Painting must go on when a row cannot be computed: the cell stays empty and the
         // error surfaces where the user acts on the row (moving to it, editing it).
         QString text;
@@ -65,6 +66,9 @@ QVariant TDBGridModel::data(const QModelIndex &index, int role) const
         } catch (...) {
             return {};
         }
+        // The whole text, for a cell too narrow to show it.
+        if (role == Qt::ToolTipRole && text.isEmpty())
+            return {};
         return text;
     }
     case Qt::TextAlignmentRole: {
@@ -104,12 +108,15 @@ bool TDBGridModel::setData(const QModelIndex &index, const QVariant &value, int 
 
 QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal) {
+        // The tooltip shows the whole title, however narrow the column.
+        const TColumn *column = columnAt(section);
+        if (!column || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+            return {};
+        return column->titleCaption();
+    }
     if (role != Qt::DisplayRole)
         return {};
-    if (orientation == Qt::Horizontal) {
-        const TColumn *column = columnAt(section);
-        return column ? QVariant(column->titleCaption()) : QVariant();
-    }
     const DataSet *set = dataSet();
     if (!set || section < 0 || section >= m_rowCount || set->currentRow() != section)
         return QString();
