@@ -8,6 +8,7 @@
 #include "DNmIcimp.h"
 #include "DReporte.h"
 #include "Exceptions.h"
+#include "LoginIdentity.h"
 #include "ParamTokenizer.h"
 #include "RNmIcimp.h"
 #include "TextFunctions.h"
@@ -54,6 +55,9 @@ struct Login {
     QString params;
     QString versionAndDate;
 };
+
+// A host that knows only the C header names the current company and user through the login.
+LoginIdentity loginIdentity;
 
 QString fromText(const char16_t *text)
 {
@@ -118,6 +122,7 @@ uintptr_t load(const Login &login)
         gStVersionCliente
             = login.versionAndDate.left(separator < 0 ? login.versionAndDate.size() : separator);
         gStFechaCliente = separator < 0 ? QString() : login.versionAndDate.mid(separator + 1);
+        loginIdentity.take(login.company, login.user);
 
         DtmNmIcimp = new TDtmNmIcimp(application);
         adopt(DtmNmIcimp, application);
@@ -201,6 +206,7 @@ void VOpUnLoadDll(void)
         release(DtmReporte);
         release(DtmNmIcimp);
     });
+    loginIdentity.forget();
     loaded = false;
 }
 

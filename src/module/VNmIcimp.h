@@ -50,6 +50,15 @@ typedef char16_t *BSTR; /* COM layout, see above */
  * host in the same process maps it back with QWidget::find), or 0 on failure.
  * versionAndDate is "version;date"; without a ";" the whole text is the version and the date
  * is empty. `ignored` is not used. VOpLoadDll only reads its strings; the caller keeps them.
+ *
+ * Current company and user. The screen shows and stamps the rules of the current company, for
+ * the current user. A host that has set neither through the host library (the application
+ * object's tag, gStCodiUsua) names them through the login: `company` becomes the current
+ * company, and `user` the current user. `company` is then a company code, a decimal integer
+ * from 1 to 32767 (blanks around it allowed); any other text is refused with a message and the
+ * load returns 0; an empty one names no company, and the screen opens on none. What the host
+ * set itself is kept and these arguments are then only copied into the login globals. The
+ * unload forgets what was taken from the login, so that each load takes its own.
  */
 uintptr_t VOpLoadDll(uint32_t ignored, BSTR protocol, BSTR alias, BSTR server, BSTR user,
     BSTR password, BSTR company, BSTR params, BSTR versionAndDate);

@@ -7,6 +7,7 @@
 #include "FormaMaestro.h"
 #include "Ugnnorma.h"
 
+#include <QComboBox>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
@@ -97,6 +98,8 @@ private slots:
     void callsOutOfOrderChangeNothing();
     void secondLoadIsRefused();
     void aFailedLoadLeavesTheModuleUnloaded_data();
+    void companyAndUserComeFromTheLoginUnlessTheHostSetThem_data();
+    void companyAndUserComeFromTheLoginUnlessTheHostSetThem();
     void aFailedLoadLeavesTheModuleUnloaded();
 
 private:
@@ -155,6 +158,9 @@ void TestEntryPoints::init()
 void TestEntryPoints::cleanup()
 {
     m_unload();
+    Application()->setTag(0);
+    gStCodiUsua.clear();
+    gStCodiEmpr.clear();
     setErrorDisplay([](const QString &message) { qWarning("%s", qPrintable(message)); });
 }
 
@@ -507,6 +513,73 @@ void TestEntryPoints::aFailedLoadLeavesTheModuleUnloaded()
     QVERIFY(handle != 0);
     QCOMPARE(m_errors, QStringList());
     QVERIFY(QWidget::find(WId(handle)));
+}
+
+void TestEntryPoints::companyAndUserComeFromTheLoginUnlessTheHostSetThem_data()
+{
+    QTest::addColumn<int>("hostTag");
+    QTest::addColumn<QString>("hostUser");
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<bool>("loads");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("codiUsua");
+    const QString none;
+    QTest::newRow("a host that set neither gets the login's company and user")
+        << 0 << none << "2" << true << 2 << "usuario";
+    QTest::newRow("blanks around the company code are allowed") << 0 << none << " 3 " << true << 3
+                                                                << "usuario";
+    QTest::newRow("a host that set the company keeps it") << 1 << none << "2" << true << 1
+                                                          << "usuario";
+    QTest::newRow("a host that set the user keeps it") << 0 << "luis"
+                                                       << "2" << true << 2 << "luis";
+    QTest::newRow("a host that set the company never reads the login's")
+        << 1 << none << "uno" << true << 1 << "usuario";
+    QTest::newRow("an empty company names none") << 0 << none << "" << true << 0 << "usuario";
+    QTest::newRow("a company that is no number is refused") << 0 << none << "uno" << false << 0
+                                                            << none;
+    QTest::newRow("a company with a decimal part is refused") << 0 << none << "1.5" << false << 0
+                                                              << none;
+    QTest::newRow("company zero is refused") << 0 << none << "0" << false << 0 << none;
+    QTest::newRow("a negative company is refused") << 0 << none << "-1" << false << 0 << none;
+    QTest::newRow("a company beyond the small integers is refused")
+        << 0 << none << "32768" << false << 0 << none;
+}
+
+void TestEntryPoints::companyAndUserComeFromTheLoginUnlessTheHostSetThem()
+{
+    QFETCH(int, hostTag);
+    QFETCH(QString, hostUser);
+    QFETCH(QString, company);
+    QFETCH(bool, loads);
+    Application()->setTag(hostTag);
+    gStCodiUsua = hostUser;
+    Login login;
+    login.company = company;
+
+    const uintptr_t handle = loadWithText(login);
+    QCOMPARE(handle != 0, loads);
+    QTEST(Application()->tag(), "tag");
+    QTEST(gStCodiUsua, "codiUsua");
+    if (loads) {
+        QCOMPARE(m_errors, QStringList());
+        auto *form = qobject_cast<TfrmFormaMaestro *>(QWidget::find(WId(handle)));
+        QVERIFY(form);
+        auto *companies = form->findChild<QComboBox *>(QStringLiteral("cmbEmpresa"));
+        QVERIFY(companies);
+        const int tag = Application()->tag();
+        QCOMPARE(companies->currentText().section(u' ', 0, 0),
+            tag == 0 ? QString() : QString::number(tag));
+    } else {
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY2(m_errors.first().contains(u'"' + company + u'"')
+                && m_errors.first().contains(QStringLiteral("entre 1 y 32767")),
+            qPrintable(m_errors.first()));
+    }
+
+    // The unload forgets what came from the login, and only that.
+    m_unload();
+    QCOMPARE(Application()->tag(), hostTag);
+    QCOMPARE(gStCodiUsua, hostUser);
 }
 
 QTEST_MAIN(TestEntryPoints)
