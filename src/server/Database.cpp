@@ -223,18 +223,48 @@ void Database::createMissingTables(InitialData initialData)
     if (missing.isEmpty() && missingGuards().isEmpty())
         return;
     const bool isNew = missing.size() == Schema::tables().size();
-    Transaction transaction(*this);
-    if (const QString lock = m_dialect.schemaLockStatement(); !lock.isEmpty())
-        run(lock);
-    for (const SchemaTable *table : std::as_const(missing))
-        run(Schema::createStatement(*table, m_dialect));
-    // Asked again under the lock: another process may have just created them.
-    for (const WriteGuard &guard : missingGuards())
-        for (const QString &statement : m_dialect.guardStatements(guard))
-            run(statement);
-    if (isNew && initialData == InitialData::Demo)
-        DemoData::seed(*this);
-    transaction.commit();
+    // A role with rights on the data only can use a database but not change its schema; what it
+    // needs to hear is who can, not the statement it was refused.
+    struct PermissionDenied {};
+    QStringList objects;
+    try {
+        Transaction transaction(*this);
+        if (const QString lock = m_dialect.schemaLockStatement(); !lock.isEmpty())
+            run(lock);
+        // Asked again under the lock: another process may have just created them.
+        const QList<WriteGuard> guards = missingGuards();
+        for (const SchemaTable *table : std::as_const(missing))
+            objects << table->name;
+        for (const WriteGuard &guard : guards)
+            objects << guard.name;
+        const auto change = [this](const QString &statement) {
+            QSqlQuery query(connection());
+            if (query.exec(statement))
+                return;
+            if (m_dialect.isPermissionDenied(query.lastError()))
+                throw PermissionDenied();
+            fail(QStringLiteral("No se pudo ejecutar la sentencia:\n%1").arg(statement), query.lastError());
+        };
+        for (const SchemaTable *table : std::as_const(missing))
+            change(Schema::createStatement(*table, m_dialect));
+        for (const WriteGuard &guard : guards)
+            for (const QString &statement : m_dialect.guardStatements(guard))
+                change(statement);
+        if (isNew && initialData == InitialData::Demo)
+            DemoData::seed(*this);
+        transaction.commit();
+    } catch (const PermissionDenied &) {
+        // The transaction is rolled back by now: nothing was created, and the session can ask.
+        QSqlQuery query(connection());
+        const QString role = query.exec(QStringLiteral("SELECT CURRENT_USER")) && query.next()
+            ? query.value(0).toString()
+            : connection().userName();
+        throw EDatabaseError(
+            QStringLiteral("No se puede abrir %1 con el rol \"%2\": le faltan objetos de esta versión (%3) y solo "
+                           "su propietario puede crearlos, abriéndola una vez con vardel y el rol propietario "
+                           "(--db postgresql://PROPIETARIO@SERVIDOR/BASE), lo que la pone al día para todos.")
+                .arg(m_description, role, objects.join(QStringLiteral(", "))));
+    }
 }
 
 QSqlDatabase Database::connection() const

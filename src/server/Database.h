@@ -26,12 +26,13 @@ enum class InitialData { Demo, None };
 // One open connection to the module's database, with the dialect of its engine and the
 // prepared statements it has run. A SQLite file that does not exist is created (readable only by
 // its owner) with the schema and the initial data; a PostgreSQL database gets the tables it
-// lacks. Used from one thread.
+// lacks. Either receives the write guards it lacks. Used from one thread.
 class Database {
 public:
     // Raises EDatabaseError naming the file, or the server and database, when the database
-    // cannot be opened or reached, or when a file is not a database of the module (the file is
-    // then left as it was).
+    // cannot be opened or reached, when a file is not a database of the module (the file is
+    // then left as it was), or when the database lacks tables or guards that the role may not
+    // create (nothing is created; the message says who can bring it up to date).
     static std::unique_ptr<Database> open(const ConnectionSettings &settings,
                                           InitialData initialData = InitialData::Demo);
     ~Database();

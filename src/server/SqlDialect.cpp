@@ -287,3 +287,8 @@ bool SqlDialect::isConnectionLost(const QSqlError &error) const
     return error.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08"))
         || code == QLatin1String("57P01") || code == QLatin1String("57P02") || code == QLatin1String("57P03");
 }
+
+bool SqlDialect::isPermissionDenied(const QSqlError &error) const
+{
+    return m_backend == SqlBackend::PostgreSQL && error.nativeErrorCode() == QLatin1String("42501");
+}

@@ -83,6 +83,8 @@ public:
     // Classifies what the driver reports when a statement fails.
     bool isUniqueViolation(const QSqlError &error) const;
     bool isConnectionLost(const QSqlError &error) const; // the server went away or is shutting down
+    // The role lacks a right the statement needs (owning a table, creating in a schema).
+    bool isPermissionDenied(const QSqlError &error) const;
 
     // Prepares `text` on `connection` in the way that runs fastest on the engine: SQLite's own
     // interface on the connection Qt opened, Qt's driver elsewhere. Raises SqlError.

@@ -7,6 +7,7 @@
 
 #include "Schema.h"
 #include "TestDatabase.h"
+#include "TestRole.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -23,44 +24,6 @@ using namespace VardelTest;
 namespace {
 
 const QString password = QStringLiteral("Zq7-Secreto-Vardel-41x");
-
-// A login role of the test cluster, with rights on the rule tables of `database` or none;
-// dropped with the object.
-class TestRole {
-public:
-    TestRole(TestDatabase &database, const QString &name, bool withRights)
-        : m_database(database)
-        , m_name(QStringLiteral("%1_%2").arg(name).arg(QCoreApplication::applicationPid()))
-    {
-        Database &admin = m_database.database();
-        admin.run(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_name));
-        admin.run(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(m_name, password));
-        if (withRights) {
-            admin.run(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1").arg(m_name));
-        }
-    }
-    ~TestRole()
-    {
-        Database &admin = m_database.database();
-        try {
-            admin.run(QStringLiteral("DROP OWNED BY %1").arg(m_name));
-            admin.run(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_name));
-        } catch (const Exception &) {
-        }
-    }
-    const QString &name() const { return m_name; }
-    ConnectionSettings settings() const
-    {
-        ConnectionSettings settings = m_database.settings();
-        settings.user = m_name;
-        settings.password = password;
-        return settings;
-    }
-
-private:
-    TestDatabase &m_database;
-    QString m_name;
-};
 
 QString filesHolding(const QString &folder, const QByteArray &needle)
 {
@@ -107,7 +70,7 @@ void TestSecrets::thePasswordOfAPostgresLoginShowsNowhere()
     QVERIFY2(QFile::exists(shell), qPrintable(shell));
     TestDatabase database(Backend::PostgreSQL, Content::Demo);
     QVERIFY2(database.isValid(), qPrintable(database.errorString()));
-    TestRole role(database, QStringLiteral("vardel_usuario"), true);
+    TestRole role(database, QStringLiteral("vardel_usuario"), RoleRights::Data, password);
     QTemporaryDir home;
     QVERIFY(home.isValid());
 
@@ -165,8 +128,8 @@ void TestSecrets::eachUserConnectsWithTheirOwnRole()
     VARDEL_REQUIRE_TEST_CLUSTER();
     TestDatabase database(Backend::PostgreSQL, Content::Demo);
     QVERIFY2(database.isValid(), qPrintable(database.errorString()));
-    TestRole first(database, QStringLiteral("vardel_ana"), true);
-    TestRole second(database, QStringLiteral("vardel_luis"), true);
+    TestRole first(database, QStringLiteral("vardel_ana"), RoleRights::Data, password);
+    TestRole second(database, QStringLiteral("vardel_luis"), RoleRights::Data, password);
     for (const TestRole *role : {&first, &second}) {
         RuleSession session(role->settings());
         const DataPacket who = session.server()
@@ -182,7 +145,7 @@ void TestSecrets::aRoleWithoutRightsOnTheRulesIsRefused()
     VARDEL_REQUIRE_TEST_CLUSTER();
     TestDatabase database(Backend::PostgreSQL, Content::Demo);
     QVERIFY2(database.isValid(), qPrintable(database.errorString()));
-    TestRole role(database, QStringLiteral("vardel_sin_permisos"), false);
+    TestRole role(database, QStringLiteral("vardel_sin_permisos"), RoleRights::None, password);
 
     QString refusal;
     try {

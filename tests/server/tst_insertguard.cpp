@@ -1,11 +1,13 @@
 // The database itself refuses an imputation rule that breaks the general-expense rule when it is
 // inserted or when an edit moves it to another expense, item or letter, in the writing
 // transaction, with the message the user reads before posting; legal rules and edits go through;
-// a database made without a guard receives it when next opened.
+// a database made without a guard receives it when next opened, and a role that may not create
+// it is told who can.
 
 #include "Exceptions.h"
 #include "Schema.h"
 #include "TestDatabase.h"
+#include "TestRole.h"
 #include "VNmIcimpDmr.h"
 
 #include <QHash>
@@ -179,6 +181,8 @@ private slots:
     void anEditOfOtherFieldsIsNotChecked();
     void aDatabaseMissingAGuardReceivesItWhenOpened_data();
     void aDatabaseMissingAGuardReceivesItWhenOpened();
+    void aRoleWithDataRightsOnlyIsToldWhoCanBringTheDatabaseUpToDate_data();
+    void aRoleWithDataRightsOnlyIsToldWhoCanBringTheDatabaseUpToDate();
 };
 
 void TestInsertGuard::anInsertedRuleIsRefusedOrTakenAsTheExpenseRuleSays_data()
@@ -389,6 +393,63 @@ void TestInsertGuard::aDatabaseMissingAGuardReceivesItWhenOpened()
                  rules->applyUpdates({}, {ruleMove(reader, {1, 30}, QStringLiteral("C"), {1, 1}, QStringLiteral("C"))});
              }),
              generalTaken);
+}
+
+void TestInsertGuard::aRoleWithDataRightsOnlyIsToldWhoCanBringTheDatabaseUpToDate_data()
+{
+    QTest::addColumn<QStringList>("droppedGuards");
+    QTest::addColumn<QStringList>("droppedTables");
+    const QList<WriteGuard> guards = Schema::writeGuards();
+    QTest::newRow("a database made before edits were guarded") << QStringList{guards.at(1).name} << QStringList();
+    QTest::newRow("a database without any guard") << QStringList{guards.at(0).name, guards.at(1).name} << QStringList();
+    QTest::newRow("a database without a table") << QStringList() << QStringList{QStringLiteral("GN_NOTAS")};
+}
+
+void TestInsertGuard::aRoleWithDataRightsOnlyIsToldWhoCanBringTheDatabaseUpToDate()
+{
+    VARDEL_REQUIRE_TEST_CLUSTER();
+    QFETCH(QStringList, droppedGuards);
+    QFETCH(QStringList, droppedTables);
+    TestDatabase database(Backend::PostgreSQL, Content::Demo);
+    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    for (const QString &name : droppedGuards)
+        dropGuard(database, name);
+    for (const QString &table : droppedTables)
+        run(database.database(), QStringLiteral("DROP TABLE %1").arg(table));
+    TestRole role(database, QStringLiteral("vardel_datos"), RoleRights::Data, QStringLiteral("Datos-Solo-17"));
+    const auto functionsOfGuards = [&database] {
+        QSqlQuery query(database.database().connection());
+        if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM pg_proc WHERE proname LIKE 'nm_icimp_gastos%'")) || !query.next())
+            throw Exception(query.lastError().text());
+        return query.value(0).toInt();
+    };
+    const int functionsBefore = functionsOfGuards();
+
+    const QString refusal = errorOf([&] { VNmIcimpDmr server(role.settings()); });
+
+    const ConnectionSettings settings = database.settings();
+    QCOMPARE(refusal,
+             QStringLiteral("No se puede abrir la base de datos \"%1\" del servidor \"%2\" con el rol \"%3\": le faltan "
+                            "objetos de esta versión (%4) y solo su propietario puede crearlos, abriéndola una vez con "
+                            "vardel y el rol propietario (--db postgresql://PROPIETARIO@SERVIDOR/BASE), lo que la pone "
+                            "al día para todos.")
+                 .arg(settings.database, settings.server, role.name(), (droppedTables + droppedGuards).join(QStringLiteral(", "))));
+    // Nothing was created.
+    for (const WriteGuard &guard : Schema::writeGuards())
+        QCOMPARE(guardExists(database.database(), guard), !droppedGuards.contains(guard.name));
+    QCOMPARE(functionsOfGuards(), functionsBefore);
+    for (const QString &table : droppedTables)
+        QVERIFY2(database.database().columnsOf(table).isEmpty(), qPrintable(table));
+
+    // As the message says: opened once with the owner's role, it is up to date for the role too.
+    QCOMPARE(errorOf([&] { VNmIcimpDmr owner(settings); }), QString());
+    for (const WriteGuard &guard : Schema::writeGuards())
+        QVERIFY2(guardExists(database.database(), guard), qPrintable(guard.name));
+    QCOMPARE(errorOf([&] {
+                 VNmIcimpDmr server(role.settings());
+                 QVERIFY(server.provider(QStringLiteral("DtsPNmIcimp"))->execute({}, {}).rowCount() > 0);
+             }),
+             QString());
 }
 
 QTEST_MAIN(TestInsertGuard)

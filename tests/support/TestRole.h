@@ -1,0 +1,32 @@
+#pragma once
+
+#include "TestDatabase.h"
+
+#include <QString>
+
+namespace VardelTest {
+
+// What a test role may do on the tables of its database.
+enum class RoleRights { None, Data }; // Data: SELECT, INSERT, UPDATE, DELETE on every table
+
+// A login role of the test cluster with `password`, for connecting to a PostgreSQL test
+// database as a user who is not its owner; dropped with the object. The name is made unique to
+// the process, as roles belong to the whole cluster.
+class TestRole {
+public:
+    TestRole(TestDatabase &database, const QString &name, RoleRights rights, const QString &password);
+    ~TestRole();
+    TestRole(const TestRole &) = delete;
+    TestRole &operator=(const TestRole &) = delete;
+
+    const QString &name() const { return m_name; }
+    // The database's settings with this role's login.
+    ConnectionSettings settings() const;
+
+private:
+    TestDatabase &m_database;
+    QString m_name;
+    QString m_password;
+};
+
+} // namespace VardelTest
