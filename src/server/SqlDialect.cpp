@@ -92,6 +92,12 @@ QString SqlDialect::beginTransactionStatement() const
     return m_backend == SqlBackend::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
 }
 
+QString SqlDialect::lockRowsClause() const
+{
+    // SQLite's writing transaction holds the database's write lock from its beginning.
+    return m_backend == SqlBackend::SQLite ? QString() : QStringLiteral(" FOR UPDATE");
+}
+
 QString SqlDialect::catalogName(const QString &identifier) const
 {
     return m_backend == SqlBackend::PostgreSQL ? identifier.toLower() : identifier;
@@ -163,8 +169,13 @@ QVariant SqlDialect::fromDatabase(const QVariant &value, FieldType type) const
     case FieldType::SmallInt:
     case FieldType::Integer:
         return value.toInt();
-    case FieldType::Float:
-        return value.toDouble();
+    case FieldType::Float: {
+        bool converted = false;
+        const double number = value.toDouble(&converted);
+        // Text another tool stored in a number column is handed on as it is, to be shown as
+        // stored rather than as a zero.
+        return converted ? QVariant(number) : value;
+    }
     case FieldType::String:
         return value.toString();
     case FieldType::DateTime:

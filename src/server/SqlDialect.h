@@ -55,6 +55,9 @@ public:
     QString columnType(FieldType type, int size) const;
 
     QString beginTransactionStatement() const;
+    // Appended to a SELECT in a writing transaction so that the rows read stay as read until it
+    // ends; empty where beginning the transaction already does that.
+    QString lockRowsClause() const;
 
     // How the engine's catalog spells an unquoted name written in any case.
     QString catalogName(const QString &identifier) const;

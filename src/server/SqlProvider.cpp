@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -39,6 +40,50 @@ bool isIdentifier(const QString &name)
 {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return identifier.match(name).hasMatch();
+}
+
+// A value the client read, bound again in the type it was read in rather than the field's: a
+// value another tool stored (70000 in a small-integer column, text in a number column) is
+// looked for as it is instead of being refused.
+FieldType typeAsRead(const QVariant &value, FieldType declared)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return FieldType::Integer;
+    case QMetaType::Double:
+        return FieldType::Float;
+    case QMetaType::QString:
+        return FieldType::String;
+    case QMetaType::QDateTime:
+        return FieldType::DateTime;
+    case QMetaType::QByteArray:
+        return FieldType::Blob;
+    default:
+        return declared;
+    }
+}
+
+bool isNumber(const QVariant &value)
+{
+    const int type = value.typeId();
+    return type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double;
+}
+
+// Two values as the provider reads them: the same number whatever its C++ type (a NaN a float
+// column holds included), or equal.
+bool sameAsRead(const QVariant &read, const QVariant &again)
+{
+    if (read.isNull() || again.isNull())
+        return read.isNull() && again.isNull();
+    if (isNumber(read) && isNumber(again)) {
+        if (read.typeId() != QMetaType::Double && again.typeId() != QMetaType::Double)
+            return read.toLongLong() == again.toLongLong();
+        const double left = read.toDouble();
+        const double right = again.toDouble();
+        return left == right || (std::isnan(left) && std::isnan(right));
+    }
+    return read == again;
 }
 
 QString describeValue(const QVariant &value, FieldType type)
@@ -151,8 +196,16 @@ void SqlProvider::applyOne(const QString &table, const RowUpdate &update)
         params.append({name, field.type, value});
         return u':' + name;
     };
-    // A row is found by the old values of its where-fields; a null one matches only null.
+    // A row is found by the old values of its where-fields; a null one matches only null. A row
+    // with a key is found by the key alone once lockByKey() has compared the rest.
     auto whereClause = [&](QString &into) {
+        if (const QString byKey = lockByKey(table, update); !byKey.isEmpty()) {
+            into += byKey;
+            for (const UpdateField &field : update.fields)
+                if (isKey(table, update, field))
+                    params.append(oldValueParam(field));
+            return;
+        }
         QStringList conditions;
         for (const UpdateField &field : update.fields) {
             if (!field.flags.testFlag(ProviderFlag::InWhere))
@@ -225,4 +278,71 @@ void SqlProvider::applyOne(const QString &table, const RowUpdate &update)
     statement->finish();
     if (update.kind != UpdateKind::Insert && affected == 0)
         throw EDatabaseError(conflictMessage);
+}
+
+bool SqlProvider::isKey(const QString &table, const RowUpdate &update, const UpdateField &field)
+{
+    const bool flagged = std::any_of(update.fields.cbegin(), update.fields.cend(),
+                                     [](const UpdateField &candidate) { return candidate.flags.testFlag(ProviderFlag::InKey); });
+    if (flagged)
+        return field.flags.testFlag(ProviderFlag::InKey);
+    const SchemaTable *known = Schema::table(table);
+    return known && known->primaryKey.contains(field.name, Qt::CaseInsensitive);
+}
+
+ParamValue SqlProvider::oldValueParam(const UpdateField &field)
+{
+    return {QStringLiteral("OLD_") + field.name, typeAsRead(field.oldValue, field.type), field.oldValue};
+}
+
+QString SqlProvider::lockByKey(const QString &table, const RowUpdate &update)
+{
+    QStringList keyConditions;
+    QStringList whereNames;
+    QList<const UpdateField *> whereFields;
+    QList<ParamValue> keyParams;
+    for (const UpdateField &field : update.fields) {
+        if (isKey(table, update, field)) {
+            if (field.oldValue.isNull())
+                return {};
+            keyConditions << field.name + QStringLiteral(" = :OLD_") + field.name;
+            keyParams << oldValueParam(field);
+        }
+        if (field.flags.testFlag(ProviderFlag::InWhere)) {
+            whereNames << field.name;
+            whereFields << &field;
+        }
+    }
+    if (keyConditions.isEmpty() || whereNames.isEmpty())
+        return {};
+    const QString key = QStringLiteral(" WHERE ") + keyConditions.join(QStringLiteral(" AND "));
+    const QString text = QStringLiteral("SELECT %1 FROM %2%3%4")
+                             .arg(whereNames.join(QStringLiteral(", ")), table, key, m_database.dialect().lockRowsClause());
+
+    const std::shared_ptr<PreparedStatement> statement = m_database.prepare(text);
+    m_database.execute(*statement, keyParams);
+    if (!statement->described) {
+        statement->columns = describe(*statement, text, m_database.dialect());
+        statement->described = true;
+    }
+    QVarLengthArray<FieldType, 16> types;
+    for (const ColumnDescription &column : std::as_const(statement->columns))
+        types.append(column.type);
+    QList<QVariant> cells;
+    int rows = 0;
+    while (statement->next() && rows < 2) {
+        cells.resize(types.size());
+        statement->readRow(cells.data(), types.constData(), types.size(), m_database.dialect());
+        ++rows;
+    }
+    statement->finish();
+    // Not a key after all: the where-fields alone tell the rows apart.
+    if (rows > 1)
+        return {};
+    if (rows == 0)
+        throw EDatabaseError(conflictMessage);
+    for (qsizetype i = 0; i < whereFields.size(); ++i)
+        if (!sameAsRead(whereFields.at(i)->oldValue, cells.at(i)))
+            throw EDatabaseError(conflictMessage);
+    return key;
 }

@@ -24,6 +24,18 @@ public:
 
 private:
     void applyOne(const QString &table, const RowUpdate &update);
+    // The key of a row to change: the fields the client flags in-key, else the table's primary
+    // key in the schema.
+    static bool isKey(const QString &table, const RowUpdate &update, const UpdateField &field);
+    static ParamValue oldValueParam(const UpdateField &field);
+    // Reads the row of `update` again by its key, locked for the rest of the transaction, and
+    // compares its where-fields with the values the client read, read the same way: a value
+    // stored in a layout of its own (another tool's time stamp) reads back as it read, where SQL
+    // would compare it with the client's rewriting of it. Returns the WHERE clause that finds the
+    // row by its key (its parameters are oldValueParam() of the key fields), or nothing when there
+    // is no key or the key matches several rows; raises the conflict when the row is gone or
+    // changed.
+    QString lockByKey(const QString &table, const RowUpdate &update);
 
     Database &m_database;
     QString m_name;

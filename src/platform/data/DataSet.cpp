@@ -1014,13 +1014,15 @@ struct DataSet::Private {
                 item.name = field->fieldName();
                 item.type = field->dataType();
                 item.flags = field->providerFlags();
+                // The old value goes back as the provider gave it, so that the provider can
+                // find the row by what it read, whatever the field makes of it.
                 if (old)
-                    item.oldValue = field->normalized(old[field->index()]);
+                    item.oldValue = old[field->index()];
                 if (current)
                     item.newValue = field->normalized(current[field->index()]);
                 switch (change.kind) {
                 case UpdateKind::Insert: item.changed = !item.newValue.isNull(); break;
-                case UpdateKind::Modify: item.changed = item.oldValue != item.newValue; break;
+                case UpdateKind::Modify: item.changed = field->normalized(item.oldValue) != item.newValue; break;
                 case UpdateKind::Delete: item.changed = false; break;
                 }
                 update.fields.append(std::move(item));

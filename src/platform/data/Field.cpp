@@ -297,7 +297,8 @@ QString Field::textOf(const QVariant &stored) const
     case FieldType::Integer:
         return value.typeId() == QMetaType::Int ? QString::number(value.toInt()) : value.toString();
     case FieldType::Float:
-        return ValueText::formatFloat(value.toDouble());
+        // A text that is no number (another tool's) is shown as it is stored.
+        return value.typeId() == QMetaType::Double ? ValueText::formatFloat(value.toDouble()) : value.toString();
     case FieldType::String:
         return value.toString();
     case FieldType::DateTime:
