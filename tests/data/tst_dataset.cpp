@@ -78,6 +78,24 @@ public:
 
 namespace {
 
+// Five rules whose accounts repeat and whose remarks are Spanish words, one missing, written
+// in no order at all.
+void addUnorderedRules(Rules &rules)
+{
+    const struct {
+        int code;
+        const char16_t *account;
+        const char16_t *letter;
+        const char16_t *remark; // null: none
+    } rows[] = {
+        {1, u"510506", u"C", u"Zona norte"}, {2, u"110505", u"A", u"ñandú"}, {3, u"510506", u"P", nullptr},
+        {4, u"2205", u"C", u"Nube"},         {5, u"130505", u"O", u"árbol"},
+    };
+    for (const auto &row : rows)
+        rules.provider.addRow({1, row.code, QString::fromUtf16(row.account), QString::fromUtf16(row.letter),
+                               row.remark ? QVariant(QString::fromUtf16(row.remark)) : QVariant(), QString()});
+}
+
 const UpdateField *findUpdateField(const RowUpdate &update, const QString &name)
 {
     for (const UpdateField &field : update.fields) {
@@ -105,6 +123,12 @@ private slots:
     void refusesBadFilters();
     void bookmarksSurviveFilterChanges();
     void bookmarkIsNullWhileInsertingOrEmpty();
+    void sortsByOneField_data();
+    void sortsByOneField();
+    void sortKeepsTheCurrentRowBookmarksAndFilter();
+    void postedRowTakesItsPlaceInTheOrder();
+    void closingForgetsTheOrder();
+    void sortRefusesAClosedDataSetOrAnUnknownField();
     void locates_data();
     void locates();
     void locatesOnSeveralFields();
@@ -450,6 +474,118 @@ void TestDataSet::bookmarkIsNullWhileInsertingOrEmpty()
     Rules empty;
     empty.dataSet.open();
     QVERIFY(empty.dataSet.bookmark().isNull());
+}
+
+void TestDataSet::sortsByOneField_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<Qt::SortOrder>("order");
+    QTest::addColumn<QList<int>>("codes");
+    QTest::newRow("text ascending: empty first, accents and case ignored, ñ after n")
+        << "obs_erva" << Qt::AscendingOrder << QList<int>{3, 5, 4, 2, 1};
+    QTest::newRow("text descending: empty last") << "obs_erva" << Qt::DescendingOrder << QList<int>{1, 2, 4, 5, 3};
+    QTest::newRow("equal values keep their order, ascending")
+        << "cod_cuen" << Qt::AscendingOrder << QList<int>{2, 5, 4, 1, 3};
+    QTest::newRow("equal values keep their order, descending")
+        << "cod_cuen" << Qt::DescendingOrder << QList<int>{1, 3, 4, 5, 2};
+    QTest::newRow("numbers by value") << "cod_conc" << Qt::DescendingOrder << QList<int>{5, 4, 3, 2, 1};
+    QTest::newRow("a calculated field") << "DtfNmConcepto" << Qt::AscendingOrder << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("field names without regard to case") << "OBS_ERVA" << Qt::AscendingOrder << QList<int>{3, 5, 4, 2, 1};
+}
+
+void TestDataSet::sortsByOneField()
+{
+    QFETCH(QString, field);
+    QFETCH(Qt::SortOrder, order);
+    QFETCH(QList<int>, codes);
+    Rules rules;
+    addUnorderedRules(rules);
+    rules.dataSet.open();
+    QSignalSpy layouts(&rules.dataSet, &DataSet::layoutChanged);
+    rules.dataSet.setSortOrder(field, order);
+    QCOMPARE(rules.codesShown(), codes);
+    QCOMPARE(rules.dataSet.sortField().compare(field, Qt::CaseInsensitive), 0);
+    QCOMPARE(rules.dataSet.sortOrder(), order);
+    QCOMPARE(layouts.count(), 1);
+
+    // An empty name puts the rows back in the order they came.
+    rules.dataSet.setSortOrder(QString());
+    QCOMPARE(rules.codesShown(), QList<int>({1, 2, 3, 4, 5}));
+    QCOMPARE(rules.dataSet.sortField(), QString());
+}
+
+void TestDataSet::sortKeepsTheCurrentRowBookmarksAndFilter()
+{
+    Rules rules;
+    addUnorderedRules(rules);
+    rules.dataSet.setFiltered(true);
+    rules.dataSet.open();
+    QVERIFY(rules.dataSet.locate(QStringLiteral("cod_conc"), 2));
+    const Bookmark onTwo = rules.dataSet.bookmark();
+    QVERIFY(rules.dataSet.locate(QStringLiteral("cod_conc"), 4));
+
+    rules.dataSet.setSortOrder(QStringLiteral("obs_erva"));
+    QCOMPARE(rules.code->asInteger(), 4);
+    QCOMPARE(rules.dataSet.recNo(), 3);
+    rules.dataSet.gotoBookmark(onTwo);
+    QCOMPARE(rules.code->asInteger(), 2);
+    QCOMPARE(rules.dataSet.recNo(), 4);
+
+    rules.dataSet.setFilter(QStringLiteral("tip_conc = 'C'"));
+    QCOMPARE(rules.codesShown(), QList<int>({4, 1}));
+    rules.dataSet.setFilter(QString());
+    QCOMPARE(rules.codesShown(), QList<int>({3, 5, 4, 2, 1}));
+    QVERIFY(rules.dataSet.bookmarkValid(onTwo));
+}
+
+void TestDataSet::postedRowTakesItsPlaceInTheOrder()
+{
+    Rules rules;
+    addUnorderedRules(rules);
+    rules.dataSet.open();
+    rules.dataSet.setSortOrder(QStringLiteral("cod_conc"), Qt::DescendingOrder);
+
+    rules.dataSet.last();
+    rules.dataSet.insert();
+    rules.company->setAsInteger(1);
+    rules.code->setAsInteger(9);
+    rules.account->setAsString(QStringLiteral("5105"));
+    rules.type->setAsString(QStringLiteral("C"));
+    rules.dataSet.post();
+    QCOMPARE(rules.codesShown(), QList<int>({9, 5, 4, 3, 2, 1}));
+    QCOMPARE(rules.code->asInteger(), 9);
+    QCOMPARE(rules.dataSet.recNo(), 1);
+
+    rules.dataSet.edit();
+    rules.code->setAsInteger(0);
+    rules.dataSet.post();
+    QCOMPARE(rules.codesShown(), QList<int>({5, 4, 3, 2, 1, 0}));
+    QCOMPARE(rules.code->asInteger(), 0);
+    QCOMPARE(rules.dataSet.changeCount(), 1);
+}
+
+void TestDataSet::closingForgetsTheOrder()
+{
+    Rules rules;
+    addUnorderedRules(rules);
+    rules.dataSet.open();
+    rules.dataSet.setSortOrder(QStringLiteral("obs_erva"), Qt::DescendingOrder);
+    rules.dataSet.close();
+    QCOMPARE(rules.dataSet.sortField(), QString());
+    QCOMPARE(rules.dataSet.sortOrder(), Qt::AscendingOrder);
+    rules.dataSet.open();
+    QCOMPARE(rules.codesShown(), QList<int>({1, 2, 3, 4, 5}));
+}
+
+void TestDataSet::sortRefusesAClosedDataSetOrAnUnknownField()
+{
+    Rules rules;
+    addUnorderedRules(rules);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, rules.dataSet.setSortOrder(QStringLiteral("obs_erva")));
+    rules.dataSet.open();
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, rules.dataSet.setSortOrder(QStringLiteral("nom_gast")));
+    QCOMPARE(rules.dataSet.sortField(), QString());
+    QCOMPARE(rules.codesShown(), QList<int>({1, 2, 3, 4, 5}));
 }
 
 void TestDataSet::locates_data()

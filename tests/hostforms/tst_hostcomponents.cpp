@@ -9,13 +9,16 @@
 #include "TVNotas.h"
 #include "TVPField.h"
 #include "TVSDBQbe.h"
+#include "TVardelDBgrid.h"
 #include "TVsCmbCodigo.h"
 #include "TestDatabase.h"
+#include "ViewActions.h"
 #include "Usclientdataset.h"
 #include "VNmIcimpDmr.h"
 
 #include <QDialog>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -121,6 +124,8 @@ private slots:
     void aProgramThatCannotStartIsReported();
 
     void theCodeComboKeepsCodesBesideItems();
+    void aClickOnATitleSortsTheRowsThenTheOtherWay_data() { addBackendRows(); }
+    void aClickOnATitleSortsTheRowsThenTheOtherWay();
     void theLookupButtonFindsItsFormsConnection();
 
 private:
@@ -531,6 +536,71 @@ void TestHostComponents::aProgramThatCannotStartIsReported()
     QVERIFY2(shown.all().first().startsWith(
                  QStringLiteral("No se pudo abrir el programa \"%1\"").arg(missing)),
         qPrintable(shown.all().first()));
+}
+
+void TestHostComponents::aClickOnATitleSortsTheRowsThenTheOtherWay()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    RulesFixture fixture(database);
+    ShownMessages shown;
+    TVardelDBgrid grid;
+    grid.addColumn(QStringLiteral("COD_CONC"));
+    grid.addColumn(QStringLiteral("COD_CUEN"));
+    grid.addColumn(QStringLiteral("OBS_ERVA"));
+    grid.setDataSource(&fixture.source);
+    fixture.rules.open();
+    grid.resize(600, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QHeaderView *header = grid.horizontalHeader();
+    QVERIFY(!header->isSortIndicatorShown());
+    fixture.rules.last();
+    const auto currentKey = [&] {
+        return QStringList{field(fixture.rules, "COD_CONC")->asString(), field(fixture.rules, "COD_GAST")->asString(),
+                           field(fixture.rules, "TIP_CONC")->asString()};
+    };
+    const QStringList userRule = currentKey();
+
+    // Account codes are digits: their text order is the order a user expects.
+    QStringList accounts = columnTexts(grid.model(), 1);
+    QVERIFY(accounts.size() > 2);
+    std::stable_sort(accounts.begin(), accounts.end());
+    QVERIFY2(columnTexts(grid.model(), 1) != accounts, "the demo's rules must not arrive in account order");
+    clickTitle(header, 1);
+    QCOMPARE(columnTexts(grid.model(), 1), accounts);
+    QVERIFY(header->isSortIndicatorShown());
+    QCOMPARE(header->sortIndicatorSection(), 1);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    QCOMPARE(currentKey(), userRule);
+    QCOMPARE(grid.currentIndex().row(), fixture.rules.currentRow());
+
+    clickTitle(header, 1);
+    std::reverse(accounts.begin(), accounts.end());
+    QCOMPARE(columnTexts(grid.model(), 1), accounts);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(currentKey(), userRule);
+
+    // Another title sorts by its column, ascending, numbers by value.
+    clickTitle(header, 0);
+    QList<int> items;
+    for (const QString &text : columnTexts(grid.model(), 0))
+        items.append(text.toInt());
+    QVERIFY(std::is_sorted(items.begin(), items.end()));
+    QCOMPARE(header->sortIndicatorSection(), 0);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    // A pending change the rules refuse stays pending, and so does the order.
+    fixture.rules.setBeforePost([](DataSet *) { throw Exception(QStringLiteral("Falta la cuenta")); });
+    fixture.rules.edit();
+    field(fixture.rules, "OBS_ERVA")->setAsString(QStringLiteral("PENDIENTE"));
+    const QStringList sortedItems = columnTexts(grid.model(), 0);
+    clickTitle(header, 2);
+    QCOMPARE(shown.all(), QStringList{QStringLiteral("Falta la cuenta")});
+    QCOMPARE(fixture.rules.state(), DataSet::State::Edit);
+    QCOMPARE(fixture.rules.sortField(), QStringLiteral("COD_CONC"));
+    QCOMPARE(columnTexts(grid.model(), 0), sortedItems);
+    QCOMPARE(header->sortIndicatorSection(), 0);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
 void TestHostComponents::theCodeComboKeepsCodesBesideItems()

@@ -2,9 +2,13 @@
 
 #include "Database.h"
 #include "TColumn.h"
+#include "TVNavegador.h"
 #include "TVardelDBgrid.h"
+#include "ViewActions.h"
 
+#include <QHeaderView>
 #include <QLabel>
+#include <QToolButton>
 
 using namespace VardelTest;
 using ScreenTest::ScreenSession;
@@ -59,6 +63,8 @@ private slots:
     void emptyTabKeepsItsOlderPosition();
     void insertedRuleTakesTheLetterOfItsTab_data() { addBackendRows(); }
     void hostSelectsATabByItsLetter();
+    void sortedRowsStayAcrossTabsUntilTheRulesAreReopened_data() { addBackendRows(); }
+    void sortedRowsStayAcrossTabsUntilTheRulesAreReopened();
     void insertedRuleTakesTheLetterOfItsTab();
 };
 
@@ -195,6 +201,53 @@ void TestItemTabs::switchingBackAndForthKeepsEveryTabOnItsRow()
             QCOMPARE(session.form().DBGFrm()->column(1)->titleCaption(), demoTabs[page].title);
         }
     }
+}
+
+void TestItemTabs::sortedRowsStayAcrossTabsUntilTheRulesAreReopened()
+{
+    SCREEN_SESSION(session, 1);
+    session.form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&session.form()));
+    TVardelDBgrid *grid = session.form().DBGFrm();
+    QHeaderView *header = grid->horizontalHeader();
+    const int account = 2; // cod_cuen: digits, whose text order is the user's
+    session.tabs().setCurrentIndex(1);
+    const QStringList arrivedA = columnTexts(grid->model(), account);
+    session.tabs().setCurrentIndex(0);
+    QStringList descendingC = columnTexts(grid->model(), account);
+    std::stable_sort(descendingC.begin(), descendingC.end(), std::greater<>());
+    QStringList descendingA = arrivedA;
+    std::stable_sort(descendingA.begin(), descendingA.end(), std::greater<>());
+
+    clickTitle(header, account);
+    clickTitle(header, account);
+    QCOMPARE(columnTexts(grid->model(), account), descendingC);
+    session.goToRow(3);
+    const QString onC = session.currentKey();
+
+    session.tabs().setCurrentIndex(1);
+    QCOMPARE(columnTexts(grid->model(), account), descendingA);
+    QCOMPARE(header->sortIndicatorSection(), account);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    session.goToRow(2);
+    const QString onA = session.currentKey();
+
+    // Each tab comes back sorted, on the row it was left on.
+    session.tabs().setCurrentIndex(0);
+    QCOMPARE(columnTexts(grid->model(), account), descendingC);
+    QCOMPARE(session.currentKey(), onC);
+    QCOMPARE(session.rules().recNo(), 3);
+    QCOMPARE(grid->currentIndex().row(), 2);
+    session.tabs().setCurrentIndex(1);
+    QCOMPARE(session.currentKey(), onA);
+    QCOMPARE(session.rules().recNo(), 2);
+
+    // Reopened, the rules come in the order they are read.
+    QToolButton *refresh = session.form().VNvgdrFrm()->button(TVNavegador::Refresh);
+    QVERIFY(refresh->isEnabled());
+    refresh->click();
+    QCOMPARE(columnTexts(grid->model(), account), arrivedA);
+    QVERIFY(!header->isSortIndicatorShown());
 }
 
 void TestItemTabs::unpostedInsertIsLostOnLeavingTheTab()

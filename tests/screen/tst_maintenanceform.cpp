@@ -8,7 +8,7 @@
 #include "TVNotas.h"
 #include "TVPField.h"
 #include "TVardelDBgrid.h"
-#include "Tooltips.h"
+#include "ViewActions.h"
 
 #include <QAction>
 #include <QGroupBox>

@@ -6,7 +6,7 @@
 #include "TDBGrid.h"
 #include "TDBGridModel.h"
 #include "TDataSource.h"
-#include "Tooltips.h"
+#include "ViewActions.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -103,6 +103,7 @@ private slots:
     void userWidensAColumnFromItsOwnWidth();
     void tooltipShowsTheWholeText_data();
     void tooltipShowsTheWholeText();
+    void headingMarksTheSortedColumnAndReportsClicks();
 };
 
 void TestDbGrid::modelPassesTheItemModelTester()
@@ -474,6 +475,42 @@ void TestDbGrid::tooltipShowsTheWholeText()
         tooltip = VardelTest::tooltipAt(grid.viewport(), cell.center());
     }
     QCOMPARE(tooltip, expected);
+}
+
+void TestDbGrid::headingMarksTheSortedColumnAndReportsClicks()
+{
+    Rules rules;
+    TDBGrid grid;
+    addRuleColumns(grid);
+    grid.setDataSource(&rules.source);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QHeaderView *header = grid.horizontalHeader();
+    QVERIFY(!header->isSortIndicatorShown());
+
+    rules.dataSet.setSortOrder(QStringLiteral("cod_cuen"), Qt::DescendingOrder);
+    QVERIFY(header->isSortIndicatorShown());
+    QCOMPARE(header->sortIndicatorSection(), 2);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(grid.model()->index(0, 2).data().toString(), QStringLiteral("51055"));
+
+    // A plain grid leaves the order alone: a click is only reported.
+    QSignalSpy clicks(&grid, &TDBGrid::titleClicked);
+    VardelTest::clickTitle(header, 1);
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(clicks.first().first().value<TColumn *>(), grid.columns().at(1));
+    QCOMPARE(header->sortIndicatorSection(), 2);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // Sorted by a field no column shows: nothing is marked.
+    rules.dataSet.setSortOrder(QStringLiteral("tip_conc"));
+    QVERIFY(!header->isSortIndicatorShown());
+    rules.dataSet.setSortOrder(QStringLiteral("cod_cuen"));
+    grid.columns().at(2)->setVisible(false);
+    QVERIFY(!header->isSortIndicatorShown());
+    rules.dataSet.close();
+    grid.columns().at(2)->setVisible(true);
+    QVERIFY(!header->isSortIndicatorShown());
 }
 
 QTEST_MAIN(TestDbGrid)

@@ -4,10 +4,12 @@
 #include "FilterExpression.h"
 #include "ValueText.h"
 
+#include <QCollator>
 #include <QHash>
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <numeric>
 #include <span>
 
 // ---------------------------------------------------------------------------------------------
@@ -268,6 +270,9 @@ struct DataSet::Private {
 
     std::vector<Change> changes;
 
+    QString sortField;        // empty: the rows in the order they came
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+
     QString filterText;
     bool filtered = false;
     FilterExpression filter;
@@ -510,6 +515,81 @@ struct DataSet::Private {
     void overwrite(const Row &row, const QVariantList &values)
     {
         std::copy(values.cbegin(), values.cend(), valuesOf(row));
+    }
+
+    // --- order
+
+    // Puts the rows in the order sortField and sortOrder ask for (the order they came in when
+    // sortField is empty); rows of equal value keep their order. The current row stays current.
+    void sortRows()
+    {
+        const Row *current = currentRowData();
+        const qint64 currentId = current ? current->id : -1;
+        std::vector<int> order(rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        const Field *field = sortField.isEmpty() ? nullptr : findField(sortField);
+        if (!field) {
+            std::stable_sort(order.begin(), order.end(),
+                             [this](int a, int b) { return rows[std::size_t(a)].id < rows[std::size_t(b)].id; });
+        } else {
+            std::vector<QVariant> values;
+            values.reserve(rows.size());
+            for (Row &row : rows) {
+                if (field->isCalculated())
+                    ensureCalculated(row);
+                values.push_back(field->normalized(valuesOf(row)[field->index()]));
+            }
+            // The rows hold Spanish text: ñ comes after n, and neither case nor accents split
+            // words that are otherwise the same.
+            std::vector<QCollatorSortKey> textKeys;
+            if (field->dataType() == FieldType::String) {
+                QCollator collator{QLocale(QLocale::Spanish)};
+                collator.setCaseSensitivity(Qt::CaseInsensitive);
+                textKeys.reserve(values.size());
+                for (const QVariant &value : values)
+                    textKeys.push_back(collator.sortKey(value.toString()));
+            }
+            const auto less = [&](int a, int b) {
+                const QVariant &left = values[std::size_t(a)];
+                const QVariant &right = values[std::size_t(b)];
+                if (left.isNull() || right.isNull())
+                    return left.isNull() && !right.isNull(); // empty values first
+                switch (field->dataType()) {
+                case FieldType::String:
+                    return textKeys[std::size_t(a)].compare(textKeys[std::size_t(b)]) < 0;
+                case FieldType::SmallInt:
+                case FieldType::Integer:
+                case FieldType::Float:
+                    return left.toDouble() < right.toDouble();
+                case FieldType::DateTime:
+                    return left.toDateTime() < right.toDateTime();
+                case FieldType::Blob:
+                    return left.toByteArray() < right.toByteArray();
+                }
+                return false;
+            };
+            if (sortOrder == Qt::AscendingOrder)
+                std::stable_sort(order.begin(), order.end(), less);
+            else
+                std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
+        }
+        std::vector<Row> sorted;
+        sorted.reserve(rows.size());
+        for (int index : order)
+            sorted.push_back(std::move(rows[std::size_t(index)]));
+        rows = std::move(sorted);
+        idsContiguous = false;
+        rowIndexStale = true;
+        // The same rows pass the filter as before: only their places change.
+        visible.clear();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].visiblePosition >= 0) {
+                rows[i].visiblePosition = int(visible.size());
+                visible.push_back(int(i));
+            }
+        }
+        if (currentId >= 0)
+            cursor = rows[std::size_t(rowIndexOf(currentId))].visiblePosition;
     }
 
     bool passes(const Row &row) const
@@ -945,6 +1025,11 @@ struct DataSet::Private {
                 emitLayout();
             }
         }
+        // A posted row takes its place in the order the rows are sorted in.
+        if (!sortField.isEmpty()) {
+            sortRows();
+            emitLayout();
+        }
         buffer.clear();
         modified = false;
         bof = false;
@@ -1343,6 +1428,8 @@ void DataSet::close()
     d->visible.clear();
     d->changes.clear();
     d->rowIndexById.clear();
+    d->sortField.clear();
+    d->sortOrder = Qt::AscendingOrder;
     d->cursor = -1;
     d->bof = true;
     d->eof = true;
@@ -1616,6 +1703,21 @@ void DataSet::setFiltered(bool filtered)
     d->ensureFilterBound();
     d->filtered = filtered;
     d->refilter();
+}
+
+QString DataSet::sortField() const { return d->sortField; }
+Qt::SortOrder DataSet::sortOrder() const { return d->sortOrder; }
+
+void DataSet::setSortOrder(const QString &fieldName, Qt::SortOrder order)
+{
+    d->checkActive();
+    const Field *field = fieldName.isEmpty() ? nullptr : fieldByName(fieldName);
+    d->checkBrowseMode();
+    d->sortField = field ? field->fieldName() : QString();
+    d->sortOrder = order;
+    d->sortRows();
+    d->emitLayout();
+    d->emitCurrentRow();
 }
 
 Bookmark DataSet::bookmark() const

@@ -162,6 +162,17 @@ public:
     bool isFiltered() const;
     void setFiltered(bool filtered);
 
+    // The order of the rows: by the values of one field (calculated fields too), ascending or
+    // descending, empty values first, text as Spanish sorts it (ñ after n; case and accents only
+    // break ties); rows of equal value keep their order. Bookmarks keep naming their rows and
+    // the current row stays current; the filter keeps the order. A row posted while sorted takes
+    // its place. An empty name puts the rows back in the order they came. Setting it first posts
+    // or cancels a pending edit, as moving does; raises EDatabaseError on a closed dataset or an
+    // unknown field. Closing forgets it: rows always open in the provider's order.
+    void setSortOrder(const QString &fieldName, Qt::SortOrder order = Qt::AscendingOrder);
+    QString sortField() const;              // empty: the order the rows came in
+    Qt::SortOrder sortOrder() const;
+
     Bookmark bookmark() const;              // null while inserting or when empty
     bool bookmarkValid(const Bookmark &bookmark) const;
     void gotoBookmark(const Bookmark &bookmark);

@@ -94,6 +94,12 @@ TDBGrid::TDBGrid(QWidget *parent)
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setTextElideMode(Qt::ElideRight);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TDBGrid::sectionResized);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (TColumn *column = m_model->columnAt(section))
+            emit titleClicked(column);
+        // The heading flips its indicator on every click; it shows the dataset's order.
+        guard([this] { showSortOrder(); });
+    });
 }
 
 TDBGrid::~TDBGrid() = default;
@@ -312,6 +318,7 @@ void TDBGrid::dataSetReplaced()
     rebuildDefaultColumns();
     m_model->reload();
     applyWidths();
+    showSortOrder();
     followDataSet();
 }
 
@@ -350,6 +357,7 @@ void TDBGrid::columnChanged()
 {
     m_model->sync();
     applyWidths();
+    showSortOrder();
     horizontalHeader()->viewport()->update();
     viewport()->update();
 }
@@ -402,6 +410,22 @@ void TDBGrid::followDataSet()
     if (target != current)
         setCurrentIndex(target);
     scrollTo(target);
+}
+
+void TDBGrid::showSortOrder()
+{
+    const DataSet *set = dataSet();
+    const QString sortField = set ? set->sortField() : QString();
+    int section = -1;
+    for (int column = 0; column < m_model->columnCount() && !sortField.isEmpty(); ++column) {
+        if (m_model->columnAt(column)->fieldName().compare(sortField, Qt::CaseInsensitive) == 0) {
+            section = column;
+            break;
+        }
+    }
+    QHeaderView *header = horizontalHeader();
+    header->setSortIndicatorShown(section >= 0);
+    header->setSortIndicator(section, set ? set->sortOrder() : Qt::AscendingOrder);
 }
 
 void TDBGrid::sectionResized(int section, int, int newSize)

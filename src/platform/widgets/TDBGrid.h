@@ -22,6 +22,7 @@ class TDBGridModel;
 // the grid or the column is read-only or the field is calculated.
 // Titles and cell texts read from their start, cut with "…" at the end where the column is too
 // narrow; the tooltip of a title or a cell shows it whole. Column widths are the columns' own.
+// The heading marks the column whose field the dataset is sorted by, with the sort order.
 class TDBGrid : public QTableView {
     Q_OBJECT
     Q_PROPERTY(int SelectedIndex READ selectedIndex WRITE setSelectedIndex)
@@ -70,6 +71,10 @@ public:
 
     void keyboardSearch(const QString &search) override;
 
+signals:
+    // A click on the title of a column; what it does is the grid's user's business.
+    void titleClicked(TColumn *column);
+
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     // A resize lays the columns out again, picking up display labels changed meanwhile.
@@ -85,6 +90,7 @@ private:
     void rebuildDefaultColumns();
     void applyWidths();
     void followDataSet();
+    void showSortOrder();
     void sectionResized(int section, int oldSize, int newSize);
 
     TDBGridModel *m_model;
