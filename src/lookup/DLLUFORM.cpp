@@ -4,6 +4,7 @@
 #include "FormatSettings.h"
 #include "Glyphs.h"
 #include "LookupMessages.h"
+#include "ModalDialogs.h"
 #include "SearchKey.h"
 #include "TDataSource.h"
 #include "TVNavegador.h"
@@ -227,7 +228,7 @@ bool TCaptura::PrepararCaptura(SDCOMConnection *connection, DataSet *dataSet,
     qbe->Vquery(qbe->tag() == 0 ? QStringLiteral(" WHERE 1=0") : QStringLiteral(" AND 1=0"));
 
     m_ui->DBGrid1->setEnabled(true);
-    const int modalResult = exec();
+    const int modalResult = ModalDialogs::exec(*this);
     result = modalResult == QDialog::Accepted || gBoDobleClic;
 
     if (!FValores->isEmpty()) {

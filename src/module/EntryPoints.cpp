@@ -9,6 +9,7 @@
 #include "DReporte.h"
 #include "Exceptions.h"
 #include "LoginIdentity.h"
+#include "ModalDialogs.h"
 #include "ParamTokenizer.h"
 #include "RNmIcimp.h"
 #include "TextFunctions.h"
@@ -44,6 +45,8 @@ void checkSide(int32_t pixels, const QString &name)
 // Set from the first step of a load to the end of the unload. A load that fails halfway unloads
 // what it created before it returns.
 bool loaded = false;
+// Set from an unload called inside one of the module's dialogs until its objects are freed.
+bool unloading = false;
 
 struct Login {
     QString protocol;
@@ -93,6 +96,10 @@ uintptr_t load(const Login &login)
             throw Exception(QStringLiteral(
                 "El módulo VNmIcimp necesita una aplicación Qt de ventanas (QApplication) en "
                 "marcha antes de cargarse."));
+        if (unloading)
+            throw Exception(QStringLiteral(
+                "El módulo VNmIcimp aún se está descargando: sus ventanas se cierran cuando el "
+                "programa vuelve a su ciclo de eventos; cárguelo de nuevo después."));
         if (loaded)
             throw Exception(QStringLiteral(
                 "El módulo VNmIcimp ya está cargado: descárguelo (VOpUnLoadDll) antes de "
@@ -141,6 +148,24 @@ uintptr_t load(const Login &login)
     if (!done && started)
         VOpUnLoadDll();
     return handle;
+}
+
+void releaseObjects()
+{
+    guard([] {
+        release(Captura);
+        release(RptNmIcimp);
+        if (FrmNmIcimp) {
+            // Freed whatever the close answers or raises.
+            guard([] { FrmNmIcimp->close(); });
+            release(FrmNmIcimp);
+        }
+        release(DtmReporte);
+        release(DtmNmIcimp);
+    });
+    loginIdentity.forget();
+    loaded = false;
+    unloading = false;
 }
 
 void giveString(BSTR *result, const char16_t *text)
@@ -193,21 +218,12 @@ uintptr_t VOpLoadDllW(uint32_t, const char16_t *protocol, const char16_t *alias,
 
 void VOpUnLoadDll(void)
 {
-    if (!loaded)
+    if (!loaded || unloading)
         return;
-    guard([] {
-        release(Captura);
-        release(RptNmIcimp);
-        if (FrmNmIcimp) {
-            // Freed whatever the close answers or raises.
-            guard([] { FrmNmIcimp->close(); });
-            release(FrmNmIcimp);
-        }
-        release(DtmReporte);
-        release(DtmNmIcimp);
-    });
-    loginIdentity.forget();
-    loaded = false;
+    unloading = true;
+    // Called from an event of one of the module's dialogs, the unload closes them and frees the
+    // objects only once the code that opened them has returned: it still uses them.
+    ModalDialogs::closeAll(releaseObjects);
 }
 
 void getServerGuidNet(BSTR *result)
@@ -242,7 +258,7 @@ void getServerPublicTW(const char16_t **result)
 
 void CambiarTamano(int32_t width, int32_t height)
 {
-    if (!FrmNmIcimp)
+    if (!FrmNmIcimp || unloading)
         return;
     guard([&] {
         checkSide(width, QStringLiteral("anchura"));
@@ -253,7 +269,7 @@ void CambiarTamano(int32_t width, int32_t height)
 
 void CambiarTamanoW(const char16_t *width, const char16_t *height)
 {
-    if (!FrmNmIcimp)
+    if (!FrmNmIcimp || unloading)
         return;
     int widthValue = 0;
     int heightValue = 0;
@@ -267,7 +283,7 @@ void CambiarTamanoW(const char16_t *width, const char16_t *height)
 
 void CambiarAltura(int32_t height)
 {
-    if (!FrmNmIcimp)
+    if (!FrmNmIcimp || unloading)
         return;
     guard([&] {
         checkSide(height, QStringLiteral("altura"));

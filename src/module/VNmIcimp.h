@@ -66,7 +66,15 @@ uintptr_t VOpLoadDllW(uint32_t ignored, const char16_t *protocol, const char16_t
     const char16_t *server, const char16_t *user, const char16_t *password, const char16_t *company,
     const char16_t *params, const char16_t *versionAndDate); /* null-terminated UTF-16 */
 
-/* Unload: closes and frees the module's objects, in the reverse order of their creation. */
+/*
+ * Unload: closes and frees the module's objects, in the reverse order of their creation.
+ * Called from an event that one of the module's modal dialogs dispatches (a host's timer while
+ * a lookup or the preview is open), it closes those dialogs before it returns and frees the
+ * objects once the module's code that opened them has returned to the host's event loop (or
+ * when the host, at its own level, calls
+ * QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete)). Until then resizes do
+ * nothing and a load is refused; close the library only after that.
+ */
 void VOpUnLoadDll(void);
 
 /*

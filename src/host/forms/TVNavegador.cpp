@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "Exceptions.h"
 #include "Glyphs.h"
+#include "ModalDialogs.h"
 #include "TDataSource.h"
 
 #include <QHBoxLayout>
@@ -37,6 +38,15 @@ int positionOf(TVNavegador::Button which)
         if (buttonInfo[i].button == which)
             return i;
     return -1;
+}
+
+bool askToDelete(QWidget *parent, const QString &question)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmar"), question,
+        QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    ModalDialogs::exec(box);
+    return box.clickedButton() == box.button(QMessageBox::Yes);
 }
 
 } // namespace
@@ -176,11 +186,7 @@ void TVNavegador::btnClick(Button which)
             return;
         const QString question = QStringLiteral("¿Eliminar el registro?");
         if (m_confirmDelete) {
-            const bool yes = m_confirmation
-                ? m_confirmation(question)
-                : QMessageBox::question(window(), QStringLiteral("Confirmar"), question,
-                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-                    == QMessageBox::Yes;
+            const bool yes = m_confirmation ? m_confirmation(question) : askToDelete(window(), question);
             if (!yes)
                 return;
         }

@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "Exceptions.h"
 #include "Glyphs.h"
+#include "ModalDialogs.h"
 #include "QbeCriteriaDialog.h"
 
 #include <QTimer>
@@ -106,7 +107,7 @@ void TVSDBQbe::Execute()
     for (const QbeCriterion &criterion : std::as_const(m_lastCriteria))
         dialog.setCriterion(criterion.fieldName, criterion.op, criterion.value);
     QTimer::singleShot(0, &dialog, [this, &dialog] { emit criteriaDialogShown(&dialog); });
-    if (dialog.exec() != QDialog::Accepted)
+    if (ModalDialogs::exec(dialog) != QDialog::Accepted)
         return;
     m_lastCriteria = dialog.criteria();
     Vquery(dialog.clause());

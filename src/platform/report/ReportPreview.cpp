@@ -1,6 +1,7 @@
 #include "ReportPreview.h"
 
 #include "Exceptions.h"
+#include "ModalDialogs.h"
 #include "PrinterSettings.h"
 #include "ReportOutput.h"
 #include "ReportProgressDialog.h"
@@ -168,7 +169,7 @@ bool ReportPreview::showReport(const Report &report, QWidget *parent)
     ReportPreview preview(report, parent);
     if (!preview.isPrepared())
         return false;
-    preview.exec();
+    ModalDialogs::exec(preview);
     return true;
 }
 
