@@ -1,6 +1,7 @@
 #include "SqlProvider.h"
 
 #include "Database.h"
+#include "RepeatedRule.h"
 #include "Exceptions.h"
 #include "Schema.h"
 
@@ -35,6 +36,11 @@ QList<ColumnDescription> describe(PreparedStatement &statement, const QString &t
     }
     return columns;
 }
+
+// Raised inside the transaction for a rule whose key is taken; told once it is rolled back.
+struct KeyTaken {
+    RuleKey key;
+};
 
 bool isIdentifier(const QString &name)
 {
@@ -176,10 +182,15 @@ void SqlProvider::applyUpdates(const QString &tableName, const QList<RowUpdate> 
         throw EDatabaseError(QStringLiteral("La tabla \"%1\" no existe en %2.").arg(table, m_database.description()));
     if (updates.isEmpty())
         return;
-    Transaction transaction(m_database);
-    for (const RowUpdate &update : updates)
-        applyOne(table, update);
-    transaction.commit();
+    try {
+        Transaction transaction(m_database);
+        for (const RowUpdate &update : updates)
+            applyOne(table, update);
+        transaction.commit();
+    } catch (const KeyTaken &taken) {
+        // Read after the rollback: PostgreSQL reads nothing more in a transaction that failed.
+        throw EDatabaseError(RepeatedRule::message(m_database, taken.key, updates));
+    }
 }
 
 void SqlProvider::applyOne(const QString &table, const RowUpdate &update)
@@ -262,6 +273,8 @@ void SqlProvider::applyOne(const QString &table, const RowUpdate &update)
             throw EDatabaseError(refusal);
         if (error.kind() != SqlError::Kind::UniqueViolation)
             throw;
+        if (const std::optional<RuleKey> rule = RepeatedRule::keyWritten(table, update))
+            throw KeyTaken{*rule};
         // Name the key the user typed, so it can be corrected.
         QStringList key;
         const SchemaTable *known = Schema::table(table);

@@ -259,7 +259,10 @@ void TestClientDataSet::aDuplicateInsertIsRefusedAndStaysToCorrect()
     rules.append();
     fill(10);
     const QString message = errorOf([&] { rules.postAndApply(); });
-    QCOMPARE(message, QStringLiteral("Ya existe un registro en NM_ICIMP con COD_EMPR = 1, COD_CONC = 2, COD_GAST = 10, TIP_CONC = 'C'."));
+    QCOMPARE(message, QStringLiteral("Ya existe una regla del concepto 2 (HORAS EXTRAS DIURNAS) con el gasto 10 (GASTOS DE "
+                                     "ADMINISTRACIÓN): cuenta contable 510515 (HORAS EXTRAS Y RECARGOS - ADMINISTRACIÓN), "
+                                     "cuenta contrapartida 250505 (SALARIOS POR PAGAR). Cambie el código o el gasto, o "
+                                     "corrija la regla que ya existe."));
     QCOMPARE(rules.state(), DataSet::State::Insert);
     QCOMPARE(rules.fieldByName(QStringLiteral("COD_CUEN"))->asString(), QStringLiteral("510515"));
 

@@ -184,8 +184,11 @@ void TestHostComponents::aRefusedPostIsShownAndTheRecordStays()
     navigator.button(TVNavegador::Post)->click();
 
     QCOMPARE(shown.all().size(), 1);
-    QVERIFY2(shown.all().first().startsWith(QStringLiteral("Ya existe un registro en NM_ICIMP")),
-        qPrintable(shown.all().first()));
+    QCOMPARE(shown.all().first(),
+        QStringLiteral("Ya existe una regla del concepto 1 (SUELDO BÁSICO) con el gasto 10 (GASTOS DE "
+                       "ADMINISTRACIÓN): cuenta contable 510506 (SUELDOS - ADMINISTRACIÓN), cuenta "
+                       "contrapartida 250505 (SALARIOS POR PAGAR). Cambie el código o el gasto, o "
+                       "corrija la regla que ya existe."));
     QCOMPARE(fixture.rules.state(), DataSet::State::Insert);
     QCOMPARE(field(fixture.rules, "COD_CUEN")->asString().trimmed(), QStringLiteral("999999"));
     QCOMPARE(field(fixture.rules, "OBS_ERVA")->asString().trimmed(), QStringLiteral("DUPLICADA"));

@@ -155,7 +155,7 @@ int main(int argc, char **argv)
                 rules.postAndApply();
                 ++inserted;
             } catch (const Exception &error) {
-                if (error.message().startsWith(QStringLiteral("Ya existe un registro en NM_ICIMP"))) {
+                if (error.message().startsWith(QStringLiteral("Ya existe una regla "))) {
                     ++duplicates;
                 } else {
                     ++errors;

@@ -80,8 +80,8 @@ private slots:
     void aRefusedRuleStaysAndPostsOnceCorrected();
     void twoRulesDifferingOnlyInTheLetterCoexist_data() { addBackendRows(); }
     void twoRulesDifferingOnlyInTheLetterCoexist();
-    void aRepeatedKeyGetsTheDatabaseMessageAndStaysForTheUser_data() { addBackendRows(); }
-    void aRepeatedKeyGetsTheDatabaseMessageAndStaysForTheUser();
+    void aRepeatedKeyNamesTheRuleThatHoldsItAndStaysForTheUser_data() { addBackendRows(); }
+    void aRepeatedKeyNamesTheRuleThatHoldsItAndStaysForTheUser();
     void theRequiredFieldCheckAfterwardsNamesTheFieldLabel_data() { addBackendRows(); }
     void theRequiredFieldCheckAfterwardsNamesTheFieldLabel();
     void anEmptyCounterAccountPassesWhenTheMasterHasTheEmptyCode_data() { addBackendRows(); }
@@ -540,7 +540,7 @@ void TestBeforePost::twoRulesDifferingOnlyInTheLetterCoexist()
     QCOMPARE(rulesInDatabase(database.database()), 2);
 }
 
-void TestBeforePost::aRepeatedKeyGetsTheDatabaseMessageAndStaysForTheUser()
+void TestBeforePost::aRepeatedKeyNamesTheRuleThatHoldsItAndStaysForTheUser()
 {
     VARDEL_TEST_DATABASE(database, Content::EmptySchema);
     seedMasters(database.database());
@@ -550,8 +550,12 @@ void TestBeforePost::aRepeatedKeyGetsTheDatabaseMessageAndStaysForTheUser()
     session.typeNew({ QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("510506"),
         QStringLiteral("250505"), QStringLiteral("COPIA") });
     const QString message = errorOf([&] { rules->postAndApply(); });
-    QVERIFY2(message.startsWith(QStringLiteral("Ya existe un registro en NM_ICIMP con ")),
-        qPrintable(message));
+    QCOMPARE(message,
+        QStringLiteral(
+            "Ya existe una regla del concepto 1 (SUELDO BÁSICO) con el gasto 10 "
+            "(ADMINISTRACIÓN): cuenta contable 510506 (SUELDOS), cuenta contrapartida "
+            "250505 (SALARIOS POR PAGAR). Cambie el código o el gasto, o corrija la regla "
+            "que ya existe."));
     QCOMPARE(rules->state(), DataSet::State::Insert);
     QCOMPARE(session.field("obs_erva")->asString(), QStringLiteral("COPIA"));
     QCOMPARE(session.field("cod_gast")->asInteger(), 10);

@@ -31,10 +31,11 @@ const FieldType ruleTypes[] = {FieldType::SmallInt, FieldType::SmallInt, FieldTy
                                FieldType::String,   FieldType::DateTime, FieldType::String, FieldType::Integer};
 
 // An insert of a whole rule, flagged as the rule record flags its fields.
-RowUpdate ruleInsert(int company, int item, int expense, const QString &letter)
+RowUpdate ruleInsert(int company, int item, int expense, const QString &letter,
+                     const QString &account = QStringLiteral("510506"), const QVariant &counterAccount = {})
 {
-    const QVariantList values = {company,       item,      QStringLiteral("510506"),
-                                 QVariant(),    expense,   letter,
+    const QVariantList values = {company,        item,      account,
+                                 counterAccount, expense,   letter,
                                  QVariant(),    QString(), QStringLiteral("PRUEBA"),
                                  QDateTime(QDate(2024, 3, 1), QTime(10, 15)), QStringLiteral("A"), QVariant()};
     RowUpdate update;
@@ -158,6 +159,27 @@ void dropGuard(TestDatabase &database, const QString &name)
     }
 }
 
+// "item/expense/letter/account/counter-account" of a rule of company 1; no counter-account: null.
+RowUpdate ruleInsertOf(const QString &rule)
+{
+    const QStringList parts = rule.split(u'/');
+    return ruleInsert(1, parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2), parts.at(3),
+                      parts.at(4).isEmpty() ? QVariant() : QVariant(parts.at(4)));
+}
+
+// Masters of company 1 whose names a message can be checked against.
+void seedNamedMasters(Database &database)
+{
+    run(database, QStringLiteral("INSERT INTO NM_CONCE VALUES (1, 1, 'SUELDO BÁSICO', 'D')"));
+    run(database, QStringLiteral("INSERT INTO NM_BEPRO VALUES (1, 8, 'CESANTÍAS', 'P', NULL)"));
+    run(database, QStringLiteral("INSERT INTO NM_BEPRO VALUES (1, 1, 'SENA', 'A', NULL)"));
+    run(database, QStringLiteral("INSERT INTO NM_GACON VALUES (1, 10, 'ADMINISTRACIÓN', 'P')"));
+    run(database, QStringLiteral("INSERT INTO NM_GACON VALUES (1, 20, 'VENTAS', 'P')"));
+    run(database, QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '510506', 'SUELDOS')"));
+    run(database, QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '520506', 'SUELDOS VENTAS')"));
+    run(database, QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '250505', 'SALARIOS POR PAGAR')"));
+}
+
 bool guardExists(Database &database, const WriteGuard &guard)
 {
     QSqlQuery query(database.connection());
@@ -173,6 +195,8 @@ class TestInsertGuard : public QObject {
 private slots:
     void anInsertedRuleIsRefusedOrTakenAsTheExpenseRuleSays_data();
     void anInsertedRuleIsRefusedOrTakenAsTheExpenseRuleSays();
+    void aRepeatedKeyIsRefusedNamingTheRuleThatHoldsIt_data();
+    void aRepeatedKeyIsRefusedNamingTheRuleThatHoldsIt();
     void theRulesOfOneChangeLogCountForEachOther_data() { addBackendRows(); }
     void theRulesOfOneChangeLogCountForEachOther();
     void anEditOfTheKeyIsRefusedOrTakenAsTheExpenseRuleSays_data();
@@ -215,7 +239,9 @@ void TestInsertGuard::anInsertedRuleIsRefusedOrTakenAsTheExpenseRuleSays_data()
         row("an expense missing from the master beside a general one goes in") << 1 << 4 << 99 << "C" << QString();
         row("a particular expense repeating a whole key is refused as a duplicate key")
             << 1 << 1 << 10 << "C"
-            << QStringLiteral("Ya existe un registro en NM_ICIMP con COD_EMPR = 1, COD_CONC = 1, COD_GAST = 10, TIP_CONC = 'C'.");
+            << QStringLiteral("Ya existe una regla del concepto 1 (SUELDO BÁSICO) con el gasto 10 (GASTOS DE ADMINISTRACIÓN): "
+                              "cuenta contable 510506 (SUELDOS - ADMINISTRACIÓN), cuenta contrapartida 250505 (SALARIOS "
+                              "POR PAGAR). Cambie el código o el gasto, o corrija la regla que ya existe.");
     }
 }
 
@@ -238,6 +264,79 @@ void TestInsertGuard::anInsertedRuleIsRefusedOrTakenAsTheExpenseRuleSays()
 
     QCOMPARE(allRules(reader), refusal.isEmpty() ? before + 1 : before);
     QCOMPARE(rulesWith(reader, company, item, expense, letter), refusal.isEmpty() ? 1 : sameKeyBefore);
+}
+
+void TestInsertGuard::aRepeatedKeyIsRefusedNamingTheRuleThatHoldsIt_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QStringList>("stored");  // as ruleInsertOf reads them
+    QTest::addColumn<QStringList>("inserted"); // one change log
+    QTest::addColumn<QString>("moved");        // "item/expense/letter>item/expense/letter", else the inserts
+    QTest::addColumn<QString>("message");
+    const QString advice = QStringLiteral(" Cambie el código o el gasto, o corrija la regla que ya existe.");
+    for (Backend backend : availableBackends()) {
+        auto row = [backend](const char *caseName) -> QTestData & {
+            return QTest::newRow(rowName(caseName, backend).constData()) << backend;
+        };
+        row("a concept's rule is named with its concept, expense and both accounts")
+            << QStringList{"1/10/C/510506/250505"} << QStringList{"1/10/C/520506/"} << QString()
+            << QStringLiteral("Ya existe una regla del concepto 1 (SUELDO BÁSICO) con el gasto 10 (ADMINISTRACIÓN): "
+                              "cuenta contable 510506 (SUELDOS), cuenta contrapartida 250505 (SALARIOS POR PAGAR).")
+                   + advice;
+        row("a provision's rule is named with its beneficiary and without a counter-account")
+            << QStringList{"8/10/P/510506/"} << QStringList{"8/10/P/510506/250505"} << QString()
+            << QStringLiteral("Ya existe una regla de la provisión 8 (CESANTÍAS) con el gasto 10 (ADMINISTRACIÓN): "
+                              "cuenta contable 510506 (SUELDOS), sin cuenta contrapartida.")
+                   + advice;
+        row("a beneficiary's name is not taken for a concept of the same code")
+            << QStringList{"8/20/C/520506/250505"} << QStringList{"8/20/C/520506/250505"} << QString()
+            << QStringLiteral("Ya existe una regla del concepto 8 con el gasto 20 (VENTAS): cuenta contable 520506 "
+                              "(SUELDOS VENTAS), cuenta contrapartida 250505 (SALARIOS POR PAGAR).")
+                   + advice;
+        row("codes missing from the masters are named without names")
+            << QStringList{"99/30/O/999999/888888"} << QStringList{"99/30/O/510506/"} << QString()
+            << QStringLiteral("Ya existe una regla del otro concepto 99 con el gasto 30: cuenta contable 999999, "
+                              "cuenta contrapartida 888888.")
+                   + advice;
+        row("a key repeated within one change log is named as the log's first rule has it")
+            << QStringList() << QStringList{"1/10/C/510506/250505", "1/10/C/520506/"} << QString()
+            << QStringLiteral("Ya existe una regla del concepto 1 (SUELDO BÁSICO) con el gasto 10 (ADMINISTRACIÓN): "
+                              "cuenta contable 510506 (SUELDOS), cuenta contrapartida 250505 (SALARIOS POR PAGAR).")
+                   + advice;
+        row("an edit moving a rule onto another's key names the rule that holds it")
+            << QStringList{"1/10/C/510506/250505", "1/20/C/520506/"} << QStringList() << QStringLiteral("1/20/C>1/10/C")
+            << QStringLiteral("Ya existe una regla del concepto 1 (SUELDO BÁSICO) con el gasto 10 (ADMINISTRACIÓN): "
+                              "cuenta contable 510506 (SUELDOS), cuenta contrapartida 250505 (SALARIOS POR PAGAR).")
+                   + advice;
+    }
+}
+
+void TestInsertGuard::aRepeatedKeyIsRefusedNamingTheRuleThatHoldsIt()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, inserted);
+    QFETCH(QString, moved);
+    QFETCH(QString, message);
+    seedNamedMasters(database.database());
+    VNmIcimpDmr server(database.settings());
+    DataProvider *rules = server.provider(QStringLiteral("DtsPNmIcimp"));
+    DataProvider *reader = server.provider(QStringLiteral("DtsPTemporal"));
+    for (const QString &rule : stored)
+        rules->applyUpdates({}, {ruleInsertOf(rule)});
+    QList<RowUpdate> log;
+    for (const QString &rule : inserted)
+        log << ruleInsertOf(rule);
+    if (!moved.isEmpty()) {
+        const QStringList from = moved.section(u'>', 0, 0).split(u'/');
+        const QStringList to = moved.section(u'>', 1, 1).split(u'/');
+        log << ruleMove(reader, {from.at(0).toInt(), from.at(1).toInt()}, from.at(2), {to.at(0).toInt(), to.at(1).toInt()},
+                        to.at(2));
+    }
+    const QList<QVariantList> before = reader->execute(QStringLiteral("SELECT * FROM NM_ICIMP ORDER BY COD_CONC, COD_GAST"), {}).rowLists();
+
+    QCOMPARE(errorOf([&] { rules->applyUpdates({}, log); }), message);
+    QCOMPARE(reader->execute(QStringLiteral("SELECT * FROM NM_ICIMP ORDER BY COD_CONC, COD_GAST"), {}).rowLists(), before);
 }
 
 void TestInsertGuard::theRulesOfOneChangeLogCountForEachOther()

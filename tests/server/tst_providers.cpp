@@ -439,7 +439,8 @@ void TestProviders::aDuplicateKeyIsRefusedAndNothingWritten()
         rules->applyUpdates({}, {ruleInsert(ruleRow(1, 5, QStringLiteral("510530"), 10, QStringLiteral("P"))),
                                  ruleInsert(ruleRow(1, 5, QStringLiteral("520506"), 10, QStringLiteral("C")))});
     });
-    QCOMPARE(message, QStringLiteral("Ya existe un registro en NM_ICIMP con COD_EMPR = 1, COD_CONC = 5, COD_GAST = 10, TIP_CONC = 'C'."));
+    QCOMPARE(message, QStringLiteral("Ya existe una regla del concepto 5 con el gasto 10: cuenta contable 510506, sin cuenta "
+                                     "contrapartida. Cambie el código o el gasto, o corrija la regla que ya existe."));
     const DataPacket packet = rules->execute({}, {});
     QCOMPARE(packet.rowCount(), 1);
     QCOMPARE(packet.row(0).at(2).toString(), QStringLiteral("510506"));

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "DataProvider.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class Database;
+
+// The key of an imputation rule: company, item code, expense, item-type letter.
+struct RuleKey {
+    int company = 0;
+    int item = 0;
+    int expense = 0;
+    QString letter;
+};
+
+// What the user reads when a rule is written under a key another rule holds: the item, the
+// expense and the two accounts of the rule that holds it, each code with its name from the
+// masters, in the terms of the screen. The same on every engine.
+namespace RepeatedRule {
+
+// The key `update` writes into `table`; nothing for another table than NM_ICIMP. `update` is an
+// insert, or a change whose unchanged fields keep their old values.
+std::optional<RuleKey> keyWritten(const QString &table, const RowUpdate &update);
+
+// The message for `key`, read from the rule stored under it or, when none is (the rule holding
+// it was refused with the rest of its change log), from the first of `pending` that writes it.
+// Names missing from the masters are left out. Raises EDatabaseError when the database fails.
+QString message(Database &database, const RuleKey &key, const QList<RowUpdate> &pending);
+
+} // namespace RepeatedRule
