@@ -12,14 +12,24 @@
 #include <unistd.h>
 
 namespace {
-bool libpqHasPassword()
+bool libpqHasPasswordFile()
 {
-    if (!qEnvironmentVariableIsEmpty("PGPASSWORD"))
-        return true;
     const QString file = qEnvironmentVariableIsEmpty("PGPASSFILE")
         ? QDir::homePath() + QStringLiteral("/.pgpass")
         : qEnvironmentVariable("PGPASSFILE");
     return QFileInfo::exists(file);
+}
+
+// The variable's text, then gone from the environment, so that neither a program the screen
+// starts nor a look at the process's environment (/proc/<pid>/environ shows the block the
+// process started with, so the text is blanked in place) finds it.
+QString takeSecret(const char *name)
+{
+    const QString value = qEnvironmentVariable(name);
+    if (char *text = std::getenv(name))
+        std::memset(text, 0, std::strlen(text));
+    qunsetenv(name);
+    return value;
 }
 
 QString readWithoutEcho(const QString &prompt)
@@ -52,17 +62,16 @@ QString readWithoutEcho(const QString &prompt)
 
 QString resolvePassword(const QString &role, const QString &server)
 {
-    if (qEnvironmentVariableIsSet("VARDEL_PASSWORD")) {
-        const QString password = qEnvironmentVariable("VARDEL_PASSWORD");
-        // Read once, then gone from the environment, so that neither a program the screen
-        // starts nor a look at the process's environment (/proc/<pid>/environ shows the block
-        // the process started with, so the text is blanked in place) finds it.
-        if (char *text = std::getenv("VARDEL_PASSWORD"))
-            std::memset(text, 0, std::strlen(text));
-        qunsetenv("VARDEL_PASSWORD");
+    // Both are taken whichever is used: the one left behind would outlive the login.
+    const bool given = qEnvironmentVariableIsSet("VARDEL_PASSWORD");
+    const bool givenToLibpq = qEnvironmentVariableIsSet("PGPASSWORD");
+    const QString password = takeSecret("VARDEL_PASSWORD");
+    const QString libpqPassword = takeSecret("PGPASSWORD");
+    if (given)
         return password;
-    }
-    if (libpqHasPassword() || !isatty(STDIN_FILENO))
+    if (givenToLibpq)
+        return libpqPassword;
+    if (libpqHasPasswordFile() || !isatty(STDIN_FILENO))
         return QString();
     const QString who = role.isEmpty() ? server : role + u'@' + server;
     return readWithoutEcho(QStringLiteral("PostgreSQL password for %1: ").arg(who));

@@ -163,6 +163,11 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
     const QCommandLineOption module(QStringLiteral("module"),
         QStringLiteral("Module library to load (default: %1).").arg(defaultModule),
         QStringLiteral("path"));
+    const QCommandLineOption programs(QStringLiteral("programs"),
+        QStringLiteral("Folder of the suite's programs that the field labels open (an absolute "
+                       "path; default: VARDEL_PROGRAMS). Without it the labels open nothing; a "
+                       "program named outside it is never started."),
+        QStringLiteral("folder"));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
         QStringLiteral("Loads the module, saves the screen as PNG to FILE, unloads and exits "
                        "(works without a display)."),
@@ -175,7 +180,8 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
         QStringLiteral("Item type of --print-pdf: C, A, P or O "
                        "(default: C)."),
         QStringLiteral("C|A|P|O"));
-    parser.addOptions({ help, db, user, company, params, module, screenshot, printPdf, tab });
+    parser.addOptions(
+        { help, db, user, company, params, module, programs, screenshot, printPdf, tab });
 
     if (!parser.parse(arguments)) {
         message = parser.errorText() + QStringLiteral("\nSee --help.");
@@ -214,6 +220,18 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
     }
     options.params = parser.value(params);
     options.modulePath = parser.isSet(module) ? parser.value(module) : defaultModule;
+    const QString programsFolder
+        = parser.isSet(programs) ? parser.value(programs) : qEnvironmentVariable("VARDEL_PROGRAMS");
+    if (!programsFolder.isEmpty()) {
+        if (!QDir::isAbsolutePath(programsFolder)) {
+            message = QStringLiteral("%1: '%2' is not an absolute folder")
+                          .arg(parser.isSet(programs) ? QStringLiteral("--programs")
+                                                      : QStringLiteral("VARDEL_PROGRAMS"),
+                              programsFolder);
+            return ParseResult::Error;
+        }
+        options.programs = QDir::cleanPath(programsFolder);
+    }
     options.screenshot = parser.value(screenshot);
     options.printPdf = parser.value(printPdf);
     if (parser.isSet(tab)) {

@@ -23,6 +23,8 @@ struct ShellOptions {
     int company = 1; // --company: current company code (the application object's tag)
     QString params; // --params: the free parameter string
     QString modulePath; // --module, or the module beside the shell
+    QString programs; // --programs, or VARDEL_PROGRAMS: the programs folder (absolute, clean);
+                      // empty when neither is given (gStDirProgramas)
     QString screenshot; // --screenshot FILE
     QString printPdf; // --print-pdf FILE
     QString tab = QStringLiteral("C"); // --tab

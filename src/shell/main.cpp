@@ -110,6 +110,7 @@ int main(int argc, char **argv)
     host->setTag(options.company);
     gStCodiUsua = options.user;
     gStCodiEmpr = QString::number(options.company);
+    gStDirProgramas = options.programs;
 
     int status = 0;
     {

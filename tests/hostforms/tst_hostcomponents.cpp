@@ -12,11 +12,14 @@
 #include "TVardelDBgrid.h"
 #include "TVsCmbCodigo.h"
 #include "TestDatabase.h"
+#include "Ugnnorma.h"
 #include "ViewActions.h"
 #include "Usclientdataset.h"
 #include "VNmIcimpDmr.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -87,6 +90,26 @@ QString remarkOf(Database &database, int item, int expense)
     return query.value(0).toString();
 }
 
+// An executable shell script at `path` (folders made as needed) running `body`.
+bool writeScript(const QString &path, const QByteArray &body)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return false;
+    script.write("#!/bin/sh\n" + body + "\n");
+    script.close();
+    return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The programs folder the host configured, for the life of the object.
+class ProgramsFolder {
+public:
+    explicit ProgramsFolder(const QString &folder) { gStDirProgramas = folder; }
+    ~ProgramsFolder() { gStDirProgramas.clear(); }
+};
+
 Field *field(DataSet &dataSet, const char *name)
 {
     return dataSet.fieldByName(QString::fromLatin1(name));
@@ -121,6 +144,8 @@ private slots:
     void recordNotesNeedTheRecordsWholeKey();
 
     void aLinkStartsItsProgramWithTheKey();
+    void aLinkStartsTheFoldersProgramWithoutPasswords();
+    void onlyProgramsInTheFolderAreLinked();
     void aProgramThatCannotStartIsReported();
 
     void theCodeComboKeepsCodesBesideItems();
@@ -489,14 +514,12 @@ void TestHostComponents::aLinkStartsItsProgramWithTheKey()
     fixture.rules.open();
     QVERIFY(fixture.rules.locate(QStringLiteral("COD_CONC;COD_GAST"), QVariantList { 1, 10 }));
 
-    const QString program = m_scratch.filePath(QStringLiteral("programa de prueba.sh"));
+    const QString program = QStringLiteral("programa de prueba.sh");
     const QString output = m_scratch.filePath(QStringLiteral("argumentos.txt"));
-    QFile script(program);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + output.toUtf8() + ".tmp\" && mv \""
-        + output.toUtf8() + ".tmp\" \"" + output.toUtf8() + "\"\n");
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(writeScript(m_scratch.filePath(program),
+        "printf '%s\\n' \"$@\" > \"" + output.toUtf8() + ".tmp\" && mv \"" + output.toUtf8()
+            + ".tmp\" \"" + output.toUtf8() + "\""));
+    const ProgramsFolder folder(m_scratch.path());
 
     QWidget form;
     auto *accountEdit = new TDBEdit(&form);
@@ -525,17 +548,79 @@ void TestHostComponents::aLinkStartsItsProgramWithTheKey()
     QCOMPARE(written.readAll(), QByteArray("cod_cuen=250505\n"));
 }
 
+void TestHostComponents::aLinkStartsTheFoldersProgramWithoutPasswords()
+{
+    const QString programs = m_scratch.filePath(QStringLiteral("programas"));
+    const QString current = m_scratch.filePath(QStringLiteral("carpeta actual"));
+    const QString program = QStringLiteral("Nomina/Maestros/Conceptos de Nomina");
+    const QString output = m_scratch.filePath(QStringLiteral("quien.txt"));
+    const QByteArray report = " > \"" + output.toUtf8() + ".tmp\" && mv \"" + output.toUtf8() + ".tmp\" \""
+        + output.toUtf8() + "\"";
+    // The same name under the current folder must never be the one that runs.
+    QVERIFY(writeScript(current + u'/' + program, "echo impostor" + report));
+    QVERIFY(writeScript(programs + u'/' + program,
+        "{ echo programas; env | grep -e '^PGPASSWORD=' -e '^VARDEL_PASSWORD=' || true; }" + report));
+    const ProgramsFolder folder(programs);
+    const QString previousFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(current));
+    qputenv("PGPASSWORD", "Pg-Clave-De-Prueba");
+    qputenv("VARDEL_PASSWORD", "Clave-De-Prueba");
+
+    QWidget form;
+    auto *label = new QLabel(QStringLiteral("Concepto"), &form);
+    TVInfoAyuda links(&form);
+    links.AsignarEventosMouseDown({ label }, 0, { program });
+    form.show();
+    QTest::mouseClick(label, Qt::LeftButton);
+    qunsetenv("PGPASSWORD");
+    qunsetenv("VARDEL_PASSWORD");
+    QDir::setCurrent(previousFolder);
+
+    QTRY_VERIFY(QFile::exists(output));
+    QFile written(output);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("programas\n"));
+}
+
+void TestHostComponents::onlyProgramsInTheFolderAreLinked()
+{
+    QWidget form;
+    QList<QLabel *> labels;
+    for (int i = 0; i < 5; ++i)
+        labels << new QLabel(QStringLiteral("Etiqueta %1").arg(i), &form);
+    const QVariantList paths { QStringLiteral("VNmConce"), QStringLiteral("/bin/sh"),
+        QStringLiteral("../VNmBepro"), QStringLiteral("Nomina/../../../bin/sh"), QString() };
+    TVInfoAyuda links(&form);
+    const auto linked = [&] {
+        QStringList programs;
+        for (QLabel *label : std::as_const(labels))
+            programs << links.programa(label);
+        return programs;
+    };
+
+    // Without a programs folder nothing is offered.
+    links.AsignarEventosMouseDown(labels, 4, paths);
+    QCOMPARE(linked(), QStringList(5));
+
+    const ProgramsFolder folder(m_scratch.path());
+    links.AsignarEventosMouseDown(labels, 4, paths);
+    QCOMPARE(linked(), (QStringList { QStringLiteral("VNmConce"), "", "", "", "" }));
+    QCOMPARE(labels.at(0)->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(labels.at(1)->cursor().shape(), Qt::ArrowCursor);
+}
+
 void TestHostComponents::aProgramThatCannotStartIsReported()
 {
     ShownMessages shown;
     QWidget form;
     auto *label = new QLabel(QStringLiteral("Concepto"), &form);
     TVInfoAyuda links(&form);
-    const QString missing = m_scratch.filePath(QStringLiteral("no existe/VNmConce"));
-    links.AsignarEventosMouseDown({ label }, 0, { missing });
+    const ProgramsFolder folder(m_scratch.path());
+    links.AsignarEventosMouseDown({ label }, 0, { QStringLiteral("no existe/VNmConce") });
     form.show();
     QTest::mouseClick(label, Qt::LeftButton);
     QCOMPARE(shown.all().size(), 1);
+    const QString missing = m_scratch.filePath(QStringLiteral("no existe/VNmConce"));
     QVERIFY2(shown.all().first().startsWith(
                  QStringLiteral("No se pudo abrir el programa \"%1\"").arg(missing)),
         qPrintable(shown.all().first()));

@@ -78,7 +78,13 @@ class TestCompanyChange : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { VNmIcimpDmr::registerClass(); }
+    // Program paths are answered relative to the host's programs folder.
+    void init() { gStDirProgramas = QStringLiteral("/srv/vardel/programas"); }
+    void cleanup()
+    {
+        VNmIcimpDmr::registerClass();
+        gStDirProgramas.clear();
+    }
 
     void serverReceivesTheProgramListAndTheIdentification();
     void answersArmTheLabelsByPosition_data();
@@ -123,19 +129,22 @@ void TestCompanyChange::answersArmTheLabelsByPosition_data()
     QTest::addColumn<QStringList>("linked");
 
     QTest::newRow("quoted paths holding blanks keep seven entries")
-        << QStringLiteral("\"/opt/nomina/Conceptos de Nómina\",\"/opt/nomina/Bene ficiarios\",\"/opt/b\","
-                          "\"/opt/b\",\"/opt/Gastos y Centros\",\"/opt/Plan de Cuentas\",\"/opt/Plan de Cuentas\"")
-        << QStringList{"/opt/nomina/Conceptos de Nómina", "/opt/nomina/Bene ficiarios", "/opt/b", "/opt/b",
-                       "/opt/Gastos y Centros", "/opt/Plan de Cuentas", "/opt/Plan de Cuentas"};
+        << QStringLiteral("\"nomina/Conceptos de Nómina\",\"nomina/Bene ficiarios\",\"b\","
+                          "\"b\",\"Gastos y Centros\",\"Plan de Cuentas\",\"Plan de Cuentas\"")
+        << QStringList{"nomina/Conceptos de Nómina", "nomina/Bene ficiarios", "b", "b",
+                       "Gastos y Centros", "Plan de Cuentas", "Plan de Cuentas"};
     QTest::newRow("an unquoted blank splits the path and shifts the later labels")
-        << QStringLiteral("/opt/conce,/opt/Bene ficiarios,/opt/b,/opt/b,/opt/gacon,/opt/ctaco,/opt/ctaco")
-        << QStringList{"/opt/conce", "/opt/Bene", "ficiarios", "/opt/b", "/opt/b", "/opt/gacon", "/opt/ctaco"};
+        << QStringLiteral("conce,Bene ficiarios,b,b,gacon,ctaco,ctaco")
+        << QStringList{"conce", "Bene", "ficiarios", "b", "b", "gacon", "ctaco"};
     QTest::newRow("fewer than seven entries leave the last labels unlinked")
-        << QStringLiteral("\"/opt/conce\",\"/opt/bepro\",\"/opt/bepro\"")
-        << QStringList{"/opt/conce", "/opt/bepro", "/opt/bepro", "", "", "", ""};
+        << QStringLiteral("\"conce\",\"bepro\",\"bepro\"")
+        << QStringList{"conce", "bepro", "bepro", "", "", "", ""};
+    QTest::newRow("a path outside the programs folder leaves its label unlinked")
+        << QStringLiteral("\"conce\",\"/bin/sh\",\"../bepro\",\"b\",\"gacon\",\"Plan/../../ctaco\",\"ctaco\"")
+        << QStringList{"conce", "", "", "b", "gacon", "", "ctaco"};
     QTest::newRow("an empty entry keeps the later positions")
-        << QStringLiteral("\"/opt/conce\",\"\",\"\",\"\",\"/opt/gacon\",\"/opt/ctaco\",\"/opt/ctaco\"")
-        << QStringList{"/opt/conce", "", "", "", "/opt/gacon", "/opt/ctaco", "/opt/ctaco"};
+        << QStringLiteral("\"conce\",\"\",\"\",\"\",\"gacon\",\"ctaco\",\"ctaco\"")
+        << QStringList{"conce", "", "", "", "gacon", "ctaco", "ctaco"};
 }
 
 void TestCompanyChange::answersArmTheLabelsByPosition()
@@ -156,21 +165,21 @@ void TestCompanyChange::answersArmTheLabelsByPosition()
 void TestCompanyChange::answerThatIsNoArrayStopsBeforeTheHeader()
 {
     PathServer::install();
-    PathServer::answer = QVariantList{QStringLiteral("\"/opt/uno\",\"/opt/dos\"")};
+    PathServer::answer = QVariantList{QStringLiteral("\"uno\",\"dos\"")};
     ScreenSession session(Backend::SQLite, 1);
     QVERIFY2(session.isValid(), qPrintable(session.errorString()));
     session.switchCompany(2);
     QCOMPARE(DtmReporte->QryGnEmpre->fieldByName(QStringLiteral("NOM_EMPR"))->asString().trimmed(),
              QStringLiteral("COMERCIALIZADORA LOS CEDROS LTDA."));
 
-    PathServer::answer = QStringLiteral("\"/opt/otro\"");
+    PathServer::answer = QStringLiteral("\"otro\"");
     session.switchCompany(1);
     QCOMPARE(ScreenTest::shownErrors().size(), 1);
     QVERIFY2(ScreenTest::shownErrors().first().contains(QStringLiteral("arreglo")),
              qPrintable(ScreenTest::shownErrors().first()));
     // The company did change, the rest of the handler did not run.
     QCOMPARE(Application()->tag(), 1);
-    QCOMPARE(session.form().VInfoAyuda1()->programa(session.widget<QLabel>("Lblcod_conc")), QStringLiteral("/opt/uno"));
+    QCOMPARE(session.form().VInfoAyuda1()->programa(session.widget<QLabel>("Lblcod_conc")), QStringLiteral("uno"));
     QCOMPARE(DtmReporte->QryGnEmpre->fieldByName(QStringLiteral("NOM_EMPR"))->asString().trimmed(),
              QStringLiteral("COMERCIALIZADORA LOS CEDROS LTDA."));
 }

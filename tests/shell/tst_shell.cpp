@@ -82,7 +82,7 @@ void TestShell::helpListsTheOptions()
     const Run result = run({ QStringLiteral("--help") });
     QCOMPARE(result.exitCode, 0);
     for (const char *option : { "--db", "--user", "--company", "--params", "--module",
-             "--screenshot", "--print-pdf", "--tab", "--help" })
+             "--programs", "VARDEL_PROGRAMS", "--screenshot", "--print-pdf", "--tab", "--help" })
         QVERIFY2(result.out.contains(QLatin1String(option)), option);
     QVERIFY(result.out.contains(QStringLiteral("Usage: vardel")));
 }

@@ -15,7 +15,10 @@ private slots:
     void defaultsAndOptions();
     void refusedOptions_data();
     void refusedOptions();
+    void passwordLeavesTheEnvironmentOnceRead_data();
     void passwordLeavesTheEnvironmentOnceRead();
+    void programsFolder_data();
+    void programsFolder();
     void argumentsMustBeValidText_data();
     void argumentsMustBeValidText();
 };
@@ -48,16 +51,38 @@ void TestShellOptions::argumentsMustBeValidText()
     }
 }
 
+void TestShellOptions::passwordLeavesTheEnvironmentOnceRead_data()
+{
+    QTest::addColumn<QByteArray>("ours");
+    QTest::addColumn<QByteArray>("libpqs");
+    QTest::addColumn<QByteArray>("password");
+    QTest::newRow("ours alone is the password")
+        << QByteArray("Cl4ve-De-Prueba-7731") << QByteArray() << QByteArray("Cl4ve-De-Prueba-7731");
+    QTest::newRow("libpq's alone is the password")
+        << QByteArray() << QByteArray("Pg-Clave-4410") << QByteArray("Pg-Clave-4410");
+    QTest::newRow("ours comes first, and libpq's goes too")
+        << QByteArray("Cl4ve-De-Prueba-7731") << QByteArray("Pg-Clave-4410")
+        << QByteArray("Cl4ve-De-Prueba-7731");
+}
+
 void TestShellOptions::passwordLeavesTheEnvironmentOnceRead()
 {
-    const QByteArray secret = "Cl4ve-De-Prueba-7731";
-    qputenv("VARDEL_PASSWORD", secret);
-    QCOMPARE(resolvePassword(QStringLiteral("ana"), QStringLiteral("db")), QString::fromLatin1(secret));
+    QFETCH(QByteArray, ours);
+    QFETCH(QByteArray, libpqs);
+    QFETCH(QByteArray, password);
+    if (!ours.isEmpty())
+        qputenv("VARDEL_PASSWORD", ours);
+    if (!libpqs.isEmpty())
+        qputenv("PGPASSWORD", libpqs);
+    QCOMPARE(resolvePassword(QStringLiteral("ana"), QStringLiteral("db")), QString::fromLatin1(password));
     QVERIFY(!qEnvironmentVariableIsSet("VARDEL_PASSWORD"));
-    // Programs started from here inherit nothing of it, and neither does a look at the process.
+    QVERIFY(!qEnvironmentVariableIsSet("PGPASSWORD"));
+    // Programs started from here inherit nothing of them, and neither does a look at the process.
     QFile environment(QStringLiteral("/proc/self/environ"));
     QVERIFY(environment.open(QIODevice::ReadOnly));
-    QVERIFY(!environment.readAll().contains(secret));
+    const QByteArray block = environment.readAll();
+    for (const QByteArray &secret : { ours, libpqs })
+        QVERIFY(secret.isEmpty() || !block.contains(secret));
 }
 
 void TestShellOptions::databaseMapsOntoTheLogin_data()
@@ -191,6 +216,50 @@ void TestShellOptions::refusedOptions()
     QCOMPARE(
         parseShellOptions(arguments, "/m.so", "/d.sqlite", options, message), ParseResult::Error);
     QVERIFY2(message.contains(error), qPrintable(message));
+}
+
+void TestShellOptions::programsFolder_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("environment");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("neither the option nor the variable: no folder")
+        << QStringList { "vardel" } << QByteArray() << "" << "";
+    QTest::newRow("the variable names the folder") << QStringList { "vardel" }
+                                                   << QByteArray("/opt/vardel/programas/")
+                                                   << "/opt/vardel/programas" << "";
+    QTest::newRow("the option comes before the variable")
+        << QStringList { "vardel", "--programs", "/srv/nomina/../programas" }
+        << QByteArray("/opt/otros") << "/srv/programas" << "";
+    QTest::newRow("a relative option is refused")
+        << QStringList { "vardel", "--programs", "programas" } << QByteArray() << ""
+        << "--programs: 'programas'";
+    QTest::newRow("a relative variable is refused")
+        << QStringList { "vardel" } << QByteArray("./bin") << "" << "VARDEL_PROGRAMS: './bin'";
+}
+
+void TestShellOptions::programsFolder()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, environment);
+    QFETCH(QString, folder);
+    QFETCH(QString, error);
+    if (environment.isEmpty())
+        qunsetenv("VARDEL_PROGRAMS");
+    else
+        qputenv("VARDEL_PROGRAMS", environment);
+    ShellOptions options;
+    QString message;
+    const ParseResult result = parseShellOptions(arguments, "/m.so", "/d.sqlite", options, message);
+    qunsetenv("VARDEL_PROGRAMS");
+    if (error.isEmpty()) {
+        QCOMPARE(result, ParseResult::Run);
+        QCOMPARE(options.programs, folder);
+    } else {
+        QCOMPARE(result, ParseResult::Error);
+        QVERIFY2(message.contains(error), qPrintable(message));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestShellOptions)

@@ -27,6 +27,7 @@ QString gStCodiUsua;
 QString gStPassUsua;
 QString gStCodiEmpr;
 QString gStTipoUsuario;
+QString gStDirProgramas;
 QStringList gSlParams;
 
 namespace {

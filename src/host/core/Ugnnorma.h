@@ -26,6 +26,9 @@ extern QString gStCodiUsua;
 extern QString gStPassUsua;
 extern QString gStCodiEmpr;
 extern QString gStTipoUsuario;
+// The folder of the suite's programs that field labels start (absolute), filled by the host
+// like the user's globals; empty means none is configured and no program is started.
+extern QString gStDirProgramas;
 
 // The parameter list of the free parameter string. Held by value: every tokenizer run replaces
 // it with a new list, and nothing is left behind to leak.

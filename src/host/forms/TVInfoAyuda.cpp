@@ -2,6 +2,8 @@
 
 #include "DataSet.h"
 #include "Exceptions.h"
+#include "SuitePrograms.h"
+#include "Ugnnorma.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -40,7 +42,8 @@ void TVInfoAyuda::AsignarEventosMouseDown(
         if (!label || i >= paths.size())
             continue;
         const QString path = paths.at(i).toString().trimmed();
-        if (path.isEmpty())
+        // Only a program of the programs folder is offered.
+        if (programPath(path).isEmpty())
             continue;
         m_plainStyle.insert(label, label->styleSheet());
         m_paths.insert(label, path);
@@ -95,13 +98,19 @@ void TVInfoAyuda::abrirPrograma(QLabel *label)
     const QString path = programa(label);
     if (path.isEmpty())
         return;
+    const QString program = programPath(path);
+    if (program.isEmpty())
+        throw Exception(QStringLiteral("No se abre el programa \"%1\": no está en la carpeta de programas "
+                                       "configurada (%2).")
+                            .arg(path, gStDirProgramas.isEmpty() ? QStringLiteral("ninguna") : gStDirProgramas));
     const QStringList arguments = argumentos(label);
     QProcess process;
-    process.setProgram(path);
+    process.setProgram(program);
     process.setArguments(arguments);
+    process.setProcessEnvironment(programEnvironment());
     if (!process.startDetached())
         throw Exception(QStringLiteral("No se pudo abrir el programa \"%1\": %2")
-                            .arg(path, process.errorString()));
+                            .arg(program, process.errorString()));
 }
 
 bool TVInfoAyuda::eventFilter(QObject *watched, QEvent *event)

@@ -12,6 +12,9 @@ class QLabel;
 // Turns field labels into links to the suite's master programs. A click on a linked label
 // starts its program, without a shell, with the current record's key as its one argument,
 // written NAME=VALUE: the key field's name and the value it holds in DataSet's current record.
+// Program paths are taken inside the programs folder (programPath()): a label whose path has
+// no place there (no folder configured, an absolute path, ".." leaving it) gets no link. The
+// program receives the process's environment without its passwords.
 //
 // A label's key field is the field of the data-aware control it is the buddy of, unless
 // CrearLlavesInformacion gave it one: then the program knows the value as the key field and the
@@ -30,14 +33,14 @@ public:
     void setDataSet(DataSet *dataSet) { m_dataSet = dataSet; }
 
     // Label i, for i from 0 to `lastIndex` (and within `labels`), links to the program path
-    // paths[i]. Labels past the end of `paths`, or given an empty path, have no link; so
-    // have the labels linked before and not named now.
+    // paths[i]. Labels past the end of `paths`, or given an empty path or one outside the
+    // programs folder, have no link; so have the labels linked before and not named now.
     void AsignarEventosMouseDown(
         const QList<QLabel *> &labels, int lastIndex, const QVariantList &paths);
     // Gives `label` its key pair (see above).
     void CrearLlavesInformacion(const QString &key, const QString &secondKey, QLabel *label);
 
-    // The path `label` links to; empty when it has none.
+    // The program path `label` links to, as it was given; empty when it has none.
     QString programa(const QLabel *label) const;
     // The arguments a click on `label` passes now.
     QStringList argumentos(const QLabel *label) const;
