@@ -29,19 +29,6 @@ constexpr char16_t serverGuidNet[] = u"{266880E2-830E-4840-A303-4491B05283D1}";
 constexpr char16_t serverNameNet[] = u"VNmIcimpBD.VNmIcimp";
 constexpr char16_t publicKeyToken[] = u"5b1a90c4d27f3e88";
 
-// No window system draws a side longer than this; a larger form has no backing store, and
-// painting it crashes.
-constexpr int32_t largestSide = 32767;
-
-void checkSide(int32_t pixels, const QString &name)
-{
-    if (pixels < 0 || pixels > largestSide)
-        throw Exception(QStringLiteral("La %1 %2 no es válida para el formulario: debe estar entre 0 y %3 píxeles.")
-                            .arg(name)
-                            .arg(pixels)
-                            .arg(largestSide));
-}
-
 // Set from the first step of a load to the end of the unload. A load that fails halfway unloads
 // what it created before it returns.
 bool loaded = false;
@@ -260,11 +247,7 @@ void CambiarTamano(int32_t width, int32_t height)
 {
     if (!FrmNmIcimp || unloading)
         return;
-    guard([&] {
-        checkSide(width, QStringLiteral("anchura"));
-        checkSide(height, QStringLiteral("altura"));
-        FrmNmIcimp->CambiarTamano(width, height);
-    });
+    guard([&] { FrmNmIcimp->CambiarTamano(width, height); });
 }
 
 void CambiarTamanoW(const char16_t *width, const char16_t *height)
@@ -285,10 +268,7 @@ void CambiarAltura(int32_t height)
 {
     if (!FrmNmIcimp || unloading)
         return;
-    guard([&] {
-        checkSide(height, QStringLiteral("altura"));
-        FrmNmIcimp->CambiarAltura(height);
-    });
+    guard([&] { FrmNmIcimp->CambiarAltura(height); });
 }
 
 } // extern "C"

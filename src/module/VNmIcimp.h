@@ -90,8 +90,9 @@ void getServerNameNetW(const char16_t **result);
 void getServerPublicTW(const char16_t **result);
 
 /*
- * Resize of the maintenance form, in pixels, each side from 0 to 32767; a size outside that
- * range is reported and nothing changes. CambiarTamanoW takes the two numbers as text
+ * Resize of the maintenance form, in pixels, each side from 0 to 32767; the form takes every
+ * such size exactly (what does not fit is cut off). A size outside that range is reported and
+ * nothing changes. CambiarTamanoW takes the two numbers as text
  * (optional sign, decimal, or hexadecimal after "$" or "0x"); a text that is not an integer in
  * the 32-bit range is reported and nothing changes.
  */

@@ -114,6 +114,8 @@ private slots:
     void editingShowsTheEditArea();
     void theMenuNamesItsPreviewCommand();
     void theFormLooksTidy();
+    void theFormTakesEverySizeInRangeAndReportsAnyOther_data();
+    void theFormTakesEverySizeInRangeAndReportsAnyOther();
 };
 
 void TestFormaMaestro::initTestCase()
@@ -309,6 +311,73 @@ void TestFormaMaestro::theFormLooksTidy()
                                .arg(needed.width())
                                .arg(needed.height())));
     }
+}
+
+void TestFormaMaestro::theFormTakesEverySizeInRangeAndReportsAnyOther_data()
+{
+    QTest::addColumn<bool>("heightOnly");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("error");
+    const QSize none;
+    const QSize before(800, 600);
+    const QString outOfRange
+        = QStringLiteral(" no es válida para el formulario: debe estar entre 0 y 32767 píxeles.");
+
+    QTest::newRow("zero by zero is taken, below what the contents need")
+        << false << 0 << 0 << none << QSize(0, 0) << "";
+    QTest::newRow("the longest width is taken") << false << 32767 << 1 << none << QSize(32767, 1)
+                                                << "";
+    QTest::newRow("the longest height is taken") << false << 1 << 32767 << none << QSize(1, 32767)
+                                                 << "";
+    QTest::newRow("a width one past the longest is reported")
+        << false << 32768 << 600 << none << before << "La anchura 32768" + outOfRange;
+    QTest::newRow("a negative height is reported")
+        << false << 800 << -1 << none << before << "La altura -1" + outOfRange;
+    QTest::newRow("a height alone is taken with the width kept")
+        << true << 0 << 0 << none << QSize(800, 0) << "";
+    QTest::newRow("a height alone one past the longest is reported")
+        << true << 0 << 32768 << none << before << "La altura 32768" + outOfRange;
+    QTest::newRow("a size below a minimum set on the form is reported")
+        << false << 100 << 100 << QSize(300, 200) << before << "admite de 300 x 200 a ";
+    QTest::newRow("a height below a minimum set on the form is reported")
+        << true << 0 << 100 << QSize(300, 200) << before << "admite de 300 x 200 a ";
+}
+
+void TestFormaMaestro::theFormTakesEverySizeInRangeAndReportsAnyOther()
+{
+    QFETCH(bool, heightOnly);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QSize, minimum);
+    QFETCH(QString, error);
+    TestDatabase database(Backend::SQLite, Content::Demo);
+    logIn(database, 1);
+    RulesForm form;
+    form.CambiarTamano(800, 600);
+    form.show();
+    QCoreApplication::processEvents();
+    if (minimum.isValid())
+        form.setMinimumSize(minimum);
+
+    QString message;
+    try {
+        if (heightOnly)
+            form.CambiarAltura(height);
+        else
+            form.CambiarTamano(width, height);
+    } catch (const Exception &exception) {
+        message = exception.message();
+    }
+    QCoreApplication::processEvents();
+
+    QTEST(form.size(), "size");
+    if (error.isEmpty())
+        QCOMPARE(message, QString());
+    else
+        QVERIFY2(message.contains(error), qPrintable(message));
 }
 
 QTEST_MAIN(TestFormaMaestro)

@@ -322,9 +322,8 @@ void TestEntryBoundary::extremeSizesOfAShownFormDoNotCrash()
     m_module.resize(width, height);
     QCoreApplication::processEvents();
     if (taken) {
-        // The form may bound a taken size further (its layout's minimum, its own largest size).
-        QVERIFY(form->width() <= qMax(width, form->minimumWidth()));
-        QVERIFY(form->height() <= qMax(height, form->minimumHeight()));
+        // Taken as asked: the form neither clamps it nor holds to its layout's minimum.
+        QCOMPARE(form->size(), QSize(width, height));
     } else {
         QCOMPARE(form->size(), QSize(800, 600));
     }

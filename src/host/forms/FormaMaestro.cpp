@@ -33,8 +33,15 @@ namespace {
 
 const char *const companyParameter = "FRM_COD_EMPR";
 
-// Beyond any screen arrangement a host embeds into; a larger form cannot get a buffer to paint in.
-constexpr int maximumExtent = 8192;
+void checkSide(int pixels, const QString &name)
+{
+    if (pixels < 0 || pixels > TfrmFormaMaestro::largestSide)
+        throw Exception(QStringLiteral("La %1 %2 no es válida para el formulario: debe estar entre "
+                                       "0 y %3 píxeles.")
+                            .arg(name)
+                            .arg(pixels)
+                            .arg(TfrmFormaMaestro::largestSide));
+}
 
 QFrame *makePanel(QWidget *parent, const char *name, QFrame::Shape shape = QFrame::StyledPanel,
     QFrame::Shadow shadow = QFrame::Raised)
@@ -137,6 +144,8 @@ void TfrmFormaMaestro::buildLayout()
     auto *form = new QVBoxLayout(this);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(0);
+    // The host sizes the form, also below what its contents need, as it does when embedded.
+    form->setSizeConstraint(QLayout::SetNoConstraint);
 
     m_menuBar = new QMenuBar(this);
     m_menuBar->setObjectName(QStringLiteral("MMnFrm"));
@@ -306,12 +315,27 @@ QFrame *TfrmFormaMaestro::panel(const char *name) const
 
 void TfrmFormaMaestro::CambiarTamano(int width, int height)
 {
-    resize(std::clamp(width, 0, maximumExtent), std::clamp(height, 0, maximumExtent));
+    checkSide(width, QStringLiteral("anchura"));
+    checkSide(height, QStringLiteral("altura"));
+    const QSize asked(width, height);
+    const QSize before = size();
+    resize(asked);
+    if (size() == asked)
+        return;
+    resize(before);
+    throw Exception(QStringLiteral("El formulario no admite el tamaño de %1 x %2 píxeles: admite "
+                                   "de %3 x %4 a %5 x %6.")
+                        .arg(width)
+                        .arg(height)
+                        .arg(minimumWidth())
+                        .arg(minimumHeight())
+                        .arg(std::min(maximumWidth(), largestSide))
+                        .arg(std::min(maximumHeight(), largestSide)));
 }
 
 void TfrmFormaMaestro::CambiarAltura(int height)
 {
-    resize(width(), std::clamp(height, 0, maximumExtent));
+    CambiarTamano(width(), height);
 }
 
 void TfrmFormaMaestro::FormCreate(QObject *)

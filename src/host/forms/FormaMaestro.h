@@ -83,10 +83,15 @@ public:
     QString companyField() const { return m_companyField; }
     void setCompanyField(const QString &field) { m_companyField = field; }
 
-    // The embedded form takes the new size, in pixels, width first; each side is kept within
-    // 0..8192.
+    // The longest side the form takes, in pixels: the window systems' own limit.
+    static constexpr int largestSide = 32767;
+
+    // The embedded form takes the new size, in pixels, width first, each side from 0 to
+    // largestSide; the form sets no minimum of its own (what does not fit is cut off). A side
+    // outside that range, or a size the form cannot take (a minimum or maximum set on it),
+    // raises Exception and the size stays as it was.
     virtual void CambiarTamano(int width, int height);
-    // The embedded form takes the new height, in pixels (0..8192), and keeps its width.
+    // As CambiarTamano with the current width.
     virtual void CambiarAltura(int height);
 
     // The components that produce this form's listings (a data module, a report form): their
