@@ -4,8 +4,9 @@
 set -euo pipefail
 
 # fonts-liberation2: the faces of Arial's metrics the listing is printed with, whatever other
-# faces the machine has for that name.
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+# faces the machine has for that name. qt6-l10n-tools: lrelease, which compiles the Spanish
+# translation of Qt's own buttons and dialogs (Debian ships none for Qt 6).
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev
           libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev sqlite3 libpng-dev fonts-liberation2)
 case "${1:-run}" in
     test) packages+=(clang libclang-rt-14-dev postgresql poppler-utils libbenchmark-dev xvfb xauth) ;;

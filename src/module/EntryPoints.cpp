@@ -11,6 +11,7 @@
 #include "LoginIdentity.h"
 #include "ModalDialogs.h"
 #include "ParamTokenizer.h"
+#include "QtTexts.h"
 #include "RNmIcimp.h"
 #include "TextFunctions.h"
 #include "UNmIcimp.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 
 #include <new>
+#include <utility>
 
 namespace {
 constexpr char16_t serverGuid[] = u"{9C2F4225-0A4C-4C85-B328-5089C1E4ABF2}";
@@ -34,6 +36,10 @@ constexpr char16_t publicKeyToken[] = u"5b1a90c4d27f3e88";
 bool loaded = false;
 // Set from an unload called inside one of the module's dialogs until its objects are freed.
 bool unloading = false;
+
+// A host that has Qt's texts in no language of its own gets them in Spanish while the module is
+// loaded; the unload takes them out again, as they live in a library that may go with it.
+bool installedQtTexts = false;
 
 struct Login {
     QString protocol;
@@ -93,6 +99,7 @@ uintptr_t load(const Login &login)
                 "cargarlo de nuevo."));
         loaded = true;
         started = true;
+        installedQtTexts = installSpanishQtTexts();
 
         gStParSrv = login.server;
         gStParUsu = login.user;
@@ -151,6 +158,8 @@ void releaseObjects()
         release(DtmNmIcimp);
     });
     loginIdentity.forget();
+    if (std::exchange(installedQtTexts, false))
+        removeSpanishQtTexts();
     loaded = false;
     unloading = false;
 }

@@ -1,6 +1,7 @@
 #include "ListingPrint.h"
 #include "PngFile.h"
 #include "Password.h"
+#include "QtTexts.h"
 #include "ShellOptions.h"
 #include "ShellWindow.h"
 #include "Ugnnorma.h"
@@ -105,6 +106,8 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vardel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vardel"));
+    // The suite speaks Spanish: Qt's buttons and dialogs too, before any window exists.
+    installSpanishQtTexts();
     HostApplication *host = Application();
     host->setHeadless(headless || host->isHeadless());
     host->setTag(options.company);

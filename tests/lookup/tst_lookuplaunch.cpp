@@ -34,6 +34,8 @@ private slots:
     void theDialogIsLaidOutAsStored_data();
     void theDialogIsLaidOutAsStored();
     void theDialogKeepsItsStoredSettings();
+    void theLabelsReadInSpanish_data();
+    void theLabelsReadInSpanish();
     void theDialogRendersTidily();
     void theEmptyRunFollowsTheWhereScan_data();
     void theEmptyRunFollowsTheWhereScan();
@@ -82,6 +84,25 @@ void TestLookupLaunch::theDialogIsLaidOutAsStored()
     QVERIFY(widget);
     QCOMPARE(widget->geometry(), geometry);
     QCOMPARE(dialog.size(), QSize(721, 409));
+}
+
+void TestLookupLaunch::theLabelsReadInSpanish_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the field chooser's label") << "Label1" << QStringLiteral("Campo");
+    QTest::newRow("the search box's label, with its accent") << "Label2" << QStringLiteral("Búsqueda Incremental");
+    QTest::newRow("the value box's label, as the suite writes it") << "Label3" << QStringLiteral("Busqueda por Valor");
+}
+
+void TestLookupLaunch::theLabelsReadInSpanish()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    TCaptura dialog;
+    auto *label = dialog.findChild<QLabel *>(name);
+    QVERIFY(label);
+    QCOMPARE(label->text(), text);
 }
 
 void TestLookupLaunch::theDialogKeepsItsStoredSettings()

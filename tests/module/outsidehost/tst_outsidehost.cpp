@@ -8,10 +8,13 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -52,6 +55,7 @@ private slots:
     void theScreenShowsTheLoginCompanysConceptRules_data();
     void theScreenShowsTheLoginCompanysConceptRules();
     void aCompanyThatIsNoCodeIsRefusedAndTheCorrectedLoadWorks();
+    void qtButtonsReadInSpanishWhileTheModuleIsLoaded();
 
 private:
     uintptr_t load(bool wide, const QString &company, const QString &user);
@@ -230,6 +234,28 @@ void TestOutsideHost::aCompanyThatIsNoCodeIsRefusedAndTheCorrectedLoadWorks()
     QVERIFY(companies);
     QVERIFY2(companies->currentText().startsWith(QStringLiteral("2 - ")),
         qPrintable(companies->currentText()));
+}
+
+void TestOutsideHost::qtButtonsReadInSpanishWhileTheModuleIsLoaded()
+{
+    // This host has Qt's texts in no language of its own.
+    const auto cancelText = [] {
+        return QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text();
+    };
+    const QString hostsOwn = cancelText();
+    QVERIFY(load(true, QStringLiteral("1"), QStringLiteral("OPERADOR")) != 0);
+
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmar"), QStringLiteral("¿Desea guardar los cambios?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.show();
+    QStringList texts;
+    for (QMessageBox::StandardButton button : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+        texts.append(box.button(button)->text().remove(u'&'));
+    QCOMPARE(texts, QStringList({QStringLiteral("Sí"), QStringLiteral("No"), QStringLiteral("Cancelar")}));
+
+    // The texts live in the module's libraries: the unload takes them out with the module.
+    m_unload();
+    QCOMPARE(cancelText(), hostsOwn);
 }
 
 QTEST_MAIN(TestOutsideHost)
