@@ -4,6 +4,7 @@
 #include "MemoryProvider.h"
 #include "TColumn.h"
 #include "TDBGrid.h"
+#include "TDBEdit.h"
 #include "TDBGridModel.h"
 #include "TDataSource.h"
 #include "ViewActions.h"
@@ -89,6 +90,7 @@ private slots:
     void opensAndScrollsManyRowsComputingOnlyTheVisibleOnes();
     void gridAndDataSetMoveTogether();
     void refusedMoveKeepsTheGridOnTheDataSetsRow();
+    void aScrollShowsEachCauseOnce();
     void layoutChangeResetsTheRows();
     void withoutOwnColumnsShowsEveryField();
     void columnsShowTheirTitleWidthAndVisibility();
@@ -196,6 +198,41 @@ void TestDbGrid::refusedMoveKeepsTheGridOnTheDataSetsRow()
     QCOMPARE(rules.dataSet.currentRow(), 0);
     QCOMPARE(rules.dataSet.state(), DataSet::State::Edit);
     QCOMPARE(grid.currentIndex().row(), 0);
+}
+
+// A master read fails for some rows (a damaged page): every control showing the row raises
+// it, and the user reads it once per scroll that reaches such a row.
+void TestDbGrid::aScrollShowsEachCauseOnce()
+{
+    Rules rules;
+    const QString damaged = QStringLiteral("No se pudo leer el maestro de conceptos: la página 9 está dañada.");
+    rules.dataSet.setOnCalcFields([&](DataSet *set) {
+        if (set->fieldByName(QStringLiteral("cod_conc"))->asInteger() >= 2)
+            throw EDatabaseError(damaged);
+        set->fieldByName(QStringLiteral("DtfNmConcepto"))->setAsString(QStringLiteral("Concepto"));
+    });
+    QWidget form;
+    auto *grid = new TDBGrid(&form);
+    addRuleColumns(*grid);
+    grid->setDataSource(&rules.source);
+    for (const char *name : {"cod_conc", "DtfNmConcepto", "cod_cuen"}) {
+        auto *edit = new TDBEdit(&form);
+        edit->setDataSource(&rules.source);
+        edit->setDataField(QString::fromLatin1(name));
+    }
+    form.show();
+    grid->setFocus();
+    QCOMPARE(rules.errors, QStringList());
+
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(rules.dataSet.currentRow(), 1);
+    QCOMPARE(rules.errors, QStringList());
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(rules.dataSet.currentRow(), 2);
+    QCOMPARE(rules.errors, QStringList{damaged});
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(rules.dataSet.currentRow(), 3);
+    QCOMPARE(rules.errors, QStringList(2, damaged));
 }
 
 void TestDbGrid::layoutChangeResetsTheRows()

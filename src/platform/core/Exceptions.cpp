@@ -1,5 +1,10 @@
 #include "Exceptions.h"
 
+#include <QAbstractEventDispatcher>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QSet>
+
 #include <cstdio>
 
 Exception::Exception(QString message)
@@ -22,7 +27,49 @@ ErrorDisplay &currentDisplay()
     static ErrorDisplay display;
     return display;
 }
+
+// What the user action in progress has shown. Actions run in the user-interface thread only.
+struct ActionMessages {
+    int depth = 0;
+    int displaying = 0;
+    QSet<QString> shown;
+    QPointer<QAbstractEventDispatcher> watched;
+};
+
+ActionMessages &actionMessages()
+{
+    static ActionMessages messages;
+    return messages;
+}
+
+// The event loop waits for the user again: whatever comes next is a new action.
+void watchForTheUser(ActionMessages &messages)
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher || messages.watched == dispatcher)
+        return;
+    messages.watched = dispatcher;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [] {
+        ActionMessages &current = actionMessages();
+        if (current.displaying == 0)
+            current.shown.clear();
+    });
+}
 } // namespace
+
+UserAction::UserAction()
+{
+    ActionMessages &messages = actionMessages();
+    if (messages.depth++ == 0)
+        watchForTheUser(messages);
+}
+
+UserAction::~UserAction()
+{
+    ActionMessages &messages = actionMessages();
+    if (--messages.depth == 0)
+        messages.shown.clear();
+}
 
 void setErrorDisplay(ErrorDisplay display)
 {
@@ -31,6 +78,14 @@ void setErrorDisplay(ErrorDisplay display)
 
 void showError(const QString &message)
 {
+    ActionMessages &messages = actionMessages();
+    if (messages.depth > 0) {
+        if (messages.shown.contains(message))
+            return;
+        messages.shown.insert(message);
+    }
+    ++messages.displaying;
+    const auto shown = qScopeGuard([&messages] { --messages.displaying; });
     if (currentDisplay())
         currentDisplay()(message);
     else

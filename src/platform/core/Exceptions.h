@@ -55,10 +55,24 @@ void showError(const QString &message);
 // Shows the exception held by `error` through the error display (nothing for EAbort).
 void handleException(std::exception_ptr error);
 
-// Runs an event handler's body; an exception escaping it is shown, never propagated into Qt.
-// Returns false when the body raised.
+// One user action (an opening, a scroll, a calculation pass), while an object lives: within it
+// a message already shown is not shown again, however many rows or controls raise the same
+// error. Actions nest and the outermost one counts. Control going back to the user within it
+// (a dialog's own loop waiting for input) starts afresh, since what the user does there is an
+// action of its own; waiting on a message being shown does not.
+class UserAction {
+public:
+    UserAction();
+    ~UserAction();
+    UserAction(const UserAction &) = delete;
+    UserAction &operator=(const UserAction &) = delete;
+};
+
+// Runs an event handler's body as a user action; an exception escaping it is shown, never
+// propagated into Qt. Returns false when the body raised.
 template <class Body> bool guard(Body &&body)
 {
+    UserAction action;
     try {
         body();
         return true;
