@@ -3,6 +3,7 @@
 #include "DemoData.h"
 #include "Exceptions.h"
 #include "Schema.h"
+#include "TextFunctions.h"
 #include "Ugnnorma.h"
 
 #include <QAtomicInt>
@@ -16,11 +17,28 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int busyTimeoutMilliseconds = 5000;
 constexpr int connectTimeoutSeconds = 5;
 constexpr qsizetype statementCacheSize = 256;
+// Paths quoted in messages are cut longer than other input: a real one stays whole.
+constexpr qsizetype quotedPathLength = 200;
+
+QString quotedPath(const QString &path)
+{
+    return cutForMessage(QDir::toNativeSeparators(path), quotedPathLength);
+}
+
+// As this process may write, its effective rights and capabilities counted: a folder on a
+// read-only mount, or without write permission for a user without the right to override it.
+bool folderIsWritable(const QString &folder)
+{
+    return faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
 
 QString newConnectionName()
 {
@@ -98,22 +116,23 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings &settings, Ini
 {
     const QString protocol = settings.protocol.trimmed().toLower();
     if (protocol.isEmpty() || protocol == QLatin1String("sqlite")) {
-        const QString file = QDir::toNativeSeparators(settings.server);
         std::unique_ptr<Database> database(new Database(SqlDialect(SqlBackend::SQLite), newConnectionName(),
-                                                        QStringLiteral("el archivo \"%1\"").arg(file)));
+                                                        QStringLiteral("el archivo \"%1\"").arg(quotedPath(settings.server))));
         database->openSqlite(settings, initialData);
         return database;
     }
     if (protocol == QLatin1String("postgresql") || protocol == QLatin1String("postgres")) {
         std::unique_ptr<Database> database(new Database(
             SqlDialect(SqlBackend::PostgreSQL), newConnectionName(),
-            QStringLiteral("la base de datos \"%1\" del servidor \"%2\"").arg(settings.database, settings.server)));
+            QStringLiteral("la base de datos \"%1\" del servidor \"%2\"")
+                .arg(cutForMessage(settings.database), cutForMessage(settings.server))));
         database->openPostgres(settings);
         database->createMissingTables(initialData);
         return database;
     }
     throw EDatabaseError(
-        QStringLiteral("El protocolo de base de datos \"%1\" no se conoce; use sqlite o postgresql.").arg(settings.protocol));
+        QStringLiteral("El protocolo de base de datos \"%1\" no se conoce; use sqlite o postgresql.")
+            .arg(cutForMessage(settings.protocol)));
 }
 
 void Database::openSqlite(const ConnectionSettings &settings, InitialData initialData)
@@ -132,10 +151,18 @@ void Database::openSqlite(const ConnectionSettings &settings, InitialData initia
     bool created = false;
     if (info.isDir())
         throw EDatabaseError(QStringLiteral("No se puede abrir %1: es una carpeta.").arg(m_description));
+    // The engine writes beside the file (its -wal and -shm files) even to read it: without
+    // this it would call the file damaged.
+    if (info.absoluteDir().exists() && !folderIsWritable(info.absolutePath()))
+        throw EDatabaseError(QStringLiteral("No se puede %1 %2: la carpeta \"%3\" es de solo lectura, y la base de "
+                                            "datos necesita escribir en ella (sus cambios y sus archivos de trabajo "
+                                            "-wal y -shm). Use una carpeta con permiso de escritura.")
+                                 .arg(info.exists() ? QStringLiteral("abrir") : QStringLiteral("crear"), m_description,
+                                      quotedPath(info.absolutePath())));
     if (!info.exists()) {
         if (!info.absoluteDir().exists())
             throw EDatabaseError(QStringLiteral("No se puede crear %1: la carpeta \"%2\" no existe.")
-                                     .arg(m_description, QDir::toNativeSeparators(info.absolutePath())));
+                                     .arg(m_description, quotedPath(info.absolutePath())));
         // Created here, not by SQLite, so that it is readable only by its owner from the start.
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
@@ -185,7 +212,8 @@ void Database::openSqlite(const ConnectionSettings &settings, InitialData initia
 void Database::openPostgres(const ConnectionSettings &settings)
 {
     if (settings.database.trimmed().isEmpty())
-        throw EDatabaseError(QStringLiteral("No se indicó la base de datos PostgreSQL del servidor \"%1\".").arg(settings.server));
+        throw EDatabaseError(QStringLiteral("No se indicó la base de datos PostgreSQL del servidor \"%1\".")
+                                 .arg(cutForMessage(settings.server)));
     const HostAndPort where = splitServer(settings.server);
     QSqlDatabase connection = QSqlDatabase::addDatabase(m_dialect.driverName(), m_connectionName);
     connection.setHostName(where.host);

@@ -12,6 +12,9 @@ private slots:
     void refusedTexts_data();
     void refusedTexts();
     void errorNamesTheText();
+    void errorCutsALongText();
+    void cutForMessageKeepsAReadableStart_data();
+    void cutForMessageKeepsAReadableStart();
     void trimRemovesBlanksAndControlsOnly_data();
     void trimRemovesBlanksAndControlsOnly();
     void upperCaseTouchesAsciiLettersOnly();
@@ -78,6 +81,45 @@ void TestConversions::errorNamesTheText()
     } catch (const EConvertError &error) {
         QCOMPARE(error.message(), QStringLiteral("'12a' is not a valid integer value"));
     }
+}
+
+void TestConversions::errorCutsALongText()
+{
+    const QString megabyte(1024 * 1024, u'9');
+    try {
+        StrToInt(megabyte);
+        QFAIL("no error raised");
+    } catch (const EConvertError &error) {
+        QCOMPARE(error.message(), QStringLiteral("'%1…' is not a valid integer value").arg(megabyte.left(60)));
+    }
+}
+
+void TestConversions::cutForMessageKeepsAReadableStart_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<QString>("cut");
+    const QString sixty(60, u'a');
+    QTest::newRow("an empty text stays empty") << QString() << 60 << QString();
+    QTest::newRow("a short text comes back whole") << "800px" << 60 << "800px";
+    QTest::newRow("a text of exactly the length comes back whole") << sixty << 60 << sixty;
+    QTest::newRow("one character more is cut and marked") << sixty + u'b' << 60 << sixty + u'…';
+    QTest::newRow("a megabyte keeps its first characters") << QString(1024 * 1024, u'x') << 60
+                                                           << QString(60, u'x') + u'…';
+    QTest::newRow("a character pair at the cut is left out whole")
+        << QString(59, u'a') + QStringLiteral("\U0001F600tail") << 60 << QString(59, u'a') + u'…';
+    QTest::newRow("a character pair before the cut is kept")
+        << QString(58, u'a') + QStringLiteral("\U0001F600tail") << 60
+        << QString(58, u'a') + QStringLiteral("\U0001F600…");
+    QTest::newRow("another length") << "ochocientos" << 4 << "ocho…";
+}
+
+void TestConversions::cutForMessageKeepsAReadableStart()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maximum);
+    QFETCH(QString, cut);
+    QCOMPARE(cutForMessage(text, maximum), cut);
 }
 
 void TestConversions::trimRemovesBlanksAndControlsOnly_data()

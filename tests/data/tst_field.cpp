@@ -117,6 +117,15 @@ void TestField::refusesTextThatIsNoNumber_data()
     QTest::newRow("decimals for an integer") << int(FieldType::Integer) << "1.5" << "'1.5' is not a valid integer value";
     QTest::newRow("words for a float") << int(FieldType::Float) << "doce" << "'doce' is not a valid floating point value";
     QTest::newRow("words for a date") << int(FieldType::DateTime) << "ayer" << "'ayer' is not a valid date and time";
+    // What the user typed is quoted up to a readable length.
+    const QString megabyte(1024 * 1024, u'9');
+    const QString quoted = megabyte.left(60) + u'…';
+    QTest::newRow("a megabyte of digits for an integer is quoted cut")
+        << int(FieldType::Integer) << megabyte << QStringLiteral("'%1' is not a valid integer value").arg(quoted);
+    QTest::newRow("a megabyte of digits and a letter for a float is quoted cut")
+        << int(FieldType::Float) << megabyte + u'x' << QStringLiteral("'%1' is not a valid floating point value").arg(quoted);
+    QTest::newRow("a megabyte for a date is quoted cut")
+        << int(FieldType::DateTime) << megabyte << QStringLiteral("'%1' is not a valid date and time").arg(quoted);
 }
 
 void TestField::refusesTextThatIsNoNumber()

@@ -9,16 +9,23 @@
 
 #include "RuleSession.h"
 
+#include "Database.h"
+#include "FileModes.h"
 #include "TestDatabase.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/mount.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace Reliability;
 
@@ -136,6 +143,81 @@ QByteArray digestOf(const QString &path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
+// The shell opening the screen on the SQLite `file` and saving it as a picture in `home`, its
+// home folder for the run.
+void startScreenshot(QProcess &vardel, const QString &shell, const QString &file, const QString &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), home);
+    vardel.setProcessEnvironment(environment);
+    vardel.start(shell, {QStringLiteral("--db"), QStringLiteral("sqlite:") + file, QStringLiteral("--screenshot"),
+                         home + QStringLiteral("/pantalla.png")});
+}
+
+// How a folder is made one this process cannot write, as root too.
+enum class Unwritable { ByItsMode, ByAReadOnlyMount };
+
+// While it lives, `folder` cannot be written by this thread: by its mode, obeyed even by the
+// superuser, or by a read-only bind mount of the folder onto itself.
+class UnwritableFolder {
+public:
+    UnwritableFolder(const QString &folder, Unwritable how)
+        : m_folder(QFile::encodeName(folder))
+    {
+        if (how == Unwritable::ByItsMode) {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            m_modes = std::make_unique<VardelTest::FileModesEnforced>();
+            if (!m_modes->isValid())
+                m_error = m_modes->errorString();
+            return;
+        }
+        if (mount(m_folder.constData(), m_folder.constData(), nullptr, MS_BIND, nullptr) != 0) {
+            m_error = QStringLiteral("bind mount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        m_mounted = true;
+        if (mount(nullptr, m_folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            m_error = QStringLiteral("read-only remount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    ~UnwritableFolder()
+    {
+        m_modes.reset();
+        if (m_mounted)
+            umount2(m_folder.constData(), MNT_DETACH);
+        QFile::setPermissions(QFile::decodeName(m_folder),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    UnwritableFolder(const UnwritableFolder &) = delete;
+    UnwritableFolder &operator=(const UnwritableFolder &) = delete;
+
+    QString errorString() const { return m_error; }
+    // Mounting needs a right the process may not have; then the case cannot be made here.
+    bool mountRefused() const { return !m_mounted && !m_error.isEmpty(); }
+
+private:
+    QByteArray m_folder;
+    std::unique_ptr<VardelTest::FileModesEnforced> m_modes;
+    bool m_mounted = false;
+    QString m_error;
+};
+
+// The page the table's rows start on (its root page), counted from 1, and the page size.
+QPair<int, int> rootPageOf(const QString &file, const QString &table)
+{
+    const std::unique_ptr<Database> database
+        = Database::open(ConnectionSettings{QStringLiteral("sqlite"), file, {}, {}, {}}, InitialData::None);
+    QSqlQuery query(database->connection());
+    query.prepare(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    query.addBindValue(table);
+    if (!query.exec() || !query.next())
+        return {-1, -1};
+    const int page = query.value(0).toInt();
+    if (!query.exec(QStringLiteral("PRAGMA page_size")) || !query.next())
+        return {-1, -1};
+    return {page, query.value(0).toInt()};
+}
+
 // The typed values of the rule being inserted or edited, in field order.
 QVariantList typedValues(DataSet &rules)
 {
@@ -146,6 +228,8 @@ QVariantList typedValues(DataSet &rules)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Unwritable)
 
 class TestFaults : public QObject {
     Q_OBJECT
@@ -160,6 +244,9 @@ private slots:
     void aFailedApplyWritesNothing();
     void aFileThatIsNoDatabaseOfTheModuleIsRefusedAtLoadAndLeftUntouched_data();
     void aFileThatIsNoDatabaseOfTheModuleIsRefusedAtLoadAndLeftUntouched();
+    void aFolderThatCannotBeWrittenIsReportedAsReadOnly_data();
+    void aFolderThatCannotBeWrittenIsReportedAsReadOnly();
+    void aDamagedMasterPageIsReportedOnceAtOpening();
 };
 
 void TestFaults::aStoppedServerRefusesThePostAndTheSamePostSucceedsWhenBack_data()
@@ -354,12 +441,7 @@ void TestFaults::aFileThatIsNoDatabaseOfTheModuleIsRefusedAtLoadAndLeftUntouched
     const QDateTime modified = info.lastModified();
 
     QProcess vardel;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("HOME"), folder.path());
-    vardel.setProcessEnvironment(environment);
-    vardel.start(shell, {QStringLiteral("--db"), QStringLiteral("sqlite:") + file, QStringLiteral("--screenshot"),
-                         folder.filePath(QStringLiteral("pantalla.png"))});
+    startScreenshot(vardel, shell, file, folder.path());
     QVERIFY(vardel.waitForFinished(60000));
     const QString errorText = QString::fromLocal8Bit(vardel.readAllStandardError());
 
@@ -370,6 +452,76 @@ void TestFaults::aFileThatIsNoDatabaseOfTheModuleIsRefusedAtLoadAndLeftUntouched
     QCOMPARE(QFileInfo(file).lastModified(), modified);
     QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
     QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+}
+
+void TestFaults::aFolderThatCannotBeWrittenIsReportedAsReadOnly_data()
+{
+    QTest::addColumn<Unwritable>("how");
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("an existing database in a folder without write permission") << Unwritable::ByItsMode << true;
+    QTest::newRow("a new database in a folder without write permission") << Unwritable::ByItsMode << false;
+    QTest::newRow("an existing database on a read-only mount") << Unwritable::ByAReadOnlyMount << true;
+    QTest::newRow("a new database on a read-only mount") << Unwritable::ByAReadOnlyMount << false;
+}
+
+void TestFaults::aFolderThatCannotBeWrittenIsReportedAsReadOnly()
+{
+    QFETCH(Unwritable, how);
+    QFETCH(bool, existing);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = root.filePath(QStringLiteral("solo-lectura"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/vardel.sqlite");
+    const ConnectionSettings settings{QStringLiteral("sqlite"), file, {}, {}, {}};
+    if (existing)
+        Database::open(settings).reset();
+    const QStringList before = QDir(folder).entryList(QDir::Files);
+    const QByteArray digest = digestOf(file);
+
+    QString refusal;
+    {
+        UnwritableFolder unwritable(folder, how);
+        if (unwritable.mountRefused() && !isRoot())
+            QSKIP(qPrintable(QStringLiteral("a read-only mount needs the superuser: %1").arg(unwritable.errorString())));
+        QVERIFY2(unwritable.errorString().isEmpty(), qPrintable(unwritable.errorString()));
+        refusal = errorOf([&] { Database::open(settings); });
+    }
+
+    QVERIFY2(refusal.contains(QStringLiteral("la carpeta \"%1\" es de solo lectura").arg(folder)), qPrintable(refusal));
+    QVERIFY2(refusal.contains(QStringLiteral("vardel.sqlite")), qPrintable(refusal));
+    QVERIFY2(!refusal.contains(QStringLiteral("dañado")), qPrintable(refusal));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), before);
+    QCOMPARE(digestOf(file), digest);
+}
+
+// Every control bound to the rules, and every row, reads the damaged master again during the
+// opening; the user is told once.
+void TestFaults::aDamagedMasterPageIsReportedOnceAtOpening()
+{
+    const QString shell = qEnvironmentVariable("VARDEL_BIN_DIR") + QStringLiteral("/vardel");
+    QVERIFY2(QFile::exists(shell), "the shell is built with the tests");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("dañada.sqlite"));
+    Database::open(ConnectionSettings{QStringLiteral("sqlite"), file, {}, {}, {}}).reset();
+    const auto [page, pageSize] = rootPageOf(file, QStringLiteral("NM_GACON"));
+    QVERIFY(page > 1);
+    {
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        QVERIFY(damaged.seek(qint64(page - 1) * pageSize));
+        QCOMPARE(damaged.write(QByteArray(pageSize, '\xFF')), qint64(pageSize));
+    }
+
+    QProcess vardel;
+    startScreenshot(vardel, shell, file, folder.path());
+    QVERIFY(vardel.waitForFinished(60000));
+    const QString errorText = QString::fromLocal8Bit(vardel.readAllStandardError());
+
+    QCOMPARE(errorText.count(QStringLiteral("database disk image is malformed")), 1);
+    QVERIFY2(errorText.contains(QStringLiteral("NM_GACON")), qPrintable(errorText));
+    QVERIFY2(errorText.contains(QStringLiteral("dañada.sqlite")), qPrintable(errorText));
 }
 
 QTEST_MAIN(TestFaults)

@@ -40,6 +40,8 @@ ConnectionSettings sqliteFile(const QString &path)
 
 } // namespace
 
+Q_DECLARE_METATYPE(ConnectionSettings)
+
 class TestDatabaseOpening : public QObject {
     Q_OBJECT
 private slots:
@@ -55,6 +57,8 @@ private slots:
     void aNameThatIsNoValidTextOpensNoFile();
     void anUnreachableServerIsNamedWithoutThePassword();
     void anUnknownProtocolIsRefused();
+    void outsideInputIsQuotedCutToAReadableLength_data();
+    void outsideInputIsQuotedCutToAReadableLength();
     void aColumnNameMeansOneTypeInEveryTable();
 };
 
@@ -195,6 +199,32 @@ void TestDatabaseOpening::anUnknownProtocolIsRefused()
 {
     const QString message = errorOf([] { VNmIcimpDmr server({QStringLiteral("oracle"), {}, {}, {}, {}}); });
     QVERIFY2(message.contains(QLatin1String("oracle")), qPrintable(message));
+}
+
+void TestDatabaseOpening::outsideInputIsQuotedCutToAReadableLength_data()
+{
+    QTest::addColumn<ConnectionSettings>("settings");
+    QTest::addColumn<QString>("quoted");
+    const QString megabyte(1024 * 1024, u'x');
+    const QString longFolder = QStringLiteral("/no-existe/") + QString(300, u'c');
+    QTest::newRow("a megabyte protocol")
+        << ConnectionSettings{megabyte, {}, {}, {}, {}} << QString(60, u'x') + u'…';
+    QTest::newRow("a megabyte server without a database")
+        << ConnectionSettings{QStringLiteral("postgresql"), megabyte, {}, {}, {}} << QString(60, u'x') + u'…';
+    QTest::newRow("a file in a folder of a long name that does not exist")
+        << ConnectionSettings{QStringLiteral("sqlite"), longFolder + QStringLiteral("/vardel.sqlite"), {}, {}, {}}
+        << longFolder.left(200) + u'…';
+    QTest::newRow("a short protocol stays whole")
+        << ConnectionSettings{QStringLiteral("oracle"), {}, {}, {}, {}} << QStringLiteral("\"oracle\"");
+}
+
+void TestDatabaseOpening::outsideInputIsQuotedCutToAReadableLength()
+{
+    QFETCH(ConnectionSettings, settings);
+    QFETCH(QString, quoted);
+    const QString message = errorOf([&] { Database::open(settings); });
+    QVERIFY2(message.contains(quoted), qPrintable(message.left(400)));
+    QVERIFY2(message.size() < 600, qPrintable(QString::number(message.size())));
 }
 
 void TestDatabaseOpening::aColumnNameMeansOneTypeInEveryTable()

@@ -1,6 +1,7 @@
 #include "Conversions.h"
 
 #include "Exceptions.h"
+#include "TextFunctions.h"
 
 #include <cstdint>
 
@@ -56,5 +57,5 @@ int StrToInt(const QString &text)
 {
     if (const std::optional<int> value = TryStrToInt(text))
         return *value;
-    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(cutForMessage(text)));
 }

@@ -32,3 +32,13 @@ QString UpperCaseAscii(QStringView text)
     }
     return result;
 }
+
+QString cutForMessage(QStringView text, qsizetype maximum)
+{
+    if (text.size() <= maximum)
+        return text.toString();
+    qsizetype length = qMax<qsizetype>(maximum, 0);
+    if (length > 0 && text[length - 1].isHighSurrogate())
+        --length;
+    return text.first(length).toString() + u'…';
+}

@@ -10,3 +10,8 @@ QStringView TrimView(QStringView text);
 
 // Upper case of the letters a to z only; every other character is left as it is.
 QString UpperCaseAscii(QStringView text);
+
+// Outside input quoted in a message, cut to a readable length: at most `maximum` characters
+// (a character pair of UTF-16 is never split), followed by "…" when it was longer. Text
+// within the length comes back whole.
+QString cutForMessage(QStringView text, qsizetype maximum = 60);

@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "DataSet.h"
 #include "Exceptions.h"
+#include "TextFunctions.h"
 #include "ValueText.h"
 
 #include <limits>
@@ -28,7 +29,7 @@ QString typeName(const QVariant &value)
 
 [[noreturn]] void notAnInteger(const QString &text)
 {
-    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(cutForMessage(text)));
 }
 
 bool isNumeric(const QVariant &value)
@@ -218,7 +219,7 @@ QVariant Field::toStorage(const QVariant &value, bool checkText) const
         if (isText) {
             const std::optional<double> parsed = ValueText::parseFloat(value.toString());
             if (!parsed)
-                throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(value.toString()));
+                throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(cutForMessage(value.toString())));
             return *parsed;
         }
         if (isNumeric(value))
@@ -257,7 +258,7 @@ QVariant Field::toStorage(const QVariant &value, bool checkText) const
         if (isText) {
             const std::optional<QDateTime> parsed = ValueText::parseDateTime(value.toString());
             if (!parsed)
-                throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(value.toString()));
+                throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(cutForMessage(value.toString())));
             return *parsed;
         }
         if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)
@@ -378,7 +379,7 @@ double Field::asFloat() const
     case FieldType::String: {
         const std::optional<double> parsed = ValueText::parseFloat(current.toString());
         if (!parsed)
-            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(current.toString()));
+            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(cutForMessage(current.toString())));
         return *parsed;
     }
     case FieldType::DateTime:
@@ -405,7 +406,7 @@ QDateTime Field::asDateTime() const
     case FieldType::String: {
         const std::optional<QDateTime> parsed = ValueText::parseDateTime(current.toString());
         if (!parsed)
-            throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(current.toString()));
+            throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(cutForMessage(current.toString())));
         return *parsed;
     }
     case FieldType::Float:
