@@ -147,8 +147,10 @@ QString codeText(const Field *field)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-void refuse(const QString &message)
+// The user is taken to the field to correct before reading why.
+[[noreturn]] void refuse(Field *atFault, const QString &message)
 {
+    atFault->focusControl();
     throw Exception(message);
 }
 
@@ -339,23 +341,23 @@ void TDtmNmIcimp::QryNmIcimpBeforePost(DataSet *dataSet)
     rule.letter->setAsString(gStTipoConc);
 
     if (!found(QryNmIcgco, { company, rule.expense->asInteger() }))
-        refuse(expenseMissing);
+        refuse(rule.expense, expenseMissing);
     if (!found(QryNmIccco, { company, codeText(rule.account) }))
-        refuse(accountMissing);
+        refuse(rule.account, accountMissing);
     // An empty counter-account is looked up as the empty code, like any other.
     if (!found(QryNmIccco, { company, codeText(rule.counterAccount) }))
-        refuse(counterAccountMissing);
+        refuse(rule.counterAccount, counterAccountMissing);
 
     const int item = rule.item->asInteger();
     if (gStTipoConc == u"C") {
         if (!found(QryNmConce, { company, item }))
-            refuse(conceptMissing);
+            refuse(rule.item, conceptMissing);
     } else if (gStTipoConc == u"A") {
         if (!found(QryNmBepro, { company, item, QStringLiteral("A") }))
-            refuse(parafiscalMissing);
+            refuse(rule.item, parafiscalMissing);
     } else if (gStTipoConc == u"P") {
         if (!found(QryNmBepro, { company, item, QStringLiteral("P") }))
-            refuse(provisionMissing);
+            refuse(rule.item, provisionMissing);
     }
 
     if (dataSet->state() == DataSet::State::Insert) {
@@ -411,7 +413,7 @@ void TDtmNmIcimp::checkExpenseRule(int company, Counting counting)
     }
     general->open();
     if (general->recordCount() > 0)
-        refuse(message);
+        refuse(rule.expense, message);
 }
 
 void TDtmNmIcimp::checkDuplicate(int company)
@@ -427,7 +429,7 @@ void TDtmNmIcimp::checkDuplicate(int company)
     params.byName(QStringLiteral("P_TIP_CONC")).setAsString(rule.letter->asString());
     general->open();
     if (general->recordCount() > 0)
-        refuse(duplicateRule);
+        refuse(rule.expense, duplicateRule);
 }
 
 void TDtmNmIcimp::QryNmIcimpCalcFields(DataSet *dataSet)

@@ -10,6 +10,7 @@
 #include "RNmIcimp.h"
 #include "SDCOMConnection.h"
 #include "TColumn.h"
+#include "TDBEdit.h"
 #include "TDataSource.h"
 #include "TVInfoAyuda.h"
 #include "TVNavegador.h"
@@ -26,6 +27,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QToolButton>
+
+#include <utility>
 
 TFrmNmIcimp *FrmNmIcimp = nullptr;
 
@@ -115,6 +118,8 @@ TFrmNmIcimp::TFrmNmIcimp(QObject *owner)
     applyInheritedSettings();
     bindStoredReferences();
     bindInheritedHandlers();
+    // After the base form's own reaction, which shows the edit area.
+    connect(dtsFrm(), &TDataSource::stateChanged, this, [this] { mainStateChanged(); });
     FormCreate(this);
 }
 
@@ -188,6 +193,27 @@ void TFrmNmIcimp::bindInheritedHandlers()
     connect(Imprimir3(), SIGNAL(triggered()), this, SLOT(BtnReporteClick()));
     connect(PrepararPgina1(), SIGNAL(triggered()), this, SLOT(BtnReporteClick()));
     connect(Imprimir1(), SIGNAL(triggered()), this, SLOT(BtnReporteClick()));
+}
+
+void TFrmNmIcimp::mainStateChanged()
+{
+    const DataSet::State previous = std::exchange(m_mainState, dtsFrm()->state());
+    if (m_mainState != DataSet::State::Insert || previous == DataSet::State::Insert)
+        return;
+    if (TDBEdit *code = codeEditOfActiveTab())
+        code->setFocus(Qt::OtherFocusReason);
+}
+
+TDBEdit *TFrmNmIcimp::codeEditOfActiveTab() const
+{
+    QWidget *page = m_ui->PgCtrlTipo->currentWidget();
+    if (!page)
+        return nullptr;
+    const auto edits = page->findChildren<TDBEdit *>();
+    for (TDBEdit *edit : edits)
+        if (edit->dataField() == u"cod_conc")
+            return edit;
+    return nullptr;
 }
 
 QString TFrmNmIcimp::CodiUsua() const

@@ -12,6 +12,7 @@ class TFrmNmIcimp;
 }
 
 class QLabel;
+class TDBEdit;
 class TPageControl;
 class TVInfoAyuda;
 class TVPField;
@@ -22,6 +23,8 @@ class TVPField;
 // (expense, account, counter-account, remarks), the page control PgCtrlTipo with one tab per
 // item type (payroll concept C, parafiscal A, provision P, other O) and the hidden group
 // GrpBoxConcepto. The inherited components take the settings of this screen at construction.
+//
+// Starting a new rule puts the cursor in the item code of the active tab.
 //
 // Every component is found under its stored name (findChild). The record-rules data module
 // (DtmNmIcimp) and the report data module (DtmReporte) must exist before the form is built:
@@ -101,12 +104,15 @@ private:
     void bindStoredReferences();
     void bindInheritedHandlers();
     void runLookup(TVPField *button, const QStringList &statement);
+    void mainStateChanged();
+    TDBEdit *codeEditOfActiveTab() const;
 
     std::unique_ptr<Ui::TFrmNmIcimp> m_ui;
     Bookmark CurrentRecC;
     Bookmark CurrentRecA;
     Bookmark CurrentRecP;
     Bookmark CurrentRecO;
+    DataSet::State m_mainState = DataSet::State::Inactive;
 };
 
 // Set while the form exists (see the module's load and unload entry points).

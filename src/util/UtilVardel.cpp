@@ -1,5 +1,6 @@
 #include "UtilVardel.h"
 
+#include "CodePage.h"
 #include "Exceptions.h"
 #include "TColumn.h"
 #include "TDBCheckBox.h"
@@ -171,6 +172,9 @@ void EnterComoTab(QObject *sender, QChar &key)
         focusNextControl(form);
         return;
     }
-    if (key >= QChar(u'a') && key <= QChar(u'z'))
-        key = QChar(key.unicode() - u'a' + u'A');
+    // Every letter with a capital of its own in the code page, ñ and á as much as a; ß (no
+    // single capital) and µ (whose capital is Greek) stay as typed.
+    const QChar capital = key.toUpper();
+    if (capital != key && CodePage::isWindows1252(key) && CodePage::isWindows1252(capital))
+        key = capital;
 }

@@ -34,7 +34,8 @@ void MarcarColumnas(bool editable, const QStringList &names, TDBGrid *grid);
 
 // A form's key-press routine. Enter in a TDBGrid selects the next column, wrapping to the
 // first, and the grid still receives the key; Enter anywhere else becomes QChar() and moves
-// the focus to the next control in tab order. Any other key a..z becomes its capital; every
-// other character (ñ, á among them) stays. `sender` must be a form: a window, or a widget
-// derived from the suite's base form; anything else raises EConvertError.
+// the focus to the next control in tab order. Any other key that is a lower-case letter of
+// Windows-1252 becomes its capital when the code page has it (ñ gives Ñ, ÿ gives Ÿ); every
+// other character stays (ß, µ, digits). `sender` must be a form: a window, or a widget derived
+// from the suite's base form; anything else raises EConvertError.
 void EnterComoTab(QObject *sender, QChar &key);

@@ -205,7 +205,7 @@ void TestMaintenanceForm::enterWalksTheFieldsAndLettersArriveUpperCased()
     QTest::sendKeyEvent(QTest::Click, remark, Qt::Key_unknown, QStringLiteral("ñ"), Qt::NoModifier);
     QTest::keyClick(remark, Qt::Key_O);
     QCOMPARE(session.rules().state(), DataSet::State::Edit);
-    QCOMPARE(session.field("obs_erva")->asString().trimmed(), QStringLiteral("NOTA AñO"));
+    QCOMPARE(session.field("obs_erva")->asString().trimmed(), QStringLiteral("NOTA AÑO"));
 }
 
 void TestMaintenanceForm::thirdPartyGroupIsNeverShown()

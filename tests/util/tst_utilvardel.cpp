@@ -414,8 +414,20 @@ void TestUtilVardel::lettersAreCapitalised_data()
     QTest::newRow("a becomes A") << QChar(u'a') << QChar(u'A');
     QTest::newRow("z becomes Z") << QChar(u'z') << QChar(u'Z');
     QTest::newRow("A stays") << QChar(u'A') << QChar(u'A');
-    QTest::newRow("ñ stays") << QChar(u'ñ') << QChar(u'ñ');
-    QTest::newRow("á stays") << QChar(u'á') << QChar(u'á');
+    QTest::newRow("ñ becomes Ñ") << QChar(u'ñ') << QChar(u'Ñ');
+    QTest::newRow("á becomes Á") << QChar(u'á') << QChar(u'Á');
+    QTest::newRow("ü becomes Ü") << QChar(u'ü') << QChar(u'Ü');
+    QTest::newRow("þ becomes Þ") << QChar(u'þ') << QChar(u'Þ');
+    QTest::newRow("ÿ becomes Ÿ, which the code page has apart") << QChar(u'ÿ') << QChar(u'Ÿ');
+    QTest::newRow("š becomes Š") << QChar(u'š') << QChar(u'Š');
+    QTest::newRow("œ becomes Œ") << QChar(u'œ') << QChar(u'Œ');
+    QTest::newRow("ž becomes Ž") << QChar(u'ž') << QChar(u'Ž');
+    QTest::newRow("Ñ stays") << QChar(u'Ñ') << QChar(u'Ñ');
+    QTest::newRow("ß has no single capital and stays") << QChar(u'ß') << QChar(u'ß');
+    QTest::newRow("µ stays: its capital is not in the code page") << QChar(u'µ') << QChar(u'µ');
+    QTest::newRow("ª has no case and stays") << QChar(u'ª') << QChar(u'ª');
+    QTest::newRow("÷ is no letter and stays") << QChar(u'÷') << QChar(u'÷');
+    QTest::newRow("ą is outside the code page and stays") << QChar(u'ą') << QChar(u'ą');
     QTest::newRow("a digit stays") << QChar(u'7') << QChar(u'7');
     QTest::newRow("a tab stays") << QChar(u'\t') << QChar(u'\t');
 }

@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QRadioButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -113,6 +114,10 @@ private slots:
     void radioGroupWritesTheStoredValueOfTheChosenItem();
     void radioGroupLaysItemsOutInColumns();
     void readOnlyRadioGroupKeepsTheField();
+    void readOnlyRadioGroupTakesNoFocus_data();
+    void readOnlyRadioGroupTakesNoFocus();
+    void aFieldAskingForTheFocusGetsItInTheFirstShownEdit_data();
+    void aFieldAskingForTheFocusGetsItInTheFirstShownEdit();
     void checkBoxShowsAndWritesItsTwoValues();
     void comboBoxWritesTypedAndPickedTexts();
     void listBoxSelectsTheFieldsTextAndWritesTheChosenOne();
@@ -338,6 +343,90 @@ void TestDbControls::radioGroupLaysItemsOutInColumns()
     // Five items in two columns: three down the first, two down the second.
     QCOMPARE(buttons.at(1)->x(), buttons.at(0)->x());
     QCOMPARE(buttons.at(3)->y(), buttons.at(0)->y());
+}
+
+void TestDbControls::readOnlyRadioGroupTakesNoFocus_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("itemsAfter"); // items set after the read-only flag
+    QTest::newRow("an editable group's buttons are stops") << false << false;
+    QTest::newRow("a read-only group's buttons are passed by") << true << false;
+    QTest::newRow("buttons made after the flag are passed by too") << true << true;
+}
+
+void TestDbControls::readOnlyRadioGroupTakesNoFocus()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(bool, itemsAfter);
+    Rules rules;
+    QWidget form;
+    auto *before = new TDBEdit(&form);
+    auto *group = new TDBRadioGroup(&form);
+    auto *after = new TDBEdit(&form);
+    auto *layout = new QVBoxLayout(&form);
+    for (QWidget *widget : { static_cast<QWidget *>(before), static_cast<QWidget *>(group),
+             static_cast<QWidget *>(after) })
+        layout->addWidget(widget);
+    const QStringList items { QStringLiteral("Adición"), QStringLiteral("Modificación") };
+    if (!itemsAfter)
+        group->setItems(items);
+    group->setReadOnly(readOnly);
+    if (itemsAfter)
+        group->setItems(items);
+    group->setDataSource(&rules.source);
+    group->setDataField(QStringLiteral("tip_conc"));
+    group->setItemIndex(0);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // Once round the form: the two edits, and the checked button unless the group is read-only.
+    before->setFocus();
+    QList<QWidget *> stops;
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops << QApplication::focusWidget();
+    }
+    const bool groupStops = std::any_of(
+        stops.cbegin(), stops.cend(), [group](QWidget *stop) { return group->isAncestorOf(stop); });
+    QCOMPARE(groupStops, !readOnly);
+    QVERIFY(stops.contains(after));
+}
+
+void TestDbControls::aFieldAskingForTheFocusGetsItInTheFirstShownEdit_data()
+{
+    QTest::addColumn<QList<bool>>("shown"); // three edits bound to cod_cuen
+    QTest::addColumn<int>("focused"); // -1: the unbound edit keeps it
+    QTest::newRow("the first of two shown edits takes it")
+        << QList<bool> { true, true, false } << 0;
+    QTest::newRow("a hidden edit is passed by") << QList<bool> { false, true, true } << 1;
+    QTest::newRow("with none shown the focus stays") << QList<bool> { false, false, false } << -1;
+}
+
+void TestDbControls::aFieldAskingForTheFocusGetsItInTheFirstShownEdit()
+{
+    QFETCH(QList<bool>, shown);
+    QFETCH(int, focused);
+    Rules rules;
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *other = new TDBEdit(&form);
+    other->setDataSource(&rules.source);
+    other->setDataField(QStringLiteral("act_usua"));
+    layout->addWidget(other);
+    QList<TDBEdit *> edits;
+    for (bool visible : std::as_const(shown)) {
+        auto *edit = new TDBEdit(&form);
+        edit->setDataSource(&rules.source);
+        edit->setDataField(QStringLiteral("cod_cuen"));
+        edit->setVisible(visible);
+        layout->addWidget(edit);
+        edits << edit;
+    }
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    other->setFocus();
+    QCOMPARE(QApplication::focusWidget(), other);
+    rules.field("cod_cuen")->focusControl();
+    QCOMPARE(QApplication::focusWidget(), focused < 0 ? other : edits.at(focused));
 }
 
 void TestDbControls::readOnlyRadioGroupKeepsTheField()

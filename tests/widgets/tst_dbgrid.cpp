@@ -11,8 +11,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -95,6 +97,8 @@ private slots:
     void withoutOwnColumnsShowsEveryField();
     void columnsShowTheirTitleWidthAndVisibility();
     void selectedIndexCountsVisibleColumns();
+    void aFieldAskingForTheFocusSelectsItsColumn_data();
+    void aFieldAskingForTheFocusSelectsItsColumn();
     void cellColour_data();
     void cellColour();
     void editingACellWritesTheField();
@@ -317,6 +321,41 @@ void TestDbGrid::selectedIndexCountsVisibleColumns()
     rules.dataSet.setFilter(QStringLiteral("tip_conc = 'A'"));
     rules.dataSet.setFiltered(true);
     QCOMPARE(grid.selectedIndex(), 2);
+}
+
+void TestDbGrid::aFieldAskingForTheFocusSelectsItsColumn_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("selected"); // -1: the grid keeps column 1 and takes no focus
+    QTest::newRow("a field with a column selects it") << "cod_cuen" << true << 2;
+    QTest::newRow("a field without a column leaves the grid alone") << "tip_conc" << true << -1;
+    QTest::newRow("a hidden grid leaves the focus alone") << "cod_cuen" << false << -1;
+}
+
+void TestDbGrid::aFieldAskingForTheFocusSelectsItsColumn()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, shown);
+    QFETCH(int, selected);
+    Rules rules;
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *other = new QLineEdit(&form);
+    auto *grid = new TDBGrid(&form);
+    layout->addWidget(other);
+    layout->addWidget(grid);
+    addRuleColumns(*grid);
+    grid->setDataSource(&rules.source);
+    grid->setSelectedIndex(1);
+    grid->setVisible(shown);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    other->setFocus();
+    rules.dataSet.fieldByName(field)->focusControl();
+    QCOMPARE(grid->selectedIndex(), selected < 0 ? 1 : selected);
+    QCOMPARE(QApplication::focusWidget(), selected < 0 ? static_cast<QWidget *>(other) : grid);
+    QCOMPARE(rules.dataSet.currentRow(), 0);
 }
 
 void TestDbGrid::cellColour_data()

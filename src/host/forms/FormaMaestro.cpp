@@ -248,6 +248,8 @@ void TfrmFormaMaestro::buildLayout()
     m_scrollBox = new QScrollArea(gridArea);
     m_scrollBox->setObjectName(QStringLiteral("ScBFrm"));
     m_scrollBox->setWidgetResizable(false);
+    // Only the fields inside it are stops for Tab and Enter.
+    m_scrollBox->setFocusPolicy(Qt::NoFocus);
     auto *emptyArea = new QWidget;
     emptyArea->setObjectName(QStringLiteral("ScBFrmContenido"));
     m_scrollBox->setWidget(emptyArea);
@@ -504,6 +506,11 @@ void TfrmFormaMaestro::showGrid()
 void TfrmFormaMaestro::mainStateChanged()
 {
     const DataSet::State state = m_dataSource->state();
+    // A value typed into a grid cell (its editor has the focus) edits the row in place: the
+    // grid, with the focus, stays.
+    const QWidget *focus = QApplication::focusWidget();
+    if (state == DataSet::State::Edit && focus != m_grid && m_grid->isAncestorOf(focus))
+        return;
     if (state == DataSet::State::Edit || state == DataSet::State::Insert)
         showEditArea();
 }

@@ -53,7 +53,8 @@ class TVsCmbCodigo;
 // parameter to the chosen company and reopens.
 //
 // The grid and the edit area share one place: spbVista or a double click on a grid row shows
-// the edit area, spbVista again the grid; inserting or editing shows the edit area.
+// the edit area, spbVista again the grid; inserting or editing shows the edit area, except an
+// edit typed into a grid cell, which goes on in the grid. The scroll box itself takes no focus.
 //
 // Creation follows the original two-step order: the constructor builds the form and then runs
 // its creation handler FormCreate, which a derived form overrides and which calls the base's

@@ -961,9 +961,12 @@ struct DataSet::Private {
 
     void checkRequired() const
     {
-        for (const Field *field : fields) {
-            if (field->isRequired() && !field->isCalculated() && field->normalized(buffer.at(field->index())).isNull())
+        for (Field *field : fields) {
+            if (field->isRequired() && !field->isCalculated()
+                && field->normalized(buffer.at(field->index())).isNull()) {
+                field->focusControl();
                 throw EDatabaseError(QStringLiteral("El campo '%1' es obligatorio").arg(field->displayLabel()));
+            }
         }
     }
 

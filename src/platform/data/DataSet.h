@@ -204,6 +204,9 @@ signals:
     void stateChanged();
     void layoutChanged();                   // rows opened, closed, filtered, added or removed
     void currentRowChanged();
+    // A field asks for the focus (Field::focusControl): the first control bound to it that can
+    // take the focus does, and sets `taken` so that no later one does.
+    void focusControlRequested(Field *field, bool &taken);
 
 private:
     friend class Field;

@@ -446,3 +446,11 @@ QString Field::displayText() const
 {
     return displayTextOf(value());
 }
+
+void Field::focusControl()
+{
+    if (!m_dataSet)
+        return;
+    bool taken = false;
+    emit m_dataSet->focusControlRequested(this, taken);
+}

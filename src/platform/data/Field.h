@@ -85,6 +85,10 @@ public:
     void setAsBytes(const QByteArray &value);
     QString displayText() const;            // what a grid or edit shows
 
+    // Hands the input focus to the first shown control bound to this field, as a refusal does
+    // before it is raised, so the user lands where the correction goes. Nothing without one.
+    void focusControl();
+
     // Values of the current record: as read from the provider, and as it stands now.
     QVariant oldValue() const;
     QVariant newValue() const;

@@ -32,6 +32,11 @@ void FieldDataLink::setDataSource(TDataSource *dataSource)
             connect(dataSource, &TDataSource::currentRowChanged, this, &FieldDataLink::notify),
             connect(dataSource, &TDataSource::dataSetChanged, this, &FieldDataLink::notify),
             connect(dataSource, &QObject::destroyed, this, &FieldDataLink::notify),
+            connect(dataSource, &TDataSource::focusControlRequested, this,
+                [this](Field *asking, bool &taken) {
+                    if (!taken && asking && asking == field())
+                        emit focusRequested(taken);
+                }),
         };
     }
     emit changed();

@@ -40,6 +40,9 @@ public:
 
 signals:
     void changed(); // what the control shows may have changed
+    // The bound field asks for the focus and no control has taken it yet: a control that can
+    // take it does, and sets `taken`.
+    void focusRequested(bool &taken);
 
 private:
     void notify();

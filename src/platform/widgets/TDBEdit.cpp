@@ -19,6 +19,12 @@ TDBEdit::TDBEdit(QWidget *parent)
     : QLineEdit(parent)
 {
     connect(&m_link, &FieldDataLink::changed, this, [this] { guard([this] { showField(); }); });
+    connect(&m_link, &FieldDataLink::focusRequested, this, [this](bool &taken) {
+        if (!isVisible() || !isEnabled() || focusPolicy() == Qt::NoFocus)
+            return;
+        setFocus(Qt::OtherFocusReason);
+        taken = true;
+    });
     connect(this, &QLineEdit::textEdited, this,
         [this](const QString &text) { guard([&] { userEdited(text); }); });
 }

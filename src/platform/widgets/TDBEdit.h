@@ -11,7 +11,8 @@ class TDataSource;
 // dataset starts its edit mode; every change is written to the field at once (see
 // FieldDataLink). A keystroke that cannot be written because the field cannot change (a
 // calculated field, a closed dataset, AutoEdit off) is undone. Escape drops a refused text and
-// shows the field's value again.
+// shows the field's value again. When its field asks for the focus (Field::focusControl), a
+// shown and enabled edit takes it.
 //
 // MaxLength is the most characters the user can type: by default the field's width (0 for a
 // field without one), or what was set; 0 means no limit. It hides QLineEdit's maxLength,

@@ -133,6 +133,8 @@ void TDBGrid::setDataSource(TDataSource *dataSource)
                 guarded(&TDBGrid::dataSetStateChanged)),
             connect(dataSource, &TDataSource::dataChanged, this,
                 [this](Field *field) { guard([&] { dataSetFieldChanged(field); }); }),
+            connect(dataSource, &TDataSource::focusControlRequested, this,
+                &TDBGrid::focusControlRequested),
         };
     }
     dataSetReplaced();
@@ -351,6 +353,20 @@ void TDBGrid::dataSetFieldChanged(Field *field)
         return;
     }
     m_model->refreshRow(set->currentRow());
+}
+
+void TDBGrid::focusControlRequested(Field *field, bool &taken)
+{
+    if (taken || !field || !isVisible() || !isEnabled())
+        return;
+    for (int section = 0; section < m_model->columnCount(); ++section) {
+        if (m_model->columnAt(section)->field() == field) {
+            setSelectedIndex(section);
+            setFocus(Qt::OtherFocusReason);
+            taken = true;
+            return;
+        }
+    }
 }
 
 void TDBGrid::columnChanged()

@@ -19,7 +19,9 @@ class TDBGridModel;
 // Cells are drawn by the grid: the current cell in ColorFoco, other cells in their column's
 // own colour when it has one, else alternately ColorFilaA (even rows, from 0) and ColorFilaB
 // when both are set, else in the grid's Color. Cell editing writes through the dataset, unless
-// the grid or the column is read-only or the field is calculated.
+// the grid or the column is read-only or the field is calculated. When a field asks for the
+// focus (Field::focusControl), a shown grid with a visible column of it takes the focus on that
+// column.
 // Titles and cell texts read from their start, cut with "…" at the end where the column is too
 // narrow; the tooltip of a title or a cell shows it whole. Column widths are the columns' own.
 // The heading marks the column whose field the dataset is sorted by, with the sort order.
@@ -86,6 +88,7 @@ private:
     void dataSetRowChanged();
     void dataSetStateChanged();
     void dataSetFieldChanged(Field *field);
+    void focusControlRequested(Field *field, bool &taken);
     void columnChanged();
     void rebuildDefaultColumns();
     void applyWidths();

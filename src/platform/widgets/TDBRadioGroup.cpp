@@ -122,6 +122,14 @@ bool TDBRadioGroup::isReadOnly() const
 void TDBRadioGroup::setReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
+    applyFocusPolicy();
+}
+
+void TDBRadioGroup::applyFocusPolicy()
+{
+    const auto buttons = m_buttons->buttons();
+    for (QAbstractButton *button : buttons)
+        button->setFocusPolicy(m_readOnly ? Qt::NoFocus : Qt::StrongFocus);
 }
 
 QColor TDBRadioGroup::color() const
@@ -143,6 +151,7 @@ void TDBRadioGroup::rebuildButtons()
     }
     for (int index = 0; index < m_items.size(); ++index)
         m_buttons->addButton(new QRadioButton(m_items.at(index), this), index);
+    applyFocusPolicy();
     layoutButtons();
     showField();
 }

@@ -14,6 +14,7 @@ class TDataSource;
 // Item i stands for Values[i], or for its caption when Values has no non-empty entry i.
 // Choosing a button starts the dataset's edit mode and writes its value; a field holding none
 // of the values checks no button. Items are laid out in Columns columns, filled top to bottom.
+// A read-only group's buttons take no focus: Tab and Enter pass them by.
 class TDBRadioGroup : public QGroupBox {
     Q_OBJECT
     Q_PROPERTY(QString DataField READ dataField WRITE setDataField)
@@ -55,6 +56,7 @@ public:
 
 private:
     void rebuildButtons();
+    void applyFocusPolicy();
     void layoutButtons();
     void showField();
     void checkButton(int index);

@@ -23,6 +23,8 @@ void TDataSource::setDataSet(DataSet *dataSet)
             connect(dataSet, &DataSet::stateChanged, this, &TDataSource::stateChanged),
             connect(dataSet, &DataSet::layoutChanged, this, &TDataSource::layoutChanged),
             connect(dataSet, &DataSet::currentRowChanged, this, &TDataSource::currentRowChanged),
+            connect(dataSet, &DataSet::focusControlRequested, this,
+                &TDataSource::focusControlRequested),
             connect(dataSet, &QObject::destroyed, this, &TDataSource::dataSetChanged),
         };
     }

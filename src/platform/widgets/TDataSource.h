@@ -37,6 +37,7 @@ signals:
     void layoutChanged();
     void currentRowChanged();
     void dataSetChanged(); // another dataset, or enabled toggled
+    void focusControlRequested(Field *field, bool &taken); // see DataSet
 
 private:
     QPointer<DataSet> m_dataSet;
