@@ -7,6 +7,11 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <cerrno>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
 namespace {
 QString decoded(QStringView text)
 {
@@ -92,6 +97,28 @@ bool parsePostgres(QStringView rest, DatabaseLogin &login, QString &error)
 }
 } // namespace
 
+QString loginUserCode(uid_t uid)
+{
+    QString name = qEnvironmentVariable("USER").trimmed();
+    if (name.isEmpty()) {
+        const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+        std::vector<char> buffer(suggested > 0 ? size_t(suggested) : 1024);
+        passwd entry {};
+        passwd *found = nullptr;
+        int status = 0;
+        while ((status = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE)
+            buffer.resize(buffer.size() * 2);
+        if (status == 0 && found && found->pw_name)
+            name = QFile::decodeName(found->pw_name).trimmed();
+    }
+    return name.toUpper();
+}
+
+QString loginUserCode()
+{
+    return loginUserCode(getuid());
+}
+
 bool decodeLocalText(const QByteArray &bytes, QString &text)
 {
     text = QFile::decodeName(bytes);
@@ -153,8 +180,8 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
             .arg(defaultDatabase),
         QStringLiteral("database"));
     const QCommandLineOption user(QStringLiteral("user"),
-        QStringLiteral("Code of the suite user (default: the login "
-                       "name)."),
+        QStringLiteral("Code of the suite user (default: the login name, from USER or the "
+                       "password database, upper-cased)."),
         QStringLiteral("code"));
     const QCommandLineOption company(QStringLiteral("company"),
         QStringLiteral("Current company code (default: 1)."), QStringLiteral("code"));
@@ -208,7 +235,16 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
         = parser.isSet(db) ? parser.value(db) : QStringLiteral("sqlite:") + defaultDatabase;
     if (!parseDatabase(options.database, options.login, message))
         return ParseResult::Error;
-    options.user = parser.isSet(user) ? parser.value(user) : qEnvironmentVariable("USER");
+    if (parser.isSet(user))
+        options.user = parser.value(user);
+    // Every rule the user posts carries the code: without one, nothing could be saved.
+    if (options.user.trimmed().isEmpty()) {
+        message = parser.isSet(user)
+            ? QStringLiteral("--user: the user code is empty")
+            : QStringLiteral("no user code: USER is not set and the password database has no "
+                             "name for this process's user; give --user CODE");
+        return ParseResult::Error;
+    }
     if (parser.isSet(company)) {
         bool ok = false;
         options.company = parser.value(company).toInt(&ok);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 // What the --db option names, mapped onto the host's login globals.
 struct DatabaseLogin {
     QString protocol; // "sqlite" or "postgresql" (gStProtocolo)
@@ -16,10 +18,17 @@ struct DatabaseLogin {
 // URI is refused: it would stand on the command line. Returns false with `error` set otherwise.
 bool parseDatabase(const QString &text, DatabaseLogin &login, QString &error);
 
+// The suite user a shell started without --user works as: the login name, from USER or else from
+// the password database's entry for `uid`, upper-cased as the suite's user codes are. Empty when
+// neither names one.
+QString loginUserCode(uid_t uid);
+// The same for the user who started this process.
+QString loginUserCode();
+
 struct ShellOptions {
     QString database; // --db as given
     DatabaseLogin login;
-    QString user; // --user: the suite user's code (gStCodiUsua)
+    QString user = loginUserCode(); // --user, or this default: the suite user's code (gStCodiUsua)
     int company = 1; // --company: current company code (the application object's tag)
     QString params; // --params: the free parameter string
     QString modulePath; // --module, or the module beside the shell
@@ -43,7 +52,7 @@ bool decodeArguments(const QList<QByteArray> &arguments, QStringList &decoded, Q
 
 // Parses the command line (program name first). `defaultModule` and `defaultDatabase` stand in
 // for options not given (an empty `defaultDatabase` means there is none: --db is then needed);
-// the user defaults to the login name. On Help, `message` holds the
-// help text; on Error, what is wrong.
+// the user defaults to what `options.user` holds, and without a user code the shell does not
+// start. On Help, `message` holds the help text; on Error, what is wrong.
 ParseResult parseShellOptions(const QStringList &arguments, const QString &defaultModule,
     const QString &defaultDatabase, ShellOptions &options, QString &message);

@@ -1,3 +1,4 @@
+#include "DataFolder.h"
 #include "ListingPrint.h"
 #include "PngFile.h"
 #include "Password.h"
@@ -67,8 +68,9 @@ int main(int argc, char **argv)
     }
 
     ShellOptions options;
+    const QString defaultDatabase = defaultDatabasePath();
     switch (parseShellOptions(
-        arguments, defaultModulePath(argv[0]), defaultDatabasePath(), options, message)) {
+        arguments, defaultModulePath(argv[0]), defaultDatabase, options, message)) {
     case ParseResult::Help:
         std::fputs(message.toLocal8Bit().constData(), stdout);
         return 0;
@@ -77,6 +79,12 @@ int main(int argc, char **argv)
         return 2;
     case ParseResult::Run:
         break;
+    }
+    // The demo database is created on first use, but not the folders it lives in.
+    if (options.database == QStringLiteral("sqlite:") + defaultDatabase
+        && !makeFoldersFor(options.login.server, message)) {
+        printError(message);
+        return 1;
     }
     // Opening the library creates nothing: it needs no application object yet.
     ModuleLibrary module;

@@ -3,6 +3,7 @@
 #include "SpecialFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -34,6 +35,8 @@ private slots:
     void outputsReplaceOnlyRegularFiles();
     void aScreenshotOntoAFullDiskKeepsTheOldOne();
     void aDatabaseNameThatIsNoValidTextOpensNoFile();
+    void theDefaultDataFolderIsMadeForTheOwnerAlone_data();
+    void theDefaultDataFolderIsMadeForTheOwnerAlone();
 
 private:
     Run run(const QStringList &arguments, const QProcessEnvironment &environment,
@@ -216,6 +219,42 @@ void TestShell::aDatabaseNameThatIsNoValidTextOpensNoFile()
     QVERIFY2(result.err.contains(QStringLiteral("UTF-8")), qPrintable(result.err));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList());
+}
+
+void TestShell::theDefaultDataFolderIsMadeForTheOwnerAlone_data()
+{
+    QTest::addColumn<QString>("dataHome"); // XDG_DATA_HOME below the home folder; empty: unset
+    QTest::addColumn<QStringList>("made"); // the folders the shell makes, below the home folder
+    QTest::newRow("below the home folder")
+        << QString() << QStringList { ".local", ".local/share", ".local/share/vardel" };
+    QTest::newRow("below XDG_DATA_HOME")
+        << QStringLiteral("datos/nuevos") << QStringList { "datos", "datos/nuevos", "datos/nuevos/vardel" };
+}
+
+void TestShell::theDefaultDataFolderIsMadeForTheOwnerAlone()
+{
+    QFETCH(QString, dataHome);
+    QFETCH(QStringList, made);
+    const QDir home(m_dir.filePath(QStringLiteral("casa-") + QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(home.path()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    if (!dataHome.isEmpty())
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(dataHome));
+    const QString png = home.filePath(QStringLiteral("pantalla.png"));
+
+    const Run result = run({ QStringLiteral("--screenshot"), png }, environment);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY(QFile::exists(png));
+    QVERIFY(QFileInfo(home.filePath(made.last() + QStringLiteral("/demo.sqlite"))).isFile());
+    for (const QString &folder : std::as_const(made)) {
+        const QFileInfo info(home.filePath(folder));
+        QVERIFY2(info.isDir(), qPrintable(folder));
+        QCOMPARE(info.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestShell)

@@ -5,6 +5,35 @@
 
 #include <QTest>
 
+#include <cstdio>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+// The process's login name as the system's own tool prints it.
+QString loginNameFromId()
+{
+    FILE *pipe = popen("id -un", "r");
+    if (!pipe)
+        return {};
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    return read ? QString::fromLocal8Bit(line).trimmed() : QString();
+}
+
+// A user id the password database has no entry for.
+uid_t uidWithoutEntry()
+{
+    uid_t uid = 61000;
+    while (getpwuid(uid))
+        ++uid;
+    return uid;
+}
+
+} // namespace
+
 class TestShellOptions : public QObject {
     Q_OBJECT
 private slots:
@@ -21,7 +50,82 @@ private slots:
     void programsFolder();
     void argumentsMustBeValidText_data();
     void argumentsMustBeValidText();
+    void theLoginNameIsTheDefaultUserCode_data();
+    void theLoginNameIsTheDefaultUserCode();
+    void theShellNeedsAUserCode_data();
+    void theShellNeedsAUserCode();
 };
+
+void TestShellOptions::theLoginNameIsTheDefaultUserCode_data()
+{
+    QTest::addColumn<QByteArray>("environment"); // USER; null: unset
+    QTest::addColumn<bool>("hasEntry"); // whether the password database knows the user
+    QTest::addColumn<QString>("code");
+    const QString ownName = loginNameFromId();
+    QVERIFY(!ownName.isEmpty());
+    QTest::newRow("USER names the user, upper-cased") << QByteArray("ana.maria") << true << "ANA.MARIA";
+    QTest::newRow("USER comes before the password database") << QByteArray("ana") << false << "ANA";
+    QTest::newRow("without USER the password database names the user")
+        << QByteArray() << true << ownName.toUpper();
+    QTest::newRow("a blank USER counts as unset") << QByteArray("  ") << true << ownName.toUpper();
+    QTest::newRow("without USER and without an entry there is none") << QByteArray() << false << "";
+}
+
+void TestShellOptions::theLoginNameIsTheDefaultUserCode()
+{
+    QFETCH(QByteArray, environment);
+    QFETCH(bool, hasEntry);
+    QFETCH(QString, code);
+    const QByteArray saved = qgetenv("USER");
+    const bool wasSet = qEnvironmentVariableIsSet("USER");
+    if (environment.isNull())
+        qunsetenv("USER");
+    else
+        qputenv("USER", environment);
+    const QString found = loginUserCode(hasEntry ? getuid() : uidWithoutEntry());
+    if (wasSet)
+        qputenv("USER", saved);
+    else
+        qunsetenv("USER");
+    QCOMPARE(found, code);
+}
+
+void TestShellOptions::theShellNeedsAUserCode_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("defaultUser");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("--user comes before the login name")
+        << QStringList { "vardel", "--user", "ana" } << "PEDRO" << "ana" << "";
+    QTest::newRow("without --user the login name is the code")
+        << QStringList { "vardel" } << "PEDRO" << "PEDRO" << "";
+    QTest::newRow("without --user and without a login name the shell does not start")
+        << QStringList { "vardel" } << "" << "" << "give --user CODE";
+    QTest::newRow("an empty --user is refused")
+        << QStringList { "vardel", "--user", "" } << "PEDRO" << "" << "--user: the user code is empty";
+    QTest::newRow("a blank --user is refused")
+        << QStringList { "vardel", "--user", "  " } << "PEDRO" << "" << "--user: the user code is empty";
+}
+
+void TestShellOptions::theShellNeedsAUserCode()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, defaultUser);
+    QFETCH(QString, user);
+    QFETCH(QString, error);
+    ShellOptions options;
+    options.user = defaultUser;
+    QString message;
+    const ParseResult result = parseShellOptions(arguments, "/m.so", "/d.sqlite", options, message);
+    if (error.isEmpty()) {
+        QCOMPARE(result, ParseResult::Run);
+        QCOMPARE(options.user, user);
+    } else {
+        QCOMPARE(result, ParseResult::Error);
+        QVERIFY2(message.contains(error), qPrintable(message));
+    }
+}
 
 void TestShellOptions::argumentsMustBeValidText_data()
 {

@@ -1,0 +1,33 @@
+#include "DataFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+bool makeFoldersFor(const QString &file, QString &error)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    // From the outermost missing folder inwards, so that each one gets the owner-only mode.
+    QStringList missing;
+    for (QString path = folder; !QFileInfo::exists(path); path = QFileInfo(path).path()) {
+        missing.prepend(path);
+        if (QDir(path).isRoot())
+            break;
+    }
+    for (const QString &path : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(path).constData(), S_IRWXU) != 0 && errno != EEXIST) {
+            error = QStringLiteral("cannot create the data folder %1: %2")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
+    if (!QFileInfo(folder).isDir()) {
+        error = QStringLiteral("the data folder %1 is not a folder").arg(folder);
+        return false;
+    }
+    return true;
+}
