@@ -1,9 +1,11 @@
 #include "ShellWindow.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -19,7 +21,15 @@ ShellWindow::ShellWindow(const ModuleEntryPoints &module, QWidget *parent)
     , m_module(module)
     , m_caption(new QLabel(this))
     , m_area(new QWidget(this))
+    , m_quit(new QAction(QStringLiteral("&Salir"), this))
 {
+    m_quit->setObjectName(QStringLiteral("Salir"));
+    m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Later, not inside the menu's own event: closing frees the form and the menu with it.
+    connect(m_quit, &QAction::triggered, this, &QWidget::close, Qt::QueuedConnection);
+    // The key works even when the form brings no menu to hold the command.
+    addAction(m_quit);
+
     setWindowTitle(QStringLiteral("Vardel"));
     m_caption->setObjectName(QStringLiteral("caption"));
     m_caption->setContentsMargins(8, 4, 8, 4);
@@ -78,6 +88,10 @@ void ShellWindow::embed(QWidget *form)
         m_caption->setText(title);
         setWindowTitle(title);
     });
+    if (auto *fileMenu = form->findChild<QMenu *>(QStringLiteral("Archivo1"))) {
+        fileMenu->addSeparator();
+        fileMenu->addAction(m_quit);
+    }
     form->setParent(m_area, Qt::Widget);
     form->move(0, 0);
     form->show();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class QAction;
 class QLabel;
 
 // The login handed to the module at load, as the nine arguments of its load entry point.
@@ -23,6 +24,8 @@ struct ModuleLogin {
 
 // The shell's main window: a caption bar over the area that embeds the module's form. The
 // area's size goes to the module through CambiarTamano; closing the window unloads the module.
+// The shell's Salir command (Ctrl+Q) closes the window; it ends the form's Archivo menu
+// (the menu named "Archivo1") when the form has one.
 class ShellWindow : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +42,8 @@ public:
     // The window as it looks, caption bar and form.
     QImage render();
 
+    QAction *quitCommand() const { return m_quit; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -49,6 +54,7 @@ private:
     ModuleEntryPoints m_module;
     QLabel *m_caption;
     QWidget *m_area;
+    QAction *m_quit;
     QPointer<QWidget> m_form;
     bool m_loaded = false;
 };

@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
@@ -131,6 +133,8 @@ private slots:
     void deletingAsksFirst_data();
     void deletingAsksFirst();
     void theNavigatorShowsTheButtonsAndHintsAsked();
+    void theNavigatorsKeysClickItsButtons_data();
+    void theNavigatorsKeysClickItsButtons();
 
     void theCriteriaEntryRunsABoundQuery_data() { addBackendRows(); }
     void theCriteriaEntryRunsABoundQuery();
@@ -302,6 +306,112 @@ void TestHostComponents::theNavigatorShowsTheButtonsAndHintsAsked()
     // Without a dataset nothing can be done.
     QVERIFY(!navigator.button(TVNavegador::Next)->isEnabled());
     QCOMPARE(navigator.property("VisibleButtons").toInt(), 0xf);
+}
+
+void TestHostComponents::theNavigatorsKeysClickItsButtons_data()
+{
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<int>("button"); // the navigator's button the key clicks
+    QTest::addColumn<bool>("inField"); // the focus in an edit field, or else in the grid
+    QTest::addColumn<bool>("editing"); // the remark typed before the key
+    QTest::addColumn<bool>("clicks"); // the button is enabled, so the key clicks it
+    QTest::addColumn<int>("state"); // the dataset's state after the key
+    QTest::addColumn<int>("rulesGone"); // rules deleted by the key
+    QTest::addColumn<bool>("stored"); // the typed remark reached the database
+
+    const int browse = int(DataSet::State::Browse);
+    const int insert = int(DataSet::State::Insert);
+    const int edit = int(DataSet::State::Edit);
+    QTest::newRow("Ins in the grid inserts a rule")
+        << QKeySequence(Qt::Key_Insert) << int(TVNavegador::Insert) << false << false << true << insert << 0 << false;
+    QTest::newRow("Ctrl+N in a field inserts a rule")
+        << QKeySequence(Qt::CTRL | Qt::Key_N) << int(TVNavegador::Insert) << true << false << true << insert << 0
+        << false;
+    QTest::newRow("F2 in the grid edits the rule")
+        << QKeySequence(Qt::Key_F2) << int(TVNavegador::Edit) << false << false << true << edit << 0 << false;
+    QTest::newRow("Ctrl+S in a field posts what was typed")
+        << QKeySequence(Qt::CTRL | Qt::Key_S) << int(TVNavegador::Post) << true << true << true << browse << 0 << true;
+    QTest::newRow("Ctrl+Return in a field posts what was typed")
+        << QKeySequence(Qt::CTRL | Qt::Key_Return) << int(TVNavegador::Post) << true << true << true << browse << 0
+        << true;
+    QTest::newRow("Ctrl+Enter of the keypad in a field posts what was typed")
+        << QKeySequence(Qt::CTRL | Qt::Key_Enter) << int(TVNavegador::Post) << true << true << true << browse << 0
+        << true;
+    QTest::newRow("Ctrl+S with nothing to post does nothing")
+        << QKeySequence(Qt::CTRL | Qt::Key_S) << int(TVNavegador::Post) << false << false << false << browse << 0
+        << false;
+    QTest::newRow("Ctrl+Del in the grid deletes the rule")
+        << QKeySequence(Qt::CTRL | Qt::Key_Delete) << int(TVNavegador::Delete) << false << false << true << browse
+        << 1 << false;
+    QTest::newRow("F5 in a field posts what was typed and reads the rules again")
+        << QKeySequence(Qt::Key_F5) << int(TVNavegador::Refresh) << true << true << true << browse << 0 << true;
+}
+
+void TestHostComponents::theNavigatorsKeysClickItsButtons()
+{
+    QFETCH(QKeySequence, key);
+    QFETCH(int, button);
+    QFETCH(bool, inField);
+    QFETCH(bool, editing);
+    QFETCH(bool, clicks);
+    QFETCH(int, state);
+    QFETCH(int, rulesGone);
+    QFETCH(bool, stored);
+    const auto which = TVNavegador::Button(button);
+    TestDatabase database(Backend::SQLite, Content::Demo);
+    RulesFixture fixture(database);
+    ShownMessages shown;
+    const QString countRules = QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP");
+    const int rulesBefore = scalar(database.database(), countRules);
+    const QString remarkBefore = remarkOf(database.database(), 2, 10);
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *navigator = new TVNavegador(&window);
+    navigator->setDataSource(&fixture.source);
+    navigator->setConfirmation([](const QString &) { return true; });
+    auto *grid = new TVardelDBgrid(&window);
+    grid->addColumn(QStringLiteral("COD_CONC"));
+    grid->addColumn(QStringLiteral("OBS_ERVA"));
+    grid->setDataSource(&fixture.source);
+    auto *remark = new TDBEdit(&window);
+    remark->setDataSource(&fixture.source);
+    remark->setDataField(QStringLiteral("OBS_ERVA"));
+    layout->addWidget(navigator);
+    layout->addWidget(grid);
+    layout->addWidget(remark);
+    fixture.rules.open();
+    QVERIFY(fixture.rules.locate(
+        QStringLiteral("COD_CONC;COD_GAST;TIP_CONC"), QVariantList { 2, 10, QStringLiteral("C") }));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget *focus = inField ? static_cast<QWidget *>(remark) : grid;
+    focus->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), focus);
+    const QString typed = QStringLiteral("REVISADA CON EL TECLADO");
+    if (editing) {
+        fixture.rules.edit();
+        field(fixture.rules, "OBS_ERVA")->setAsString(typed);
+    }
+    QCOMPARE(navigator->button(which)->isEnabled(), clicks);
+    QSignalSpy clicked(navigator, &TVNavegador::clicked);
+
+    QCOMPARE(key.count(), 1);
+    QTest::keyClick(focus, key[0].key(), key[0].keyboardModifiers());
+
+    QCOMPARE(shown.all(), QStringList());
+    QCOMPARE(clicked.size(), clicks ? 1 : 0);
+    if (clicks)
+        QCOMPARE(clicked.first().first().value<TVNavegador::Button>(), which);
+    QCOMPARE(int(fixture.rules.state()), state);
+    QCOMPARE(rulesBefore - scalar(database.database(), countRules), rulesGone);
+    if (rulesGone == 0)
+        QCOMPARE(remarkOf(database.database(), 2, 10), stored ? typed : remarkBefore);
+    // The button's tooltip says which keys click it.
+    QVERIFY2(navigator->button(which)->toolTip().contains(key.toString(QKeySequence::NativeText)),
+        qPrintable(navigator->button(which)->toolTip()));
+    QVERIFY(navigator->keys(which).contains(key));
 }
 
 void TestHostComponents::theCriteriaEntryRunsABoundQuery()

@@ -2,6 +2,9 @@
 #include "ShellWindow.h"
 #include "Ugnnorma.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 
@@ -12,6 +15,8 @@ private slots:
     void embedsTheFormAndPassesResizesOn();
     void closingTheWindowUnloadsTheModule();
     void renderShowsWhatIsOnScreenNow();
+    void salirClosesTheWindowAndUnloadsTheModule_data();
+    void salirClosesTheWindowAndUnloadsTheModule();
 
 private:
     ModuleLibrary m_module;
@@ -76,6 +81,44 @@ void TestShellWindow::renderShowsWhatIsOnScreenNow()
     QCoreApplication::processEvents();
     QCOMPARE(window.render(), window.grab().toImage());
     QVERIFY(window.render() != before);
+}
+
+void TestShellWindow::salirClosesTheWindowAndUnloadsTheModule_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("chosen in the Archivo menu") << false;
+    QTest::newRow("with Ctrl+Q") << true;
+}
+
+void TestShellWindow::salirClosesTheWindowAndUnloadsTheModule()
+{
+    QFETCH(bool, byKey);
+    ShellWindow window(m_module.entryPoints());
+    QString error;
+    QVERIFY2(window.load(m_login, error), qPrintable(error));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *fileMenu = window.findChild<QMenu *>(QStringLiteral("Archivo1"));
+    QVERIFY(fileMenu);
+    QAction *salir = fileMenu->actions().last();
+    QCOMPARE(salir->text(), QStringLiteral("&Salir"));
+    QCOMPARE(salir->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QPointer<QMenu> menu = fileMenu;
+
+    if (byKey) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &window, Qt::Key_Q, Qt::ControlModifier);
+    } else {
+        fileMenu->popup(window.mapToGlobal(QPoint(0, 0)));
+        QVERIFY(QTest::qWaitForWindowExposed(fileMenu));
+        fileMenu->setActiveAction(salir);
+        QTest::keyClick(fileMenu, Qt::Key_Return);
+    }
+    QTRY_VERIFY(!window.isVisible());
+    QVERIFY(!window.isLoaded());
+    // The module's form went with its menu.
+    QTRY_VERIFY(menu.isNull());
 }
 
 QTEST_MAIN(TestShellWindow)

@@ -6,7 +6,9 @@
 #include "ModalDialogs.h"
 #include "TDataSource.h"
 
+#include <QAction>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QToolButton>
 
@@ -17,19 +19,24 @@ struct ButtonInfo {
     Glyph glyph;
     const char *name;
     const char *hint;
+    QList<QKeyCombination> keys;
 };
 
+// Escape is left to the form: what it does to what was typed is the form's to decide.
 const ButtonInfo buttonInfo[] = {
-    { TVNavegador::First, Glyph::First, "nbFirst", "Primer registro" },
-    { TVNavegador::Prior, Glyph::Prior, "nbPrior", "Registro anterior" },
-    { TVNavegador::Next, Glyph::Next, "nbNext", "Registro siguiente" },
-    { TVNavegador::Last, Glyph::Last, "nbLast", "Último registro" },
-    { TVNavegador::Insert, Glyph::Insert, "nbInsert", "Insertar registro" },
-    { TVNavegador::Delete, Glyph::Delete, "nbDelete", "Eliminar registro" },
-    { TVNavegador::Edit, Glyph::Edit, "nbEdit", "Modificar registro" },
-    { TVNavegador::Post, Glyph::Post, "nbPost", "Grabar cambios" },
-    { TVNavegador::Cancel, Glyph::Cancel, "nbCancel", "Cancelar cambios" },
-    { TVNavegador::Refresh, Glyph::Refresh, "nbRefresh", "Refrescar datos" },
+    { TVNavegador::First, Glyph::First, "nbFirst", "Primer registro", {} },
+    { TVNavegador::Prior, Glyph::Prior, "nbPrior", "Registro anterior", {} },
+    { TVNavegador::Next, Glyph::Next, "nbNext", "Registro siguiente", {} },
+    { TVNavegador::Last, Glyph::Last, "nbLast", "Último registro", {} },
+    { TVNavegador::Insert, Glyph::Insert, "nbInsert", "Insertar registro",
+        { Qt::Key_Insert, Qt::CTRL | Qt::Key_N } },
+    { TVNavegador::Delete, Glyph::Delete, "nbDelete", "Eliminar registro",
+        { Qt::CTRL | Qt::Key_Delete } },
+    { TVNavegador::Edit, Glyph::Edit, "nbEdit", "Modificar registro", { Qt::Key_F2 } },
+    { TVNavegador::Post, Glyph::Post, "nbPost", "Grabar cambios",
+        { Qt::CTRL | Qt::Key_S, Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter } },
+    { TVNavegador::Cancel, Glyph::Cancel, "nbCancel", "Cancelar cambios", {} },
+    { TVNavegador::Refresh, Glyph::Refresh, "nbRefresh", "Refrescar datos", { Qt::Key_F5 } },
 };
 
 int positionOf(TVNavegador::Button which)
@@ -71,6 +78,16 @@ TVNavegador::TVNavegador(QWidget *parent)
         });
         layout->addWidget(button);
         m_buttons.append(button);
+        // Keys work anywhere in the window, as a click would, and only when the click could.
+        auto *keys = new QAction(this);
+        keys->setObjectName(button->objectName() + QStringLiteral("Keys"));
+        QList<QKeySequence> sequences;
+        for (const QKeyCombination key : info.keys)
+            sequences.append(QKeySequence(key));
+        keys->setShortcuts(sequences);
+        connect(keys, &QAction::triggered, button, &QToolButton::click);
+        addAction(keys);
+        m_keys.append(keys);
     }
     layout->addStretch();
     applyHints();
@@ -108,6 +125,7 @@ void TVNavegador::setVisibleButtons(Buttons buttons)
     m_visible = buttons;
     for (int i = 0; i < m_buttons.size(); ++i)
         m_buttons.at(i)->setVisible(buttons.testFlag(buttonInfo[i].button));
+    updateKeys();
 }
 
 void TVNavegador::setHints(const QStringList &hints)
@@ -140,12 +158,30 @@ QString TVNavegador::defaultHint(Button which)
     return position < 0 ? QString() : QString::fromUtf8(buttonInfo[position].hint);
 }
 
+QList<QKeySequence> TVNavegador::keys(Button which) const
+{
+    const int position = positionOf(which);
+    return position < 0 ? QList<QKeySequence>() : m_keys.at(position)->shortcuts();
+}
+
 void TVNavegador::applyHints()
 {
     for (int i = 0; i < m_buttons.size(); ++i) {
         const QString own = i < m_hints.size() ? m_hints.at(i) : QString();
-        m_buttons.at(i)->setToolTip(own.isEmpty() ? QString::fromUtf8(buttonInfo[i].hint) : own);
+        QString hint = own.isEmpty() ? QString::fromUtf8(buttonInfo[i].hint) : own;
+        QStringList keys;
+        for (const QKeySequence &sequence : m_keys.at(i)->shortcuts())
+            keys.append(sequence.toString(QKeySequence::NativeText));
+        if (!keys.isEmpty())
+            hint += QStringLiteral(" (%1)").arg(keys.join(QStringLiteral(", ")));
+        m_buttons.at(i)->setToolTip(hint);
     }
+}
+
+void TVNavegador::updateKeys()
+{
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_keys.at(i)->setEnabled(m_visible.testFlag(buttonInfo[i].button) && m_buttons.at(i)->isEnabled());
 }
 
 void TVNavegador::btnClick(Button which)
@@ -241,4 +277,5 @@ void TVNavegador::updateButtons()
     button(Post)->setEnabled(editing);
     button(Cancel)->setEnabled(editing);
     button(Refresh)->setEnabled(active);
+    updateKeys();
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QFlags>
+#include <QKeySequence>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
 
+class QAction;
 class QToolButton;
 class TDataSource;
 
@@ -20,7 +22,10 @@ class TDataSource;
 // unless another was set, and applies the deletion at once; when the provider refuses it the
 // rows are read again, so the record shows as the database holds it.
 //
-// Hints: one per button in button order; an entry missing or empty takes the button's own.
+// Hints: one per button in button order; an entry missing or empty takes the button's own. A
+// button's tooltip names its keys after the hint: Ins or Ctrl+N inserts, F2 edits, Ctrl+S or
+// Ctrl+Enter posts, Ctrl+Del deletes, F5 refreshes. The keys work anywhere in the navigator's
+// window while the button is visible and enabled, and do what its click does.
 class TVNavegador : public QWidget {
     Q_OBJECT
 public:
@@ -67,6 +72,8 @@ public:
 
     QToolButton *button(Button which) const;
     static QString defaultHint(Button which);
+    // The keys that click the button; none for the moving buttons and Cancel.
+    QList<QKeySequence> keys(Button which) const;
 
     // What a click on the button does; errors propagate. clicked() carries a click's errors to
     // the application's error display instead.
@@ -78,11 +85,13 @@ signals:
 private:
     void updateButtons();
     void applyHints();
+    void updateKeys();
     void refresh();
 
     QPointer<TDataSource> m_dataSource;
     QList<QMetaObject::Connection> m_connections;
     QList<QToolButton *> m_buttons;
+    QList<QAction *> m_keys; // in button order
     Buttons m_visible;
     QStringList m_hints;
     bool m_flat = false;
