@@ -20,6 +20,7 @@
 #include "WideString.h"
 
 #include <QApplication>
+#include <QPixmapCache>
 
 #include <new>
 #include <utility>
@@ -157,6 +158,10 @@ void releaseObjects()
         release(DtmReporte);
         release(DtmNmIcimp);
     });
+    // The style and the icon engine cached what they drew for the freed widgets under keys of
+    // their palettes and pictures, which no later widget asks for: some 60 kB a load, kept until
+    // the cache's limit evicts them and the host's own pictures with them.
+    QPixmapCache::clear();
     loginIdentity.forget();
     if (std::exchange(installedQtTexts, false))
         removeSpanishQtTexts();

@@ -2,30 +2,26 @@
 // texts, sizes that are no numbers. The built library is opened with dlopen, as an outside host
 // opens it; every call must end in a defined result or a reported error, never a crash.
 
+// Qt exports how full its pixmap cache is (in megabytes) for its own tests; the header declares
+// it only then.
+#define Q_TEST_QPIXMAPCACHE
+
 #include "VNmIcimp.h"
 
 #include "Exceptions.h"
+#include "Sanitizers.h"
 #include "Ugnnorma.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QPixmapCache>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 #include <dlfcn.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VARDEL_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VARDEL_UNDER_ASAN 1
-#endif
-#endif
-#ifndef VARDEL_UNDER_ASAN
-#define VARDEL_UNDER_ASAN 0
-#endif
-
+#include <malloc.h>
 
 namespace {
 
@@ -97,6 +93,12 @@ long residentKilobytes()
         return -1;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+}
+
+// What the process's heap holds, in bytes: blocks in use, whatever pages the allocator keeps.
+long long heapBytesInUse()
+{
+    return static_cast<long long>(mallinfo2().uordblks);
 }
 
 } // namespace
@@ -362,7 +364,20 @@ void TestEntryBoundary::loadAndUnloadAThousandTimesKeepsMemoryFlat()
     QFETCH(int, cycles);
     const QString server = m_database;
     const int checkpoint = cycles / 10;
-    long atCheckpoint = 0;
+    struct Figures {
+        long residentKb = 0;
+        long long heapBytes = 0;
+        int pixmapCacheMb = 0;
+    };
+    const auto measure = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return Figures{residentKilobytes(), heapBytesInUse(), QPixmapCache::totalUsed()};
+    };
+    // Room for every picture a run draws, so that what is kept shows instead of being evicted.
+    const int cacheLimit = QPixmapCache::cacheLimit();
+    QPixmapCache::setCacheLimit(1024 * 1024);
+    const auto restoreLimit = qScopeGuard([cacheLimit] { QPixmapCache::setCacheLimit(cacheLimit); });
+    Figures atCheckpoint;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         Module module;
         QVERIFY2(module.open(m_path, openFlags), dlerror());
@@ -371,31 +386,45 @@ void TestEntryBoundary::loadAndUnloadAThousandTimesKeepsMemoryFlat()
         if (handle == 0)
             QFAIL(qPrintable(QStringLiteral("cycle %1: %2").arg(cycle).arg(m_errors.join(u'\n'))));
         module.resizeW(u"800", u"600");
+        // Shown and painted, as a host shows it: painting is what fills the caches.
+        QWidget *form = formOf(handle);
+        QVERIFY(form);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        form->grab();
         module.unload();
         module.close();
         QCOMPARE(Application()->ownedObjects().size(), 0);
-        if (cycle == checkpoint) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            atCheckpoint = residentKilobytes();
-        }
+        if (cycle == checkpoint)
+            atCheckpoint = measure();
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const long atEnd = residentKilobytes();
+    const Figures atEnd = measure();
     QVERIFY(m_errors.isEmpty());
     QCOMPARE(QApplication::topLevelWidgets().size(), 0);
-#if VARDEL_UNDER_ASAN
-    // The sanitizer's quarantine holds freed blocks back; its leak check stands in for this.
-    Q_UNUSED(atEnd);
-    Q_UNUSED(atCheckpoint);
-#else
-    // A leak of 10 kB a cycle would show as 9 MB over 900 cycles.
-    const QString figures = QStringLiteral("resident memory: %1 kB after %2 cycles, %3 kB after %4")
-                                .arg(atCheckpoint)
+    const QString figures = QStringLiteral("after %1 and %2 cycles: resident memory %3 and %4 kB, heap in use %5 and "
+                                           "%6 bytes, pixmap cache %7 and %8 MB")
                                 .arg(checkpoint)
-                                .arg(atEnd)
-                                .arg(cycles);
+                                .arg(cycles)
+                                .arg(atCheckpoint.residentKb)
+                                .arg(atEnd.residentKb)
+                                .arg(atCheckpoint.heapBytes)
+                                .arg(atEnd.heapBytes)
+                                .arg(atCheckpoint.pixmapCacheMb)
+                                .arg(atEnd.pixmapCacheMb);
     qInfo("%s", qPrintable(figures));
-    QVERIFY2(atEnd - atCheckpoint < (cycles - checkpoint) * 10, qPrintable(figures));
+    // Each load draws the same pictures: the cache holds them once.
+    QVERIFY2(atEnd.pixmapCacheMb == atCheckpoint.pixmapCacheMb, qPrintable(figures));
+#if VARDEL_UNDER_ASAN
+    // The sanitizer's quarantine holds freed blocks back; its leak check stands in for these.
+#else
+    // What a cycle leaves behind, on average. Qt 6.4's pixmap cache keeps the name of every
+    // picture it ever filed, and the style names the grid's header pictures after each new
+    // widget's palette: some 3 kB a load that no module can take back. The form's own 6 kB on
+    // top of that would show.
+    const long long heapGrowthPerCycle = (atEnd.heapBytes - atCheckpoint.heapBytes) / (cycles - checkpoint);
+    QVERIFY2(heapGrowthPerCycle < 5 * 1024, qPrintable(figures));
+    // A leak of 10 kB a cycle would show as 9 MB over 900 cycles.
+    QVERIFY2(atEnd.residentKb - atCheckpoint.residentKb < (cycles - checkpoint) * 10, qPrintable(figures));
 #endif
 }
 

@@ -78,6 +78,9 @@ void HostApplication::setTag(int tag)
 
 void HostApplication::own(QObject *object)
 {
+    // Objects freed since the last call leave their emptied pointers: dropped here, so that the
+    // list holds no more than what lives plus what died since.
+    m_owned.removeAll(nullptr);
     if (object && !m_owned.contains(object))
         m_owned.append(object);
 }

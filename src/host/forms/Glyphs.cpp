@@ -1,8 +1,11 @@
 #include "Glyphs.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+
+#include <array>
 
 namespace {
 
@@ -140,13 +143,32 @@ QColor inkOf(Glyph glyph)
     }
 }
 
+// Made once per process: Qt's pixmap cache files what an icon draws under the picture's
+// identity, so icons made anew at every load of a module would each be filed again, and the
+// names stay in the cache.
+using Icons = std::array<QIcon, std::size_t(Glyph::SwitchView) + 1>;
+Icons *madeIcons = nullptr;
+
+void forgetIcons()
+{
+    delete madeIcons;
+    madeIcons = nullptr;
+}
+
 } // namespace
 
 QIcon glyphIcon(Glyph glyph)
 {
-    QIcon icon;
-    icon.addPixmap(image(glyph, inkOf(glyph)), QIcon::Normal);
-    icon.addPixmap(image(glyph, QColor(160, 160, 160)), QIcon::Disabled);
+    if (!madeIcons) {
+        madeIcons = new Icons;
+        // Freed with the application, while pixmaps can still be freed.
+        qAddPostRoutine(forgetIcons);
+    }
+    QIcon &icon = madeIcons->at(std::size_t(glyph));
+    if (icon.isNull()) {
+        icon.addPixmap(image(glyph, inkOf(glyph)), QIcon::Normal);
+        icon.addPixmap(image(glyph, QColor(160, 160, 160)), QIcon::Disabled);
+    }
     return icon;
 }
 
