@@ -27,6 +27,7 @@ struct ReportedColumn {
     QString name;
     FieldType type = FieldType::String;
     int size = 0;                           // characters; 0 when the engine does not say
+    bool untyped = false;                   // no declared type, nor a row to read one from
 };
 
 // A statement prepared once on a connection and run again and again. Runs bind values in the

@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "QtSqlStatement.h"
 #include "SqliteStatement.h"
+#include "ValueText.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -177,7 +178,9 @@ QVariant SqlDialect::fromDatabase(const QVariant &value, FieldType type) const
         return converted ? QVariant(number) : value;
     }
     case FieldType::String:
-        return value.toString();
+        // A number in a text column reads as the platform writes numbers: a whole one without
+        // a decimal part.
+        return value.typeId() == QMetaType::Double ? ValueText::formatFloat(value.toDouble()) : value.toString();
     case FieldType::DateTime:
         if (value.metaType().id() == QMetaType::QDateTime)
             return value;

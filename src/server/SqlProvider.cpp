@@ -18,10 +18,17 @@ const QString conflictMessage = QStringLiteral(
 
 // Columns are typed by the schema when they carry a schema column's name, so both engines
 // report the same types and widths; anything else (expressions, aliases) as the engine says.
-QList<ColumnDescription> describe(PreparedStatement &statement, const QString &text, const SqlDialect &dialect)
+// `complete` tells whether every column got a type the next runs can keep: an expression the
+// engine types by its first value has none on a run without rows.
+QList<ColumnDescription> describe(PreparedStatement &statement, const QString &text, const SqlDialect &dialect,
+                                  bool *complete = nullptr)
 {
     QList<ColumnDescription> columns;
+    if (complete)
+        *complete = true;
     for (const ReportedColumn &reported : statement.reportedColumns()) {
+        if (complete && reported.untyped && !Schema::column(dialect.columnName(reported.name, text)))
+            *complete = false;
         ColumnDescription column;
         column.name = dialect.columnName(reported.name, text);
         if (const SchemaColumn *known = Schema::column(column.name)) {
@@ -128,10 +135,13 @@ DataPacket SqlProvider::execute(const QString &commandText, const QList<ParamVal
         throw EDatabaseError(QStringLiteral("La sentencia no devuelve registros:\n%1").arg(text.trimmed()));
     }
     if (!statement->described) {
-        statement->columns = describe(*statement, text, m_database.dialect());
+        bool complete = true;
+        statement->columns = describe(*statement, text, m_database.dialect(), &complete);
+        statement->widthFromValues.clear();
         for (const ColumnDescription &column : std::as_const(statement->columns))
             statement->widthFromValues.append(column.type == FieldType::String && !Schema::column(column.name));
-        statement->described = true;
+        // Described again by a run that brings rows.
+        statement->described = complete;
     }
 
     DataPacket packet;

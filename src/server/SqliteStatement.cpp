@@ -214,6 +214,44 @@ bool SqliteStatement::returnsRows() const
     return sqlite3_column_count(m_statement) > 0;
 }
 
+namespace {
+
+// A declared column type read by SQLite's own affinity rules, so that a column has the same type
+// whether or not a run brings rows, and whatever its first value holds. Time stamps, which
+// SQLite keeps as numbers or text under a numeric affinity, are read as the other engine reads
+// them.
+FieldType typeOfDeclaration(const QByteArray &declared)
+{
+    const QByteArray upper = declared.toUpper();
+    if (upper.contains("INT"))
+        return FieldType::Integer;
+    if (upper.contains("CHAR") || upper.contains("CLOB") || upper.contains("TEXT"))
+        return FieldType::String;
+    if (upper.contains("BLOB"))
+        return FieldType::Blob;
+    if (upper.contains("REAL") || upper.contains("FLOA") || upper.contains("DOUB"))
+        return FieldType::Float;
+    if (upper.contains("DATE") || upper.contains("TIME"))
+        return FieldType::DateTime;
+    return FieldType::Float;
+}
+
+FieldType typeOfValue(int storageClass)
+{
+    switch (storageClass) {
+    case SQLITE_INTEGER:
+        return FieldType::Integer;
+    case SQLITE_FLOAT:
+        return FieldType::Float;
+    case SQLITE_BLOB:
+        return FieldType::Blob;
+    default:
+        return FieldType::String;
+    }
+}
+
+} // namespace
+
 QList<ReportedColumn> SqliteStatement::reportedColumns()
 {
     QList<ReportedColumn> columns;
@@ -221,21 +259,14 @@ QList<ReportedColumn> SqliteStatement::reportedColumns()
     for (int i = 0; i < count; ++i) {
         ReportedColumn column;
         column.name = QString::fromUtf8(sqlite3_column_name(m_statement, i));
-        // An expression has no declared type: its first value says what it holds.
-        switch (m_onRow ? sqlite3_column_type(m_statement, i) : SQLITE_TEXT) {
-        case SQLITE_INTEGER:
-            column.type = FieldType::Integer;
-            break;
-        case SQLITE_FLOAT:
-            column.type = FieldType::Float;
-            break;
-        case SQLITE_BLOB:
-            column.type = FieldType::Blob;
-            break;
-        default:
-            column.type = FieldType::String;
-            break;
-        }
+        const char *declared = sqlite3_column_decltype(m_statement, i);
+        if (declared && *declared)
+            column.type = typeOfDeclaration(QByteArray(declared));
+        else if (m_onRow)
+            // An expression has no declared type: its first value says what it holds.
+            column.type = typeOfValue(sqlite3_column_type(m_statement, i));
+        else
+            column.untyped = true;
         columns << column;
     }
     return columns;

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <optional>
+
 using namespace VardelTest;
 using namespace LookupTest;
 
@@ -47,6 +49,8 @@ private slots:
     void aButtonWithTagOneOpensTheCriteriaFirst();
     void theWayTheDialogEndsDecidesTheResult_data();
     void theWayTheDialogEndsDecidesTheResult();
+    void aTaxNumberColumnIsANumberFromTheEmptyRunOn_data();
+    void aTaxNumberColumnIsANumberFromTheEmptyRunOn();
     void aStatementTheServerRefusesNeverShowsTheDialog();
     void eachLaunchStartsFromClearedWorkingLists();
 };
@@ -415,6 +419,57 @@ void TestLookupLaunch::theWayTheDialogEndsDecidesTheResult()
     QCOMPARE(modalResult,
         int(result && ending != QLatin1String("double click") ? QDialog::Accepted
                                                               : QDialog::Rejected));
+}
+
+void TestLookupLaunch::aTaxNumberColumnIsANumberFromTheEmptyRunOn_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<bool>("typedWhileEmpty"); // a column is; an expression has no row to say
+    for (Backend backend : availableBackends()) {
+        QTest::newRow(rowName("a column under an alias", backend).constData())
+            << backend << QStringLiteral("nit_prov as nit") << true;
+        QTest::newRow(rowName("an expression over the column", backend).constData())
+            << backend << QStringLiteral("nit_prov + 0 as nit") << (backend == Backend::PostgreSQL);
+    }
+}
+
+void TestLookupLaunch::aTaxNumberColumnIsANumberFromTheEmptyRunOn()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    QFETCH(QString, column);
+    QFETCH(bool, typedWhileEmpty);
+    Fixture fixture(database);
+    fixture.button.setSql({ QStringLiteral("select cod_prov, nom_prov, ") + column,
+        QStringLiteral("from nm_bepro"), QStringLiteral("where cod_empr = 1 and ind_prov = 'A'") });
+    fixture.button.setVariables({ QStringLiteral("cod_prov") });
+    fixture.button.setDestino({ QStringLiteral("cod_conc") });
+    fixture.button.setTitulos({ QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("Nit") });
+    fixture.button.setTag(1);
+    TCaptura &dialog = fixture.dialog;
+
+    std::optional<FieldType> typeWhileEmpty;
+    QObject listening; // gone before the locals its connections write
+    connect(dialog.VSDBQbe1(), &TVSDBQbe::criteriaDialogShown, &listening, [&](QbeCriteriaDialog *criteria) {
+        typeWhileEmpty = dialog.CdsTmp()->fieldByName(QStringLiteral("nit"))->dataType();
+        criteria->accept();
+    });
+    std::optional<FieldType> typeWithRows;
+    QString shown;
+    QVariant alignment;
+    fixture.runLookup([&](TCaptura &lookup) {
+        typeWithRows = lookup.CdsTmp()->fieldByName(QStringLiteral("nit"))->dataType();
+        const QModelIndex first = lookup.DBGrid1()->model()->index(0, 2);
+        shown = first.data().toString();
+        alignment = first.data(Qt::TextAlignmentRole);
+    });
+    QVERIFY(typeWhileEmpty.has_value());
+    if (typedWhileEmpty)
+        QCOMPARE(*typeWhileEmpty, FieldType::Float);
+    QVERIFY(typeWithRows.has_value());
+    QCOMPARE(*typeWithRows, FieldType::Float);
+    QCOMPARE(alignment.value<Qt::Alignment>() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QCOMPARE(shown, QStringLiteral("899999034"));
 }
 
 void TestLookupLaunch::aStatementTheServerRefusesNeverShowsTheDialog()

@@ -2,6 +2,7 @@
 #include "TestDatabase.h"
 #include "VNmIcimpDmr.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace VardelTest;
@@ -160,6 +161,9 @@ private slots:
     void textsComeBackAsStored();
     void keptLookupValuesHoldOnlyTheirOwnRoom_data() { addBackendRows(); }
     void keptLookupValuesHoldOnlyTheirOwnRoom();
+    void aColumnKeepsItsTypeWhetherARunBringsRowsOrNot_data();
+    void aColumnKeepsItsTypeWhetherARunBringsRowsOrNot();
+    void aNumberInATextColumnReadsAsThePlatformWritesNumbers();
 };
 
 void TestProviders::masterProvidersAnswerTheirParameters_data()
@@ -552,6 +556,104 @@ void TestProviders::keptLookupValuesHoldOnlyTheirOwnRoom()
         QVERIFY2(value.capacity() <= value.size() + 64,
                  qPrintable(QStringLiteral("'%1' holds room for %2 characters").arg(value).arg(value.capacity())));
     }
+}
+
+namespace {
+
+// A table another tool of the suite keeps, unknown to the module's schema: the engine's own
+// description is all there is to type its columns. Its first row holds nulls.
+void createThirdParties(Database &database)
+{
+    QSqlQuery query(database.connection());
+    QVERIFY(query.exec(QStringLiteral(
+        "CREATE TABLE GN_TERCE (COD_TERC INTEGER NOT NULL, NIT_TERC DOUBLE PRECISION, NOM_TERC VARCHAR(40), "
+        "HOR_TERC TIMESTAMP)")));
+    QVERIFY(query.exec(QStringLiteral("INSERT INTO GN_TERCE VALUES (1, NULL, NULL, NULL)")));
+    QVERIFY(query.exec(QStringLiteral(
+        "INSERT INTO GN_TERCE VALUES (2, 899999034, 'SERVICIO NACIONAL', '2024-03-01 10:15:30')")));
+}
+
+} // namespace
+
+void TestProviders::aColumnKeepsItsTypeWhetherARunBringsRowsOrNot_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<FieldType>("type");
+    QTest::addColumn<int>("valueType");
+    QTest::addColumn<bool>("declared");       // a column of a table, not an expression
+    for (Backend backend : availableBackends()) {
+        auto row = [backend](const char *caseName) -> QTestData & {
+            return QTest::newRow(rowName(caseName, backend).constData()) << backend;
+        };
+        row("a tax number under an alias is a float")
+            << "SELECT NIT_PROV AS NIT FROM NM_BEPRO WHERE COD_EMPR = :DESDE ORDER BY COD_PROV" << FieldType::Float
+            << int(QMetaType::Double) << true;
+        row("a float column the schema does not know is a float though its first value is null")
+            << "SELECT NIT_TERC FROM GN_TERCE WHERE COD_TERC >= :DESDE ORDER BY COD_TERC" << FieldType::Float
+            << int(QMetaType::Double) << true;
+        row("an integer column the schema does not know is an integer")
+            << "SELECT COD_TERC FROM GN_TERCE WHERE COD_TERC >= :DESDE ORDER BY COD_TERC DESC" << FieldType::Integer
+            << int(QMetaType::Int) << true;
+        row("a text column the schema does not know is a text though its first value is null")
+            << "SELECT NOM_TERC FROM GN_TERCE WHERE COD_TERC >= :DESDE ORDER BY COD_TERC" << FieldType::String
+            << int(QMetaType::QString) << true;
+        row("a time stamp column the schema does not know is a time stamp though its first value is null")
+            << "SELECT HOR_TERC FROM GN_TERCE WHERE COD_TERC >= :DESDE ORDER BY COD_TERC" << FieldType::DateTime
+            << int(QMetaType::QDateTime) << true;
+        row("an expression is typed by a run that brings rows, not by an earlier empty one")
+            << "SELECT NIT_TERC + 0 AS NIT FROM GN_TERCE WHERE COD_TERC >= :DESDE ORDER BY COD_TERC DESC"
+            << FieldType::Float << int(QMetaType::Double) << false;
+    }
+}
+
+void TestProviders::aColumnKeepsItsTypeWhetherARunBringsRowsOrNot()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    QFETCH(QString, statement);
+    QFETCH(FieldType, type);
+    QFETCH(int, valueType);
+    QFETCH(bool, declared);
+    createThirdParties(database.database());
+    VNmIcimpDmr server(database.settings());
+    DataProvider *provider = server.provider(QStringLiteral("DtsPTemporal"));
+    // The same statement, empty first (as a lookup opens for its criteria), then with rows.
+    const DataPacket empty = provider->execute(statement, {small("DESDE", 99)});
+    QCOMPARE(empty.rowCount(), 0);
+    const DataPacket full = provider->execute(statement, {small("DESDE", 1)});
+    if (declared)
+        QCOMPARE(empty.columns.at(0).type, type);
+    QCOMPARE(full.columns.at(0).type, type);
+    int values = 0;
+    for (qsizetype r = 0; r < full.rowCount(); ++r) {
+        if (full.row(r).at(0).isNull())
+            continue;
+        QCOMPARE(full.row(r).at(0).typeId(), valueType);
+        ++values;
+    }
+    QVERIFY(values > 0);
+}
+
+// SQLite alone: PostgreSQL gives every row of a column the same type, so its text columns hold
+// no numbers.
+void TestProviders::aNumberInATextColumnReadsAsThePlatformWritesNumbers()
+{
+    TestDatabase database(Backend::SQLite, Content::Demo);
+    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    createThirdParties(database.database());
+    QSqlQuery query(database.database().connection());
+    QVERIFY(query.exec(QStringLiteral("INSERT INTO GN_TERCE VALUES (3, 1.5E20, NULL, NULL)")));
+    VNmIcimpDmr server(database.settings());
+    // A text first, then numbers: the column is a text, its numbers whole or in the platform's
+    // exponent form, never with the engine's decimal part.
+    const DataPacket packet = server.provider(QStringLiteral("DtsPTemporal"))
+        ->execute(QStringLiteral("SELECT CASE WHEN NIT_TERC IS NULL THEN 'ninguno' ELSE NIT_TERC END AS NIT FROM "
+                                 "GN_TERCE ORDER BY COD_TERC"), {});
+    QCOMPARE(packet.columns.at(0).type, FieldType::String);
+    QStringList texts;
+    for (qsizetype r = 0; r < packet.rowCount(); ++r)
+        texts << packet.row(r).at(0).toString();
+    QCOMPARE(texts, QStringList({"ninguno", "899999034", "1.5E20"}));
 }
 
 QTEST_GUILESS_MAIN(TestProviders)

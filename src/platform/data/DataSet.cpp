@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <numeric>
 #include <span>
+#include <utility>
 
 // ---------------------------------------------------------------------------------------------
 // Parameters
@@ -293,7 +294,10 @@ struct DataSet::Private {
     Handler afterOpen;
     Handler afterScroll;
 
-    QStringList lastColumns;          // column names of the packet the mapping was made for
+    // Names and types of the packet's columns the mapping was made for. Fields made from a packet
+    // follow a column whose type changes (an expression typed by its first value, none on an
+    // empty run), so that a number is not kept in a text field made before any row came.
+    QList<std::pair<QString, FieldType>> lastColumns;
     std::vector<int> columnToField;   // field index per packet column; -1: ignored
 
     QString prefix() const
@@ -402,31 +406,21 @@ struct DataSet::Private {
         lastColumns.clear();
     }
 
-    static bool sameNames(const QStringList &names, const QList<ColumnDescription> &columns)
+    static QList<std::pair<QString, FieldType>> shapeOf(const QList<ColumnDescription> &columns)
     {
-        if (names.size() != columns.size())
-            return false;
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            if (names.at(i) != columns.at(i).name)
-                return false;
-        }
-        return true;
-    }
-
-    static QStringList namesOf(const QList<ColumnDescription> &columns)
-    {
-        QStringList names;
-        names.reserve(columns.size());
+        QList<std::pair<QString, FieldType>> shape;
+        shape.reserve(columns.size());
         for (const ColumnDescription &column : columns)
-            names.append(column.name);
-        return names;
+            shape.append({column.name, column.type});
+        return shape;
     }
 
     // Fields for a packet: persistent fields take the columns of their name; without them the
     // columns become fields (kept while later packets bring the same columns).
     void prepareFields(const QList<ColumnDescription> &columns)
     {
-        if (sameNames(lastColumns, columns) && !lastColumns.isEmpty())
+        QList<std::pair<QString, FieldType>> shape = shapeOf(columns);
+        if (shape == lastColumns && !lastColumns.isEmpty())
             return;
         if (fields.isEmpty() || fieldsFromPacket) {
             if (fieldsFromPacket)
@@ -462,7 +456,7 @@ struct DataSet::Private {
                     fail(QStringLiteral("Field '%1' is not among the columns the statement returned").arg(field->fieldName()));
             }
         }
-        lastColumns = namesOf(columns);
+        lastColumns = std::move(shape);
     }
 
     void bindFilter(FilterExpression &expression) const
