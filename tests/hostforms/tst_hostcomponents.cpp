@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -151,6 +152,8 @@ private slots:
     void aLinkStartsTheFoldersProgramWithoutPasswords();
     void onlyProgramsInTheFolderAreLinked();
     void aProgramThatCannotStartIsReported();
+    void aLabelIsALinkOnlyWhenItsProgramCanRun_data();
+    void aLabelIsALinkOnlyWhenItsProgramCanRun();
 
     void theCodeComboKeepsCodesBesideItems();
     void aClickOnATitleSortsTheRowsThenTheOtherWay_data() { addBackendRows(); }
@@ -713,6 +716,7 @@ void TestHostComponents::onlyProgramsInTheFolderAreLinked()
     QCOMPARE(linked(), QStringList(5));
 
     const ProgramsFolder folder(m_scratch.path());
+    QVERIFY(writeScript(m_scratch.filePath(QStringLiteral("VNmConce")), "exit 0"));
     links.AsignarEventosMouseDown(labels, 4, paths);
     QCOMPARE(linked(), (QStringList { QStringLiteral("VNmConce"), "", "", "", "" }));
     QCOMPARE(labels.at(0)->cursor().shape(), Qt::PointingHandCursor);
@@ -726,11 +730,15 @@ void TestHostComponents::aProgramThatCannotStartIsReported()
     auto *label = new QLabel(QStringLiteral("Concepto"), &form);
     TVInfoAyuda links(&form);
     const ProgramsFolder folder(m_scratch.path());
-    links.AsignarEventosMouseDown({ label }, 0, { QStringLiteral("no existe/VNmConce") });
+    const QString missing = m_scratch.filePath(QStringLiteral("desinstalado/VNmConce"));
+    QVERIFY(writeScript(missing, "exit 0"));
+    links.AsignarEventosMouseDown({ label }, 0, { QStringLiteral("desinstalado/VNmConce") });
+    QCOMPARE(links.programa(label), QStringLiteral("desinstalado/VNmConce"));
+    // Removed after the labels were armed, as an update of the programs would.
+    QVERIFY(QFile::remove(missing));
     form.show();
     QTest::mouseClick(label, Qt::LeftButton);
     QCOMPARE(shown.all().size(), 1);
-    const QString missing = m_scratch.filePath(QStringLiteral("no existe/VNmConce"));
     QVERIFY2(shown.all().first().startsWith(
                  QStringLiteral("No se pudo abrir el programa \"%1\"").arg(missing)),
         qPrintable(shown.all().first()));
@@ -799,6 +807,81 @@ void TestHostComponents::aClickOnATitleSortsTheRowsThenTheOtherWay()
     QCOMPARE(columnTexts(grid.model(), 0), sortedItems);
     QCOMPARE(header->sortIndicatorSection(), 0);
     QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
+void TestHostComponents::aLabelIsALinkOnlyWhenItsProgramCanRun_data()
+{
+    QTest::addColumn<bool>("folderSet"); // a programs folder is configured
+    QTest::addColumn<QString>("path"); // the program path the label is given
+    QTest::addColumn<QString>("installed"); // what the folder holds there: program, file, folder or nothing
+    QTest::addColumn<QString>("reason"); // what the tooltip says instead of a link; empty: a link
+    QTest::newRow("an executable program is a link") << true << "Nomina/VNmConce" << "program" << "";
+    QTest::newRow("a program not installed leaves a plain label naming it")
+        << true << "Nomina/VNmConce" << "nothing" << "no está instalado: no existe";
+    QTest::newRow("a file that cannot run leaves a plain label naming it")
+        << true << "Nomina/VNmConce" << "file" << "no es un archivo ejecutable";
+    QTest::newRow("a folder of the program's name leaves a plain label naming it")
+        << true << "Nomina/VNmConce" << "folder" << "no es un archivo ejecutable";
+    QTest::newRow("a path leaving the folder leaves a plain label naming it")
+        << true << "../VNmConce" << "nothing" << "no está en la carpeta de programas";
+    QTest::newRow("without a programs folder the label stays plain, naming the program")
+        << false << "Nomina/VNmConce" << "program" << "no hay una carpeta de programas";
+}
+
+void TestHostComponents::aLabelIsALinkOnlyWhenItsProgramCanRun()
+{
+    QFETCH(bool, folderSet);
+    QFETCH(QString, path);
+    QFETCH(QString, installed);
+    QFETCH(QString, reason);
+    const QTemporaryDir programs;
+    QVERIFY(programs.isValid());
+    const QString marker = programs.filePath(QStringLiteral("corrio.txt"));
+    const QString program = programs.filePath(path);
+    if (installed == u"program") {
+        QVERIFY(writeScript(program, "touch \"" + marker.toUtf8() + "\""));
+    } else if (installed == u"file") {
+        QVERIFY(writeScript(program, "touch \"" + marker.toUtf8() + "\""));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner));
+    } else if (installed == u"folder") {
+        QVERIFY(QDir().mkpath(program));
+    }
+    const ProgramsFolder folder(folderSet ? programs.path() : QString());
+    ShownMessages shown;
+
+    QWidget form;
+    auto *label = new QLabel(QStringLiteral("Concepto"), &form);
+    const QString own = QStringLiteral("Código del concepto de nómina");
+    label->setToolTip(own);
+    TVInfoAyuda links(&form);
+    links.AsignarEventosMouseDown({ label }, 0, { path });
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QVERIFY2(label->toolTip().contains(path), qPrintable(label->toolTip()));
+    if (reason.isEmpty()) {
+        QCOMPARE(links.programa(label), path);
+        QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(label, Qt::LeftButton);
+        QTRY_VERIFY(QFile::exists(marker));
+    } else {
+        QCOMPARE(links.programa(label), QString());
+        QCOMPARE(label->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY2(label->toolTip().contains(reason), qPrintable(label->toolTip()));
+        if (folderSet && installed != u"nothing")
+            QVERIFY2(label->toolTip().contains(program), qPrintable(label->toolTip()));
+        // A click on a plain label starts nothing and has nothing to report.
+        QTest::mouseClick(label, Qt::LeftButton);
+        QCOMPARE(shown.all(), QStringList());
+        QVERIFY(!QFile::exists(marker));
+    }
+    QCOMPARE(shown.all(), QStringList());
+
+    // Armed again without a path, the label is plain with its own tooltip back.
+    links.AsignarEventosMouseDown({ label }, 0, {});
+    QCOMPARE(links.programa(label), QString());
+    QCOMPARE(label->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(label->toolTip(), own);
 }
 
 void TestHostComponents::theCodeComboKeepsCodesBesideItems()

@@ -1,12 +1,19 @@
 #include "ScreenSession.h"
 
 #include "AppServer.h"
+#include "CommaText.h"
 #include "PrinterSettings.h"
+#include "SuitePrograms.h"
 #include "TVInfoAyuda.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <memory>
 
 using namespace VardelTest;
 using ScreenTest::ScreenSession;
@@ -72,18 +79,49 @@ QStringList linkedPrograms(ScreenSession &session)
     return programs;
 }
 
+// Installs, as programs that do nothing, those of `paths` that have a place in the programs
+// folder: only an installed program makes a link.
+bool installPrograms(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        const QString program = programPath(path);
+        if (program.isEmpty())
+            continue;
+        if (!QDir().mkpath(QFileInfo(program).absolutePath()))
+            return false;
+        QFile file(program);
+        if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\nexit 0\n") < 0)
+            return false;
+        file.close();
+        if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            return false;
+    }
+    return true;
+}
+
+const QString demoConcepts = QStringLiteral("Nómina/Maestros/Conceptos de Nómina");
+const QString demoBeneficiaries = QStringLiteral("Nómina/Maestros/Beneficiarios");
+const QString demoExpenses = QStringLiteral("Nómina/Maestros/Gastos y Centros de Costo");
+const QString demoAccounts = QStringLiteral("Contabilidad/Maestros/Plan de Cuentas");
+
 } // namespace
 
 class TestCompanyChange : public QObject {
     Q_OBJECT
 
 private slots:
-    // Program paths are answered relative to the host's programs folder.
-    void init() { gStDirProgramas = QStringLiteral("/srv/vardel/programas"); }
+    // Program paths are answered relative to the host's programs folder, empty at first.
+    void init()
+    {
+        m_programs = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_programs->isValid());
+        gStDirProgramas = m_programs->path();
+    }
     void cleanup()
     {
         VNmIcimpDmr::registerClass();
         gStDirProgramas.clear();
+        m_programs.reset();
     }
 
     void serverReceivesTheProgramListAndTheIdentification();
@@ -94,6 +132,11 @@ private slots:
     void demoServerLinksEveryLabelToItsMasterProgram();
     void listingHeadsWithTheCompanyChosenLast_data() { addBackendRows(); }
     void listingHeadsWithTheCompanyChosenLast();
+    void labelsOfProgramsNotInstalledStayPlain_data() { addBackendRows(); }
+    void labelsOfProgramsNotInstalledStayPlain();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_programs;
 };
 
 void TestCompanyChange::serverReceivesTheProgramListAndTheIdentification()
@@ -151,6 +194,7 @@ void TestCompanyChange::answersArmTheLabelsByPosition()
 {
     QFETCH(QString, paths);
     QFETCH(QStringList, linked);
+    QVERIFY(installPrograms(splitCommaText(paths)));
     PathServer::install();
     PathServer::answer = QVariantList{paths};
     ScreenSession session(Backend::SQLite, 1);
@@ -164,6 +208,7 @@ void TestCompanyChange::answersArmTheLabelsByPosition()
 
 void TestCompanyChange::answerThatIsNoArrayStopsBeforeTheHeader()
 {
+    QVERIFY(installPrograms({QStringLiteral("uno"), QStringLiteral("dos")}));
     PathServer::install();
     PathServer::answer = QVariantList{QStringLiteral("\"uno\",\"dos\"")};
     ScreenSession session(Backend::SQLite, 1);
@@ -186,15 +231,13 @@ void TestCompanyChange::answerThatIsNoArrayStopsBeforeTheHeader()
 
 void TestCompanyChange::demoServerLinksEveryLabelToItsMasterProgram()
 {
+    QVERIFY(installPrograms({demoConcepts, demoBeneficiaries, demoExpenses, demoAccounts}));
     SCREEN_SESSION(session, 1);
     session.switchCompany(2);
     QVERIFY(ScreenTest::shownErrors().isEmpty());
-    const QString concepts = QStringLiteral("Nómina/Maestros/Conceptos de Nómina");
-    const QString beneficiaries = QStringLiteral("Nómina/Maestros/Beneficiarios");
-    const QString accounts = QStringLiteral("Contabilidad/Maestros/Plan de Cuentas");
     QCOMPARE(linkedPrograms(session),
-             QStringList({concepts, beneficiaries, beneficiaries, beneficiaries,
-                          QStringLiteral("Nómina/Maestros/Gastos y Centros de Costo"), accounts, accounts}));
+             QStringList({demoConcepts, demoBeneficiaries, demoBeneficiaries, demoBeneficiaries, demoExpenses,
+                          demoAccounts, demoAccounts}));
 
     // The counter-account label opens the accounts program on the rule's counter-account.
     const QString counterAccount = session.field("cod_ctrp")->asString().trimmed();
@@ -220,6 +263,23 @@ void TestCompanyChange::listingHeadsWithTheCompanyChosenLast()
     QVERIFY(text.contains(QStringLiteral("800456789")));
     QVERIFY(!text.contains(QStringLiteral("INDUSTRIAS ANDINAS")));
     QVERIFY(text.contains(QStringLiteral("Cantidad de registros: 3")));
+}
+
+void TestCompanyChange::labelsOfProgramsNotInstalledStayPlain()
+{
+    QVERIFY(installPrograms({demoConcepts}));
+    SCREEN_SESSION(session, 1);
+    session.switchCompany(2);
+    QVERIFY(ScreenTest::shownErrors().isEmpty());
+    QCOMPARE(linkedPrograms(session), QStringList({demoConcepts, "", "", "", "", "", ""}));
+
+    auto *expenses = session.widget<QLabel>("Lblcod_gast");
+    QVERIFY2(expenses->toolTip().contains(demoExpenses), qPrintable(expenses->toolTip()));
+    QVERIFY2(expenses->toolTip().contains(QStringLiteral("no está instalado")), qPrintable(expenses->toolTip()));
+    session.form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&session.form()));
+    QTest::mouseClick(expenses, Qt::LeftButton);
+    QCOMPARE(ScreenTest::shownErrors(), QStringList());
 }
 
 QTEST_MAIN(TestCompanyChange)

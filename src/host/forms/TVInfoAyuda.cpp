@@ -5,9 +5,40 @@
 #include "SuitePrograms.h"
 #include "Ugnnorma.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
+
+namespace {
+
+QString outsideTheFolder(const QString &path)
+{
+    return QStringLiteral("No se abre el programa \"%1\": no está en la carpeta de programas "
+                          "configurada (%2).")
+        .arg(path, gStDirProgramas.isEmpty() ? QStringLiteral("ninguna") : gStDirProgramas);
+}
+
+// Why the program of `path` cannot be started from the programs folder; empty when it can.
+QString whyNotRunnable(const QString &path)
+{
+    if (gStDirProgramas.trimmed().isEmpty())
+        return QStringLiteral("No se abre el programa \"%1\": no hay una carpeta de programas "
+                              "configurada.")
+            .arg(path);
+    const QString program = programPath(path);
+    if (program.isEmpty())
+        return outsideTheFolder(path);
+    const QFileInfo file(program);
+    if (!file.exists())
+        return QStringLiteral("El programa \"%1\" no está instalado: no existe %2.").arg(path, program);
+    if (!file.isFile() || !file.isExecutable())
+        return QStringLiteral("El programa \"%1\" no está instalado: %2 no es un archivo ejecutable.")
+            .arg(path, program);
+    return {};
+}
+
+} // namespace
 
 TVInfoAyuda::TVInfoAyuda(QWidget *parent)
     : QWidget(parent)
@@ -24,17 +55,18 @@ TVInfoAyuda::~TVInfoAyuda()
 
 void TVInfoAyuda::unlink(QLabel *label)
 {
-    label->removeEventFilter(this);
-    label->unsetCursor();
-    label->setStyleSheet(m_plainStyle.take(label));
-    label->setToolTip(QString());
-    m_paths.remove(label);
+    if (m_paths.remove(label)) {
+        label->removeEventFilter(this);
+        label->unsetCursor();
+        label->setStyleSheet(m_plainStyle.take(label));
+    }
+    label->setToolTip(m_plainToolTip.take(label));
 }
 
 void TVInfoAyuda::AsignarEventosMouseDown(
     const QList<QLabel *> &labels, int lastIndex, const QVariantList &paths)
 {
-    for (QLabel *label : m_paths.keys())
+    for (QLabel *label : m_plainToolTip.keys())
         unlink(label);
     const int last = qMin(lastIndex, int(labels.size()) - 1);
     for (int i = 0; i <= last; ++i) {
@@ -42,22 +74,31 @@ void TVInfoAyuda::AsignarEventosMouseDown(
         if (!label || i >= paths.size())
             continue;
         const QString path = paths.at(i).toString().trimmed();
-        // Only a program of the programs folder is offered.
-        if (programPath(path).isEmpty())
+        if (path.isEmpty())
             continue;
-        m_plainStyle.insert(label, label->styleSheet());
+        if (!m_plainToolTip.contains(label))
+            m_plainToolTip.insert(label, label->toolTip());
+        if (!m_watched.contains(label))
+            m_watched.insert(label, connect(label, &QObject::destroyed, this, [this, label] {
+                m_paths.remove(label);
+                m_plainStyle.remove(label);
+                m_plainToolTip.remove(label);
+                m_keys.remove(label);
+                m_watched.remove(label);
+            }));
+        // Only a program the programs folder holds, ready to run, is offered; a click on any
+        // other would only fail.
+        if (const QString missing = whyNotRunnable(path); !missing.isEmpty()) {
+            label->setToolTip(missing);
+            continue;
+        }
+        if (!m_paths.contains(label))
+            m_plainStyle.insert(label, label->styleSheet());
         m_paths.insert(label, path);
         label->installEventFilter(this);
         label->setCursor(Qt::PointingHandCursor);
         label->setStyleSheet(QStringLiteral("color: #0b3d91; text-decoration: underline;"));
         label->setToolTip(QStringLiteral("Abrir %1").arg(path));
-        if (!m_watched.contains(label))
-            m_watched.insert(label, connect(label, &QObject::destroyed, this, [this, label] {
-                m_paths.remove(label);
-                m_plainStyle.remove(label);
-                m_keys.remove(label);
-                m_watched.remove(label);
-            }));
     }
 }
 
@@ -100,9 +141,7 @@ void TVInfoAyuda::abrirPrograma(QLabel *label)
         return;
     const QString program = programPath(path);
     if (program.isEmpty())
-        throw Exception(QStringLiteral("No se abre el programa \"%1\": no está en la carpeta de programas "
-                                       "configurada (%2).")
-                            .arg(path, gStDirProgramas.isEmpty() ? QStringLiteral("ninguna") : gStDirProgramas));
+        throw Exception(outsideTheFolder(path));
     const QStringList arguments = argumentos(label);
     QProcess process;
     process.setProgram(program);

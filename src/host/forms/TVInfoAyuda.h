@@ -12,9 +12,11 @@ class QLabel;
 // Turns field labels into links to the suite's master programs. A click on a linked label
 // starts its program, without a shell, with the current record's key as its one argument,
 // written NAME=VALUE: the key field's name and the value it holds in DataSet's current record.
-// Program paths are taken inside the programs folder (programPath()): a label whose path has
-// no place there (no folder configured, an absolute path, ".." leaving it) gets no link. The
-// program receives the process's environment without its passwords.
+// Program paths are taken inside the programs folder (programPath()): a label gets a link only
+// when its program is there as an executable file. Any other label given a path stays plain,
+// with a tooltip saying which program is missing and why (no folder configured, a path leaving
+// the folder, no such file, a file that cannot run). The program receives the process's
+// environment without its passwords.
 //
 // A label's key field is the field of the data-aware control it is the buddy of, unless
 // CrearLlavesInformacion gave it one: then the program knows the value as the key field and the
@@ -33,8 +35,9 @@ public:
     void setDataSet(DataSet *dataSet) { m_dataSet = dataSet; }
 
     // Label i, for i from 0 to `lastIndex` (and within `labels`), links to the program path
-    // paths[i]. Labels past the end of `paths`, or given an empty path or one outside the
-    // programs folder, have no link; so have the labels linked before and not named now.
+    // paths[i]. Labels past the end of `paths`, or given an empty path or one whose program
+    // cannot run (see above), have no link; so have the labels linked before and not named now,
+    // which get their own tooltips back.
     void AsignarEventosMouseDown(
         const QList<QLabel *> &labels, int lastIndex, const QVariantList &paths);
     // Gives `label` its key pair (see above).
@@ -61,5 +64,7 @@ private:
     QHash<QLabel *, QString> m_paths;
     QHash<const QLabel *, Keys> m_keys;
     QHash<QLabel *, QString> m_plainStyle;
+    QHash<QLabel *, QString> m_plainToolTip; // of every label given a path
+
     QHash<QLabel *, QMetaObject::Connection> m_watched;
 };
