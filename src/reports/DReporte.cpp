@@ -4,6 +4,7 @@
 #include "DataSetReportSource.h"
 #include "Exceptions.h"
 #include "Field.h"
+#include "ItemType.h"
 #include "ReportOutput.h"
 #include "ReportPreview.h"
 #include "ReportProgressDialog.h"
@@ -254,11 +255,10 @@ QString TDtmReporte::printListingPdf(const QString &fileName, const QString &ite
 {
     // Called by name from outside the module: nothing may escape as an exception.
     try {
-        static const QStringList letters { QStringLiteral("C"), QStringLiteral("A"),
-            QStringLiteral("P"), QStringLiteral("O") };
-        if (!letters.contains(itemType)) {
-            throw Exception(
-                QStringLiteral("Tipo de concepto «%1» desconocido: use C, A, P u O.").arg(itemType));
+        const ItemType *type = ItemTypes::find(itemType);
+        if (!type) {
+            throw Exception(QStringLiteral("Tipo de concepto «%1» desconocido: use %2.")
+                                .arg(itemType, ItemTypes::letterList()));
         }
         if (!DtmNmIcimp)
             throw Exception(QStringLiteral("El módulo de reglas de imputación no está cargado."));
@@ -276,7 +276,7 @@ QString TDtmReporte::printListingPdf(const QString &fileName, const QString &ite
             // The screen chooses the rules as a click on the item type's tab would.
             FrmNmIcimp->selectItemType(itemType);
         } else {
-            rules->setFilter(QStringLiteral("tip_conc = '%1'").arg(itemType));
+            rules->setFilter(type->filterText());
             rules->setFiltered(true);
             gStTipoConc = itemType;
         }

@@ -3,6 +3,8 @@
 #include "CodePage.h"
 #include "Exceptions.h"
 #include "Field.h"
+#include "ItemType.h"
+#include "RuleMessages.h"
 #include "RuleStatements.h"
 #include "UNmIcimp.h"
 #include "Ugnlibre.h"
@@ -57,23 +59,6 @@ Field *addField(DataSet *dataSet, const char *name, FieldType type, int size, Re
     return field;
 }
 
-const QString expenseMissing = QStringLiteral("Gasto No Existe en Maestro de Gastos");
-const QString accountMissing
-    = QStringLiteral("Cuenta Contable No Existe en Maestro de Cuentas Contables");
-const QString counterAccountMissing
-    = QStringLiteral("Cuenta Contrapartida No Existe en Maestro de Cuentas Contables");
-const QString conceptMissing = QStringLiteral("Concepto No Existe en Maestro de Conceptos");
-const QString parafiscalMissing
-    = QStringLiteral("Parafiscal No Existe en Maestro de Beneficiarios");
-const QString provisionMissing = QStringLiteral("Provisión No Existe en Maestro de Beneficiarios");
-const QString generalExpenseTaken = QStringLiteral(
-    "No puede ingresar un gasto general.\rYa existen otro gastos relacionados al mismo concepto.");
-const QString particularExpenseTaken
-    = QStringLiteral("No puede ingresar un gasto particular.\rYa existe un gasto general "
-                     "relacionado al mismo concepto.");
-const QString duplicateRule
-    = QStringLiteral("No puede ingresar un gasto particular.\rYa existe este registro!.");
-
 int currentCompany()
 {
     return HostApplication::instance()->tag();
@@ -89,19 +74,11 @@ QString currentUserCode()
 void checkUserCode(const Field *field, const QString &code)
 {
     if (code.size() > field->size())
-        throw Exception(QStringLiteral(
-            "El código de usuario '%1' tiene %2 caracteres y el campo '%3' admite como máximo %4: "
-            "no se puede registrar quién hace el cambio.")
-                            .arg(code)
-                            .arg(code.size())
-                            .arg(field->displayLabel())
-                            .arg(field->size()));
+        throw Exception(RuleMessages::userCodeTooLong(code, field->displayLabel(), field->size()));
     const qsizetype bad = CodePage::firstNonWindows1252(code);
     if (bad >= 0)
-        throw Exception(QStringLiteral(
-            "El código de usuario '%1' contiene el carácter '%2', que el campo '%3' no admite "
-            "(solo caracteres de Windows-1252): no se puede registrar quién hace el cambio.")
-                            .arg(code, code.at(bad), field->displayLabel()));
+        throw Exception(
+            RuleMessages::userCodeNotWindows1252(code, code.at(bad), field->displayLabel()));
 }
 
 // A rule written by another tool may hold a code beyond the small integers the masters are
@@ -148,10 +125,10 @@ QString codeText(const Field *field)
 }
 
 // The user is taken to the field to correct before reading why.
-[[noreturn]] void refuse(Field *atFault, const QString &message)
+[[noreturn]] void refuse(Field *atFault, QStringView message)
 {
     atFault->focusControl();
-    throw Exception(message);
+    throw Exception(message.toString());
 }
 
 Field *addNameField(DataSet *dataSet, const char *name, int size, const char *label, FieldKind kind)
@@ -302,8 +279,7 @@ DataSet *TDtmNmIcimp::requireGeneralDataSet() const
 {
     DataSet *general = generalDataSet();
     if (!general)
-        throw Exception(QStringLiteral("No se puede verificar la regla: no hay conjunto de datos "
-                                       "general para consultar el servidor."));
+        throw Exception(RuleMessages::noGeneralDataSet.toString());
     return general;
 }
 
@@ -341,23 +317,20 @@ void TDtmNmIcimp::QryNmIcimpBeforePost(DataSet *dataSet)
     rule.letter->setAsString(gStTipoConc);
 
     if (!found(QryNmIcgco, { company, rule.expense->asInteger() }))
-        refuse(rule.expense, expenseMissing);
+        refuse(rule.expense, RuleMessages::expenseMissing);
     if (!found(QryNmIccco, { company, codeText(rule.account) }))
-        refuse(rule.account, accountMissing);
+        refuse(rule.account, RuleMessages::accountMissing);
     // An empty counter-account is looked up as the empty code, like any other.
     if (!found(QryNmIccco, { company, codeText(rule.counterAccount) }))
-        refuse(rule.counterAccount, counterAccountMissing);
+        refuse(rule.counterAccount, RuleMessages::counterAccountMissing);
 
     const int item = rule.item->asInteger();
-    if (gStTipoConc == u"C") {
-        if (!found(QryNmConce, { company, item }))
-            refuse(rule.item, conceptMissing);
-    } else if (gStTipoConc == u"A") {
-        if (!found(QryNmBepro, { company, item, QStringLiteral("A") }))
-            refuse(rule.item, parafiscalMissing);
-    } else if (gStTipoConc == u"P") {
-        if (!found(QryNmBepro, { company, item, QStringLiteral("P") }))
-            refuse(rule.item, provisionMissing);
+    if (const ItemType *type = ItemTypes::find(gStTipoConc); type && type->isCheckedAgainstMaster()) {
+        const bool exists = type->master == ItemMaster::Concepts
+            ? found(QryNmConce, { company, item })
+            : found(QryNmBepro, { company, item, type->beneficiaryIndicator() });
+        if (!exists)
+            refuse(rule.item, type->missingMessage);
     }
 
     if (dataSet->state() == DataSet::State::Insert) {
@@ -388,15 +361,15 @@ void TDtmNmIcimp::checkExpenseRule(int company, Counting counting)
     const QString expenseType = rule.masterExpenseType->asString();
     const QString letter = rule.letter->asString();
     QString statement;
-    QString message;
+    QStringView message;
     if (expenseType == u"G") {
         statement = besidesEdited ? RuleStatements::generalExpenseBesidesEdited(letter)
                                   : RuleStatements::generalExpense(letter);
-        message = generalExpenseTaken;
+        message = RuleMessages::generalExpenseTaken;
     } else if (expenseType == u"P") {
         statement = besidesEdited ? RuleStatements::particularExpenseBesidesEdited(letter)
                                   : RuleStatements::particularExpense(letter);
-        message = particularExpenseTaken;
+        message = RuleMessages::particularExpenseTaken;
     } else {
         return;
     }
@@ -429,7 +402,7 @@ void TDtmNmIcimp::checkDuplicate(int company)
     params.byName(QStringLiteral("P_TIP_CONC")).setAsString(rule.letter->asString());
     general->open();
     if (general->recordCount() > 0)
-        refuse(rule.expense, duplicateRule);
+        refuse(rule.expense, RuleMessages::duplicateRule);
 }
 
 void TDtmNmIcimp::QryNmIcimpCalcFields(DataSet *dataSet)
@@ -449,11 +422,14 @@ void TDtmNmIcimp::QryNmIcimpCalcFields(DataSet *dataSet)
             nameFrom(QryNmIccco, { company, rule.counterAccount->asString() }, accountName));
     if (rule.item->isNull())
         return;
-    if (gStTipoConc == u"C")
+    const ItemType *type = ItemTypes::find(gStTipoConc);
+    if (!type)
+        return;
+    if (type->master == ItemMaster::Concepts)
         showName(rule.itemName,
             nameFrom(QryNmConce, { company, rule.item->asInteger() }, rule.masterConceptName));
-    else if (gStTipoConc == u"A" || gStTipoConc == u"P" || gStTipoConc == u"O")
+    else
         showName(rule.itemName,
-            nameFrom(QryNmBepro, { company, rule.item->asInteger(), gStTipoConc },
+            nameFrom(QryNmBepro, { company, rule.item->asInteger(), type->beneficiaryIndicator() },
                 rule.masterBeneficiaryName));
 }

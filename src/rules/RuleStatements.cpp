@@ -1,16 +1,15 @@
 #include "RuleStatements.h"
 
 #include "Exceptions.h"
+#include "ItemType.h"
+#include "RuleMessages.h"
 
 namespace {
 
 QString withLetter(const char *statement, const QString &letter)
 {
     if (!RuleStatements::isItemTypeLetter(letter))
-        throw Exception(
-            QStringLiteral("Tipo de contabilización '%1' no válido: debe ser C, A, P u O. "
-                           "Elija la pestaña del tipo de concepto y vuelva a grabar.")
-                .arg(letter));
+        throw Exception(RuleMessages::unknownLetter(letter, ItemTypes::letterList()));
     return QLatin1String(statement) + letter + u'\'';
 }
 
@@ -29,7 +28,7 @@ namespace RuleStatements {
 
 bool isItemTypeLetter(const QString &letter)
 {
-    return letter == u"C" || letter == u"A" || letter == u"P" || letter == u"O";
+    return ItemTypes::find(letter) != nullptr;
 }
 
 QString generalExpense(const QString &letter)

@@ -6,6 +6,7 @@
 #include "DNmIcimp.h"
 #include "DReporte.h"
 #include "Exceptions.h"
+#include "ItemType.h"
 #include "PageControl.h"
 #include "RNmIcimp.h"
 #include "SDCOMConnection.h"
@@ -36,38 +37,41 @@ namespace {
 
 const QString notesTitle = QStringLiteral("Relación Cuentas - Concepto (Centro Costo)");
 
+// The item name of a row of the browse statement, by the row's own letter; empty for any other.
+QString itemNameColumn()
+{
+    QString column = QStringLiteral("CASE N.TIP_CONC");
+    for (const ItemType &type : ItemTypes::all) {
+        const QString name = type.master == ItemMaster::Concepts
+            ? QStringLiteral("SELECT NOM_CONC FROM NM_CONCE WHERE COD_EMPR = N.COD_EMPR AND COD_CONC = N.COD_CONC")
+            : QStringLiteral("SELECT NOM_PROV FROM NM_BEPRO WHERE COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND "
+                             "IND_PROV = '%1'")
+                  .arg(type.beneficiaryIndicator());
+        column += QStringLiteral(" WHEN '%1' THEN (%2) ").arg(type.letterText(), name);
+    }
+    return column + QStringLiteral(" ELSE ''  END");
+}
+
 // The browse statement handed to the base form: every rule column with the names of company,
 // expense, accounts and item under the name fields' names. Kept exactly as the suite's
 // listings expect it, blanks included.
-const QString browseText = QStringLiteral(
-    "SELECT N.COD_EMPR,N.COD_CONC,N.COD_CUEN,N.COD_CTRP,N.COD_GAST, N.TIP_CONC,N.NIT_BENE,N.OBS_ERVA,"
-    "N.ACT_USUA,N.ACT_HORA, N.ACT_ESTA,N.CAS_CONT, G.INI_EMPR AS DTFNMBEMPRESA, A.NOM_GAST AS DTFNMBGASTO, "
-    "C.NOM_CUEN AS DTFNMBCUENTA, T.NOM_CUEN AS DTFNMBCONTRAPA, CASE N.TIP_CONC WHEN 'C' THEN (SELECT NOM_CONC "
-    "FROM NM_CONCE WHERE COD_EMPR = N.COD_EMPR AND COD_CONC = N.COD_CONC)  WHEN 'A' THEN (SELECT NOM_PROV FROM "
-    "NM_BEPRO WHERE COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = 'A')  WHEN 'P' THEN (SELECT "
-    "NOM_PROV FROM NM_BEPRO WHERE COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = 'P')  WHEN 'O' "
-    "THEN (SELECT NOM_PROV FROM NM_BEPRO WHERE COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = "
-    "'O')  ELSE ''  END AS DTFNMCONCEPTO   FROM NM_ICIMP N    INNER JOIN GN_EMPRE G ON     N.COD_EMPR = "
-    "G.COD_EMPR    LEFT JOIN NM_GACON A ON    N.COD_EMPR = A.COD_EMPR AND   N.COD_GAST = A.COD_GAST   LEFT "
-    "JOIN NM_CTACO C ON    N.COD_EMPR = C.COD_EMPR AND   N.COD_CUEN = C.COD_CUEN   LEFT JOIN NM_CTACO T ON   "
-    "N.COD_EMPR = T.COD_EMPR AND   N.COD_CTRP = T.COD_CUEN  ");
+QString browseText()
+{
+    return QStringLiteral("SELECT N.COD_EMPR,N.COD_CONC,N.COD_CUEN,N.COD_CTRP,N.COD_GAST, "
+                          "N.TIP_CONC,N.NIT_BENE,N.OBS_ERVA,N.ACT_USUA,N.ACT_HORA, N.ACT_ESTA,N.CAS_CONT, "
+                          "G.INI_EMPR AS DTFNMBEMPRESA, A.NOM_GAST AS DTFNMBGASTO, C.NOM_CUEN AS DTFNMBCUENTA, "
+                          "T.NOM_CUEN AS DTFNMBCONTRAPA, ")
+        + itemNameColumn()
+        + QStringLiteral(" AS DTFNMCONCEPTO   FROM NM_ICIMP N    INNER JOIN GN_EMPRE G ON     N.COD_EMPR = "
+                         "G.COD_EMPR    LEFT JOIN NM_GACON A ON    N.COD_EMPR = A.COD_EMPR AND   N.COD_GAST = "
+                         "A.COD_GAST   LEFT JOIN NM_CTACO C ON    N.COD_EMPR = C.COD_EMPR AND   N.COD_CUEN = "
+                         "C.COD_CUEN   LEFT JOIN NM_CTACO T ON   N.COD_EMPR = T.COD_EMPR AND   N.COD_CTRP = "
+                         "T.COD_CUEN  ");
+}
 
 // The master programs behind the code labels, in the labels' order.
 const QString programList = QStringLiteral(
     "\"VNmConce\",\"VNmBepro\",\"VNmBepro\",\"VNmBepro\",\"VNmGacon\",\"VNmctaco\",\"VNmctaco\"");
-
-struct ItemTab {
-    const char16_t *letter;
-    const char16_t *filter;
-    const char16_t *nameTitle;
-};
-
-const ItemTab itemTabs[] = {
-    {u"C", u"tip_conc = 'C'", u"Nombre Concepto"},
-    {u"A", u"tip_conc = 'A'", u"Nombre Parafiscal"},
-    {u"P", u"tip_conc = 'P'", u"Nombre Provisión"},
-    {u"O", u"tip_conc = 'O'", u"Nombre Otros"},
-};
 
 // Whatever runs between the two is repainted once, at the end, also when it fails.
 class ControlsDisabled {
@@ -108,6 +112,13 @@ QString companyCondition()
     return QStringLiteral("where cod_empr = ") + QString::number(Application()->tag());
 }
 
+// The beneficiaries of the current company that stand for items of `kind`.
+QStringList beneficiaryLookup(ItemKind kind)
+{
+    return {QStringLiteral("select cod_prov, nom_prov"), QStringLiteral("from nm_bepro"), companyCondition(),
+            QStringLiteral("  and ind_prov = '%1'").arg(ItemTypes::of(kind).beneficiaryIndicator())};
+}
+
 } // namespace
 
 TFrmNmIcimp::TFrmNmIcimp(QObject *owner)
@@ -141,6 +152,9 @@ void TFrmNmIcimp::applyInheritedSettings()
     };
     for (const Column &column : columns)
         DBGFrm()->addColumn(QString::fromLatin1(column.field))->setWidth(column.width);
+
+    for (const ItemType &type : ItemTypes::all)
+        m_ui->PgCtrlTipo->setTabText(ItemTypes::indexOf(type), type.tabCaption.toString());
 
     dbrgAuditor()->setFixedWidth(221);
     DBEUsuario()->setMaxLength(0);
@@ -254,13 +268,11 @@ Bookmark TFrmNmIcimp::currentRec(int pageIndex) const
 
 bool TFrmNmIcimp::selectItemType(const QString &letter)
 {
-    for (int page = 0; page < int(std::size(itemTabs)); ++page) {
-        if (letter == QStringView(itemTabs[page].letter)) {
-            m_ui->PgCtrlTipo->setActivePageIndex(page);
-            return true;
-        }
-    }
-    return false;
+    const ItemType *type = ItemTypes::find(letter);
+    if (!type)
+        return false;
+    m_ui->PgCtrlTipo->setActivePageIndex(ItemTypes::indexOf(*type));
+    return true;
 }
 
 void TFrmNmIcimp::FormCreate(QObject *sender)
@@ -272,19 +284,20 @@ void TFrmNmIcimp::FormCreate(QObject *sender)
     // The base form opens the rules, and the record rules name each row after the letter of
     // the active tab: the first tab's letter must be in place by then, or the row the screen
     // opens on keeps a blank name.
-    gStTipoConc = QStringLiteral("C");
+    const ItemType &firstTab = ItemTypes::all.front();
+    gStTipoConc = firstTab.letterText();
     TfrmFormaMaestro::FormCreate(sender);
 
     const QStringList companyCode{QStringLiteral("cod_empr")};
     MarcarCampos(false, companyCode, this);
     MarcarColumnas(false, companyCode, DBGFrm());
 
-    main->setFilter(QStringLiteral("tip_conc = 'C'"));
-    gStTipoConc = QStringLiteral("C");
+    main->setFilter(firstTab.filterText());
+    gStTipoConc = firstTab.letterText();
     for (TVNotas *button : {m_ui->VNotas1, m_ui->VNotas2, m_ui->VNotas3, m_ui->VNotas4, m_ui->VNotas5})
         button->setCodiUsua(gStCodiUsua);
     m_ui->TbShtConceptos->setFocus();
-    setBrowseStatement(browseText);
+    setBrowseStatement(browseText());
     DwAsignarRptPreview({DtmNmIcimp});
 }
 
@@ -345,12 +358,12 @@ void TFrmNmIcimp::PgCtrlTipoChange(QObject *)
     {
         const ControlsDisabled disabled(main);
         const int entering = m_ui->PgCtrlTipo->activePageIndex();
-        if (entering >= 0 && entering < int(std::size(itemTabs))) {
-            const ItemTab &tab = itemTabs[entering];
-            gStTipoConc = QString::fromUtf16(tab.letter);
-            main->setFilter(QString::fromUtf16(tab.filter));
+        if (entering >= 0 && entering < int(ItemTypes::all.size())) {
+            const ItemType &tab = ItemTypes::all[entering];
+            gStTipoConc = tab.letterText();
+            main->setFilter(tab.filterText());
             if (TColumn *nameColumn = DBGFrm()->column(1))
-                nameColumn->setTitleCaption(QString::fromUtf16(tab.nameTitle));
+                nameColumn->setTitleCaption(tab.gridTitle.toString());
             const Bookmark remembered = currentRec(entering);
             if (!remembered.isNull() && main->bookmarkValid(remembered))
                 main->gotoBookmark(remembered);
@@ -433,20 +446,17 @@ void TFrmNmIcimp::VPFldcod_concClick(QObject *)
 
 void TFrmNmIcimp::VPFldcod_paraClick(QObject *)
 {
-    runLookup(m_ui->VPFldcod_para, {QStringLiteral("select cod_prov, nom_prov"), QStringLiteral("from nm_bepro"),
-                                    companyCondition(), QStringLiteral("  and ind_prov = 'A'")});
+    runLookup(m_ui->VPFldcod_para, beneficiaryLookup(ItemKind::Parafiscal));
 }
 
 void TFrmNmIcimp::VPFldcod_provClick(QObject *)
 {
-    runLookup(m_ui->VPFldcod_prov, {QStringLiteral("select cod_prov, nom_prov"), QStringLiteral("from nm_bepro"),
-                                    companyCondition(), QStringLiteral("  and ind_prov = 'P'")});
+    runLookup(m_ui->VPFldcod_prov, beneficiaryLookup(ItemKind::Provision));
 }
 
 void TFrmNmIcimp::VPFldcod_otroClick(QObject *)
 {
-    runLookup(m_ui->VPFldcod_otro, {QStringLiteral("select cod_prov, nom_prov"), QStringLiteral("from nm_bepro"),
-                                    companyCondition(), QStringLiteral("  and ind_prov = 'O'")});
+    runLookup(m_ui->VPFldcod_otro, beneficiaryLookup(ItemKind::Other));
 }
 
 void TFrmNmIcimp::BtnReporteClick()

@@ -1,6 +1,8 @@
 #include "RepeatedRule.h"
 
 #include "Database.h"
+#include "ItemType.h"
+#include "RuleMessages.h"
 
 namespace {
 
@@ -80,16 +82,17 @@ std::optional<Accounts> pendingAccounts(const RuleKey &key, const QList<RowUpdat
     return std::nullopt;
 }
 
-// "del concepto 1", "de la provisión 8"...
+// "del concepto 1", "de la provisión 8"...; a letter of no item type reads as the last type's.
 QString ofItem(const QString &letter)
 {
-    if (letter == u"C")
-        return QStringLiteral("del concepto");
-    if (letter == u"A")
-        return QStringLiteral("del parafiscal");
-    if (letter == u"P")
-        return QStringLiteral("de la provisión");
-    return QStringLiteral("del otro concepto");
+    const ItemType *type = ItemTypes::find(letter);
+    return (type ? *type : ItemTypes::all.back()).ofItem.toString();
+}
+
+bool namedInConcepts(const QString &letter)
+{
+    const ItemType *type = ItemTypes::find(letter);
+    return type && type->master == ItemMaster::Concepts;
 }
 
 QString named(const QString &code, const QString &name)
@@ -126,7 +129,7 @@ QString message(Database &database, const RuleKey &key, const QList<RowUpdate> &
     params << ParamValue{QStringLiteral("CUEN"), FieldType::String, accounts->account}
            << ParamValue{QStringLiteral("CTRP"), FieldType::String, accounts->counterAccount};
     // A concept's name is in the concepts, any other item's in the beneficiaries of its letter.
-    const QString itemName = key.letter == u"C"
+    const QString itemName = namedInConcepts(key.letter)
         ? QStringLiteral("(SELECT NOM_CONC FROM NM_CONCE WHERE COD_EMPR = :E AND COD_CONC = :C)")
         : QStringLiteral("(SELECT NOM_PROV FROM NM_BEPRO WHERE COD_EMPR = :E AND COD_PROV = :C AND IND_PROV = :T)");
     const QStringList names =
@@ -138,13 +141,11 @@ QString message(Database &database, const RuleKey &key, const QList<RowUpdate> &
                      .arg(itemName),
                  params, 4)
             .value_or(QStringList{{}, {}, {}, {}});
-    const QString counterAccount = accounts->counterAccount.isEmpty()
-        ? QStringLiteral("sin cuenta contrapartida")
-        : QStringLiteral("cuenta contrapartida ") + named(accounts->counterAccount, names.at(3));
-    return QStringLiteral("Ya existe una regla %1 %2 con el gasto %3: cuenta contable %4, %5. Cambie el código o el "
-                          "gasto, o corrija la regla que ya existe.")
-        .arg(ofItem(key.letter), named(QString::number(key.item), names.at(0)),
-             named(QString::number(key.expense), names.at(1)), named(accounts->account, names.at(2)), counterAccount);
+    const QString counterAccount = RuleMessages::counterAccountPhrase(
+        accounts->counterAccount.isEmpty() ? QString() : named(accounts->counterAccount, names.at(3)));
+    return RuleMessages::repeatedRule(ofItem(key.letter), named(QString::number(key.item), names.at(0)),
+                                      named(QString::number(key.expense), names.at(1)),
+                                      named(accounts->account, names.at(2)), counterAccount);
 }
 
 } // namespace RepeatedRule

@@ -1,5 +1,6 @@
 #include "Schema.h"
 
+#include "RuleMessages.h"
 #include "SqlDialect.h"
 
 namespace {
@@ -124,12 +125,12 @@ QString Schema::createStatement(const SchemaTable &table, const SqlDialect &dial
 
 QString Schema::generalExpenseRefusal()
 {
-    return QStringLiteral("No puede ingresar un gasto general.\rYa existen otro gastos relacionados al mismo concepto.");
+    return RuleMessages::generalExpenseTaken.toString();
 }
 
 QString Schema::particularExpenseRefusal()
 {
-    return QStringLiteral("No puede ingresar un gasto particular.\rYa existe un gasto general relacionado al mismo concepto.");
+    return RuleMessages::particularExpenseTaken.toString();
 }
 
 QList<WriteGuard> Schema::writeGuards()
