@@ -3,6 +3,7 @@
 #include "Conversions.h"
 #include "Exceptions.h"
 #include "FormatSettings.h"
+#include "TextFunctions.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -11,7 +12,7 @@ namespace {
 [[noreturn]] void refuse(const QString &text, const char *typeName)
 {
     throw EVariantError(QStringLiteral("El texto '%1' no se puede convertir a %2")
-                            .arg(text, QLatin1String(typeName)));
+                            .arg(cutForMessage(text), QString::fromUtf8(typeName)));
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextFunctions.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -54,7 +56,7 @@ inline QString userCodeTooLong(const QString &code, const QString &fieldLabel, i
     return QStringLiteral(
         "El código de usuario '%1' tiene %2 caracteres y el campo '%3' admite como máximo %4: "
         "no se puede registrar quién hace el cambio.")
-        .arg(code)
+        .arg(cutForMessage(code))
         .arg(code.size())
         .arg(fieldLabel)
         .arg(fieldSize);

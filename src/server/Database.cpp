@@ -25,14 +25,6 @@ namespace {
 constexpr int busyTimeoutMilliseconds = 5000;
 constexpr int connectTimeoutSeconds = 5;
 constexpr qsizetype statementCacheSize = 256;
-// Paths quoted in messages are cut longer than other input: a real one stays whole.
-constexpr qsizetype quotedPathLength = 200;
-
-QString quotedPath(const QString &path)
-{
-    return cutForMessage(QDir::toNativeSeparators(path), quotedPathLength);
-}
-
 // As this process may write, its effective rights and capabilities counted: a folder on a
 // read-only mount, or without write permission for a user without the right to override it.
 bool folderIsWritable(const QString &folder)
@@ -117,7 +109,7 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings &settings, Ini
     const QString protocol = settings.protocol.trimmed().toLower();
     if (protocol.isEmpty() || protocol == QLatin1String("sqlite")) {
         std::unique_ptr<Database> database(new Database(SqlDialect(SqlBackend::SQLite), newConnectionName(),
-                                                        QStringLiteral("el archivo \"%1\"").arg(quotedPath(settings.server))));
+                                                        QStringLiteral("el archivo \"%1\"").arg(cutPathForMessage(settings.server))));
         database->openSqlite(settings, initialData);
         return database;
     }
@@ -158,11 +150,11 @@ void Database::openSqlite(const ConnectionSettings &settings, InitialData initia
                                             "datos necesita escribir en ella (sus cambios y sus archivos de trabajo "
                                             "-wal y -shm). Use una carpeta con permiso de escritura.")
                                  .arg(info.exists() ? QStringLiteral("abrir") : QStringLiteral("crear"), m_description,
-                                      quotedPath(info.absolutePath())));
+                                      cutPathForMessage(info.absolutePath())));
     if (!info.exists()) {
         if (!info.absoluteDir().exists())
             throw EDatabaseError(QStringLiteral("No se puede crear %1: la carpeta \"%2\" no existe.")
-                                     .arg(m_description, quotedPath(info.absolutePath())));
+                                     .arg(m_description, cutPathForMessage(info.absolutePath())));
         // Created here, not by SQLite, so that it is readable only by its owner from the start.
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))

@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "QtSqlStatement.h"
 #include "SqliteStatement.h"
+#include "TextFunctions.h"
 #include "ValueText.h"
 
 #include <QDateTime>
@@ -158,7 +159,7 @@ QVariant SqlDialect::toDatabase(const QVariant &value, FieldType type, const QSt
         break;
     }
     if (!converted)
-        throw EConvertError(QStringLiteral("'%1' no es un valor válido para %2.").arg(value.toString(), what));
+        throw EConvertError(QStringLiteral("'%1' no es un valor válido para %2.").arg(cutForMessage(value.toString()), what));
     return result;
 }
 

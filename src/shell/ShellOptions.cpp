@@ -1,5 +1,7 @@
 #include "ShellOptions.h"
 
+#include "TextFunctions.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
@@ -80,7 +82,7 @@ bool parsePostgres(QStringView rest, DatabaseLogin &login, QString &error)
                                    "give it in VARDEL_PASSWORD or at the prompt");
             return false;
         } else {
-            error = QStringLiteral("--db: unsupported URI parameter '%1'").arg(key);
+            error = QStringLiteral("--db: unsupported URI parameter '%1'").arg(cutForMessage(key));
             return false;
         }
     }
@@ -88,7 +90,7 @@ bool parsePostgres(QStringView rest, DatabaseLogin &login, QString &error)
         bool ok = false;
         const int number = port.toInt(&ok);
         if (!ok || number < 1 || number > 65535) {
-            error = QStringLiteral("--db: '%1' is not a port number").arg(port);
+            error = QStringLiteral("--db: '%1' is not a port number").arg(cutForMessage(port));
             return false;
         }
     }
@@ -135,7 +137,7 @@ bool decodeArguments(const QList<QByteArray> &arguments, QStringList &decoded, Q
                                    "(UTF-8): as a file name it would name another file. Rename the "
                                    "file, or give its name in UTF-8.")
                         .arg(i)
-                        .arg(text);
+                        .arg(cutPathForMessage(text));
             return false;
         }
         decoded.append(text);
@@ -160,7 +162,7 @@ bool parseDatabase(const QString &text, DatabaseLogin &login, QString &error)
         if (text.startsWith(scheme))
             return parsePostgres(QStringView(text).sliced(scheme.size()), login, error);
     }
-    error = QStringLiteral("--db: '%1' is neither sqlite:PATH nor a postgresql:// URI").arg(text);
+    error = QStringLiteral("--db: '%1' is neither sqlite:PATH nor a postgresql:// URI").arg(cutPathForMessage(text));
     return false;
 }
 
@@ -211,7 +213,8 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
         { help, db, user, company, params, module, programs, screenshot, printPdf, tab });
 
     if (!parser.parse(arguments)) {
-        message = parser.errorText() + QStringLiteral("\nSee --help.");
+        // The parser quotes an unknown option whole.
+        message = cutForMessage(parser.errorText(), 200) + QStringLiteral("\nSee --help.");
         return ParseResult::Error;
     }
     if (parser.isSet(help)) {
@@ -222,7 +225,7 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
     }
     if (!parser.positionalArguments().isEmpty()) {
         message = QStringLiteral("Unexpected argument '%1'. See --help.")
-                      .arg(parser.positionalArguments().first());
+                      .arg(cutForMessage(parser.positionalArguments().first()));
         return ParseResult::Error;
     }
 
@@ -250,7 +253,7 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
         options.company = parser.value(company).toInt(&ok);
         if (!ok) {
             message = QStringLiteral("--company: '%1' is not a company code (an integer)")
-                          .arg(parser.value(company));
+                          .arg(cutForMessage(parser.value(company)));
             return ParseResult::Error;
         }
     }
@@ -263,7 +266,7 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
             message = QStringLiteral("%1: '%2' is not an absolute folder")
                           .arg(parser.isSet(programs) ? QStringLiteral("--programs")
                                                       : QStringLiteral("VARDEL_PROGRAMS"),
-                              programsFolder);
+                              cutPathForMessage(programsFolder));
             return ParseResult::Error;
         }
         options.programs = QDir::cleanPath(programsFolder);
@@ -273,7 +276,7 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
     if (parser.isSet(tab)) {
         options.tab = parser.value(tab);
         if (options.tab.size() != 1 || !QStringLiteral("CAPO").contains(options.tab)) {
-            message = QStringLiteral("--tab: '%1' is not one of C, A, P, O").arg(options.tab);
+            message = QStringLiteral("--tab: '%1' is not one of C, A, P, O").arg(cutForMessage(options.tab));
             return ParseResult::Error;
         }
     }

@@ -15,6 +15,8 @@ private slots:
     void errorCutsALongText();
     void cutForMessageKeepsAReadableStart_data();
     void cutForMessageKeepsAReadableStart();
+    void cutPathForMessageKeepsARealPathWhole_data();
+    void cutPathForMessageKeepsARealPathWhole();
     void trimRemovesBlanksAndControlsOnly_data();
     void trimRemovesBlanksAndControlsOnly();
     void upperCaseTouchesAsciiLettersOnly();
@@ -120,6 +122,26 @@ void TestConversions::cutForMessageKeepsAReadableStart()
     QFETCH(int, maximum);
     QFETCH(QString, cut);
     QCOMPARE(cutForMessage(text, maximum), cut);
+}
+
+void TestConversions::cutPathForMessageKeepsARealPathWhole_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("cut");
+    const QString deep = QStringLiteral("/srv/nomina/") + QStringList(12, QStringLiteral("contabilidad")).join(u'/')
+        + QStringLiteral("/listado.pdf");
+    QTest::newRow("a deep real path comes back whole") << deep << deep;
+    QTest::newRow("a path of 200 characters comes back whole") << QString(200, u'p') << QString(200, u'p');
+    QTest::newRow("a path of 201 characters is cut at 200") << QString(201, u'p') << QString(200, u'p') + u'…';
+    QTest::newRow("a megabyte path keeps its start")
+        << QStringLiteral("/tmp/") + QString(1024 * 1024, u'x') << QStringLiteral("/tmp/") + QString(195, u'x') + u'…';
+}
+
+void TestConversions::cutPathForMessageKeepsARealPathWhole()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, cut);
+    QCOMPARE(cutPathForMessage(path), cut);
 }
 
 void TestConversions::trimRemovesBlanksAndControlsOnly_data()

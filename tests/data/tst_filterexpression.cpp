@@ -35,6 +35,8 @@ private slots:
     void matchesRows();
     void refusesBadExpressions_data();
     void refusesBadExpressions();
+    void aLongExpressionIsQuotedCut_data();
+    void aLongExpressionIsQuotedCut();
     void emptyExpressionAcceptsEveryRow();
     void listsFieldNamesOnce();
     void survivesDeepNestingAndLongChains();
@@ -121,6 +123,40 @@ void TestFilterExpression::refusesBadExpressions()
         QFAIL("the expression was accepted");
     } catch (const EDatabaseError &error) {
         QVERIFY2(error.message().contains(u'"' + expression + u'"'), qPrintable(error.message()));
+    }
+}
+
+void TestFilterExpression::aLongExpressionIsQuotedCut_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("named");
+    const QString megabyte(1024 * 1024, u'x');
+    const QString quoted = QString(60, u'x') + u'…';
+    QTest::newRow("a megabyte of quoted text left open")
+        << QStringLiteral("'") + megabyte << QStringLiteral("\"'%1\": quoted text opened at position 1").arg(megabyte.left(59) + u'…');
+    QTest::newRow("a megabyte word where a comparison belongs")
+        << QStringLiteral("cod_conc ") + megabyte << QStringLiteral("instead of \"%1\" at position 10").arg(quoted);
+    QTest::newRow("a megabyte field name the rows do not have")
+        << megabyte + QStringLiteral(" = 1") << QStringLiteral("names no field '%1'").arg(quoted);
+    QTest::newRow("a megabyte text for a number field")
+        << QStringLiteral("cod_conc = '%1'").arg(megabyte) << QStringLiteral("'%1' is not a number").arg(quoted);
+    QTest::newRow("a megabyte text for a date field")
+        << QStringLiteral("act_hora = '%1'").arg(megabyte) << QStringLiteral("'%1' is not a date and time").arg(quoted);
+}
+
+void TestFilterExpression::aLongExpressionIsQuotedCut()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, named);
+    try {
+        FilterExpression filter = FilterExpression::parse(expression);
+        filter.bind(resolve);
+        QFAIL("the expression was accepted");
+    } catch (const EDatabaseError &error) {
+        const QString message = error.message();
+        QVERIFY2(message.contains(u'"' + expression.left(60) + u'…'), qPrintable(message.left(400)));
+        QVERIFY2(message.contains(named), qPrintable(message.left(400)));
+        QVERIFY2(message.size() < 400, qPrintable(QString::number(message.size())));
     }
 }
 

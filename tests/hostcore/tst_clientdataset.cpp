@@ -320,6 +320,9 @@ void TestClientDataSet::reConsultarRefusesValuesThatDoNotFit_data()
     QTest::newRow("more values than parameters") << QVariantList{1, 2, 3} << "3 valores para 2 parámetros";
     QTest::newRow("a text that is no number") << QVariantList{QStringLiteral("uno"), 2} << "'uno'";
     QTest::newRow("a number too big for a small integer") << QVariantList{1, 40000} << "40000";
+    const QString megabyte(1024 * 1024, u'x');
+    QTest::newRow("a megabyte of letters is quoted cut")
+        << QVariantList{1, megabyte} << QStringLiteral("'%1…' no es un valor válido para el parámetro CODGAST.").arg(megabyte.left(60));
 }
 
 void TestClientDataSet::reConsultarRefusesValuesThatDoNotFit()
@@ -337,7 +340,8 @@ void TestClientDataSet::reConsultarRefusesValuesThatDoNotFit()
     expenses.params().add(QStringLiteral("CODEMPR"), FieldType::SmallInt, 0);
     expenses.params().add(QStringLiteral("CODGAST"), FieldType::SmallInt, 0);
     const QString message = errorOf([&] { DtmGnLibre->ReConsultar(&expenses, values); });
-    QVERIFY2(message.contains(expected), qPrintable(message));
+    QVERIFY2(message.contains(expected), qPrintable(message.left(400)));
+    QVERIFY2(message.size() < 400, qPrintable(QString::number(message.size())));
     QVERIFY(!expenses.isActive());
 }
 

@@ -138,6 +138,15 @@ void TestQbeClause::refusesValuesThatDoNotFitTheirField_data()
         << "\"Empieza por\" sólo se aplica a campos de texto; Concepto no lo es.";
     QTest::newRow("a value for binary data") << "BMP_REPO" << QbeOperator::Equal << "x"
                                              << "El campo Logo no se puede consultar por valor.";
+    const QString megabyte(1024 * 1024, u'9');
+    QTest::newRow("a megabyte of digits for an integer is quoted cut")
+        << "COD_CONC" << QbeOperator::Equal << megabyte
+        << QStringLiteral("El valor \"%1…\" no sirve para el campo Concepto: debe ser un número entero.")
+               .arg(megabyte.left(60));
+    QTest::newRow("a megabyte of digits and a letter for a date is quoted cut")
+        << "ACT_HORA" << QbeOperator::Equal << megabyte + u'x'
+        << QStringLiteral("El valor \"%1…\" no sirve para el campo Fecha: debe ser una fecha.")
+               .arg(megabyte.left(60));
 }
 
 void TestQbeClause::refusesValuesThatDoNotFitTheirField()
@@ -164,14 +173,23 @@ void TestQbeClause::namesOnlyTheGivenFields_data()
     QTest::newRow("a field the dataset does not have") << ruleFields << "COD_EMPR";
     QTest::newRow("a field name that is not a plain identifier")
         << oddlyNamed << "COD_CONC) OR (1=1";
+    QTest::newRow("a megabyte field name") << ruleFields << QString(1024 * 1024, u'F');
 }
 
 void TestQbeClause::namesOnlyTheGivenFields()
 {
     QFETCH(QList<QbeField>, fields);
     QFETCH(QString, fieldName);
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError,
-        buildQbeClause(fields, { { fieldName, QbeOperator::Equal, QStringLiteral("1") } }));
+    QString raised;
+    try {
+        buildQbeClause(fields, { { fieldName, QbeOperator::Equal, QStringLiteral("1") } });
+        QFAIL("the field was taken");
+    } catch (const EDatabaseError &error) {
+        raised = error.message();
+    }
+    // Named by the start of what was asked for, at a readable length.
+    QVERIFY2(raised.contains(u'"' + fieldName.left(60)), qPrintable(raised.left(400)));
+    QVERIFY2(raised.size() < 200, qPrintable(QString::number(raised.size())));
 }
 
 void TestQbeClause::aValueNeverReachesTheText()

@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 LayoutOptions fixedTime()
@@ -54,6 +57,8 @@ private slots:
     void pdfToAnUnwritablePlaceFails_data();
     void pdfToAnUnwritablePlaceFails();
     void pdfIntoAReadOnlyFolderFails();
+    void aLongFileNameIsQuotedCut_data();
+    void aLongFileNameIsQuotedCut();
     void cancellingLeavesNothing();
     void cancellingKeepsTheOldFile();
     void failureDuringLayoutLeavesNothing();
@@ -163,6 +168,59 @@ void TestReportOutput::pdfIntoAReadOnlyFolderFails()
     }
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(folderEntries(folder), QStringList());
+}
+
+void TestReportOutput::aLongFileNameIsQuotedCut_data()
+{
+    QTest::addColumn<bool>("pdf");
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<bool>("outsideLatin1");
+    QTest::addColumn<QString>("reason");
+    const QString megabyte(1024 * 1024, u'x');
+    const QString tooLong = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
+    QTest::newRow("a PDF into a missing folder of a megabyte name")
+        << true << "no/" + megabyte + "/listado.pdf" << false << "no existe.";
+    QTest::newRow("an export into a missing folder of a megabyte name")
+        << false << "no/" + megabyte + "/listado.txt" << false << "no existe.";
+    QTest::newRow("a PDF under a megabyte file name") << true << megabyte + ".pdf" << false << tooLong;
+    QTest::newRow("an export under a megabyte file name") << false << megabyte + ".txt" << false << tooLong;
+    QTest::newRow("an export under a megabyte file name of text the encoding lacks")
+        << false << megabyte + ".txt" << true << "la codificación elegida no admite.";
+}
+
+void TestReportOutput::aLongFileNameIsQuotedCut()
+{
+    QFETCH(bool, pdf);
+    QFETCH(QString, relativePath);
+    QFETCH(bool, outsideLatin1);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    SampleListing sample(1);
+    MemoryReportSource greek({ "cod_conc", "DtfNmConcepto", "cod_gast", "DtfNmbGasto", "cod_cuen",
+                                 "DtfNmbCuenta", "cod_ctrp", "DtfNmbContrapa" },
+        { { "C1", "Ωmega", "G1", "Gasto", "1", "Caja", "2", "Bancos" } });
+    ExportOptions options;
+    if (outsideLatin1) {
+        sample.report.setDataSource("QryNmIcimp", &greek);
+        options.encoding = QStringConverter::Latin1;
+    }
+    const QString target = dir.filePath(relativePath);
+    QString message;
+    try {
+        if (pdf)
+            writeReportPdf(sample.report, target);
+        else
+            exportReport(sample.report, target, ExportFormat::PlainText, options);
+        QFAIL("the file was written");
+    } catch (const Exception &error) {
+        message = error.message();
+    }
+    QVERIFY2(message.contains(u'«' + QDir::toNativeSeparators(target).left(200) + QStringLiteral("…»")),
+        qPrintable(message.left(600)));
+    QVERIFY2(message.contains(reason), qPrintable(message.left(600)));
+    QVERIFY2(message.size() < 600, qPrintable(QString::number(message.size())));
+    QCOMPARE(folderEntries(dir.path()), QStringList());
 }
 
 void TestReportOutput::cancellingLeavesNothing()

@@ -154,12 +154,14 @@ void TestStamping::aUserCodeThatDoesNotFitIsRefusedNotCut_data()
     addBackendColumn();
     QTest::addColumn<bool>("editing");
     QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("quoted");
     QTest::addColumn<QString>("reason");
+    const QString megabyte(1024 * 1024, u'X');
     for (Backend backend : availableBackends()) {
         auto row
             = [backend](const char *name, bool editing, const QString &user, const char *reason) {
                   QTest::newRow(rowName(name, backend).constData())
-                      << backend << editing << user << QString::fromUtf8(reason);
+                      << backend << editing << user << user << QString::fromUtf8(reason);
               };
         row("nine characters on a new rule", false, QStringLiteral("ADMINISTR"),
             "tiene 9 caracteres y el campo 'Usuario' admite como máximo 8");
@@ -169,6 +171,9 @@ void TestStamping::aUserCodeThatDoesNotFitIsRefusedNotCut_data()
             "contiene el carácter 'Ω'");
         row("a character outside Windows-1252 on an edit", true, QStringLiteral("ΩMEGA"),
             "contiene el carácter 'Ω'");
+        QTest::newRow(rowName("a megabyte code is quoted cut and counted whole", backend).constData())
+            << backend << false << megabyte << megabyte.left(60) + u'…'
+            << QStringLiteral("tiene %1 caracteres y el campo 'Usuario' admite como máximo 8").arg(megabyte.size());
     }
 }
 
@@ -177,6 +182,7 @@ void TestStamping::aUserCodeThatDoesNotFitIsRefusedNotCut()
     VARDEL_TEST_DATABASE(database, Content::EmptySchema);
     QFETCH(bool, editing);
     QFETCH(QString, user);
+    QFETCH(QString, quoted);
     QFETCH(QString, reason);
     seedMasters(database.database());
     storeRule(database.database(), 1, 10, QStringLiteral("C"));
@@ -185,9 +191,10 @@ void TestStamping::aUserCodeThatDoesNotFitIsRefusedNotCut()
     DataSet *rules = session.rules.QryNmIcimp;
 
     const QString message = errorOf([&] { editing ? rules->edit() : rules->append(); });
-    QVERIFY2(message.startsWith(QStringLiteral("El código de usuario '%1' ").arg(user)),
-        qPrintable(message));
-    QVERIFY2(message.contains(reason), qPrintable(message));
+    QVERIFY2(message.startsWith(QStringLiteral("El código de usuario '%1' ").arg(quoted)),
+        qPrintable(message.left(400)));
+    QVERIFY2(message.contains(reason), qPrintable(message.left(400)));
+    QVERIFY2(message.size() < 400, qPrintable(QString::number(message.size())));
     // No change is under way, so none can be posted under the stored stamp.
     QCOMPARE(rules->state(), DataSet::State::Browse);
     QCOMPARE(rules->recordCount(), 1);

@@ -137,6 +137,8 @@ void TestShellOptions::argumentsMustBeValidText_data()
     QTest::newRow("a sequence cut short is refused") << QByteArray("/data/x\xe2\x82.png") << false;
     QTest::newRow("an overlong slash is refused") << QByteArray("/data/\xc0\xaf" "etc") << false;
     QTest::newRow("an encoded surrogate is refused") << QByteArray("/data/\xed\xa0\x80.pdf") << false;
+    QTest::newRow("a megabyte name in Latin-1 is refused and quoted cut")
+        << QByteArray("/data/\xe9") + QByteArray(1024 * 1024, 'x') << false;
 }
 
 void TestShellOptions::argumentsMustBeValidText()
@@ -150,8 +152,10 @@ void TestShellOptions::argumentsMustBeValidText()
         QCOMPARE(decoded.size(), 3);
         QCOMPARE(QFile::encodeName(decoded.at(2)), argument);
     } else {
-        QVERIFY2(error.contains(QStringLiteral("argument 2")), qPrintable(error));
-        QVERIFY2(error.contains(QStringLiteral("UTF-8")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("argument 2 (\"") + QString::fromLatin1(argument.left(6))),
+            qPrintable(error.left(400)));
+        QVERIFY2(error.contains(QStringLiteral("UTF-8")), qPrintable(error.left(400)));
+        QVERIFY2(error.size() < 600, qPrintable(QString::number(error.size())));
     }
 }
 
@@ -262,6 +266,14 @@ void TestShellOptions::refusedDatabases_data()
                                            << "sqlite:PATH";
     QTest::newRow("an unknown scheme") << "mysql://db/vardel"
                                        << "mysql://db/vardel";
+    const QString megabyte(1024 * 1024, u'x');
+    const QString quoted = QString(60, u'x') + u'…';
+    QTest::newRow("a megabyte parameter name is quoted cut")
+        << QStringLiteral("postgresql://db/vardel?%1=1").arg(megabyte) << quoted;
+    QTest::newRow("a megabyte port is quoted cut") << QStringLiteral("postgresql://db:%1/vardel").arg(megabyte)
+                                                   << quoted;
+    QTest::newRow("a megabyte in no known form is quoted cut") << QStringLiteral("/data/") + megabyte
+                                                               << QStringLiteral("'/data/xxx");
 }
 
 void TestShellOptions::refusedDatabases()
@@ -271,8 +283,9 @@ void TestShellOptions::refusedDatabases()
     DatabaseLogin login;
     QString message;
     QVERIFY(!parseDatabase(database, login, message));
-    QVERIFY2(message.contains(error), qPrintable(message));
-    QVERIFY2(!message.contains(QStringLiteral("secreto")), qPrintable(message));
+    QVERIFY2(message.contains(error), qPrintable(message.left(400)));
+    QVERIFY2(!message.contains(QStringLiteral("secreto")), qPrintable(message.left(400)));
+    QVERIFY2(message.size() < 400, qPrintable(QString::number(message.size())));
 }
 
 void TestShellOptions::defaultsAndOptions()
@@ -309,6 +322,16 @@ void TestShellOptions::refusedOptions_data()
         << QStringList { "vardel", "--company", "A" } << "--company";
     QTest::newRow("an unknown tab") << QStringList { "vardel", "--tab", "X" } << "--tab";
     QTest::newRow("a stray argument") << QStringList { "vardel", "extra" } << "extra";
+    const QString megabyte(1024 * 1024, u'x');
+    const QString quoted = QString(60, u'x') + u'…';
+    QTest::newRow("a megabyte option is quoted cut")
+        << QStringList { "vardel", QStringLiteral("--") + megabyte } << quoted;
+    QTest::newRow("a megabyte company is quoted cut")
+        << QStringList { "vardel", "--company", megabyte } << "--company: '" + quoted + "'";
+    QTest::newRow("a megabyte tab is quoted cut")
+        << QStringList { "vardel", "--tab", megabyte } << "--tab: '" + quoted + "'";
+    QTest::newRow("a megabyte stray argument is quoted cut")
+        << QStringList { "vardel", megabyte } << "'" + quoted + "'";
 }
 
 void TestShellOptions::refusedOptions()
@@ -319,7 +342,8 @@ void TestShellOptions::refusedOptions()
     QString message;
     QCOMPARE(
         parseShellOptions(arguments, "/m.so", "/d.sqlite", options, message), ParseResult::Error);
-    QVERIFY2(message.contains(error), qPrintable(message));
+    QVERIFY2(message.contains(error), qPrintable(message.left(400)));
+    QVERIFY2(message.size() < 400, qPrintable(QString::number(message.size())));
 }
 
 void TestShellOptions::programsFolder_data()
@@ -341,6 +365,9 @@ void TestShellOptions::programsFolder_data()
         << "--programs: 'programas'";
     QTest::newRow("a relative variable is refused")
         << QStringList { "vardel" } << QByteArray("./bin") << "" << "VARDEL_PROGRAMS: './bin'";
+    QTest::newRow("a relative option of a megabyte is refused and quoted cut")
+        << QStringList { "vardel", "--programs", QString(1024 * 1024, u'p') } << QByteArray() << ""
+        << QStringLiteral("--programs: '%1…'").arg(QString(200, u'p'));
 }
 
 void TestShellOptions::programsFolder()

@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "Exceptions.h"
+#include "TextFunctions.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void assign(Param &param, const QVariant &value)
         break;
     }
     if (!converted)
-        throw EConvertError(QStringLiteral("'%1' no es un valor válido para el parámetro %2.").arg(value.toString(), param.name()));
+        throw EConvertError(QStringLiteral("'%1' no es un valor válido para el parámetro %2.").arg(cutForMessage(value.toString()), param.name()));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "QbeClause.h"
 
 #include "Exceptions.h"
+#include "TextFunctions.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -65,7 +66,7 @@ public:
     {
         throw EConvertError(
             QStringLiteral("El valor \"%1\" no sirve para el campo %2: debe ser %3.")
-                .arg(value, label(field), typeName(field.type)));
+                .arg(cutForMessage(value), label(field), typeName(field.type)));
     }
 
     static QString label(const QbeField &field)
@@ -296,7 +297,7 @@ QbeClause buildQbeClause(
             }
         if (!field || !isPlainIdentifier(field->name))
             throw EDatabaseError(
-                QStringLiteral("El campo \"%1\" no se puede consultar.").arg(criterion.fieldName));
+                QStringLiteral("El campo \"%1\" no se puede consultar.").arg(cutForMessage(criterion.fieldName)));
         builder.add(*field, criterion);
     }
     return builder.finish();

@@ -1,8 +1,9 @@
 #include "ReplacingFile.h"
 
 #include "Exceptions.h"
+#include "TextFunctions.h"
 
-#include <QDir>
+#include <QFile>
 
 #include <cerrno>
 #include <cstring>
@@ -12,7 +13,7 @@ namespace {
 
 QString cannotWrite(const QString &fileName, const QString &reason)
 {
-    return QStringLiteral("No se puede escribir «%1»: %2").arg(QDir::toNativeSeparators(fileName), reason);
+    return QStringLiteral("No se puede escribir «%1»: %2").arg(cutPathForMessage(fileName), reason);
 }
 
 // What the target is when it is not a regular file; empty when it is one or does not exist.

@@ -1,5 +1,7 @@
 #include "TextFunctions.h"
 
+#include <QDir>
+
 namespace {
 bool isBlankOrControl(QChar c)
 {
@@ -41,4 +43,10 @@ QString cutForMessage(QStringView text, qsizetype maximum)
     if (length > 0 && text[length - 1].isHighSurrogate())
         --length;
     return text.first(length).toString() + u'…';
+}
+
+QString cutPathForMessage(const QString &path)
+{
+    constexpr qsizetype quotedPathLength = 200;
+    return cutForMessage(QDir::toNativeSeparators(path), quotedPathLength);
 }

@@ -15,3 +15,7 @@ QString UpperCaseAscii(QStringView text);
 // (a character pair of UTF-16 is never split), followed by "…" when it was longer. Text
 // within the length comes back whole.
 QString cutForMessage(QStringView text, qsizetype maximum = 60);
+
+// A file or folder name quoted in a message: in the system's separators, cut as above but
+// longer, so that a real path stays whole.
+QString cutPathForMessage(const QString &path);

@@ -1,6 +1,7 @@
 #include "FilterExpression.h"
 
 #include "Exceptions.h"
+#include "TextFunctions.h"
 #include "ValueText.h"
 
 #include <QLocale>
@@ -21,7 +22,7 @@ struct Token {
 
 [[noreturn]] void fail(const QString &expression, const QString &reason)
 {
-    throw EDatabaseError(QStringLiteral("Invalid filter expression \"%1\": %2").arg(expression, reason));
+    throw EDatabaseError(QStringLiteral("Invalid filter expression \"%1\": %2").arg(cutForMessage(expression), reason));
 }
 
 bool isIdentifierStart(QChar c)
@@ -178,8 +179,8 @@ QString describe(const Token &token)
     if (token.kind == TokenKind::End)
         return QStringLiteral("end of expression");
     if (token.kind == TokenKind::Text)
-        return QStringLiteral("'%1' at position %2").arg(token.text).arg(token.position + 1);
-    return QStringLiteral("\"%1\" at position %2").arg(token.text).arg(token.position + 1);
+        return QStringLiteral("'%1' at position %2").arg(cutForMessage(token.text)).arg(token.position + 1);
+    return QStringLiteral("\"%1\" at position %2").arg(cutForMessage(token.text)).arg(token.position + 1);
 }
 
 } // namespace
@@ -371,7 +372,8 @@ void FilterExpression::bind(const Resolver &resolver)
             continue;
         const std::optional<FilterColumn> column = resolver(node.fieldName);
         if (!column)
-            throw EDatabaseError(QStringLiteral("Filter expression \"%1\" names no field '%2'").arg(m_text, node.fieldName));
+            throw EDatabaseError(QStringLiteral("Filter expression \"%1\" names no field '%2'")
+                                     .arg(cutForMessage(m_text), cutForMessage(node.fieldName)));
         node.column = *column;
         if (node.kind != Kind::Compare)
             continue;
@@ -381,14 +383,14 @@ void FilterExpression::bind(const Resolver &resolver)
             node.number = QLocale::c().toDouble(node.literalText.trimmed(), &ok);
             if (!ok)
                 throw EDatabaseError(QStringLiteral("Filter expression \"%1\": '%2' is not a number, and field '%3' holds numbers")
-                                         .arg(m_text, node.literalText, node.fieldName));
+                                         .arg(cutForMessage(m_text), cutForMessage(node.literalText), node.fieldName));
             break;
         }
         case FilterColumnType::DateTime: {
             std::optional<QDateTime> value = node.literalIsNumber ? std::nullopt : ValueText::parseDateTime(node.literalText);
             if (!value)
                 throw EDatabaseError(QStringLiteral("Filter expression \"%1\": '%2' is not a date and time, and field '%3' holds them")
-                                         .arg(m_text, node.literalText, node.fieldName));
+                                         .arg(cutForMessage(m_text), cutForMessage(node.literalText), node.fieldName));
             node.dateTime = *value;
             break;
         }

@@ -2,8 +2,8 @@
 
 #include "Exceptions.h"
 #include "ReplacingFile.h"
+#include "TextFunctions.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -170,8 +170,7 @@ bool exportReport(const Report &report, const QString &fileName, ExportFormat fo
     const QFileInfo folder(QFileInfo(fileName).absolutePath());
     if (!folder.isDir()) {
         throw Exception(QStringLiteral("No se puede escribir «%1»: la carpeta «%2» no existe.")
-                            .arg(QDir::toNativeSeparators(fileName),
-                                QDir::toNativeSeparators(folder.filePath())));
+                            .arg(cutPathForMessage(fileName), cutPathForMessage(folder.filePath())));
     }
     const auto text = exportText(report, format, options, progress, layoutOptions);
     if (!text)
@@ -182,7 +181,7 @@ bool exportReport(const Report &report, const QString &fileName, ExportFormat fo
     if (encoder.hasError()) {
         throw Exception(QStringLiteral(
             "«%1»: el texto del informe tiene caracteres que la codificación elegida no admite.")
-                            .arg(QDir::toNativeSeparators(fileName)));
+                            .arg(cutPathForMessage(fileName)));
     }
     replaceFileWith(fileName, bytes);
     return true;

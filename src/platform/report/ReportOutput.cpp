@@ -4,8 +4,8 @@
 #include "PrinterSettings.h"
 #include "ReportPainter.h"
 #include "ReplacingFile.h"
+#include "TextFunctions.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -21,15 +21,13 @@ void checkFolder(const QString &fileName)
     const QFileInfo folder(info.absolutePath());
     if (!folder.exists())
         throw Exception(QStringLiteral("No se puede escribir «%1»: la carpeta «%2» no existe.")
-                            .arg(QDir::toNativeSeparators(fileName),
-                                QDir::toNativeSeparators(folder.filePath())));
+                            .arg(cutPathForMessage(fileName), cutPathForMessage(folder.filePath())));
     if (!folder.isDir())
         throw Exception(QStringLiteral("No se puede escribir «%1»: «%2» no es una carpeta.")
-                            .arg(QDir::toNativeSeparators(fileName),
-                                QDir::toNativeSeparators(folder.filePath())));
+                            .arg(cutPathForMessage(fileName), cutPathForMessage(folder.filePath())));
     if (info.isDir())
         throw Exception(QStringLiteral("No se puede escribir «%1»: es una carpeta.")
-                            .arg(QDir::toNativeSeparators(fileName)));
+                            .arg(cutPathForMessage(fileName)));
 }
 
 // Prints pages from any source onto a printer whose sheet may be turned against the report.
@@ -41,8 +39,8 @@ public:
         if (!m_painter.begin(&m_printer)) {
             throw Exception(
                 QStringLiteral("No se pudo empezar a imprimir en «%1».")
-                    .arg(m_printer.outputFileName().isEmpty() ? m_printer.printerName()
-                                                              : m_printer.outputFileName()));
+                    .arg(cutPathForMessage(m_printer.outputFileName().isEmpty() ? m_printer.printerName()
+                                                                                : m_printer.outputFileName())));
         }
         m_unitsPerMm = m_printer.resolution() / 25.4;
         m_turned = m_printer.pageLayout().orientation() != report.orientation();
@@ -101,7 +99,7 @@ bool writeReportPdf(const Report &report, const QString &fileName, const ReportP
     QPainter painter;
     if (!painter.begin(&writer))
         throw Exception(QStringLiteral("No se pudo crear el documento PDF «%1».")
-                            .arg(QDir::toNativeSeparators(fileName)));
+                            .arg(cutPathForMessage(fileName)));
     ReportPainter reportPainter;
     const qreal unitsPerMm = PdfResolution / 25.4;
     LayoutPage page;
