@@ -15,6 +15,7 @@
 #include "VNmIcimpDmr.h"
 
 #include <QApplication>
+#include <QPointer>
 
 TDtmReporte *DtmReporte = nullptr;
 
@@ -42,6 +43,34 @@ MemoObject &bold(MemoObject &memo, qreal sizePt)
     memo.font.bold = true;
     return memo;
 }
+
+// A run walks the rules' own cursor to the last row: the user gets back the row they had, and
+// the screen is not repainted for every row printed.
+class RowKept {
+public:
+    explicit RowKept(DataSet *dataSet)
+        : m_dataSet(dataSet)
+    {
+        if (!m_dataSet)
+            return;
+        m_row = m_dataSet->bookmark();
+        m_dataSet->disableControls();
+    }
+    ~RowKept()
+    {
+        if (!m_dataSet)
+            return;
+        if (!m_row.isNull() && m_dataSet->isActive() && m_dataSet->bookmarkValid(m_row))
+            guard([&] { m_dataSet->gotoBookmark(m_row); });
+        m_dataSet->enableControls();
+    }
+    RowKept(const RowKept &) = delete;
+    RowKept &operator=(const RowKept &) = delete;
+
+private:
+    QPointer<DataSet> m_dataSet;
+    Bookmark m_row;
+};
 
 } // namespace
 
@@ -202,17 +231,20 @@ void TDtmReporte::loadCompany(int companyCode)
 
 bool TDtmReporte::showReport(QWidget *parent)
 {
+    const RowKept kept(frxDBDtsNmIcimp->dataSet());
     return ReportPreview::showReport(frxRptNmIcimp, parent);
 }
 
 bool TDtmReporte::printReport()
 {
+    const RowKept kept(frxDBDtsNmIcimp->dataSet());
     ReportProgressDialog progress(QApplication::activeWindow());
     return ::printReport(frxRptNmIcimp, progress.callback());
 }
 
 bool TDtmReporte::exportPdf(const QString &fileName)
 {
+    const RowKept kept(frxDBDtsNmIcimp->dataSet());
     ReportProgressDialog progress(QApplication::activeWindow());
     return writeReportPdf(frxRptNmIcimp, fileName, progress.callback());
 }

@@ -63,7 +63,8 @@ struct PdfExportSettings {
 //
 // frxRptNmIcimp reads two datasets by user name: "QryGnEmpre" (QryGnEmpre below) and
 // "QryNmIcimp" (the record-rules data module's main dataset, linked at creation when that
-// module exists). Both are read as they stand and left open after a run.
+// module exists). Both are read as they stand and left open after a run; the rules come back
+// to the row they were on.
 //
 // QryGnEmpre reaches the application server through the maintenance form's connection once
 // that form exists: call setRemoteServer() with it (the form does so when it is created).

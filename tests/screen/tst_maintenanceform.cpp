@@ -476,6 +476,11 @@ void TestMaintenanceForm::reportSenders()
     // The listing follows the active tab: the provisions.
     session.tabs().setCurrentIndex(2);
     DtmReporte->loadCompany(1);
+    // The user is on a rule in the middle of the tab, neither the first nor the last.
+    session.goToRow(2);
+    const QString usersRule = session.currentKey();
+    const int usersGridRow = session.form().DBGFrm()->currentIndex().row();
+    QCOMPARE(usersGridRow, 1);
 
     QTemporaryDir folder;
     const QString printed = folder.filePath(QStringLiteral("impreso.pdf"));
@@ -507,6 +512,10 @@ void TestMaintenanceForm::reportSenders()
     const QString text = ScreenTest::pdfText(printed);
     QVERIFY2(text.contains(QStringLiteral("Cantidad de registros: 4")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("INDUSTRIAS ANDINAS DEL VALLE")));
+    // The listing walked every rule; the grid is back on the user's.
+    QCOMPARE(session.currentKey(), usersRule);
+    QCOMPARE(session.rules().recNo(), 2);
+    QCOMPARE(session.form().DBGFrm()->currentIndex().row(), usersGridRow);
 }
 
 void TestMaintenanceForm::printerSetupAnswerIsIgnored()
