@@ -145,6 +145,8 @@ private slots:
     void applyFailureKeepsTheLog();
     void refusedPostAndApplyReturnsToEditing_data();
     void refusedPostAndApplyReturnsToEditing();
+    void editedCountsOnlyWhatFollowsEditOrInsert_data();
+    void editedCountsOnlyWhatFollowsEditOrInsert();
     void deletingAnInsertedRowLogsNothing();
     void calculatedFieldsFollowFieldChanges();
     void calculatedFieldsAreComputedLazily();
@@ -879,6 +881,56 @@ void TestDataSet::applyFailureKeepsTheLog()
     rules.dataSet.applyUpdates();
     QCOMPARE(rules.provider.applied.first().size(), 2);
     QCOMPARE(rules.dataSet.changeCount(), 0);
+}
+
+void TestDataSet::editedCountsOnlyWhatFollowsEditOrInsert_data()
+{
+    QTest::addColumn<bool>("inserting");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QString>("refusal"); // empty: no post is tried
+    QTest::addColumn<bool>("edited");
+    QTest::newRow("a new rule the new-record handler filled is not edited") << true << false << "" << false;
+    QTest::newRow("a rule the after-edit handler stamped is not edited") << false << false << "" << false;
+    QTest::newRow("a new rule with a typed code is edited") << true << true << "" << true;
+    QTest::newRow("a stamped rule with a typed account is edited") << false << true << "" << true;
+    QTest::newRow("what the before-post handler writes on a refused post does not count")
+        << true << false << "before post" << false;
+    QTest::newRow("a typed rule the provider refused stays edited") << false << true << "provider" << true;
+}
+
+void TestDataSet::editedCountsOnlyWhatFollowsEditOrInsert()
+{
+    QFETCH(bool, inserting);
+    QFETCH(bool, typed);
+    QFETCH(QString, refusal);
+    QFETCH(bool, edited);
+    Rules rules(2);
+    rules.dataSet.setOnNewRecord([&](DataSet *) { rules.company->setAsInteger(1); });
+    rules.dataSet.setAfterEdit([&](DataSet *) { rules.remark->setAsString(QStringLiteral("SELLO")); });
+    rules.dataSet.open();
+    QVERIFY(!rules.dataSet.isEdited());
+    if (inserting)
+        rules.dataSet.append();
+    else
+        rules.dataSet.edit();
+    if (typed) {
+        rules.code->setAsInteger(60);
+        rules.account->setAsString(QStringLiteral("2370"));
+    }
+    if (refusal == u"before post") {
+        rules.dataSet.setBeforePost([&](DataSet *) {
+            rules.type->setAsString(QStringLiteral("C"));
+            throw Exception(QStringLiteral("falta la cuenta"));
+        });
+        QVERIFY_THROWS_EXCEPTION(Exception, rules.dataSet.postAndApply());
+    } else if (refusal == u"provider") {
+        rules.provider.refusal = QStringLiteral("conflicto");
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, rules.dataSet.postAndApply());
+    }
+    QCOMPARE(rules.dataSet.state(), inserting ? DataSet::State::Insert : DataSet::State::Edit);
+    QCOMPARE(rules.dataSet.isEdited(), edited);
+    rules.dataSet.cancel();
+    QVERIFY(!rules.dataSet.isEdited());
 }
 
 void TestDataSet::refusedPostAndApplyReturnsToEditing_data()

@@ -7,6 +7,7 @@
 #include <QCollator>
 #include <QHash>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <numeric>
@@ -192,6 +193,7 @@ struct PostUndo {
     QVariantList previousOriginal;
     RowStatus previousStatus = RowStatus::Unchanged;
     bool addedChange = false;
+    bool edited = false;
     int insertPosition = -1;
     int insertRowIndex = -1;
     int cursorBeforeInsert = -1;
@@ -257,6 +259,7 @@ struct DataSet::Private {
 
     QVariantList buffer;      // the record being edited or inserted
     bool modified = false;
+    bool edited = false;      // written since edit() or insert() returned, handlers' writes aside
     int insertPosition = -1;  // where the record being inserted shows among the visible rows
     int insertRowIndex = -1;  // where it goes among all rows
     int cursorBeforeInsert = -1;
@@ -841,6 +844,7 @@ struct DataSet::Private {
             fail(QStringLiteral("Dataset not in edit or insert mode"));
         buffer[index] = field->toStorage(value);
         modified = true;
+        edited = true;
         if (calculatedCount > 0)
             calculate(buffer.data());
         emitData(field);
@@ -935,6 +939,7 @@ struct DataSet::Private {
         }
         buffer = QVariantList(fields.size());
         modified = false;
+        edited = false;
         bof = false;
         eof = false;
         setState(State::Insert);
@@ -950,6 +955,7 @@ struct DataSet::Private {
             throw;
         }
         modified = false;
+        edited = false;
         runAfterScroll();
     }
 
@@ -969,6 +975,8 @@ struct DataSet::Private {
         if (!isEditing())
             return;
         if (beforePost) {
+            // What the handler writes is the dataset's own doing, not the user's.
+            const QScopedValueRollback keepEdited(edited);
             beforePost(q);
             // The handler may itself have posted, cancelled or closed the dataset.
             if (!isEditing())
@@ -979,6 +987,7 @@ struct DataSet::Private {
         if (undo) {
             undo->state = state;
             undo->buffer = buffer;
+            undo->edited = edited;
             undo->insertPosition = insertPosition;
             undo->insertRowIndex = insertRowIndex;
             undo->cursorBeforeInsert = cursorBeforeInsert;
@@ -1061,6 +1070,7 @@ struct DataSet::Private {
         }
         buffer = undo.buffer;
         modified = true;
+        edited = undo.edited;
         bof = false;
         eof = false;
         setState(undo.state);
@@ -1577,10 +1587,12 @@ void DataSet::edit()
     d->ensureCalculated(row);
     d->buffer = d->copyOf(row);
     d->modified = false;
+    d->edited = false;
     d->setState(State::Edit);
     d->emitData(nullptr);
     if (d->afterEdit)
         d->afterEdit(this);
+    d->edited = false;
 }
 
 void DataSet::post()
@@ -1643,6 +1655,7 @@ void DataSet::deleteRecord()
 }
 
 bool DataSet::isModified() const { return d->isEditing() && d->modified; }
+bool DataSet::isEdited() const { return d->isEditing() && d->edited; }
 int DataSet::changeCount() const { return int(d->changes.size()); }
 
 void DataSet::applyUpdates()

@@ -149,6 +149,9 @@ public:
     void deleteRecord();
     bool isModified() const;                // a field was written since edit() or insert()
                                             // (the new-record handler's writes excepted)
+    bool isEdited() const;                  // a field was written after edit() or insert()
+                                            // returned: what the new-record, after-edit and
+                                            // before-post handlers write does not count
 
     int changeCount() const;                // rows inserted, modified or deleted, not yet applied
     // Sends the change log to the provider; on success the log is merged into the rows.
