@@ -323,8 +323,13 @@ void TFrmNmIcimp::PrepararPgina1Click(QObject *)
     RptNmIcimp->PrinterSetupDialog1->Execute(this);
 }
 
-void TFrmNmIcimp::PgCtrlTipoChanging(QObject *, bool &)
+void TFrmNmIcimp::PgCtrlTipoChanging(QObject *, bool &allowChange)
 {
+    // What was typed on the tab is not thrown away without a word; No leaves it to the change.
+    if (!mayLeaveRecord()) {
+        allowChange = false;
+        return;
+    }
     SClientDataSet *main = rulesModule().QryNmIcimp;
     main->freeBookmark(CurrentRecC);
     main->freeBookmark(CurrentRecA);

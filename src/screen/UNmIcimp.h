@@ -62,9 +62,10 @@ public:
     void BtnReporteClick(QObject *sender);
     // The printer set-up of the listing form; its answer is not used.
     void PrepararPgina1Click(QObject *sender);
-    // Leaving a tab: remembers its row. Never refuses.
+    // Leaving a tab: settles a rule being entered or edited (mayLeaveRecord()), refusing the
+    // switch when the user stays or the rule is refused, then remembers the tab's row.
     void PgCtrlTipoChanging(QObject *sender, bool &allowChange);
-    // Entering a tab: drops unposted changes, filters the rules by the tab's item type, sets
+    // Entering a tab: drops what is still unposted, filters the rules by the tab's item type, sets
     // gStTipoConc, titles the name column and goes back to the tab's remembered row.
     void PgCtrlTipoChange(QObject *sender);
     // The lookups: each writes its statement for the current company into its button and runs

@@ -123,6 +123,11 @@ QImage ShellWindow::render()
 
 void ShellWindow::closeEvent(QCloseEvent *event)
 {
+    // The form may hold typed work: it is asked first, and may keep the window open.
+    if (m_loaded && m_form && !m_form->close()) {
+        event->ignore();
+        return;
+    }
     unload();
     QWidget::closeEvent(event);
 }

@@ -23,7 +23,8 @@ struct ModuleLogin {
 };
 
 // The shell's main window: a caption bar over the area that embeds the module's form. The
-// area's size goes to the module through CambiarTamano; closing the window unloads the module.
+// area's size goes to the module through CambiarTamano; closing the window first closes the
+// form, which may refuse (the window stays), then unloads the module.
 // The shell's Salir command (Ctrl+Q) closes the window; it ends the form's Archivo menu
 // (the menu named "Archivo1") when the form has one.
 class ShellWindow : public QWidget {

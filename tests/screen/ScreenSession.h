@@ -10,6 +10,7 @@
 #include "Exceptions.h"
 #include "Field.h"
 #include "PageControl.h"
+#include "QuestionAnswerer.h"
 #include "RNmIcimp.h"
 #include "TVsCmbCodigo.h"
 #include "TestDatabase.h"

@@ -104,6 +104,24 @@ const QString demoBeneficiaries = QStringLiteral("Nómina/Maestros/Beneficiarios
 const QString demoExpenses = QStringLiteral("Nómina/Maestros/Gastos y Centros de Costo");
 const QString demoAccounts = QStringLiteral("Contabilidad/Maestros/Plan de Cuentas");
 
+// The master programs the demo server answers, in the labels' order.
+QStringList demoPrograms()
+{
+    return {demoConcepts, demoBeneficiaries, demoBeneficiaries, demoBeneficiaries, demoExpenses, demoAccounts,
+            demoAccounts};
+}
+
+// The text of the listing the report button prints now.
+QString printedListing(ScreenSession &session)
+{
+    QTemporaryDir folder;
+    const QString printed = folder.filePath(QStringLiteral("listado.pdf"));
+    PrinterSettings::instance().setOutputFileName(printed);
+    session.form().spbReporte()->click();
+    PrinterSettings::instance().setOutputFileName(QString());
+    return ScreenTest::pdfText(printed);
+}
+
 } // namespace
 
 class TestCompanyChange : public QObject {
@@ -134,6 +152,8 @@ private slots:
     void listingHeadsWithTheCompanyChosenLast();
     void labelsOfProgramsNotInstalledStayPlain_data() { addBackendRows(); }
     void labelsOfProgramsNotInstalledStayPlain();
+    void theScreenOpensWithTheLoginCompanysLinksAndHeader_data() { addBackendRows(); }
+    void theScreenOpensWithTheLoginCompanysLinksAndHeader();
 
 private:
     std::unique_ptr<QTemporaryDir> m_programs;
@@ -143,9 +163,13 @@ void TestCompanyChange::serverReceivesTheProgramListAndTheIdentification()
 {
     PathServer::install();
     PathServer::answer = QVariantList{QStringLiteral("\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\"")};
-    PathServer::changedUserType = QStringLiteral("S");
     ScreenSession session(Backend::SQLite, 1);
     QVERIFY2(session.isValid(), qPrintable(session.errorString()));
+    // The screen asked once already, at start-up, for the login company.
+    QCOMPARE(PathServer::calls.size(), 1);
+    QCOMPARE(PathServer::calls.first().identification.toString(), QStringLiteral("PRUEBA clave9 1U"));
+    PathServer::calls.clear();
+    PathServer::changedUserType = QStringLiteral("S");
     session.switchCompany(2);
 
     QCOMPARE(PathServer::calls.size(), 1);
@@ -196,11 +220,13 @@ void TestCompanyChange::answersArmTheLabelsByPosition()
     QFETCH(QStringList, linked);
     QVERIFY(installPrograms(splitCommaText(paths)));
     PathServer::install();
-    PathServer::answer = QVariantList{paths};
+    // At start-up the server knows no program: no label is a link.
+    PathServer::answer = QVariantList{QString()};
     ScreenSession session(Backend::SQLite, 1);
     QVERIFY2(session.isValid(), qPrintable(session.errorString()));
     QCOMPARE(linkedPrograms(session), QStringList(7));
 
+    PathServer::answer = QVariantList{paths};
     session.switchCompany(2);
     QVERIFY(ScreenTest::shownErrors().isEmpty());
     QCOMPARE(linkedPrograms(session), linked);
@@ -235,9 +261,7 @@ void TestCompanyChange::demoServerLinksEveryLabelToItsMasterProgram()
     SCREEN_SESSION(session, 1);
     session.switchCompany(2);
     QVERIFY(ScreenTest::shownErrors().isEmpty());
-    QCOMPARE(linkedPrograms(session),
-             QStringList({demoConcepts, demoBeneficiaries, demoBeneficiaries, demoBeneficiaries, demoExpenses,
-                          demoAccounts, demoAccounts}));
+    QCOMPARE(linkedPrograms(session), demoPrograms());
 
     // The counter-account label opens the accounts program on the rule's counter-account.
     const QString counterAccount = session.field("cod_ctrp")->asString().trimmed();
@@ -251,14 +275,9 @@ void TestCompanyChange::listingHeadsWithTheCompanyChosenLast()
     SCREEN_SESSION(session, 1);
     session.switchCompany(2);
     session.tabs().setCurrentIndex(1);
-    QTemporaryDir folder;
-    const QString printed = folder.filePath(QStringLiteral("empresa.pdf"));
-    PrinterSettings::instance().setOutputFileName(printed);
-    session.form().spbReporte()->click();
-    PrinterSettings::instance().setOutputFileName(QString());
+    const QString text = printedListing(session);
 
     QVERIFY(ScreenTest::shownErrors().isEmpty());
-    const QString text = ScreenTest::pdfText(printed);
     QVERIFY2(text.contains(QStringLiteral("COMERCIALIZADORA LOS CEDROS LTDA.")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("800456789")));
     QVERIFY(!text.contains(QStringLiteral("INDUSTRIAS ANDINAS")));
@@ -280,6 +299,26 @@ void TestCompanyChange::labelsOfProgramsNotInstalledStayPlain()
     QVERIFY(QTest::qWaitForWindowExposed(&session.form()));
     QTest::mouseClick(expenses, Qt::LeftButton);
     QCOMPARE(ScreenTest::shownErrors(), QStringList());
+}
+
+void TestCompanyChange::theScreenOpensWithTheLoginCompanysLinksAndHeader()
+{
+    QVERIFY(installPrograms({demoConcepts, demoBeneficiaries, demoExpenses, demoAccounts}));
+    SCREEN_SESSION(session, 2);
+    QVERIFY(ScreenTest::shownErrors().isEmpty());
+    QCOMPARE(Application()->tag(), 2);
+    QCOMPARE(session.form().cmbEmpresa()->codigo(), QStringLiteral("2"));
+    // Nobody picked a company: the labels are links all the same.
+    QCOMPARE(linkedPrograms(session), demoPrograms());
+    QVERIFY(!DtmReporte->QryGnEmpre->fieldByName(QStringLiteral("BMP_REPO"))->isNull());
+
+    // And the first listing printed is headed by the login company.
+    const QString text = printedListing(session);
+    QVERIFY(ScreenTest::shownErrors().isEmpty());
+    QVERIFY2(text.contains(QStringLiteral("COMERCIALIZADORA LOS CEDROS LTDA.")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("NIT: 800456789")));
+    QCOMPARE(session.visibleLetters(), QStringList(session.rules().recordCount(), QStringLiteral("C")));
+    QCOMPARE(session.field("cod_empr")->asInteger(), 2);
 }
 
 QTEST_MAIN(TestCompanyChange)

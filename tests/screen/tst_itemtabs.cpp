@@ -260,7 +260,10 @@ void TestItemTabs::unpostedInsertIsLostOnLeavingTheTab()
     session.field("cod_gast")->setAsInteger(10);
     session.field("cod_cuen")->setAsString(QStringLiteral("510530"));
 
+    // The user answers that the typed rule is not to be kept.
+    const QuestionAnswerer answerer(QStringLiteral("No"));
     session.tabs().setCurrentIndex(3);
+    QCOMPARE(answerer.asked(), QStringList{QStringLiteral("¿Desea guardar los cambios?")});
     QCOMPARE(session.rules().state(), DataSet::State::Browse);
     QVERIFY(session.form().currentRec(2).isNull());
     session.tabs().setCurrentIndex(2);
@@ -279,7 +282,10 @@ void TestItemTabs::editIsThrownAwayAndTheTabComesBackOnItsRule()
     session.rules().edit();
     session.field("obs_erva")->setAsString(QStringLiteral("CAMBIO SIN GUARDAR"));
 
+    // The user answers that the change is not to be kept.
+    const QuestionAnswerer answerer(QStringLiteral("No"));
     session.tabs().setCurrentIndex(1);
+    QCOMPARE(answerer.asked(), QStringList{QStringLiteral("¿Desea guardar los cambios?")});
     QCOMPARE(session.rules().state(), DataSet::State::Browse);
     session.tabs().setCurrentIndex(0);
     QCOMPARE(session.currentKey(), rule);

@@ -1,11 +1,14 @@
 #include "ModuleLibrary.h"
+#include "QuestionAnswerer.h"
 #include "ShellWindow.h"
 #include "Ugnnorma.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestShellWindow : public QObject {
@@ -14,6 +17,8 @@ private slots:
     void initTestCase();
     void embedsTheFormAndPassesResizesOn();
     void closingTheWindowUnloadsTheModule();
+    void closingTheWindowAsksAboutTypedWork_data();
+    void closingTheWindowAsksAboutTypedWork();
     void renderShowsWhatIsOnScreenNow();
     void salirClosesTheWindowAndUnloadsTheModule_data();
     void salirClosesTheWindowAndUnloadsTheModule();
@@ -64,6 +69,47 @@ void TestShellWindow::closingTheWindowUnloadsTheModule()
     QVERIFY(!window.isLoaded());
     for (const QPointer<QObject> &object : owned)
         QVERIFY(object.isNull());
+}
+
+void TestShellWindow::closingTheWindowAsksAboutTypedWork_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("the user drops the typed remark: the window closes") << "No" << true;
+    QTest::newRow("the user stays: the window and the remark stay") << "Cancelar" << false;
+}
+
+void TestShellWindow::closingTheWindowAsksAboutTypedWork()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, closes);
+    QTemporaryDir folder;
+    ModuleLogin login = m_login;
+    login.server = folder.filePath(QStringLiteral("reglas.sqlite"));
+    ShellWindow window(m_module.entryPoints());
+    QString error;
+    QVERIFY2(window.load(login, error), qPrintable(error));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *remark = window.findChild<QLineEdit *>(QStringLiteral("DBEobs_erva"));
+    QVERIFY(remark);
+    remark->setFocus();
+    remark->selectAll();
+    QTest::keyClicks(remark, QStringLiteral("sin guardar"));
+
+    {
+        const VardelTest::QuestionAnswerer answerer(answer);
+        QCOMPARE(window.close(), closes);
+        QCOMPARE(answerer.asked(), QStringList { QStringLiteral("¿Desea guardar los cambios?") });
+    }
+    QCOMPARE(window.isLoaded(), !closes);
+    QCOMPARE(window.isVisible(), !closes);
+    if (!closes) {
+        QCOMPARE(remark->text(), QStringLiteral("SIN GUARDAR"));
+        const VardelTest::QuestionAnswerer answerer(QStringLiteral("No"));
+        QVERIFY(window.close());
+        QVERIFY(!window.isLoaded());
+    }
 }
 
 void TestShellWindow::renderShowsWhatIsOnScreenNow()

@@ -16,12 +16,16 @@
 #include "Usclientdataset.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -88,6 +92,33 @@ Qt::Key keyOf(QChar character)
     }
 }
 
+bool isPending(const DataSet *dataSet)
+{
+    return dataSet && (dataSet->state() == DataSet::State::Edit || dataSet->state() == DataSet::State::Insert);
+}
+
+enum class SaveAnswer { Save, Discard, Stay };
+
+SaveAnswer askToSave(QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmar"),
+        QStringLiteral("¿Desea guardar los cambios?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Sí"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&No"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("&Cancelar"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return SaveAnswer::Save;
+    case QMessageBox::No:
+        return SaveAnswer::Discard;
+    default:
+        return SaveAnswer::Stay;
+    }
+}
+
 } // namespace
 
 TfrmFormaMaestro::TfrmFormaMaestro(QObject *owner)
@@ -126,8 +157,7 @@ TfrmFormaMaestro::TfrmFormaMaestro(QObject *owner)
         else
             showEditArea();
     });
-    connect(m_companySelector, &QComboBox::activated, this,
-        [this] { guard([&] { cmbEmpresaChange(m_companySelector); }); });
+    connect(m_companySelector, &QComboBox::activated, this, &TfrmFormaMaestro::companyChosen);
 
     qApp->installEventFilter(this);
 }
@@ -365,10 +395,77 @@ void TfrmFormaMaestro::FormCreate(QObject *)
     if (!m_notes->dataSet())
         m_notes->setDataSet(m_dataSource->dataSet());
     showRecordCount();
+
+    if (!m_companySelector->codigo().isEmpty()) {
+        const QScopedValueRollback creating(m_creating, true);
+        guard([&] { cmbEmpresaChange(m_companySelector); });
+    }
 }
 
-void TfrmFormaMaestro::FormKeyPress(QObject *, QChar &)
-{ }
+void TfrmFormaMaestro::FormKeyPress(QObject *, QChar &key)
+{
+    if (key != QChar(0x1b) || !isPending(m_dataSource->dataSet()))
+        return;
+    if (!mayLeaveRecord()) {
+        key = QChar();
+        return;
+    }
+    // Passed on: the control showing the record lets go of what it was editing too.
+    dropPendingRecord();
+}
+
+bool TfrmFormaMaestro::mayLeaveRecord()
+{
+    DataSet *main = m_dataSource->dataSet();
+    if (!isPending(main) || !main->isEdited())
+        return true;
+    switch (askToSave(window())) {
+    case SaveAnswer::Save:
+        main->postAndApply();
+        return true;
+    case SaveAnswer::Discard:
+        return true;
+    case SaveAnswer::Stay:
+        return false;
+    }
+    return false;
+}
+
+void TfrmFormaMaestro::dropPendingRecord()
+{
+    if (DataSet *main = m_dataSource->dataSet(); isPending(main))
+        main->cancel();
+}
+
+void TfrmFormaMaestro::closeEvent(QCloseEvent *event)
+{
+    bool leave = false;
+    guard([&] {
+        leave = mayLeaveRecord();
+        if (leave)
+            dropPendingRecord();
+    });
+    if (!leave) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TfrmFormaMaestro::companyChosen()
+{
+    bool leave = false;
+    guard([&] { leave = mayLeaveRecord(); });
+    if (!leave) {
+        // The user stays on the record, in the company it belongs to.
+        m_companySelector->setCodigo(QString::number(Application()->tag()));
+        return;
+    }
+    guard([&] {
+        dropPendingRecord();
+        cmbEmpresaChange(m_companySelector);
+    });
+}
 
 void TfrmFormaMaestro::loadCompanies()
 {
@@ -416,6 +513,7 @@ void TfrmFormaMaestro::openMainDataSet()
         company.setAsSmallInt(Application()->tag());
     }
     main->open();
+    m_mainCompany = Application()->tag();
     if (m_qbe->dataSet() == main) {
         m_qbe->Inicializar(false);
         if (byCompany)
@@ -432,6 +530,7 @@ void TfrmFormaMaestro::reopenMainDataSet()
         company->setAsSmallInt(Application()->tag());
     main->close();
     main->open();
+    m_mainCompany = Application()->tag();
 }
 
 void TfrmFormaMaestro::cmbEmpresaChange(QObject *)
@@ -443,7 +542,9 @@ void TfrmFormaMaestro::cmbEmpresaChange(QObject *)
         return;
     Application()->setTag(company);
     gStCodiEmpr = code;
-    reopenMainDataSet();
+    // Raised at creation, the rules were opened a moment ago on this very company.
+    if (!m_creating || m_mainCompany != company)
+        reopenMainDataSet();
 }
 
 void TfrmFormaMaestro::DwAsignarRptPreview(const QList<QObject *> &components)

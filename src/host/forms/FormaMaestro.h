@@ -50,7 +50,14 @@ class TVsCmbCodigo;
 // parameter holding the application object's tag (set companyField() empty to open S as it
 // is). A query-by-example button bound to the main dataset is re-initialised on the company-
 // restricted statement, with Tag 1, so its criteria join with AND. cmbEmpresaChange sets the
-// parameter to the chosen company and reopens.
+// parameter to the chosen company and reopens. Once the creation handler is through, the base
+// form raises cmbEmpresaChange itself, once, for the company it opened on (the login company),
+// so that whatever a derived form does on a change of company holds from the start; what that
+// raises is shown, and the form stays.
+//
+// Typed work is never dropped without a word: before another company is chosen, before the form
+// closes and on Escape, a record of the main dataset being inserted or edited is settled through
+// mayLeaveRecord(); a derived form asks the same before its own ways of leaving the record.
 //
 // The grid and the edit area share one place: spbVista or a double click on a grid row shows
 // the edit area, spbVista again the grid; inserting or editing shows the edit area, except an
@@ -150,6 +157,13 @@ public:
     // The main dataset's statement before the company condition was added.
     QString mainStatement() const { return m_mainStatement; }
 
+    // Before the user leaves the main dataset's record being inserted or edited: when something
+    // was typed into it, asks "¿Desea guardar los cambios?" (Sí, No, Cancelar) in a message box.
+    // Sí posts and applies the record (a refusal raises, and the record stays as the user left
+    // it); No leaves it pending for the caller to drop; Cancelar gives false: the user stays.
+    // True without a question when no record is pending or nothing was typed into it.
+    bool mayLeaveRecord();
+
 public slots:
     // The company selector's change: the chosen company becomes current (application object's
     // tag and gStCodiEmpr) and the main dataset is reopened on its records.
@@ -160,14 +174,20 @@ protected:
     // gStServerGUID/gStServerName unless set), grid colours, company list, main dataset. With
     // no server identity at all the form reads nothing (the last two are skipped).
     virtual void FormCreate(QObject *sender);
-    // Key handling of the form (see above). The base form changes nothing.
+    // Key handling of the form (see above). Escape settles a pending record (mayLeaveRecord())
+    // and drops it; Escape goes no further when the user chose to stay. Other keys pass as
+    // they are.
     virtual void FormKeyPress(QObject *sender, QChar &key);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Refused while the user chooses to stay on a pending record (mayLeaveRecord()).
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildLayout();
     void loadCompanies();
+    void companyChosen();
+    void dropPendingRecord();
     void openMainDataSet();
     void reopenMainDataSet();
     void showRecordCount();
@@ -180,6 +200,8 @@ private:
     QString m_mainStatement;
     QList<QPointer<QObject>> m_reportComponents;
     bool m_resending = false;
+    bool m_creating = false;
+    int m_mainCompany = -1; // the company the main dataset was opened on; -1: not opened
 
     QMenuBar *m_menuBar = nullptr;
     QMenu *m_fileMenu = nullptr;
