@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "Exceptions.h"
 #include "Glyphs.h"
+#include "ModalDialogs.h"
 #include "SDCOMConnection.h"
 #include "TDBEdit.h"
 #include "TDBRadioGroup.h"
@@ -109,14 +110,13 @@ SaveAnswer askToSave(QWidget *parent)
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("&Cancelar"));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
-    case QMessageBox::Yes:
+    // A box closed by anything but Sí or No (an unload closing the module's dialogs) stays.
+    ModalDialogs::exec(box);
+    if (box.clickedButton() == box.button(QMessageBox::Yes))
         return SaveAnswer::Save;
-    case QMessageBox::No:
+    if (box.clickedButton() == box.button(QMessageBox::No))
         return SaveAnswer::Discard;
-    default:
-        return SaveAnswer::Stay;
-    }
+    return SaveAnswer::Stay;
 }
 
 } // namespace
