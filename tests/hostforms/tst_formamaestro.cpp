@@ -116,6 +116,8 @@ private slots:
     void theFormLooksTidy();
     void theFormTakesEverySizeInRangeAndReportsAnyOther_data();
     void theFormTakesEverySizeInRangeAndReportsAnyOther();
+    void anUnknownCompanyIsRefusedNamingThoseThatExist_data();
+    void anUnknownCompanyIsRefusedNamingThoseThatExist();
 };
 
 void TestFormaMaestro::initTestCase()
@@ -378,6 +380,43 @@ void TestFormaMaestro::theFormTakesEverySizeInRangeAndReportsAnyOther()
         QCOMPARE(message, QString());
     else
         QVERIFY2(message.contains(error), qPrintable(message));
+}
+
+void TestFormaMaestro::anUnknownCompanyIsRefusedNamingThoseThatExist_data()
+{
+    addBackendColumn();
+    QTest::addColumn<int>("company");
+    QTest::addColumn<bool>("demo"); // the demo's companies, or none
+    for (const Backend backend : availableBackends()) {
+        QTest::newRow(rowName("a company the database does not hold", backend)) << backend << 99 << true;
+        QTest::newRow(rowName("any company of a database without companies", backend)) << backend << 1 << false;
+    }
+}
+
+void TestFormaMaestro::anUnknownCompanyIsRefusedNamingThoseThatExist()
+{
+    QFETCH(int, company);
+    QFETCH(bool, demo);
+    VARDEL_TEST_DATABASE(database, demo ? Content::Demo : Content::EmptySchema);
+    logIn(database, company);
+    QStringList existing;
+    QSqlQuery query(database.database().connection());
+    QVERIFY(query.exec(QStringLiteral("SELECT COD_EMPR, NOM_EMPR FROM GN_EMPRE ORDER BY COD_EMPR")));
+    while (query.next())
+        existing.append(query.value(0).toString() + QStringLiteral(" - ") + query.value(1).toString().trimmed());
+    QCOMPARE(existing.isEmpty(), !demo);
+
+    QString message;
+    try {
+        RulesForm form;
+    } catch (const Exception &refused) {
+        message = refused.message();
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("La empresa %1 no existe").arg(company)), qPrintable(message));
+    for (const QString &known : std::as_const(existing))
+        QVERIFY2(message.contains(known), qPrintable(message));
+    if (existing.isEmpty())
+        QVERIFY2(message.contains(QStringLiteral("no hay empresas registradas")), qPrintable(message));
 }
 
 QTEST_MAIN(TestFormaMaestro)

@@ -120,6 +120,8 @@ void TestShell::failuresEndWithAMessageAndNonZeroExit_data()
                                                << "cannot load the module";
     QTest::newRow("a listing into a folder that does not exist")
         << QStringList { "--print-pdf", "/nonexistent/out.pdf", "--tab", "A" } << "no existe";
+    QTest::newRow("a company that does not exist")
+        << QStringList { "--company", "99", "--screenshot", png } << "La empresa 99 no existe";
     QTest::newRow("an unknown option") << QStringList { "--bogus" } << "bogus";
     QTest::newRow("a window without a display") << QStringList {} << "no display";
 }

@@ -485,6 +485,17 @@ void TfrmFormaMaestro::loadCompanies()
     const int loginCompany = gStCodiEmpr.trimmed().toInt(&fromLogin);
     if (current == 0 && fromLogin)
         current = loginCompany;
+    // On a company that does not exist the screen would show nothing and still take new rules.
+    // Company 0 names none: the form opens on no company.
+    if (current != 0 && m_companySelector->indexOfCodigo(QString::number(current)) < 0) {
+        QStringList known;
+        for (int i = 0; i < m_companySelector->count(); ++i)
+            known.append(m_companySelector->itemText(i));
+        throw Exception(known.isEmpty()
+                ? QStringLiteral("La empresa %1 no existe: no hay empresas registradas.").arg(current)
+                : QStringLiteral("La empresa %1 no existe. Elija una de las empresas registradas:\n%2")
+                      .arg(QString::number(current), known.join(u'\n')));
+    }
     m_companySelector->setCodigo(QString::number(current));
 }
 

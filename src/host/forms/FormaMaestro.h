@@ -63,6 +63,9 @@ class TVsCmbCodigo;
 // the edit area, spbVista again the grid; inserting or editing shows the edit area, except an
 // edit typed into a grid cell, which goes on in the grid. The scroll box itself takes no focus.
 //
+// The current company must be one of the companies: FormCreate refuses any other, naming those
+// that exist. Company 0 names none, and the form opens on no company.
+//
 // Creation follows the original two-step order: the constructor builds the form and then runs
 // its creation handler FormCreate, which a derived form overrides and which calls the base's
 // FormCreate itself. Since a C++ constructor cannot reach an override, the most derived form's
