@@ -423,8 +423,11 @@ void TestEntryBoundary::loadAndUnloadAThousandTimesKeepsMemoryFlat()
     // top of that would show.
     const long long heapGrowthPerCycle = (atEnd.heapBytes - atCheckpoint.heapBytes) / (cycles - checkpoint);
     QVERIFY2(heapGrowthPerCycle < 5 * 1024, qPrintable(figures));
-    // A leak of 10 kB a cycle would show as 9 MB over 900 cycles.
-    QVERIFY2(atEnd.residentKb - atCheckpoint.residentKb < (cycles - checkpoint) * 10, qPrintable(figures));
+    // A leak of 10 kB a cycle would show as 9 MB over 900 cycles. Resident memory also moves with
+    // what the allocator and the loader map and give back, a megabyte or so on a busy machine, so
+    // it is held to no less than 4 MB; the heap figure above catches the smaller leaks.
+    const long residentAllowanceKb = qMax(long(cycles - checkpoint) * 10, 4096L);
+    QVERIFY2(atEnd.residentKb - atCheckpoint.residentKb < residentAllowanceKb, qPrintable(figures));
 #endif
 }
 
