@@ -1,36 +1,18 @@
 #include "Database.h"
 
+#include "ConnectionOpener.h"
 #include "DemoData.h"
 #include "Exceptions.h"
 #include "Schema.h"
-#include "TextFunctions.h"
-#include "Ugnnorma.h"
 
 #include <QAtomicInt>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <sqlite3.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
-constexpr int busyTimeoutMilliseconds = 5000;
-constexpr int connectTimeoutSeconds = 5;
 constexpr qsizetype statementCacheSize = 256;
-// As this process may write, its effective rights and capabilities counted: a folder on a
-// read-only mount, or without write permission for a user without the right to override it.
-bool folderIsWritable(const QString &folder)
-{
-    return faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
-}
 
 QString newConnectionName()
 {
@@ -38,53 +20,7 @@ QString newConnectionName()
     return QStringLiteral("vardel-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 
-struct HostAndPort {
-    QString host;
-    int port = -1;
-};
-
-// "host", "host:port", "[v6]:port" or a socket folder ("/run/postgresql", "/run/pg:5433").
-HostAndPort splitServer(const QString &server)
-{
-    HostAndPort result{server.trimmed(), -1};
-    QString &host = result.host;
-    if (host.startsWith(u'[')) {
-        const qsizetype close = host.indexOf(u']');
-        if (close > 0) {
-            const QString rest = host.mid(close + 1);
-            host = host.mid(1, close - 1);
-            if (rest.startsWith(u':'))
-                result.port = rest.mid(1).toInt();
-        }
-        return result;
-    }
-    const qsizetype colon = host.lastIndexOf(u':');
-    if (colon > 0 && (host.startsWith(u'/') || host.count(u':') == 1)) {
-        bool isNumber = false;
-        const int port = host.mid(colon + 1).toInt(&isNumber);
-        if (isNumber) {
-            result.port = port;
-            host.truncate(colon);
-        }
-    }
-    return result;
-}
-
-// The native handle of a connection Qt's SQLite driver opened; null for any other.
-sqlite3 *sqliteHandle(const QSqlDatabase &connection)
-{
-    const QVariant handle = connection.driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3 *const *>(handle.constData());
-    return nullptr;
-}
-
 } // namespace
-
-ConnectionSettings ConnectionSettings::fromLoginGlobals()
-{
-    return {gStProtocolo, gStParSrv, gStAliasCnx, gStParUsu, gStParPas};
-}
 
 Database::Database(SqlDialect dialect, QString connectionName, QString description)
     : m_dialect(dialect)
@@ -106,120 +42,21 @@ Database::~Database()
 
 std::unique_ptr<Database> Database::open(const ConnectionSettings &settings, InitialData initialData)
 {
-    const QString protocol = settings.protocol.trimmed().toLower();
-    if (protocol.isEmpty() || protocol == QLatin1String("sqlite")) {
-        std::unique_ptr<Database> database(new Database(SqlDialect(SqlBackend::SQLite), newConnectionName(),
-                                                        QStringLiteral("el archivo \"%1\"").arg(cutPathForMessage(settings.server))));
-        database->openSqlite(settings, initialData);
-        return database;
-    }
-    if (protocol == QLatin1String("postgresql") || protocol == QLatin1String("postgres")) {
-        std::unique_ptr<Database> database(new Database(
-            SqlDialect(SqlBackend::PostgreSQL), newConnectionName(),
-            QStringLiteral("la base de datos \"%1\" del servidor \"%2\"")
-                .arg(cutForMessage(settings.database), cutForMessage(settings.server))));
-        database->openPostgres(settings);
-        database->createMissingTables(initialData);
-        return database;
-    }
-    throw EDatabaseError(
-        QStringLiteral("El protocolo de base de datos \"%1\" no se conoce; use sqlite o postgresql.")
-            .arg(cutForMessage(settings.protocol)));
-}
-
-void Database::openSqlite(const ConnectionSettings &settings, InitialData initialData)
-{
-    const QString path = settings.server;
-    if (path.trimmed().isEmpty())
-        throw EDatabaseError(QStringLiteral("No se indicó el archivo de la base de datos SQLite."));
-    // The file system takes names as bytes: a name that does not convert to them and back (a
-    // lone surrogate) would reach the file created here and the engine as two different names.
-    if (QFile::decodeName(QFile::encodeName(path)) != path)
-        throw EDatabaseError(QStringLiteral("No se puede abrir %1: el nombre tiene caracteres que no forman texto válido "
-                                            "(UTF-16 mal formado) y nombraría otro archivo. No se abrió ni se creó "
-                                            "ningún archivo.")
-                                 .arg(m_description));
-    const QFileInfo info(path);
-    bool created = false;
-    if (info.isDir())
-        throw EDatabaseError(QStringLiteral("No se puede abrir %1: es una carpeta.").arg(m_description));
-    // The engine writes beside the file (its -wal and -shm files) even to read it: without
-    // this it would call the file damaged.
-    if (info.absoluteDir().exists() && !folderIsWritable(info.absolutePath()))
-        throw EDatabaseError(QStringLiteral("No se puede %1 %2: la carpeta \"%3\" es de solo lectura, y la base de "
-                                            "datos necesita escribir en ella (sus cambios y sus archivos de trabajo "
-                                            "-wal y -shm). Use una carpeta con permiso de escritura.")
-                                 .arg(info.exists() ? QStringLiteral("abrir") : QStringLiteral("crear"), m_description,
-                                      cutPathForMessage(info.absolutePath())));
-    if (!info.exists()) {
-        if (!info.absoluteDir().exists())
-            throw EDatabaseError(QStringLiteral("No se puede crear %1: la carpeta \"%2\" no existe.")
-                                     .arg(m_description, cutPathForMessage(info.absolutePath())));
-        // Created here, not by SQLite, so that it is readable only by its owner from the start.
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            throw EDatabaseError(QStringLiteral("No se puede crear %1: %2").arg(m_description, file.errorString()));
-        file.close();
-        created = true;
-    }
-
-    QSqlDatabase connection = QSqlDatabase::addDatabase(m_dialect.driverName(), m_connectionName);
-    connection.setDatabaseName(path);
-    connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMilliseconds));
+    const SqlDialect dialect = settings.dialect();
+    const std::unique_ptr<ConnectionOpener> opener = dialect.opener(settings);
+    std::unique_ptr<Database> database(new Database(dialect, newConnectionName(), opener->description()));
     try {
-        if (!connection.open())
-            throw EDatabaseError(
-                QStringLiteral("No se puede abrir %1: %2").arg(m_description, connection.lastError().text()));
-
-        // Read before anything writes: a file that is not ours must stay as it was.
-        QStringList tables;
-        {
-            QSqlQuery query(connection);
-            if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
-                throw EDatabaseError(
-                    QStringLiteral("No se puede usar %1: no es una base de datos SQLite válida o está dañado (%2). "
-                                   "El archivo no se modificó.")
-                        .arg(m_description, query.lastError().databaseText()));
-            while (query.next())
-                tables << query.value(0).toString();
-        }
-        if (!tables.isEmpty() && !tables.contains(Schema::markerTable(), Qt::CaseInsensitive))
-            throw EDatabaseError(QStringLiteral("No se puede usar %1: es una base de datos de otra aplicación "
-                                                "(no tiene la tabla %2). El archivo no se modificó.")
-                                     .arg(m_description, Schema::markerTable()));
-
-        // Readers do not block the writer, nor the writer them.
-        run(QStringLiteral("PRAGMA journal_mode = WAL"));
-        for (const QString &statement : m_dialect.sessionStatements())
-            run(statement);
-        createMissingTables(initialData);
+        opener->open(database->m_connectionName);
+        for (const QString &statement : dialect.sessionStatements())
+            database->run(statement);
+        database->createMissingTables(initialData);
     } catch (...) {
-        connection.close();
-        if (created)
-            QFile::remove(path);
+        database->m_statements.clear();
+        database->connection().close();
+        opener->discard();
         throw;
     }
-}
-
-void Database::openPostgres(const ConnectionSettings &settings)
-{
-    if (settings.database.trimmed().isEmpty())
-        throw EDatabaseError(QStringLiteral("No se indicó la base de datos PostgreSQL del servidor \"%1\".")
-                                 .arg(cutForMessage(settings.server)));
-    const HostAndPort where = splitServer(settings.server);
-    QSqlDatabase connection = QSqlDatabase::addDatabase(m_dialect.driverName(), m_connectionName);
-    connection.setHostName(where.host);
-    if (where.port > 0)
-        connection.setPort(where.port);
-    connection.setDatabaseName(settings.database);
-    connection.setUserName(settings.user);
-    connection.setPassword(settings.password);
-    connection.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds));
-    if (!connection.open())
-        throw EDatabaseError(QStringLiteral("No se puede conectar con %1: %2")
-                                 .arg(m_description, connection.lastError().databaseText().trimmed()));
-    for (const QString &statement : m_dialect.sessionStatements())
-        run(statement);
+    return database;
 }
 
 void Database::createMissingTables(InitialData initialData)
@@ -370,7 +207,7 @@ QStringList Database::columnsOf(const QString &table)
         columns << record.fieldName(i).toUpper();
     if (!columns.isEmpty())
         m_tableColumns.insert(table.toUpper(), columns);
-    else if (m_dialect.backend() == SqlBackend::PostgreSQL) {
+    else if (m_dialect.canLoseConnection()) {
         // The driver reports no columns when it cannot ask either: ask something that must work.
         QSqlQuery probe(connection());
         if (!probe.exec(QStringLiteral("SELECT 1")))
@@ -382,7 +219,7 @@ QStringList Database::columnsOf(const QString &table)
 
 void Database::reopenIfLost()
 {
-    if (m_dialect.backend() != SqlBackend::PostgreSQL || (!m_lost && connection().isOpen()))
+    if (!m_dialect.canLoseConnection() || (!m_lost && connection().isOpen()))
         return;
     // What was prepared belongs to the lost session; a table may have changed meanwhile.
     m_statements.clear();
@@ -400,7 +237,7 @@ void Database::reopenIfLost()
 
 void Database::raiseIfLost(SqlError::Kind kind) const
 {
-    if (m_dialect.backend() != SqlBackend::PostgreSQL)
+    if (!m_dialect.canLoseConnection())
         return;
     // Qt's PostgreSQL driver is open while libpq's connection status is good; libpq may not have
     // noticed yet when the server's last words were that it is shutting down.
@@ -415,11 +252,7 @@ void Database::raiseIfLost(SqlError::Kind kind) const
 
 void Database::requireFileInPlace() const
 {
-    if (m_dialect.backend() != SqlBackend::SQLite)
-        return;
-    sqlite3 *native = sqliteHandle(connection());
-    int moved = 0;
-    if (native && sqlite3_file_control(native, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+    if (m_dialect.hasMoved(connection()))
         throw EDatabaseError(QStringLiteral("No se pueden guardar los cambios: %1 ya no está en su lugar (se movió, se "
                                             "renombró o se borró mientras estaba abierto). No se guardó nada; "
                                             "devuelva el archivo a su lugar e intente de nuevo.")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectionSettings.h"
 #include "DataProvider.h"
 #include "PreparedStatement.h"
 #include "SqlDialect.h"
@@ -8,17 +9,6 @@
 #include <QSqlDatabase>
 
 #include <memory>
-
-// Where the module's database is, as the login hands it over.
-struct ConnectionSettings {
-    QString protocol;   // "sqlite" or "postgresql" (case-insensitive; empty means sqlite)
-    QString server;     // SQLite: the database file; PostgreSQL: host[:port] or a socket folder
-    QString database;   // PostgreSQL: the database name
-    QString user;       // PostgreSQL: the role
-    QString password;   // PostgreSQL: the role's password; never logged or shown
-
-    static ConnectionSettings fromLoginGlobals(); // gStProtocolo, gStParSrv, gStAliasCnx, gStParUsu, gStParPas
-};
 
 // What a new database receives besides the schema.
 enum class InitialData { Demo, None };
@@ -69,16 +59,14 @@ public:
     // when `kind`, what a statement just failed with, says so.
     void raiseIfLost(SqlError::Kind kind = SqlError::Kind::Other) const;
 
-    // Raises EDatabaseError naming the file when the SQLite file no longer stands at its path
-    // (moved, renamed or deleted while open): what would be written there would not be found.
+    // Raises EDatabaseError naming the file when the database's file no longer stands at its
+    // path (moved, renamed or deleted while open): what would be written there would not be found.
     void requireFileInPlace() const;
 
     [[noreturn]] void fail(const QString &what, const QSqlError &error) const;
 
 private:
     Database(SqlDialect dialect, QString connectionName, QString description);
-    void openSqlite(const ConnectionSettings &settings, InitialData initialData);
-    void openPostgres(const ConnectionSettings &settings);
     void createMissingTables(InitialData initialData);
 
     SqlDialect m_dialect;

@@ -1,7 +1,9 @@
 #include "SqlDialect.h"
 
 #include "Exceptions.h"
+#include "PostgresOpener.h"
 #include "QtSqlStatement.h"
+#include "SqliteOpener.h"
 #include "SqliteStatement.h"
 #include "TextFunctions.h"
 #include "ValueText.h"
@@ -11,6 +13,8 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+
+#include <sqlite3.h>
 
 #include <optional>
 
@@ -45,6 +49,16 @@ std::optional<QDateTime> storedDateTime(QStringView text)
     return QDateTime(date, time);
 }
 
+// The native handle of a connection Qt's SQLite driver opened (Qt hands it out for exactly
+// this); null for any other.
+sqlite3 *sqliteHandle(const QSqlDatabase &connection)
+{
+    const QVariant handle = connection.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(handle.constData());
+    return nullptr;
+}
+
 } // namespace
 
 SqlDialect::SqlDialect(SqlBackend backend)
@@ -60,6 +74,32 @@ QString SqlDialect::driverName() const
 QString SqlDialect::engineName() const
 {
     return m_backend == SqlBackend::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+}
+
+bool SqlDialect::isEmbedded() const
+{
+    return m_backend == SqlBackend::SQLite;
+}
+
+bool SqlDialect::canLoseConnection() const
+{
+    return m_backend == SqlBackend::PostgreSQL;
+}
+
+std::unique_ptr<ConnectionOpener> SqlDialect::opener(const ConnectionSettings &settings) const
+{
+    if (m_backend == SqlBackend::SQLite)
+        return std::make_unique<SqliteOpener>(settings, *this);
+    return std::make_unique<PostgresOpener>(settings, *this);
+}
+
+bool SqlDialect::hasMoved(const QSqlDatabase &connection) const
+{
+    if (m_backend != SqlBackend::SQLite)
+        return false;
+    sqlite3 *native = sqliteHandle(connection);
+    int moved = 0;
+    return native && sqlite3_file_control(native, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
 }
 
 QString SqlDialect::parameterMarker(int position) const
@@ -108,10 +148,12 @@ QString SqlDialect::catalogName(const QString &identifier) const
 QStringList SqlDialect::sessionStatements() const
 {
     if (m_backend == SqlBackend::SQLite)
-        // A page cache that holds a master of 100,000 rows: between the short read transactions
-        // of a session the pages stay (SQLite keeps them while no other connection writes),
-        // instead of being read again from the file at every lookup.
-        return {QStringLiteral("PRAGMA foreign_keys = ON"), QStringLiteral("PRAGMA cache_size = -32768")};
+        // Write-ahead logging: readers do not block the writer, nor the writer them. A page cache
+        // that holds a master of 100,000 rows: between the short read transactions of a session
+        // the pages stay (SQLite keeps them while no other connection writes), instead of being
+        // read again from the file at every lookup.
+        return {QStringLiteral("PRAGMA journal_mode = WAL"), QStringLiteral("PRAGMA foreign_keys = ON"),
+                QStringLiteral("PRAGMA cache_size = -32768")};
     return {QStringLiteral("SET client_min_messages TO WARNING")};
 }
 
@@ -283,13 +325,9 @@ bool SqlDialect::isUniqueViolation(const QSqlError &error) const
 std::unique_ptr<PreparedStatement> SqlDialect::prepare(const QSqlDatabase &connection, const QString &text) const
 {
     SqlStatement statement(text, *this);
-    if (m_backend == SqlBackend::SQLite) {
-        // Qt hands out its connection's native handle for exactly this.
-        const QVariant handle = connection.driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-            if (sqlite3 *native = *static_cast<sqlite3 *const *>(handle.constData()))
-                return std::make_unique<SqliteStatement>(native, std::move(statement));
-    }
+    if (m_backend == SqlBackend::SQLite)
+        if (sqlite3 *native = sqliteHandle(connection))
+            return std::make_unique<SqliteStatement>(native, std::move(statement));
     return std::make_unique<QtSqlStatement>(connection, std::move(statement), *this);
 }
 

@@ -7,9 +7,11 @@
 
 #include <memory>
 
+class ConnectionOpener;
 class PreparedStatement;
 class QSqlDatabase;
 class QSqlError;
+struct ConnectionSettings;
 
 enum class SqlBackend { SQLite, PostgreSQL };
 
@@ -47,6 +49,19 @@ public:
     SqlBackend backend() const { return m_backend; }
     QString driverName() const;             // the Qt SQL driver
     QString engineName() const;             // for messages: "SQLite", "PostgreSQL"
+
+    // What the engine's databases are: a file of this machine that the module creates on first
+    // use (a single user's, fit for the demo), or a database on a server shared by many users,
+    // whose connection can be lost and opened again.
+    bool isEmbedded() const;
+    bool canLoseConnection() const;
+
+    // How a connection to the database `settings` name is opened on this engine.
+    std::unique_ptr<ConnectionOpener> opener(const ConnectionSettings &settings) const;
+
+    // Whether the file behind `connection` no longer stands at its path (moved, renamed or
+    // deleted while open); false for a database that is no file.
+    bool hasMoved(const QSqlDatabase &connection) const;
 
     // The marker of positional parameter `position` (1-based); a position may repeat.
     QString parameterMarker(int position) const;

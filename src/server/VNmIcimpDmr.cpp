@@ -42,9 +42,7 @@ VNmIcimpDmr::VNmIcimpDmr(const ConnectionSettings &settings, QObject *parent)
     Q_UNUSED(registered);
     setObjectName(QStringLiteral("VNmIcimpDmr"));
     // The demo is for the file created on first use; a server database only gets the tables.
-    const bool isSqlite = settings.protocol.trimmed().isEmpty()
-        || settings.protocol.trimmed().compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0;
-    m_database = Database::open(settings, isSqlite ? InitialData::Demo : InitialData::None);
+    m_database = Database::open(settings, settings.dialect().isEmbedded() ? InitialData::Demo : InitialData::None);
 
     auto add = [this](const char *name, const char *statement, const char *table) {
         m_providers.push_back(std::make_unique<SqlProvider>(*m_database, QString::fromLatin1(name),
