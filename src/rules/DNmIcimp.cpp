@@ -136,6 +136,15 @@ Field *addNameField(DataSet *dataSet, const char *name, int size, const char *la
     return addField(dataSet, name, FieldType::String, size, Required::No, label, {}, kind);
 }
 
+// "A", "A y B", "A, B y C".
+QString listed(const QStringList &items)
+{
+    if (items.size() < 2)
+        return items.value(0);
+    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" y ")
+        + items.last();
+}
+
 } // namespace
 
 // The fields the rules read and write; all of them persistent, so they live as long as the module.
@@ -238,6 +247,7 @@ TDtmNmIcimp::TDtmNmIcimp(QObject *owner)
     QryNmIcimp->setAfterEdit([this](DataSet *dataSet) { QryNmIcimpAfterEdit(dataSet); });
     QryNmIcimp->setBeforePost([this](DataSet *dataSet) { QryNmIcimpBeforePost(dataSet); });
     QryNmIcimp->setOnCalcFields([this](DataSet *dataSet) { QryNmIcimpCalcFields(dataSet); });
+    QryNmIcimp->setAfterOpen([this](DataSet *dataSet) { QryNmIcimpAfterOpen(dataSet); });
 
     DataModuleCreate(this);
 }
@@ -403,6 +413,34 @@ void TDtmNmIcimp::checkDuplicate(int company)
     general->open();
     if (general->recordCount() > 0)
         refuse(rule.expense, RuleMessages::duplicateRule);
+}
+
+void TDtmNmIcimp::QryNmIcimpAfterOpen(DataSet *dataSet)
+{
+    QStringList labels;
+    QList<int> rows;
+    for (const Field *field : dataSet->fields()) {
+        const QList<int> found = dataSet->rowsWithUnshowableValues(field);
+        if (found.isEmpty())
+            continue;
+        labels << field->displayLabel();
+        rows << found;
+    }
+    if (labels.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QString which;
+    if (rows.size() == 1) {
+        const auto value = [&](const Field *field) { return dataSet->valueAt(rows.first(), field->index()).toString(); };
+        which = QStringLiteral(" (concepto %1, gasto %2, tipo %3)")
+                    .arg(value(m_fields->item), value(m_fields->expense), value(m_fields->letter));
+    }
+    showError(QStringLiteral("Hay %1 con valores que no se pueden mostrar en %2%3: se muestran vacíos o como están "
+                             "guardados.")
+                  .arg(rows.size() == 1 ? QStringLiteral("1 regla") : QStringLiteral("%1 reglas").arg(rows.size()),
+                       (labels.size() == 1 ? QStringLiteral("el campo ") : QStringLiteral("los campos ")) + listed(labels),
+                       which));
 }
 
 void TDtmNmIcimp::QryNmIcimpCalcFields(DataSet *dataSet)

@@ -70,6 +70,10 @@ public:
     // The names of the expense, the account, the counter-account and the item; empty for a
     // null code (no request), a code without a master row, or a letter outside C, A, P, O.
     void QryNmIcimpCalcFields(DataSet *dataSet);
+    // After an opening, one message for every rule whose stored values their fields cannot
+    // show (another tool's: shown empty or as stored), naming the fields and, when it is one,
+    // the rule. Never raises: the opening goes on.
+    void QryNmIcimpAfterOpen(DataSet *dataSet);
 
 public slots:
     // Run at creation: the main dataset's command text becomes every rule under alias N.

@@ -1,5 +1,6 @@
 #include "RulesFixture.h"
 
+#include <QScopeGuard>
 #include <QSqlRecord>
 
 using namespace RulesTest;
@@ -14,6 +15,8 @@ private slots:
     void aRuleAnotherToolWroteCanBeEditedAndDeleted();
     void aRuleChangedMeanwhileIsStillAConflict_data() { addBackendRows(); }
     void aRuleChangedMeanwhileIsStillAConflict();
+    void valuesThatCannotBeShownAreToldOncePerOpening_data();
+    void valuesThatCannotBeShownAreToldOncePerOpening();
 };
 
 namespace {
@@ -134,6 +137,78 @@ void TestForeignRules::aRuleChangedMeanwhileIsStillAConflict()
     run(database.database(), QStringLiteral("DELETE FROM NM_ICIMP"));
     session.rules.QryNmIcimp->deleteRecord();
     QCOMPARE(errorOf([&] { session.rules.QryNmIcimp->applyUpdates(); }), conflict);
+}
+
+void TestForeignRules::valuesThatCannotBeShownAreToldOncePerOpening_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QStringList>("rules"); // item, NIT and time stamp as SQL, split by '|'
+    QTest::addColumn<QString>("message");   // empty: none
+    const QString shownAsStored = QStringLiteral(": se muestran vacíos o como están guardados.");
+    for (Backend backend : availableBackends()) {
+        auto row = [backend](const char *name, const QStringList &rules) -> QTestData & {
+            return QTest::newRow(rowName(name, backend).constData()) << backend << rules;
+        };
+        row("rules in layouts the screen reads say nothing",
+            {"1|899999034|CURRENT_TIMESTAMP", "2|NULL|'2024-02-01 08:00:00.123456'", "3|NULL|'2024-02-01T08:00'"})
+            << QString();
+        if (backend == Backend::PostgreSQL) {
+            row("a time stamp at infinity names its rule", {"1|NULL|'infinity'"})
+                << QStringLiteral("Hay 1 regla con valores que no se pueden mostrar en el campo Fecha (concepto 1, "
+                                  "gasto 10, tipo C)") + shownAsStored;
+            row("three beneficiary NITs that are no number are counted", {"1|'NaN'|CURRENT_TIMESTAMP",
+                "2|'Infinity'|CURRENT_TIMESTAMP", "3|'-Infinity'|CURRENT_TIMESTAMP", "4|899999034|CURRENT_TIMESTAMP"})
+                << QStringLiteral("Hay 3 reglas con valores que no se pueden mostrar en el campo Beneficiario")
+                    + shownAsStored;
+            row("values in two fields are told in one message",
+                {"1|'NaN'|CURRENT_TIMESTAMP", "2|NULL|'-infinity'", "3|'NaN'|'infinity'"})
+                << QStringLiteral("Hay 3 reglas con valores que no se pueden mostrar en los campos Beneficiario y "
+                                  "Fecha") + shownAsStored;
+            continue;
+        }
+        // SQLite's columns take any value, as another tool may have written them.
+        row("a time stamp no layout reads names its rule", {"1|NULL|'el martes pasado'"})
+            << QStringLiteral("Hay 1 regla con valores que no se pueden mostrar en el campo Fecha (concepto 1, "
+                              "gasto 10, tipo C)") + shownAsStored;
+        row("three beneficiary NITs written as text are counted", {"1|'900123456-7'|CURRENT_TIMESTAMP",
+            "2|'N/A'|CURRENT_TIMESTAMP", "3|'sin nit'|CURRENT_TIMESTAMP", "4|899999034|CURRENT_TIMESTAMP"})
+            << QStringLiteral("Hay 3 reglas con valores que no se pueden mostrar en el campo Beneficiario")
+                + shownAsStored;
+        row("an item code beyond the small integers names its rule", {"70000|NULL|CURRENT_TIMESTAMP"})
+            << QStringLiteral("Hay 1 regla con valores que no se pueden mostrar en el campo Concepto (concepto "
+                              "70000, gasto 10, tipo C)") + shownAsStored;
+        row("values in three fields are told in one message",
+            {"1|'N/A'|CURRENT_TIMESTAMP", "70000|NULL|'ayer'", "3|'N/A'|'2024-13-45'"})
+            << QStringLiteral("Hay 3 reglas con valores que no se pueden mostrar en los campos Concepto, "
+                              "Beneficiario y Fecha") + shownAsStored;
+    }
+}
+
+void TestForeignRules::valuesThatCannotBeShownAreToldOncePerOpening()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    QFETCH(QStringList, rules);
+    QFETCH(QString, message);
+    seedMasters(database.database());
+    for (const QString &rule : std::as_const(rules)) {
+        const QStringList values = rule.split(u'|');
+        storeForeignRule(database.database(), values.at(0), values.at(1), values.at(2));
+    }
+    QStringList shown;
+    setErrorDisplay([&](const QString &text) { shown << text; });
+    const auto restore = qScopeGuard([] { setErrorDisplay({}); });
+    Session session(database);
+    DataSet *set = session.rules.QryNmIcimp;
+    QCOMPARE(set->recordCount(), int(rules.size()));
+    const QStringList once = message.isEmpty() ? QStringList() : QStringList{message};
+    QCOMPARE(shown, once);
+    // Walking the rules tells nothing more; the next opening tells it again.
+    for (set->first(); !set->eof(); set->next())
+        QVERIFY(!session.field("DtfNmbGasto")->asString().isEmpty());
+    QCOMPARE(shown, once);
+    set->close();
+    set->open();
+    QCOMPARE(shown, once + once);
 }
 
 QTEST_GUILESS_MAIN(TestForeignRules)

@@ -1546,6 +1546,19 @@ QString DataSet::displayTextAt(int row, int fieldIndex)
     return record ? field->displayTextOf(field->normalized(record[fieldIndex])) : QString();
 }
 
+QList<int> DataSet::rowsWithUnshowableValues(const Field *field)
+{
+    QList<int> found;
+    if (!field || field->dataSet() != this || field->isCalculated())
+        return found;
+    for (int row = 0; row < rowCount(); ++row) {
+        const QVariant *record = d->recordAtViewRow(row, false);
+        if (record && !field->canShow(record[field->index()]))
+            found.append(row);
+    }
+    return found;
+}
+
 int DataSet::currentRow() const
 {
     if (d->state == State::Insert)

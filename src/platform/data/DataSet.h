@@ -137,6 +137,10 @@ public:
     // values typed so far.
     QVariant valueAt(int row, int fieldIndex);
     QString displayTextAt(int row, int fieldIndex);
+    // Rows, counted as valueAt() counts them, whose stored value of `field` is not one of its
+    // type (text in a number field, a number beyond its range, a time stamp in no layout the
+    // field reads), as another tool may write them: shown empty or as stored.
+    QList<int> rowsWithUnshowableValues(const Field *field);
     int currentRow() const;                 // -1 when there is no current row
     void setCurrentRow(int row);
 

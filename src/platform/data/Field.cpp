@@ -6,6 +6,7 @@
 #include "TextFunctions.h"
 #include "ValueText.h"
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -131,6 +132,44 @@ bool Field::isNull() const
 void Field::clear()
 {
     setValue(QVariant());
+}
+
+bool Field::canShow(const QVariant &stored) const
+{
+    if (stored.isNull())
+        return true;
+    switch (m_definition.type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer: {
+        qlonglong number = 0;
+        if (isFloating(stored)) {
+            const double real = stored.toDouble();
+            if (!(real > -9.2e18 && real < 9.2e18))
+                return false;
+            number = ValueText::roundToInteger(real);
+        } else {
+            bool ok = false;
+            number = stored.toLongLong(&ok);
+            if (!ok)
+                return false;
+        }
+        if (m_definition.type == FieldType::SmallInt)
+            return number >= -32768 && number <= 32767;
+        return number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
+    }
+    case FieldType::Float: {
+        const QVariant value = normalized(stored);
+        return value.typeId() == QMetaType::Double && std::isfinite(value.toDouble());
+    }
+    case FieldType::DateTime: {
+        const QVariant value = normalized(stored);
+        return value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid();
+    }
+    case FieldType::String:
+    case FieldType::Blob:
+        return true;
+    }
+    return true;
 }
 
 QVariant Field::normalized(const QVariant &stored) const

@@ -101,6 +101,9 @@ private:
     int m_tag = 0;
     // Stored value as value() returns it (see above).
     QVariant normalized(const QVariant &stored) const;
+    // Whether a stored value is one of the field's type: false for text in a number field, a
+    // number beyond its range or not finite, a time stamp in no layout it reads.
+    bool canShow(const QVariant &stored) const;
     // Converts a value being written; raises the platform's errors. `checkText`: refuse text
     // outside the code page or wider than the field (off for lookup results, which another
     // dataset's field already holds).
