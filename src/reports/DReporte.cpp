@@ -5,11 +5,11 @@
 #include "Exceptions.h"
 #include "Field.h"
 #include "ItemType.h"
+#include "MaintenanceScreen.h"
 #include "ReportOutput.h"
 #include "ReportPreview.h"
 #include "ReportProgressDialog.h"
 #include "SDCOMConnection.h"
-#include "UNmIcimp.h"
 #include "Ugnnorma.h"
 #include "Usclientdataset.h"
 #include "VNmIcimpDmr.h"
@@ -76,6 +76,7 @@ private:
 
 TDtmReporte::TDtmReporte(QObject *owner)
     : QObject(owner)
+    , m_screen(std::make_unique<MaintenanceScreenLink>())
 {
     setObjectName(QStringLiteral("DtmReporte"));
 
@@ -210,6 +211,11 @@ void TDtmReporte::buildPage()
     footerMemo("Memo6", 160, 36, QStringLiteral("Telmora")).font.italic = true;
 }
 
+void TDtmReporte::setMaintenanceScreen(QObject *form)
+{
+    m_screen->set(form);
+}
+
 void TDtmReporte::setRemoteServer(SDCOMConnection *connection)
 {
     QryGnEmpre->setRemoteServer(connection);
@@ -252,12 +258,13 @@ bool TDtmReporte::exportPdf(const QString &fileName)
 void TDtmReporte::frxRptNmIcimpGetValue(const QString &VarName, QVariant &Value)
 {
     // Without the maintenance form there is nobody to answer for: the footer stays blank.
-    if (!FrmNmIcimp)
+    const MaintenanceScreen *screen = m_screen->get();
+    if (!screen)
         return;
     if (VarName == QLatin1String("gStCodUsua"))
-        Value = FrmNmIcimp->CodiUsua();
+        Value = screen->userCode();
     else if (VarName == QLatin1String("gStNomProg"))
-        Value = FrmNmIcimp->NombProg();
+        Value = screen->programName();
 }
 
 SDCOMConnection *TDtmReporte::connectionForHeadlessRun()
@@ -266,9 +273,8 @@ SDCOMConnection *TDtmReporte::connectionForHeadlessRun()
         return QryGnEmpre->remoteServer();
     if (DtmNmIcimp && DtmNmIcimp->QryNmIcimp->remoteServer())
         return DtmNmIcimp->QryNmIcimp->remoteServer();
-    if (FrmNmIcimp) {
-        if (auto *formConnection
-            = FrmNmIcimp->findChild<SDCOMConnection *>(QStringLiteral("DCOMCnction")))
+    if (const MaintenanceScreen *screen = m_screen->get()) {
+        if (SDCOMConnection *formConnection = screen->serverConnection())
             return formConnection;
     }
     if (!m_ownConnection) {
@@ -304,9 +310,9 @@ QString TDtmReporte::printListingPdf(const QString &fileName, const QString &ite
         if (!rules->remoteServer())
             DtmNmIcimp->setRemoteServer(connection);
 
-        if (FrmNmIcimp) {
+        if (MaintenanceScreen *screen = m_screen->get()) {
             // The screen chooses the rules as a click on the item type's tab would.
-            FrmNmIcimp->selectItemType(itemType);
+            screen->selectItemType(itemType);
         } else {
             rules->setFilter(type->filterText());
             rules->setFiltered(true);

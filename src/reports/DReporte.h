@@ -10,6 +10,7 @@
 
 class DataSet;
 class DataSetReportSource;
+class MaintenanceScreenLink;
 class SClientDataSet;
 class SDCOMConnection;
 class QWidget;
@@ -82,6 +83,9 @@ public:
     SClientDataSet *QryGnEmpre = nullptr;
 
     void setRemoteServer(SDCOMConnection *connection);
+    // The maintenance form, which implements MaintenanceScreen; it hands itself over when it is
+    // created and is forgotten when it goes. Null: no form.
+    void setMaintenanceScreen(QObject *form);
     // Links "QryNmIcimp" to `rules` (null: the listing has no rows).
     void setRulesDataSet(DataSet *rules);
 
@@ -97,7 +101,8 @@ public:
     bool exportPdf(const QString &fileName);
 
     // The report's value handler: answers "gStCodUsua" (the user's code) and "gStNomProg" (the
-    // program name) from the maintenance form, exactly by name; leaves any other name alone.
+    // program name) from the maintenance form handed over, exactly by name; leaves any other
+    // name alone.
     void frxRptNmIcimpGetValue(const QString &VarName, QVariant &Value);
 
     // Hook for hosts that print without showing the screen (found by object name "DtmReporte"
@@ -116,6 +121,7 @@ private:
     std::unique_ptr<DataSetReportSource> frxDBDtsGnEmpre;
     std::unique_ptr<DataSetReportSource> frxDBDtsNmIcimp;
     std::unique_ptr<SDCOMConnection> m_ownConnection;
+    std::unique_ptr<MaintenanceScreenLink> m_screen;
 };
 
 // Set while the data module exists (see the module's load and unload entry points).

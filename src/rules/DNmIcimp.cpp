@@ -4,9 +4,9 @@
 #include "Exceptions.h"
 #include "Field.h"
 #include "ItemType.h"
+#include "MaintenanceScreen.h"
 #include "RuleMessages.h"
 #include "RuleStatements.h"
-#include "UNmIcimp.h"
 #include "Ugnlibre.h"
 #include "Ugnnorma.h"
 #include "Usclientdataset.h"
@@ -62,11 +62,6 @@ Field *addField(DataSet *dataSet, const char *name, FieldType type, int size, Re
 int currentCompany()
 {
     return HostApplication::instance()->tag();
-}
-
-QString currentUserCode()
-{
-    return FrmNmIcimp ? FrmNmIcimp->CodiUsua() : gStCodiUsua;
 }
 
 // The field would refuse such a code with a message about its width alone; the user has to
@@ -170,6 +165,7 @@ struct TDtmNmIcimp::RuleFields {
 
 TDtmNmIcimp::TDtmNmIcimp(QObject *owner)
     : QObject(owner)
+    , m_screen(std::make_unique<MaintenanceScreenLink>())
 {
     setObjectName(QStringLiteral("DtmNmIcimp"));
 
@@ -280,9 +276,20 @@ void TDtmNmIcimp::setGeneralDataSet(DataSet *general)
 
 DataSet *TDtmNmIcimp::generalDataSet() const
 {
-    if (FrmNmIcimp)
-        return FrmNmIcimp->CdsGeneral();
+    if (const MaintenanceScreen *screen = m_screen->get())
+        return screen->generalDataSet();
     return m_general.data();
+}
+
+void TDtmNmIcimp::setMaintenanceScreen(QObject *form)
+{
+    m_screen->set(form);
+}
+
+QString TDtmNmIcimp::currentUserCode() const
+{
+    const MaintenanceScreen *screen = m_screen->get();
+    return screen ? screen->userCode() : gStCodiUsua;
 }
 
 DataSet *TDtmNmIcimp::requireGeneralDataSet() const

@@ -7,6 +7,7 @@
 #include <memory>
 
 class DataSet;
+class MaintenanceScreenLink;
 class SClientDataSet;
 class SDCOMConnection;
 
@@ -25,7 +26,7 @@ class SDCOMConnection;
 // (setCompanyDataSet).
 //
 // The rules on QryNmIcimp's events take the company from the application object's tag, the
-// user from the maintenance form's CodiUsua (gStCodiUsua while there is no form) and the item
+// user from the maintenance form's user code (gStCodiUsua while there is no form) and the item
 // type from gStTipoConc, never from the rule itself. They raise Exception with the message the
 // user reads; QryNmIcimp calls them directly (they act on its fields whatever dataset they are
 // given), so they must never be connected to a signal.
@@ -48,9 +49,13 @@ public:
     // by cod_empr, result ini_empr); null leaves the name empty.
     void setCompanyDataSet(DataSet *companies);
 
+    // The maintenance form, which implements MaintenanceScreen; it hands itself over when it is
+    // created and is forgotten when it goes. Null: no form.
+    void setMaintenanceScreen(QObject *form);
+
     // The general-purpose dataset the checks before posting send their statements to: the
-    // maintenance form's CdsGeneral while FrmNmIcimp exists, else the one given here (not
-    // owned; null: none, and a post that needs a statement is refused). Returns null when none.
+    // maintenance form's while it is handed over, else the one given here (not owned; null:
+    // none, and a post that needs a statement is refused). Returns null when none.
     void setGeneralDataSet(DataSet *general);
     DataSet *generalDataSet() const;
 
@@ -84,6 +89,7 @@ private:
     enum class Counting { AllRules, BesidesEditedRule };
 
     DataSet *requireGeneralDataSet() const;
+    QString currentUserCode() const;
     bool keyChanged() const; // company, item, expense or letter differs from the stored rule
     void checkExpenseRule(int company, Counting counting);
     void checkDuplicate(int company);
@@ -91,6 +97,7 @@ private:
     struct RuleFields;
     std::unique_ptr<RuleFields> m_fields;
     QPointer<DataSet> m_general;
+    std::unique_ptr<MaintenanceScreenLink> m_screen;
 };
 
 // The item-type letter of the active tab: "C", "A", "P", "O", or empty before the form sets it.

@@ -173,8 +173,10 @@ void TFrmNmIcimp::bindStoredReferences()
     // datasets reach the server through this form's connection, the company initials come from
     // its company list, and the controls of the edit area show the main dataset.
     TDtmNmIcimp &rules = rulesModule();
+    rules.setMaintenanceScreen(this);
     rules.setRemoteServer(DCOMCnction());
     rules.setCompanyDataSet(CdsGnEmpre());
+    reportModule().setMaintenanceScreen(this);
     reportModule().setRemoteServer(DCOMCnction());
 
     SClientDataSet *main = rules.QryNmIcimp;
@@ -238,6 +240,11 @@ QString TFrmNmIcimp::CodiUsua() const
 QString TFrmNmIcimp::NombProg() const
 {
     return gStNombProg;
+}
+
+DataSet *TFrmNmIcimp::generalDataSet() const
+{
+    return CdsGeneral();
 }
 
 TPageControl *TFrmNmIcimp::PgCtrlTipo() const

@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "FormaMaestro.h"
+#include "MaintenanceScreen.h"
 
 #include <QString>
 
@@ -33,8 +34,9 @@ class TVPField;
 // Handlers: each slot without arguments is what Qt calls (bound by name, errors shown through
 // the application's error display); the overload taking the sender is the handler itself, whose
 // errors propagate to the caller.
-class TFrmNmIcimp final : public TfrmFormaMaestro {
+class TFrmNmIcimp final : public TfrmFormaMaestro, public MaintenanceScreen {
     Q_OBJECT
+    Q_INTERFACES(MaintenanceScreen)
 public:
     // Builds the form from its stored layout, then runs its creation handler; raises what the
     // creation raises.
@@ -52,7 +54,14 @@ public:
     // Makes the tab of item type `letter` (C, A, P or O) the active one, through the tabs' own
     // change handlers, as a click on it would; false, changing nothing, for any other letter.
     // For hosts that print a listing without showing the screen.
-    bool selectItemType(const QString &letter);
+    bool selectItemType(const QString &letter) override;
+
+    // What the data modules ask of the form (MaintenanceScreen): CodiUsua, NombProg,
+    // CdsGeneral and DCOMCnction.
+    QString userCode() const override { return CodiUsua(); }
+    QString programName() const override { return NombProg(); }
+    DataSet *generalDataSet() const override;
+    SDCOMConnection *serverConnection() const override { return DCOMCnction(); }
 
     // The row each tab was left on (page index 0 to 3: C, A, P, O); a null bookmark when none was
     // recorded. Any other index gives a null bookmark.
