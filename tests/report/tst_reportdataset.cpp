@@ -1,5 +1,6 @@
 #include "DataSet.h"
 #include "DataSetReportSource.h"
+#include "MemoryProvider.h"
 #include "ReportLayout.h"
 
 #include <QBuffer>
@@ -7,13 +8,6 @@
 #include <QtTest>
 
 namespace {
-
-class RowsProvider : public DataProvider {
-public:
-    DataPacket packet;
-    DataPacket execute(const QString &, const QList<ParamValue> &) override { return packet; }
-    void applyUpdates(const QString &, const QList<RowUpdate> &) override { }
-};
 
 QByteArray png()
 {
@@ -27,8 +21,8 @@ QByteArray png()
 }
 
 struct Fixture {
-    RowsProvider rulesProvider;
-    RowsProvider companyProvider;
+    MemoryProvider rulesProvider;
+    MemoryProvider companyProvider;
     DataSet rules;
     DataSet company;
     DataSetReportSource rulesSource { &rules };

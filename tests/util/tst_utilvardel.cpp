@@ -1,5 +1,6 @@
 #include "DataSet.h"
 #include "Exceptions.h"
+#include "MemoryProvider.h"
 #include "TColumn.h"
 #include "TDBCheckBox.h"
 #include "TDBComboBox.h"
@@ -23,15 +24,6 @@
 #include <memory>
 
 namespace {
-FieldDefinition fieldDefinition(const QString &name, FieldType type, int size = 0)
-{
-    FieldDefinition definition;
-    definition.name = name;
-    definition.type = type;
-    definition.size = size;
-    return definition;
-}
-
 QColor btnFace()
 {
     return QApplication::palette().color(QPalette::Button);
@@ -96,9 +88,9 @@ struct GridForm {
 
     GridForm()
     {
-        dataSet.addField(fieldDefinition(QStringLiteral("cod_empr"), FieldType::SmallInt));
-        dataSet.addField(fieldDefinition(QStringLiteral("cod_conc"), FieldType::SmallInt));
-        dataSet.addField(fieldDefinition(QStringLiteral("cod_cuen"), FieldType::String, 16));
+        dataSet.addField(makeField(QStringLiteral("cod_empr"), FieldType::SmallInt));
+        dataSet.addField(makeField(QStringLiteral("cod_conc"), FieldType::SmallInt));
+        dataSet.addField(makeField(QStringLiteral("cod_cuen"), FieldType::String, 16));
         source.setDataSet(&dataSet);
         auto *layout = new QVBoxLayout(&form);
         before = new TDBEdit(&form);

@@ -32,13 +32,13 @@ struct Rules {
     Rules()
     {
         setErrorDisplay([this](const QString &message) { errors << message; });
-        dataSet.addField(fieldDefinition(QStringLiteral("cod_conc"), FieldType::SmallInt));
-        dataSet.addField(fieldDefinition(QStringLiteral("cod_cuen"), FieldType::String, 16));
-        dataSet.addField(fieldDefinition(QStringLiteral("act_usua"), FieldType::String, 8));
-        dataSet.addField(fieldDefinition(QStringLiteral("tip_conc"), FieldType::String, 1));
-        dataSet.addField(fieldDefinition(QStringLiteral("nit_bene"), FieldType::Float));
-        dataSet.addField(fieldDefinition(QStringLiteral("logo"), FieldType::Blob));
-        FieldDefinition name = fieldDefinition(
+        dataSet.addField(makeField(QStringLiteral("cod_conc"), FieldType::SmallInt));
+        dataSet.addField(makeField(QStringLiteral("cod_cuen"), FieldType::String, 16));
+        dataSet.addField(makeField(QStringLiteral("act_usua"), FieldType::String, 8));
+        dataSet.addField(makeField(QStringLiteral("tip_conc"), FieldType::String, 1));
+        dataSet.addField(makeField(QStringLiteral("nit_bene"), FieldType::Float));
+        dataSet.addField(makeField(QStringLiteral("logo"), FieldType::Blob));
+        FieldDefinition name = makeField(
             QStringLiteral("DtfNmConcepto"), FieldType::String, 40, FieldKind::Calculated);
         dataSet.addField(name);
         dataSet.setOnCalcFields([](DataSet *set) {

@@ -29,11 +29,11 @@ struct Rules {
     explicit Rules(int rows = 6)
     {
         setErrorDisplay([this](const QString &message) { errors << message; });
-        dataSet.addField(fieldDefinition(QStringLiteral("cod_conc"), FieldType::SmallInt, 0,
+        dataSet.addField(makeField(QStringLiteral("cod_conc"), FieldType::SmallInt, 0,
             FieldKind::Data, QStringLiteral("Concepto")));
-        dataSet.addField(fieldDefinition(QStringLiteral("cod_cuen"), FieldType::String, 16));
-        dataSet.addField(fieldDefinition(QStringLiteral("tip_conc"), FieldType::String, 1));
-        FieldDefinition name = fieldDefinition(
+        dataSet.addField(makeField(QStringLiteral("cod_cuen"), FieldType::String, 16));
+        dataSet.addField(makeField(QStringLiteral("tip_conc"), FieldType::String, 1));
+        FieldDefinition name = makeField(
             QStringLiteral("DtfNmConcepto"), FieldType::String, 40, FieldKind::Calculated);
         name.displayLabel = QStringLiteral("Nombre del Concepto");
         dataSet.addField(name);

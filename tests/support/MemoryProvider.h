@@ -1,13 +1,16 @@
 #pragma once
 
+// A dataset's provider with no database behind it, for tests of the dataset engine, its
+// widgets and what reads from them.
+
 #include "DataProvider.h"
-#include "Field.h"
 #include "Exceptions.h"
+#include "Field.h"
 
 #include <functional>
 
-// A provider over rows held in memory: answers every statement with its packet, records what
-// it was asked, and stores applied changes unless told to refuse them.
+// Answers every statement with its packet (or with `answer`, when set), records what it was
+// asked, and keeps every applied change unless told to refuse it.
 class MemoryProvider : public DataProvider {
 public:
     DataPacket packet;
@@ -50,6 +53,8 @@ public:
     }
 };
 
+// A field's definition as a dataset takes it: a data field of `type` unless `kind` says
+// otherwise; `size` in characters for strings, 0 for the type's own.
 inline FieldDefinition makeField(const QString &name, FieldType type, int size = 0, FieldKind kind = FieldKind::Data,
                                  const QString &label = QString())
 {
