@@ -1,7 +1,10 @@
 #include "DataSet.h"
 
 #include "Exceptions.h"
+#include "DataSetError.h"
 #include "FilterExpression.h"
+#include "KeyMatcher.h"
+#include "NotificationGate.h"
 #include "ValueText.h"
 
 #include <QCollator>
@@ -13,153 +16,6 @@
 #include <numeric>
 #include <span>
 #include <utility>
-
-// ---------------------------------------------------------------------------------------------
-// Parameters
-
-Param::Param(QString name, FieldType type, QVariant value)
-    : m_name(std::move(name))
-    , m_type(type)
-    , m_value(std::move(value))
-{
-}
-
-void Param::setAsSmallInt(int value)
-{
-    if (value < -32768 || value > 32767)
-        throw EConvertError(QStringLiteral("%1 is out of range for parameter '%2', a small integer (-32768 to 32767)")
-                                .arg(value)
-                                .arg(m_name));
-    m_type = FieldType::SmallInt;
-    m_value = value;
-}
-
-void Param::setAsInteger(int value)
-{
-    m_type = FieldType::Integer;
-    m_value = value;
-}
-
-void Param::setAsString(const QString &value)
-{
-    m_type = FieldType::String;
-    m_value = value;
-}
-
-ParamValue Param::toParamValue() const
-{
-    return ParamValue{m_name, m_type, m_value};
-}
-
-Param &Params::add(const QString &name, FieldType type, const QVariant &value)
-{
-    m_params.push_back(std::make_unique<Param>(name, type, value));
-    return *m_params.back();
-}
-
-Param *Params::find(const QString &name)
-{
-    for (const auto &param : m_params) {
-        if (param->name().compare(name, Qt::CaseInsensitive) == 0)
-            return param.get();
-    }
-    return nullptr;
-}
-
-Param &Params::byName(const QString &name)
-{
-    if (Param *param = find(name))
-        return *param;
-    throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
-}
-
-Param &Params::at(int index)
-{
-    if (index < 0 || index >= count())
-        throw EDatabaseError(QStringLiteral("Parameter index %1 out of bounds (%2 parameters)").arg(index).arg(count()));
-    return *m_params[std::size_t(index)];
-}
-
-int Params::count() const
-{
-    return int(m_params.size());
-}
-
-void Params::clear()
-{
-    m_params.clear();
-}
-
-QList<ParamValue> Params::values() const
-{
-    QList<ParamValue> values;
-    values.reserve(qsizetype(m_params.size()));
-    for (const auto &param : m_params)
-        values.append(param->toParamValue());
-    return values;
-}
-
-QStringList Params::markerNames(const QString &commandText)
-{
-    QStringList names;
-    const qsizetype n = commandText.size();
-    auto isNameStart = [](QChar c) { return c.isLetter() || c == u'_'; };
-    auto isNamePart = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = commandText.at(i);
-        const QChar next = i + 1 < n ? commandText.at(i + 1) : QChar();
-        if (c == u'\'' || c == u'"') {
-            // Quoted text or a quoted name; a doubled quote stays inside.
-            ++i;
-            while (i < n) {
-                if (commandText.at(i) == c) {
-                    if (i + 1 < n && commandText.at(i + 1) == c) {
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++i;
-            }
-            ++i;
-        } else if (c == u'-' && next == u'-') {
-            while (i < n && commandText.at(i) != u'\n')
-                ++i;
-        } else if (c == u'/' && next == u'*') {
-            const qsizetype end = commandText.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c == u':' && next == u':') {
-            i += 2;
-        } else if (c == u':' && isNameStart(next)) {
-            const qsizetype start = ++i;
-            while (i < n && isNamePart(commandText.at(i)))
-                ++i;
-            const QString name = commandText.mid(start, i - start);
-            if (!names.contains(name, Qt::CaseInsensitive))
-                names.append(name);
-        } else {
-            ++i;
-        }
-    }
-    return names;
-}
-
-void Params::assignNames(const QStringList &names)
-{
-    std::vector<std::unique_ptr<Param>> assigned;
-    assigned.reserve(std::size_t(names.size()));
-    for (const QString &name : names) {
-        auto kept = std::find_if(m_params.begin(), m_params.end(), [&](const std::unique_ptr<Param> &param) {
-            return param && param->name().compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (kept != m_params.end())
-            assigned.push_back(std::move(*kept));
-        else
-            assigned.push_back(std::make_unique<Param>(name, FieldType::String));
-    }
-    m_params = std::move(assigned);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Dataset
@@ -199,35 +55,12 @@ struct PostUndo {
     int cursorBeforeInsert = -1;
 };
 
-struct KeyMatch {
-    Field *field = nullptr;
-    bool isNull = false;
-    bool isText = false;
-    QString text;
-    QVariant value;
-};
-
-QStringList splitNames(const QString &names)
-{
-    QStringList result;
-    for (const QString &name : names.split(u';', Qt::SkipEmptyParts)) {
-        const QString trimmed = name.trimmed();
-        if (!trimmed.isEmpty())
-            result.append(trimmed);
-    }
-    return result;
-}
-
-QString variantTypeName(const QVariant &value)
-{
-    return QString::fromLatin1(value.typeName() ? value.typeName() : "Empty");
-}
-
 } // namespace
 
 struct DataSet::Private {
     explicit Private(DataSet *owner)
         : q(owner)
+        , notifications(owner)
     {
     }
 
@@ -284,11 +117,7 @@ struct DataSet::Private {
 
     QVariant *calcRecord = nullptr;     // the record whose calculated fields are being computed
 
-    int disableCount = 0;
-    bool pendingLayout = false;
-    bool pendingState = false;
-    bool pendingCurrentRow = false;
-    bool pendingData = false;
+    NotificationGate notifications;
 
     Handler onNewRecord;
     Handler afterEdit;
@@ -303,15 +132,9 @@ struct DataSet::Private {
     QList<std::pair<QString, FieldType>> lastColumns;
     std::vector<int> columnToField;   // field index per packet column; -1: ignored
 
-    QString prefix() const
-    {
-        const QString name = q->objectName();
-        return name.isEmpty() ? QString() : name + QStringLiteral(": ");
-    }
-
     [[noreturn]] void fail(const QString &message) const
     {
-        throw EDatabaseError(prefix() + message);
+        failOn(*q, message);
     }
 
     void checkActive() const
@@ -331,52 +154,18 @@ struct DataSet::Private {
         return &rows[std::size_t(visible[std::size_t(cursor)])];
     }
 
-    // --- signals, held back while controls are disabled
-
-    void emitLayout()
-    {
-        if (disableCount > 0)
-            pendingLayout = true;
-        else
-            emit q->layoutChanged();
-    }
-
-    void emitState()
-    {
-        if (disableCount > 0)
-            pendingState = true;
-        else
-            emit q->stateChanged();
-    }
-
-    void emitCurrentRow()
-    {
-        if (disableCount > 0)
-            pendingCurrentRow = true;
-        else
-            emit q->currentRowChanged();
-    }
-
-    void emitData(Field *field)
-    {
-        if (disableCount > 0)
-            pendingData = true;
-        else
-            emit q->dataChanged(field);
-    }
-
     void setState(State next)
     {
         if (state == next)
             return;
         state = next;
-        emitState();
+        notifications.stateChanged();
     }
 
     void recordChanged()
     {
-        emitCurrentRow();
-        emitData(nullptr);
+        notifications.currentRowChanged();
+        notifications.dataChanged(nullptr);
     }
 
     void runAfterScroll()
@@ -792,7 +581,7 @@ struct DataSet::Private {
         DataSet *source = field->m_lookupDataSet.data();
         if (!source || !source->isActive() || field->m_lookupResultField.isEmpty())
             return QVariant();
-        const QStringList keyNames = splitNames(field->m_lookupKeyFields);
+        const QStringList keyNames = KeyMatcher::names(field->m_lookupKeyFields);
         QVariantList keys;
         keys.reserve(keyNames.size());
         for (const QString &name : keyNames) {
@@ -847,11 +636,11 @@ struct DataSet::Private {
         edited = true;
         if (calculatedCount > 0)
             calculate(buffer.data());
-        emitData(field);
+        notifications.dataChanged(field);
         if (calculatedCount > 0) {
             for (Field *calculated : std::as_const(fields)) {
                 if (calculated->isCalculated())
-                    emitData(calculated);
+                    notifications.dataChanged(calculated);
             }
         }
     }
@@ -904,7 +693,7 @@ struct DataSet::Private {
         cursor = -1;
         bof = true;
         eof = visible.empty();
-        emitLayout();
+        notifications.layoutChanged();
         if (!visible.empty())
             moveCursor(0);
         else
@@ -921,7 +710,7 @@ struct DataSet::Private {
         bof = visible.empty();
         eof = visible.empty();
         setState(State::Browse);
-        emitLayout();
+        notifications.layoutChanged();
         recordChanged();
     }
 
@@ -943,7 +732,7 @@ struct DataSet::Private {
         bof = false;
         eof = false;
         setState(State::Insert);
-        emitLayout();
+        notifications.layoutChanged();
         recordChanged();
         try {
             if (calculatedCount > 0)
@@ -1006,7 +795,7 @@ struct DataSet::Private {
             insertRow(rowIndex, std::move(row));
             const int position = rows[std::size_t(rowIndex)].visiblePosition;
             cursor = position >= 0 ? position : (visible.empty() ? -1 : std::min(insertPosition, visibleCount() - 1));
-            emitLayout();
+            notifications.layoutChanged();
         } else {
             Row &row = *currentRowData();
             if (undo) {
@@ -1028,13 +817,13 @@ struct DataSet::Private {
                 const int position = cursor;
                 rebuildVisible();
                 cursor = visible.empty() ? -1 : std::min(position, visibleCount() - 1);
-                emitLayout();
+                notifications.layoutChanged();
             }
         }
         // A posted row takes its place in the order the rows are sorted in.
         if (!sortField.isEmpty()) {
             sortRows();
-            emitLayout();
+            notifications.layoutChanged();
         }
         buffer.clear();
         modified = false;
@@ -1074,7 +863,7 @@ struct DataSet::Private {
         bof = false;
         eof = false;
         setState(undo.state);
-        emitLayout();
+        notifications.layoutChanged();
         recordChanged();
     }
 
@@ -1136,135 +925,12 @@ struct DataSet::Private {
 
     // --- locate and lookup
 
-    std::vector<KeyMatch> prepareKeys(const QString &keyFields, const QVariant &keyValues) const
-    {
-        const QStringList names = splitNames(keyFields);
-        if (names.isEmpty())
-            fail(QStringLiteral("No key fields given"));
-        QVariantList values;
-        if (names.size() == 1) {
-            if (keyValues.typeId() == QMetaType::QVariantList && keyValues.toList().size() == 1)
-                values.append(keyValues.toList().first());
-            else
-                values.append(keyValues);
-        } else {
-            if (keyValues.typeId() != QMetaType::QVariantList || keyValues.toList().size() != names.size())
-                fail(QStringLiteral("%1 key values are needed for the key fields \"%2\"").arg(names.size()).arg(keyFields));
-            values = keyValues.toList();
-        }
-        std::vector<KeyMatch> keys;
-        keys.reserve(std::size_t(names.size()));
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            KeyMatch key;
-            key.field = q->fieldByName(names.at(i));
-            const QVariant &value = values.at(i);
-            const bool isText = value.typeId() == QMetaType::QString;
-            if (value.isNull() || (isText && value.toString().isEmpty())) {
-                key.isNull = true;
-                keys.push_back(std::move(key));
-                continue;
-            }
-            auto refuse = [&](const char *target) {
-                throw EVariantError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
-                                        .arg(variantTypeName(value), QLatin1String(target)));
-            };
-            switch (key.field->dataType()) {
-            case FieldType::String:
-                key.isText = true;
-                key.text = value.typeId() == QMetaType::QDateTime ? ValueText::formatDateTime(value.toDateTime())
-                         : (value.typeId() == QMetaType::Double ? ValueText::formatFloat(value.toDouble()) : value.toString());
-                if (key.field->isFixedChar())
-                    key.text = ValueText::withoutTrailingBlanks(key.text);
-                break;
-            case FieldType::SmallInt:
-            case FieldType::Integer:
-            case FieldType::Float: {
-                std::optional<double> number;
-                if (isText) {
-                    number = ValueText::parseFloat(value.toString());
-                } else {
-                    bool ok = false;
-                    const double converted = value.toDouble(&ok);
-                    if (ok && value.typeId() != QMetaType::QDateTime)
-                        number = converted;
-                }
-                if (!number)
-                    refuse(key.field->dataType() == FieldType::Float ? "Double" : "Integer");
-                key.value = *number;
-                break;
-            }
-            case FieldType::DateTime: {
-                std::optional<QDateTime> moment;
-                if (isText)
-                    moment = ValueText::parseDateTime(value.toString());
-                else if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)
-                    moment = Field::normalizedDateTime(value).toDateTime();
-                if (!moment)
-                    refuse("Date");
-                key.value = *moment;
-                break;
-            }
-            case FieldType::Blob:
-                key.value = value.toByteArray();
-                break;
-            }
-            keys.push_back(std::move(key));
-        }
-        return keys;
-    }
-
-    bool rowMatches(Row &row, const std::vector<KeyMatch> &keys, LocateOptions options)
-    {
-        for (const KeyMatch &key : keys) {
-            if (key.field->isCalculated())
-                ensureCalculated(row);
-            const QVariant value = key.field->normalized(valuesOf(row)[key.field->index()]);
-            if (key.isNull) {
-                if (!value.isNull())
-                    return false;
-                continue;
-            }
-            if (value.isNull())
-                return false;
-            if (key.isText) {
-                QString text = value.toString();
-                if (key.field->isFixedChar())
-                    text = ValueText::withoutTrailingBlanks(text);
-                const Qt::CaseSensitivity sensitivity =
-                    options.testFlag(LocateOption::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-                const bool match = options.testFlag(LocateOption::PartialKey) ? text.startsWith(key.text, sensitivity)
-                                                                               : text.compare(key.text, sensitivity) == 0;
-                if (!match)
-                    return false;
-                continue;
-            }
-            switch (key.field->dataType()) {
-            case FieldType::SmallInt:
-            case FieldType::Integer:
-            case FieldType::Float:
-                if (value.toDouble() != key.value.toDouble())
-                    return false;
-                break;
-            case FieldType::DateTime:
-                if (value.toDateTime() != key.value.toDateTime())
-                    return false;
-                break;
-            case FieldType::Blob:
-                if (value.toByteArray() != key.value.toByteArray())
-                    return false;
-                break;
-            case FieldType::String:
-                break;
-            }
-        }
-        return true;
-    }
-
     int findRow(const QString &keyFields, const QVariant &keyValues, LocateOptions options)
     {
-        const std::vector<KeyMatch> keys = prepareKeys(keyFields, keyValues);
+        const KeyMatcher matcher(*q, keyFields, keyValues, options);
         for (std::size_t position = 0; position < visible.size(); ++position) {
-            if (rowMatches(rows[std::size_t(visible[position])], keys, options))
+            Row &row = rows[std::size_t(visible[position])];
+            if (matcher.matches(valuesOf(row), [&] { ensureCalculated(row); }))
                 return int(position);
         }
         return -1;
@@ -1416,7 +1082,7 @@ void DataSet::open()
     d->eof = d->visible.empty();
     d->modified = false;
     d->setState(State::Browse);
-    d->emitLayout();
+    d->notifications.layoutChanged();
     d->recordChanged();
     if (d->afterOpen)
         d->afterOpen(this);
@@ -1440,8 +1106,8 @@ void DataSet::close()
     d->cursor = -1;
     d->bof = true;
     d->eof = true;
-    d->emitState();
-    d->emitLayout();
+    d->notifications.stateChanged();
+    d->notifications.layoutChanged();
     d->recordChanged();
 }
 
@@ -1602,7 +1268,7 @@ void DataSet::edit()
     d->modified = false;
     d->edited = false;
     d->setState(State::Edit);
-    d->emitData(nullptr);
+    d->notifications.dataChanged(nullptr);
     if (d->afterEdit)
         d->afterEdit(this);
     d->edited = false;
@@ -1619,7 +1285,7 @@ void DataSet::cancel()
         d->buffer.clear();
         d->modified = false;
         d->setState(State::Browse);
-        d->emitData(nullptr);
+        d->notifications.dataChanged(nullptr);
     } else if (d->state == State::Insert) {
         d->discardInsert();
         d->runAfterScroll();
@@ -1662,7 +1328,7 @@ void DataSet::deleteRecord()
         current->calculated = false;
     d->bof = d->visible.empty();
     d->eof = d->visible.empty();
-    d->emitLayout();
+    d->notifications.layoutChanged();
     d->recordChanged();
     d->runAfterScroll();
 }
@@ -1739,8 +1405,8 @@ void DataSet::setSortOrder(const QString &fieldName, Qt::SortOrder order)
     d->sortField = field ? field->fieldName() : QString();
     d->sortOrder = order;
     d->sortRows();
-    d->emitLayout();
-    d->emitCurrentRow();
+    d->notifications.layoutChanged();
+    d->notifications.currentRowChanged();
 }
 
 Bookmark DataSet::bookmark() const
@@ -1793,7 +1459,7 @@ QVariant DataSet::lookup(const QString &keyFields, const QVariant &keyValues, co
     if (position < 0)
         return QVariant();
     Row &row = d->rows[std::size_t(d->visible[std::size_t(position)])];
-    const QStringList names = splitNames(resultField);
+    const QStringList names = KeyMatcher::names(resultField);
     QVariantList results;
     for (const QString &name : names) {
         const Field *field = fieldByName(name);
@@ -1806,30 +1472,9 @@ QVariant DataSet::lookup(const QString &keyFields, const QVariant &keyValues, co
     return results;
 }
 
-void DataSet::disableControls()
-{
-    ++d->disableCount;
-}
-
-void DataSet::enableControls()
-{
-    if (d->disableCount == 0 || --d->disableCount > 0)
-        return;
-    const bool layout = std::exchange(d->pendingLayout, false);
-    const bool state = std::exchange(d->pendingState, false);
-    const bool currentRow = std::exchange(d->pendingCurrentRow, false);
-    const bool data = std::exchange(d->pendingData, false);
-    if (layout)
-        emit layoutChanged();
-    if (state)
-        emit stateChanged();
-    if (currentRow)
-        emit currentRowChanged();
-    if (data || layout || currentRow)
-        emit dataChanged(nullptr);
-}
-
-bool DataSet::controlsDisabled() const { return d->disableCount > 0; }
+void DataSet::disableControls() { d->notifications.disable(); }
+void DataSet::enableControls() { d->notifications.enable(); }
+bool DataSet::controlsDisabled() const { return d->notifications.isDisabled(); }
 
 void DataSet::setOnNewRecord(Handler handler) { d->onNewRecord = std::move(handler); }
 void DataSet::setAfterEdit(Handler handler) { d->afterEdit = std::move(handler); }
@@ -1838,32 +1483,6 @@ void DataSet::setOnCalcFields(Handler handler) { d->onCalcFields = std::move(han
 void DataSet::setAfterOpen(Handler handler) { d->afterOpen = std::move(handler); }
 void DataSet::setAfterScroll(Handler handler) { d->afterScroll = std::move(handler); }
 
-// ---------------------------------------------------------------------------------------------
-// Field access to the dataset's active record
-
-QVariant Field::value() const
-{
-    if (!m_dataSet || m_index < 0)
-        return QVariant();
-    const QVariant *record = m_dataSet->d->recordFor(this);
-    if (!record || m_index >= m_dataSet->d->width())
-        return QVariant();
-    return normalized(record[m_index]);
-}
-
-void Field::setValue(const QVariant &value)
-{
-    if (!m_dataSet)
-        throw EDatabaseError(QStringLiteral("Field '%1' belongs to no dataset").arg(m_definition.name));
-    m_dataSet->d->setFieldValue(this, value);
-}
-
-QVariant Field::oldValue() const
-{
-    return m_dataSet ? m_dataSet->d->oldValueOf(this) : QVariant();
-}
-
-QVariant Field::newValue() const
-{
-    return value();
-}
+const QVariant *DataSet::recordFor(const Field *field) { return d->recordFor(field); }
+void DataSet::setFieldValue(Field *field, const QVariant &value) { d->setFieldValue(field, value); }
+QVariant DataSet::oldValueOf(const Field *field) { return d->oldValueOf(field); }

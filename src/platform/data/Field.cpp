@@ -493,3 +493,32 @@ void Field::focusControl()
     bool taken = false;
     emit m_dataSet->focusControlRequested(this, taken);
 }
+
+// Reads and writes go to the dataset's active record, which only the dataset knows.
+
+QVariant Field::value() const
+{
+    if (!m_dataSet || m_index < 0)
+        return QVariant();
+    const QVariant *record = m_dataSet->recordFor(this);
+    if (!record || m_index >= m_dataSet->fieldCount())
+        return QVariant();
+    return normalized(record[m_index]);
+}
+
+void Field::setValue(const QVariant &value)
+{
+    if (!m_dataSet)
+        throw EDatabaseError(QStringLiteral("Field '%1' belongs to no dataset").arg(m_definition.name));
+    m_dataSet->setFieldValue(this, value);
+}
+
+QVariant Field::oldValue() const
+{
+    return m_dataSet ? m_dataSet->oldValueOf(this) : QVariant();
+}
+
+QVariant Field::newValue() const
+{
+    return value();
+}

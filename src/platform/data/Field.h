@@ -95,6 +95,7 @@ public:
 
 private:
     friend class DataSet;
+    friend class KeyMatcher;
     DataSet *m_dataSet = nullptr;
     FieldDefinition m_definition;
     int m_index = -1;
