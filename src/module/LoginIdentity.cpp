@@ -13,8 +13,7 @@ void LoginIdentity::take(const QString &company, const QString &user)
             throw Exception(QStringLiteral("El código de empresa \"%1\" recibido al cargar el "
                                            "módulo no es válido: debe ser un número entero "
                                            "entre 1 y %2.")
-                                .arg(company.left(40))
-                                .arg(largestCompany));
+                                .arg(company.left(40), QString::number(largestCompany)));
         Application()->setTag(value);
         m_company = true;
         // Kept in step with the tag, as a change of company in the form keeps them.

@@ -7,6 +7,7 @@
 #include "MaintenanceScreen.h"
 #include "RuleMessages.h"
 #include "RuleStatements.h"
+#include "TextFunctions.h"
 #include "Ugnlibre.h"
 #include "Ugnnorma.h"
 #include "Usclientdataset.h"
@@ -73,7 +74,7 @@ void checkUserCode(const Field *field, const QString &code)
     const qsizetype bad = CodePage::firstNonWindows1252(code);
     if (bad >= 0)
         throw Exception(
-            RuleMessages::userCodeNotWindows1252(code, code.at(bad), field->displayLabel()));
+            RuleMessages::userCodeNotWindows1252(code, characterAt(code, bad), field->displayLabel()));
 }
 
 // A rule written by another tool may hold a code beyond the small integers the masters are

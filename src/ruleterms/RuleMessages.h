@@ -56,15 +56,14 @@ inline QString userCodeTooLong(const QString &code, const QString &fieldLabel, i
     return QStringLiteral(
         "El código de usuario '%1' tiene %2 caracteres y el campo '%3' admite como máximo %4: "
         "no se puede registrar quién hace el cambio.")
-        .arg(cutForMessage(code))
-        .arg(code.size())
-        .arg(fieldLabel)
-        .arg(fieldSize);
+        .arg(cutForMessage(code), QString::number(code.size()), fieldLabel,
+            QString::number(fieldSize));
 }
 
-// As above, `code` holds `character`, which 8-bit text cannot carry.
+// As above, `code` holds `character` (a whole one: a character pair of UTF-16 is one), which
+// 8-bit text cannot carry.
 inline QString userCodeNotWindows1252(
-    const QString &code, QChar character, const QString &fieldLabel)
+    const QString &code, QStringView character, const QString &fieldLabel)
 {
     return QStringLiteral(
         "El código de usuario '%1' contiene el carácter '%2', que el campo '%3' no admite "

@@ -136,8 +136,7 @@ bool decodeArguments(const QList<QByteArray> &arguments, QStringList &decoded, Q
             error = QStringLiteral("argument %1 (\"%2\") is not valid text in the local encoding "
                                    "(UTF-8): as a file name it would name another file. Rename the "
                                    "file, or give its name in UTF-8.")
-                        .arg(i)
-                        .arg(cutPathForMessage(text));
+                        .arg(QString::number(i), cutPathForMessage(text));
             return false;
         }
         decoded.append(text);

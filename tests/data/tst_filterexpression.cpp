@@ -36,6 +36,8 @@ private slots:
     void refusesBadExpressions_data();
     void refusesBadExpressions();
     void aLongExpressionIsQuotedCut_data();
+    void aValueHoldingPlaceholdersIsQuotedAsWritten_data();
+    void aValueHoldingPlaceholdersIsQuotedAsWritten();
     void aLongExpressionIsQuotedCut();
     void emptyExpressionAcceptsEveryRow();
     void listsFieldNamesOnce();
@@ -157,6 +159,32 @@ void TestFilterExpression::aLongExpressionIsQuotedCut()
         QVERIFY2(message.contains(u'"' + expression.left(60) + u'…'), qPrintable(message.left(400)));
         QVERIFY2(message.contains(named), qPrintable(message.left(400)));
         QVERIFY2(message.size() < 400, qPrintable(QString::number(message.size())));
+    }
+}
+
+void TestFilterExpression::aValueHoldingPlaceholdersIsQuotedAsWritten_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("a value holding %1 where a field belongs")
+        << "'50%1' 'x'" << "after '50%1' at position 1 instead of 'x' at position 8";
+    QTest::newRow("a value holding %2 where a field belongs")
+        << "'%2' 'x'" << "after '%2' at position 1 instead of 'x' at position 6";
+    QTest::newRow("a comparison of two values holding %1 and %2")
+        << "'a%1' = 'b%2'" << "near 'a%1' at position 1";
+}
+
+void TestFilterExpression::aValueHoldingPlaceholdersIsQuotedAsWritten()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, named);
+    try {
+        FilterExpression filter = FilterExpression::parse(expression);
+        filter.bind(resolve);
+        QFAIL("the expression was accepted");
+    } catch (const EDatabaseError &error) {
+        QVERIFY2(error.message().contains(u'"' + expression + u'"'), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(named), qPrintable(error.message()));
     }
 }
 

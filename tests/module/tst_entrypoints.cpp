@@ -543,6 +543,10 @@ void TestEntryPoints::companyAndUserComeFromTheLoginUnlessTheHostSetThem_data()
     QTest::newRow("a negative company is refused") << 0 << none << "-1" << false << 0 << none;
     QTest::newRow("a company beyond the small integers is refused")
         << 0 << none << "32768" << false << 0 << none;
+    QTest::newRow("a company holding %1 is refused and quoted as given")
+        << 0 << none << "%1" << false << 0 << none;
+    QTest::newRow("a company holding %2 is refused and quoted as given")
+        << 0 << none << "7%2" << false << 0 << none;
 }
 
 void TestEntryPoints::companyAndUserComeFromTheLoginUnlessTheHostSetThem()

@@ -171,6 +171,12 @@ void TestStamping::aUserCodeThatDoesNotFitIsRefusedNotCut_data()
             "contiene el carácter 'Ω'");
         row("a character outside Windows-1252 on an edit", true, QStringLiteral("ΩMEGA"),
             "contiene el carácter 'Ω'");
+        row("an emoji is quoted whole, both halves of its pair", false, QStringLiteral("MAR😀"),
+            "contiene el carácter '😀'");
+        row("a code holding %1 and %2 is quoted as it is", false, QStringLiteral("AB%1%2CDEFG"),
+            "tiene 11 caracteres y el campo 'Usuario' admite como máximo 8");
+        row("a code holding %2 alone is quoted as it is", true, QStringLiteral("%2ABCDEFGHI"),
+            "tiene 11 caracteres y el campo 'Usuario' admite como máximo 8");
         QTest::newRow(rowName("a megabyte code is quoted cut and counted whole", backend).constData())
             << backend << false << megabyte << megabyte.left(60) + u'…'
             << QStringLiteral("tiene %1 caracteres y el campo 'Usuario' admite como máximo 8").arg(megabyte.size());

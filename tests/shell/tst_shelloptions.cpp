@@ -137,6 +137,8 @@ void TestShellOptions::argumentsMustBeValidText_data()
     QTest::newRow("a sequence cut short is refused") << QByteArray("/data/x\xe2\x82.png") << false;
     QTest::newRow("an overlong slash is refused") << QByteArray("/data/\xc0\xaf" "etc") << false;
     QTest::newRow("an encoded surrogate is refused") << QByteArray("/data/\xed\xa0\x80.pdf") << false;
+    QTest::newRow("a name in Latin-1 holding %1 and %2 is quoted as it is")
+        << QByteArray("/data/%2%1caf\xe9.sqlite") << false;
     QTest::newRow("a megabyte name in Latin-1 is refused and quoted cut")
         << QByteArray("/data/\xe9") + QByteArray(1024 * 1024, 'x') << false;
 }
@@ -152,7 +154,8 @@ void TestShellOptions::argumentsMustBeValidText()
         QCOMPARE(decoded.size(), 3);
         QCOMPARE(QFile::encodeName(decoded.at(2)), argument);
     } else {
-        QVERIFY2(error.contains(QStringLiteral("argument 2 (\"") + QString::fromLatin1(argument.left(6))),
+        // As decoded, a byte that is no UTF-8 shown as the replacement character.
+        QVERIFY2(error.contains(QStringLiteral("argument 2 (\"") + QFile::decodeName(argument).left(100)),
             qPrintable(error.left(400)));
         QVERIFY2(error.contains(QStringLiteral("UTF-8")), qPrintable(error.left(400)));
         QVERIFY2(error.size() < 600, qPrintable(QString::number(error.size())));

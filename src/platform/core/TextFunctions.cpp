@@ -50,3 +50,10 @@ QString cutPathForMessage(const QString &path)
     constexpr qsizetype quotedPathLength = 200;
     return cutForMessage(QDir::toNativeSeparators(path), quotedPathLength);
 }
+
+QStringView characterAt(QStringView text, qsizetype index)
+{
+    const bool pair = text.at(index).isHighSurrogate() && index + 1 < text.size()
+        && text.at(index + 1).isLowSurrogate();
+    return text.sliced(index, pair ? 2 : 1);
+}

@@ -19,3 +19,7 @@ QString cutForMessage(QStringView text, qsizetype maximum = 60);
 // A file or folder name quoted in a message: in the system's separators, cut as above but
 // longer, so that a real path stays whole.
 QString cutPathForMessage(const QString &path);
+
+// The character of `text` that starts at `index`, to quote it: both halves of a UTF-16
+// character pair (an emoji, say), otherwise the one unit.
+QStringView characterAt(QStringView text, qsizetype index);

@@ -179,8 +179,8 @@ QString describe(const Token &token)
     if (token.kind == TokenKind::End)
         return QStringLiteral("end of expression");
     if (token.kind == TokenKind::Text)
-        return QStringLiteral("'%1' at position %2").arg(cutForMessage(token.text)).arg(token.position + 1);
-    return QStringLiteral("\"%1\" at position %2").arg(cutForMessage(token.text)).arg(token.position + 1);
+        return QStringLiteral("'%1' at position %2").arg(cutForMessage(token.text), QString::number(token.position + 1));
+    return QStringLiteral("\"%1\" at position %2").arg(cutForMessage(token.text), QString::number(token.position + 1));
 }
 
 } // namespace
