@@ -1,5 +1,7 @@
 #include "DataFolder.h"
 
+#include "TextFunctions.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,13 +22,15 @@ bool makeFoldersFor(const QString &file, QString &error)
     }
     for (const QString &path : std::as_const(missing)) {
         if (::mkdir(QFile::encodeName(path).constData(), S_IRWXU) != 0 && errno != EEXIST) {
+            // Taken before anything else may set it.
+            const int reason = errno;
             error = QStringLiteral("cannot create the data folder %1: %2")
-                        .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+                        .arg(cutPathForMessage(path), QString::fromLocal8Bit(std::strerror(reason)));
             return false;
         }
     }
     if (!QFileInfo(folder).isDir()) {
-        error = QStringLiteral("the data folder %1 is not a folder").arg(folder);
+        error = QStringLiteral("the data folder %1 is not a folder").arg(cutPathForMessage(folder));
         return false;
     }
     return true;
