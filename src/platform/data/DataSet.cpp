@@ -4,35 +4,22 @@
 #include "DataSetError.h"
 #include "FilterExpression.h"
 #include "KeyMatcher.h"
+#include "RowOrder.h"
+#include "RowStore.h"
 #include "NotificationGate.h"
 #include "ValueText.h"
 
-#include <QCollator>
 #include <QHash>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 
 #include <algorithm>
-#include <numeric>
-#include <span>
 #include <utility>
 
 // ---------------------------------------------------------------------------------------------
 // Dataset
 
 namespace {
-
-enum class RowStatus { Unchanged, Inserted, Modified };
-
-struct Row {
-    qint64 id = 0;
-    qsizetype offset = 0;     // where its values begin in the dataset's cells: one per field,
-                              // calculated and lookup fields included
-    QVariantList original;    // as read from the provider; kept once a posted edit changes the row
-    int visiblePosition = -1; // among the rows that pass the filter; -1 when filtered out
-    RowStatus status = RowStatus::Unchanged;
-    bool calculated = false;  // calculated and lookup values are current
-};
 
 struct Change {
     UpdateKind kind = UpdateKind::Modify;
@@ -80,13 +67,8 @@ struct DataSet::Private {
     DataProvider *provider = nullptr;
 
     State state = State::Inactive;
-    std::vector<Row> rows;
-    // The values of every row, a row's fields side by side: taken over from the packet, so that
-    // opening allocates once for all rows. Rows inserted later go at the end; a deleted row's
-    // cells stay, emptied.
-    QList<QVariant> cells;
-    std::vector<int> visible; // indexes into rows of the rows that pass the filter, in order
-    int cursor = -1;          // position in visible
+    RowStore rows;
+    int cursor = -1;          // position among the visible rows
     bool bof = true;
     bool eof = true;
 
@@ -96,14 +78,6 @@ struct DataSet::Private {
     int insertPosition = -1;  // where the record being inserted shows among the visible rows
     int insertRowIndex = -1;  // where it goes among all rows
     int cursorBeforeInsert = -1;
-
-    // Bookmark ids: rows of one packet get consecutive ids, so no hash is needed until a row is
-    // inserted or deleted.
-    qint64 nextId = 1;
-    qint64 firstId = 1;
-    bool idsContiguous = true;
-    mutable QHash<qint64, int> rowIndexById;
-    mutable bool rowIndexStale = true;
 
     std::vector<Change> changes;
 
@@ -145,13 +119,14 @@ struct DataSet::Private {
 
     bool isEditing() const { return state == State::Edit || state == State::Insert; }
     bool filterActive() const { return filtered && !filter.isEmpty(); }
-    int visibleCount() const { return int(visible.size()); }
+    int visibleCount() const { return rows.visibleCount(); }
+    const FilterExpression *activeFilter() const { return filterActive() ? &filter : nullptr; }
 
     Row *currentRowData()
     {
         if (cursor < 0 || cursor >= visibleCount())
             return nullptr;
-        return &rows[std::size_t(visible[std::size_t(cursor)])];
+        return &rows[std::size_t(rows.visible()[std::size_t(cursor)])];
     }
 
     void setState(State next)
@@ -287,22 +262,6 @@ struct DataSet::Private {
         filterGeneration = fieldsGeneration;
     }
 
-    // --- rows
-
-    // A record is one value per field, in the order of the fields.
-    qsizetype width() const { return fields.size(); }
-    QVariant *valuesOf(const Row &row) { return cells.data() + row.offset; }
-    const QVariant *valuesOf(const Row &row) const { return cells.constData() + row.offset; }
-    QVariantList copyOf(const Row &row) const
-    {
-        const QVariant *values = valuesOf(row);
-        return QVariantList(values, values + width());
-    }
-    void overwrite(const Row &row, const QVariantList &values)
-    {
-        std::copy(values.cbegin(), values.cend(), valuesOf(row));
-    }
-
     // --- order
 
     // Puts the rows in the order sortField and sortOrder ask for (the order they came in when
@@ -311,211 +270,21 @@ struct DataSet::Private {
     {
         const Row *current = currentRowData();
         const qint64 currentId = current ? current->id : -1;
-        std::vector<int> order(rows.size());
-        std::iota(order.begin(), order.end(), 0);
         const Field *field = sortField.isEmpty() ? nullptr : findField(sortField);
         if (!field) {
-            std::stable_sort(order.begin(), order.end(),
-                             [this](int a, int b) { return rows[std::size_t(a)].id < rows[std::size_t(b)].id; });
+            rows.reorder(rows.arrivalOrder());
         } else {
             std::vector<QVariant> values;
             values.reserve(rows.size());
             for (Row &row : rows) {
                 if (field->isCalculated())
                     ensureCalculated(row);
-                values.push_back(field->normalized(valuesOf(row)[field->index()]));
+                values.push_back(field->normalized(rows.valuesOf(row)[field->index()]));
             }
-            // The rows hold Spanish text: ñ comes after n, and neither case nor accents split
-            // words that are otherwise the same.
-            std::vector<QCollatorSortKey> textKeys;
-            if (field->dataType() == FieldType::String) {
-                QCollator collator{QLocale(QLocale::Spanish)};
-                collator.setCaseSensitivity(Qt::CaseInsensitive);
-                textKeys.reserve(values.size());
-                for (const QVariant &value : values)
-                    textKeys.push_back(collator.sortKey(value.toString()));
-            }
-            const auto less = [&](int a, int b) {
-                const QVariant &left = values[std::size_t(a)];
-                const QVariant &right = values[std::size_t(b)];
-                if (left.isNull() || right.isNull())
-                    return left.isNull() && !right.isNull(); // empty values first
-                switch (field->dataType()) {
-                case FieldType::String:
-                    return textKeys[std::size_t(a)].compare(textKeys[std::size_t(b)]) < 0;
-                case FieldType::SmallInt:
-                case FieldType::Integer:
-                case FieldType::Float:
-                    return left.toDouble() < right.toDouble();
-                case FieldType::DateTime:
-                    return left.toDateTime() < right.toDateTime();
-                case FieldType::Blob:
-                    return left.toByteArray() < right.toByteArray();
-                }
-                return false;
-            };
-            if (sortOrder == Qt::AscendingOrder)
-                std::stable_sort(order.begin(), order.end(), less);
-            else
-                std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
-        }
-        std::vector<Row> sorted;
-        sorted.reserve(rows.size());
-        for (int index : order)
-            sorted.push_back(std::move(rows[std::size_t(index)]));
-        rows = std::move(sorted);
-        idsContiguous = false;
-        rowIndexStale = true;
-        // The same rows pass the filter as before: only their places change.
-        visible.clear();
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].visiblePosition >= 0) {
-                rows[i].visiblePosition = int(visible.size());
-                visible.push_back(int(i));
-            }
+            rows.reorder(RowOrder::of(values, field->dataType(), sortOrder));
         }
         if (currentId >= 0)
-            cursor = rows[std::size_t(rowIndexOf(currentId))].visiblePosition;
-    }
-
-    bool passes(const Row &row) const
-    {
-        return !filterActive() || filter.matches(std::span(valuesOf(row), std::size_t(width())));
-    }
-
-    // Makes the packet's cells the dataset's, one slot per field. When the fields keep the order
-    // of the columns (the usual case) the cells are spread out in place, from the last row back,
-    // so no second array of all the rows is ever held.
-    void takeCells(DataPacket &packet)
-    {
-        const qsizetype columns = packet.columns.size();
-        const qsizetype stride = width();
-        const qsizetype count = packet.rowCount();
-        QList<QVariant> source = std::move(packet.cells);
-        source.resize(count * columns);
-
-        bool inPlace = stride >= columns;
-        bool identity = stride == columns;
-        int lastTarget = -1;
-        for (qsizetype c = 0; c < columns; ++c) {
-            const int target = columnToField[std::size_t(c)];
-            identity = identity && target == c;
-            if (target < 0)
-                continue;
-            inPlace = inPlace && target > lastTarget && target >= c;
-            lastTarget = target;
-        }
-
-        if (!inPlace) {
-            cells = QList<QVariant>(count * stride);
-            const QVariant *from = source.constData();
-            QVariant *to = cells.data();
-            for (qsizetype r = 0; r < count; ++r) {
-                for (qsizetype c = 0; c < columns; ++c) {
-                    const int target = columnToField[std::size_t(c)];
-                    if (target >= 0)
-                        to[r * stride + target] = from[r * columns + c];
-                }
-            }
-            return;
-        }
-
-        cells = std::move(source);
-        if (!identity) {
-            // Every target lies at or after its source and after every earlier target, so a cell
-            // moved from the back never lands on one still to be moved.
-            cells.resize(count * stride);
-            QVariant *data = cells.data();
-            for (qsizetype r = count - 1; r >= 0; --r) {
-                for (qsizetype c = columns - 1; c >= 0; --c) {
-                    const qsizetype from = r * columns + c;
-                    const int target = columnToField[std::size_t(c)];
-                    if (target < 0) {
-                        data[from] = QVariant();
-                        continue;
-                    }
-                    const qsizetype to = r * stride + target;
-                    if (to != from)
-                        data[to] = std::move(data[from]);
-                }
-            }
-        }
-        // Rows are edited in place: a packet the provider still shares is copied now, once.
-        cells.detach();
-    }
-
-    void rebuildVisible()
-    {
-        visible.clear();
-        const bool useFilter = filterActive();
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            Row &row = rows[i];
-            if (!useFilter || filter.matches(std::span(valuesOf(row), std::size_t(width())))) {
-                row.visiblePosition = int(visible.size());
-                visible.push_back(int(i));
-            } else {
-                row.visiblePosition = -1;
-            }
-        }
-    }
-
-    void renumberVisibleFrom(std::size_t position)
-    {
-        for (std::size_t k = position; k < visible.size(); ++k)
-            rows[std::size_t(visible[k])].visiblePosition = int(k);
-    }
-
-    void insertRow(int rowIndex, Row &&row)
-    {
-        rows.insert(rows.begin() + rowIndex, std::move(row));
-        idsContiguous = false;
-        rowIndexStale = true;
-        std::size_t position = visible.size();
-        for (std::size_t k = 0; k < visible.size(); ++k) {
-            if (visible[k] >= rowIndex) {
-                position = std::min(position, k);
-                ++visible[k];
-            }
-        }
-        Row &inserted = rows[std::size_t(rowIndex)];
-        if (passes(inserted)) {
-            visible.insert(visible.begin() + qsizetype(position), rowIndex);
-            renumberVisibleFrom(position);
-        } else {
-            inserted.visiblePosition = -1;
-        }
-    }
-
-    void removeRow(int rowIndex)
-    {
-        const int position = rows[std::size_t(rowIndex)].visiblePosition;
-        std::fill_n(valuesOf(rows[std::size_t(rowIndex)]), width(), QVariant());
-        rows.erase(rows.begin() + rowIndex);
-        idsContiguous = false;
-        rowIndexStale = true;
-        if (position >= 0)
-            visible.erase(visible.begin() + position);
-        for (int &index : visible) {
-            if (index > rowIndex)
-                --index;
-        }
-        renumberVisibleFrom(std::size_t(std::max(position, 0)));
-    }
-
-    int rowIndexOf(qint64 id) const
-    {
-        if (idsContiguous) {
-            const qint64 index = id - firstId;
-            return index >= 0 && index < qint64(rows.size()) ? int(index) : -1;
-        }
-        if (rowIndexStale) {
-            rowIndexById.clear();
-            rowIndexById.reserve(qsizetype(rows.size()));
-            for (std::size_t i = 0; i < rows.size(); ++i)
-                rowIndexById.insert(rows[i].id, int(i));
-            rowIndexStale = false;
-        }
-        return rowIndexById.value(id, -1);
+            cursor = rows[std::size_t(rows.indexOf(currentId))].visiblePosition;
     }
 
     void removeChange(qint64 rowId, UpdateKind kind)
@@ -544,14 +313,8 @@ struct DataSet::Private {
     {
         if (calculatedCount == 0 || row.calculated)
             return;
-        calculate(valuesOf(row));
+        calculate(rows.valuesOf(row));
         row.calculated = true;
-    }
-
-    void invalidateCalculated()
-    {
-        for (Row &row : rows)
-            row.calculated = false;
     }
 
     void calculate(QVariant *record)
@@ -613,7 +376,7 @@ struct DataSet::Private {
             return nullptr;
         if (field->isCalculated())
             ensureCalculated(*row);
-        return valuesOf(*row);
+        return rows.valuesOf(*row);
     }
 
     void setFieldValue(Field *field, const QVariant &value)
@@ -658,7 +421,7 @@ struct DataSet::Private {
             return QVariant();
         if (field->isCalculated())
             return field->normalized(recordFor(field)[field->index()]);
-        const QVariant *values = row->original.isEmpty() ? valuesOf(*row) : row->original.constData();
+        const QVariant *values = row->original.isEmpty() ? rows.valuesOf(*row) : row->original.constData();
         return field->normalized(values[field->index()]);
     }
 
@@ -688,13 +451,13 @@ struct DataSet::Private {
 
     void refilter()
     {
-        rebuildVisible();
-        invalidateCalculated();
+        rows.rebuildVisible(activeFilter());
+        rows.invalidateCalculated();
         cursor = -1;
         bof = true;
-        eof = visible.empty();
+        eof = rows.visible().empty();
         notifications.layoutChanged();
-        if (!visible.empty())
+        if (!rows.visible().empty())
             moveCursor(0);
         else
             recordChanged();
@@ -704,11 +467,11 @@ struct DataSet::Private {
     {
         buffer.clear();
         modified = false;
-        cursor = visible.empty() ? -1 : std::clamp(cursorBeforeInsert, 0, visibleCount() - 1);
+        cursor = rows.visible().empty() ? -1 : std::clamp(cursorBeforeInsert, 0, visibleCount() - 1);
         if (Row *row = currentRowData())
             row->calculated = false;
-        bof = visible.empty();
-        eof = visible.empty();
+        bof = rows.visible().empty();
+        eof = rows.visible().empty();
         setState(State::Browse);
         notifications.layoutChanged();
         recordChanged();
@@ -724,7 +487,7 @@ struct DataSet::Private {
             insertRowIndex = int(rows.size());
         } else {
             insertPosition = cursor;
-            insertRowIndex = visible[std::size_t(cursor)];
+            insertRowIndex = rows.visible()[std::size_t(cursor)];
         }
         buffer = QVariantList(fields.size());
         modified = false;
@@ -782,41 +545,38 @@ struct DataSet::Private {
             undo->cursorBeforeInsert = cursorBeforeInsert;
         }
         if (state == State::Insert) {
-            Row row;
-            row.id = nextId++;
-            row.offset = cells.size();
-            cells.append(buffer);
+            const int rowIndex = std::clamp(insertRowIndex, 0, int(rows.size()));
+            const qint64 rowId = rows.insert(rowIndex, buffer, activeFilter());
+            Row &row = rows[std::size_t(rowIndex)];
             row.status = RowStatus::Inserted;
             row.calculated = true;
-            const int rowIndex = std::clamp(insertRowIndex, 0, int(rows.size()));
-            changes.push_back(Change{UpdateKind::Insert, row.id, {}});
+            changes.push_back(Change{UpdateKind::Insert, rowId, {}});
             if (undo)
-                undo->rowId = row.id;
-            insertRow(rowIndex, std::move(row));
+                undo->rowId = rowId;
             const int position = rows[std::size_t(rowIndex)].visiblePosition;
-            cursor = position >= 0 ? position : (visible.empty() ? -1 : std::min(insertPosition, visibleCount() - 1));
+            cursor = position >= 0 ? position : (rows.visible().empty() ? -1 : std::min(insertPosition, visibleCount() - 1));
             notifications.layoutChanged();
         } else {
             Row &row = *currentRowData();
             if (undo) {
                 undo->rowId = row.id;
-                undo->previousValues = copyOf(row);
+                undo->previousValues = rows.copyOf(row);
                 undo->previousOriginal = row.original;
                 undo->previousStatus = row.status;
             }
             if (row.status == RowStatus::Unchanged) {
-                row.original = copyOf(row);
+                row.original = rows.copyOf(row);
                 row.status = RowStatus::Modified;
                 changes.push_back(Change{UpdateKind::Modify, row.id, {}});
                 if (undo)
                     undo->addedChange = true;
             }
-            overwrite(row, buffer);
+            rows.overwrite(row, buffer);
             row.calculated = true;
-            if (!passes(row)) {
+            if (!rows.passes(row, activeFilter())) {
                 const int position = cursor;
-                rebuildVisible();
-                cursor = visible.empty() ? -1 : std::min(position, visibleCount() - 1);
+                rows.rebuildVisible(activeFilter());
+                cursor = rows.visible().empty() ? -1 : std::min(position, visibleCount() - 1);
                 notifications.layoutChanged();
             }
         }
@@ -828,17 +588,17 @@ struct DataSet::Private {
         buffer.clear();
         modified = false;
         bof = false;
-        eof = visible.empty();
+        eof = rows.visible().empty();
         setState(State::Browse);
         recordChanged();
     }
 
     void undoPost(const PostUndo &undo)
     {
-        const int rowIndex = rowIndexOf(undo.rowId);
+        const int rowIndex = rows.indexOf(undo.rowId);
         if (undo.state == State::Insert) {
             if (rowIndex >= 0)
-                removeRow(rowIndex);
+                rows.remove(rowIndex);
             removeChange(undo.rowId, UpdateKind::Insert);
             insertPosition = std::clamp(undo.insertPosition, 0, visibleCount());
             insertRowIndex = undo.insertRowIndex;
@@ -848,13 +608,13 @@ struct DataSet::Private {
                 cursor = visibleCount() - 1;
         } else if (rowIndex >= 0) {
             Row &row = rows[std::size_t(rowIndex)];
-            overwrite(row, undo.previousValues);
+            rows.overwrite(row, undo.previousValues);
             row.original = undo.previousOriginal;
             row.status = undo.previousStatus;
             if (undo.addedChange)
                 removeChange(undo.rowId, UpdateKind::Modify);
-            if (row.visiblePosition < 0 || !passes(row))
-                rebuildVisible();
+            if (row.visiblePosition < 0 || !rows.passes(row, activeFilter()))
+                rows.rebuildVisible(activeFilter());
             cursor = rows[std::size_t(rowIndex)].visiblePosition;
         }
         buffer = undo.buffer;
@@ -883,8 +643,8 @@ struct DataSet::Private {
             if (change.kind == UpdateKind::Delete) {
                 old = change.deletedValues.constData();
             } else {
-                const Row &row = rows[std::size_t(rowIndexOf(change.rowId))];
-                current = valuesOf(row);
+                const Row &row = rows[std::size_t(rows.indexOf(change.rowId))];
+                current = rows.valuesOf(row);
                 if (change.kind == UpdateKind::Modify)
                     old = row.original.constData();
             }
@@ -916,7 +676,7 @@ struct DataSet::Private {
         for (const Change &change : changes) {
             if (change.kind == UpdateKind::Delete)
                 continue;
-            Row &row = rows[std::size_t(rowIndexOf(change.rowId))];
+            Row &row = rows[std::size_t(rows.indexOf(change.rowId))];
             row.status = RowStatus::Unchanged;
             row.original.clear();
         }
@@ -928,9 +688,9 @@ struct DataSet::Private {
     int findRow(const QString &keyFields, const QVariant &keyValues, LocateOptions options)
     {
         const KeyMatcher matcher(*q, keyFields, keyValues, options);
-        for (std::size_t position = 0; position < visible.size(); ++position) {
-            Row &row = rows[std::size_t(visible[position])];
-            if (matcher.matches(valuesOf(row), [&] { ensureCalculated(row); }))
+        for (std::size_t position = 0; position < rows.visible().size(); ++position) {
+            Row &row = rows[std::size_t(rows.visible()[position])];
+            if (matcher.matches(rows.valuesOf(row), [&] { ensureCalculated(row); }))
                 return int(position);
         }
         return -1;
@@ -952,10 +712,10 @@ struct DataSet::Private {
         }
         if (row < 0 || row >= visibleCount())
             return nullptr;
-        Row &data = rows[std::size_t(visible[std::size_t(row)])];
+        Row &data = rows[std::size_t(rows.visible()[std::size_t(row)])];
         if (needCalculated)
             ensureCalculated(data);
-        return valuesOf(data);
+        return rows.valuesOf(data);
     }
 };
 
@@ -1062,24 +822,11 @@ void DataSet::open()
     d->prepareFields(packet.columns);
     d->ensureFilterBound();
 
-    const qsizetype count = packet.rowCount();
-    d->takeCells(packet);
-    d->rows.clear();
-    d->rows.reserve(std::size_t(count));
-    d->firstId = d->nextId;
-    for (qsizetype r = 0; r < count; ++r) {
-        Row row;
-        row.id = d->nextId++;
-        row.offset = r * d->width();
-        d->rows.push_back(std::move(row));
-    }
-    d->idsContiguous = true;
-    d->rowIndexStale = true;
+    d->rows.take(packet, d->columnToField, d->fields.size(), d->activeFilter());
     d->changes.clear();
-    d->rebuildVisible();
-    d->cursor = d->visible.empty() ? -1 : 0;
+    d->cursor = d->rows.visible().empty() ? -1 : 0;
     d->bof = true;
-    d->eof = d->visible.empty();
+    d->eof = d->rows.visible().empty();
     d->modified = false;
     d->setState(State::Browse);
     d->notifications.layoutChanged();
@@ -1097,10 +844,7 @@ void DataSet::close()
     d->buffer.clear();
     d->modified = false;
     d->rows.clear();
-    d->cells = QList<QVariant>();
-    d->visible.clear();
     d->changes.clear();
-    d->rowIndexById.clear();
     d->sortField.clear();
     d->sortOrder = Qt::AscendingOrder;
     d->cursor = -1;
@@ -1118,20 +862,20 @@ void DataSet::first()
 {
     d->checkActive();
     d->checkBrowseMode();
-    if (!d->visible.empty())
+    if (!d->rows.visible().empty())
         d->moveCursor(0);
     d->bof = true;
-    d->eof = d->visible.empty();
+    d->eof = d->rows.visible().empty();
 }
 
 void DataSet::last()
 {
     d->checkActive();
     d->checkBrowseMode();
-    if (!d->visible.empty())
+    if (!d->rows.visible().empty())
         d->moveCursor(d->visibleCount() - 1);
     d->eof = true;
-    d->bof = d->visible.empty();
+    d->bof = d->rows.visible().empty();
 }
 
 void DataSet::next()
@@ -1174,7 +918,7 @@ bool DataSet::isEmpty() const
         return true;
     if (d->state == State::Insert)
         return false;
-    return d->visible.empty();
+    return d->rows.visible().empty();
 }
 
 int DataSet::recordCount() const
@@ -1236,7 +980,7 @@ void DataSet::setCurrentRow(int row)
 {
     d->checkActive();
     d->checkBrowseMode();
-    if (d->visible.empty())
+    if (d->rows.visible().empty())
         return;
     d->bof = false;
     d->eof = false;
@@ -1258,13 +1002,13 @@ void DataSet::edit()
     d->checkActive();
     if (d->isEditing())
         return;
-    if (d->visible.empty()) {
+    if (d->rows.visible().empty()) {
         insert();
         return;
     }
     Row &row = *d->currentRowData();
     d->ensureCalculated(row);
-    d->buffer = d->copyOf(row);
+    d->buffer = d->rows.copyOf(row);
     d->modified = false;
     d->edited = false;
     d->setState(State::Edit);
@@ -1299,14 +1043,14 @@ void DataSet::deleteRecord()
         cancel();
         return;
     }
-    if (d->visible.empty())
+    if (d->rows.visible().empty())
         d->fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     if (d->state == State::Edit) {
         d->buffer.clear();
         d->modified = false;
         d->setState(State::Browse);
     }
-    const int rowIndex = d->visible[std::size_t(d->cursor)];
+    const int rowIndex = d->rows.visible()[std::size_t(d->cursor)];
     Row &row = d->rows[std::size_t(rowIndex)];
     switch (row.status) {
     case RowStatus::Inserted:
@@ -1319,15 +1063,15 @@ void DataSet::deleteRecord()
         }
         break;
     case RowStatus::Unchanged:
-        d->changes.push_back(Change{UpdateKind::Delete, row.id, d->copyOf(row)});
+        d->changes.push_back(Change{UpdateKind::Delete, row.id, d->rows.copyOf(row)});
         break;
     }
-    d->removeRow(rowIndex);
-    d->cursor = d->visible.empty() ? -1 : std::min(d->cursor, d->visibleCount() - 1);
+    d->rows.remove(rowIndex);
+    d->cursor = d->rows.visible().empty() ? -1 : std::min(d->cursor, d->visibleCount() - 1);
     if (Row *current = d->currentRowData())
         current->calculated = false;
-    d->bof = d->visible.empty();
-    d->eof = d->visible.empty();
+    d->bof = d->rows.visible().empty();
+    d->eof = d->rows.visible().empty();
     d->notifications.layoutChanged();
     d->recordChanged();
     d->runAfterScroll();
@@ -1413,14 +1157,14 @@ Bookmark DataSet::bookmark() const
 {
     if (d->state == State::Inactive || d->state == State::Insert || d->cursor < 0 || d->cursor >= d->visibleCount())
         return Bookmark{};
-    return Bookmark{d->rows[std::size_t(d->visible[std::size_t(d->cursor)])].id};
+    return Bookmark{d->rows[std::size_t(d->rows.visible()[std::size_t(d->cursor)])].id};
 }
 
 bool DataSet::bookmarkValid(const Bookmark &bookmark) const
 {
     if (bookmark.isNull() || d->state == State::Inactive)
         return false;
-    const int rowIndex = d->rowIndexOf(bookmark.row);
+    const int rowIndex = d->rows.indexOf(bookmark.row);
     return rowIndex >= 0 && d->rows[std::size_t(rowIndex)].visiblePosition >= 0;
 }
 
@@ -1432,7 +1176,7 @@ void DataSet::gotoBookmark(const Bookmark &bookmark)
         d->fail(QStringLiteral("Record not found"));
     d->bof = false;
     d->eof = false;
-    d->moveCursor(d->rows[std::size_t(d->rowIndexOf(bookmark.row))].visiblePosition);
+    d->moveCursor(d->rows[std::size_t(d->rows.indexOf(bookmark.row))].visiblePosition);
 }
 
 void DataSet::freeBookmark(Bookmark &)
@@ -1458,14 +1202,14 @@ QVariant DataSet::lookup(const QString &keyFields, const QVariant &keyValues, co
     const int position = d->findRow(keyFields, keyValues, {});
     if (position < 0)
         return QVariant();
-    Row &row = d->rows[std::size_t(d->visible[std::size_t(position)])];
+    Row &row = d->rows[std::size_t(d->rows.visible()[std::size_t(position)])];
     const QStringList names = KeyMatcher::names(resultField);
     QVariantList results;
     for (const QString &name : names) {
         const Field *field = fieldByName(name);
         if (field->isCalculated())
             d->ensureCalculated(row);
-        results.append(field->normalized(d->valuesOf(row)[field->index()]));
+        results.append(field->normalized(d->rows.valuesOf(row)[field->index()]));
     }
     if (results.size() == 1)
         return results.first();
