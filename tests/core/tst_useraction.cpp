@@ -1,4 +1,5 @@
 #include "Exceptions.h"
+#include "ShownErrors.h"
 
 #include <QDialog>
 #include <QEventLoop>
@@ -6,20 +7,6 @@
 #include <QtTest>
 
 namespace {
-
-// What the user would read: every message the error display is handed.
-class ShownMessages {
-public:
-    ShownMessages()
-    {
-        setErrorDisplay([this](const QString &message) { m_messages << message; });
-    }
-    ~ShownMessages() { setErrorDisplay({}); }
-    const QStringList &all() const { return m_messages; }
-
-private:
-    QStringList m_messages;
-};
 
 void raise(const QString &message)
 {
@@ -65,7 +52,7 @@ void TestUserAction::oneActionShowsEachMessageOnce()
     QFETCH(QStringList, raisedByParts);
     QFETCH(QString, raisedByTheAction);
     QFETCH(QStringList, shown);
-    ShownMessages messages;
+    VardelTest::ShownErrors messages;
     guard([&] {
         for (const QString &message : raisedByParts)
             guard([&] { raise(message); });
@@ -77,7 +64,7 @@ void TestUserAction::oneActionShowsEachMessageOnce()
 
 void TestUserAction::separateActionsShowTheSameMessageAgain()
 {
-    ShownMessages messages;
+    VardelTest::ShownErrors messages;
     const QString refused = QStringLiteral("Falta el gasto");
     guard([&] { raise(refused); });
     guard([&] { raise(refused); });
@@ -93,7 +80,7 @@ void TestUserAction::separateActionsShowTheSameMessageAgain()
 // user does there is an action of its own and shows its message again.
 void TestUserAction::aDialogWaitingForTheUserStartsAfresh()
 {
-    ShownMessages messages;
+    VardelTest::ShownErrors messages;
     const QString empty = QStringLiteral("La nota está vacía.");
     guard([&] {
         QDialog dialog;

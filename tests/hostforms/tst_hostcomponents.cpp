@@ -2,6 +2,7 @@
 #include "Exceptions.h"
 #include "QbeCriteriaDialog.h"
 #include "SDCOMConnection.h"
+#include "ShownErrors.h"
 #include "TDBEdit.h"
 #include "TDataSource.h"
 #include "TVInfoAyuda.h"
@@ -36,20 +37,6 @@
 using namespace VardelTest;
 
 namespace {
-
-// What the application would show: every message that escapes an event handler.
-class ShownMessages {
-public:
-    ShownMessages()
-    {
-        setErrorDisplay([this](const QString &message) { m_messages << message; });
-    }
-    ~ShownMessages() { setErrorDisplay({}); }
-    const QStringList &all() const { return m_messages; }
-
-private:
-    QStringList m_messages;
-};
 
 // The server's rules through a connection of their own, as a maintenance form reads them.
 struct RulesFixture {
@@ -195,7 +182,7 @@ void TestHostComponents::aRefusedPostIsShownAndTheRecordStays()
 {
     VARDEL_TEST_DATABASE(database, Content::Demo);
     RulesFixture fixture(database);
-    ShownMessages shown;
+    ShownErrors shown;
     TVNavegador navigator;
     navigator.setDataSource(&fixture.source);
     fixture.rules.open();
@@ -238,7 +225,7 @@ void TestHostComponents::aConflictingEditIsShownAndTheEditStays()
 {
     VARDEL_TEST_DATABASE(database, Content::Demo);
     RulesFixture fixture(database);
-    ShownMessages shown;
+    ShownErrors shown;
     TVNavegador navigator;
     navigator.setDataSource(&fixture.source);
     fixture.rules.open();
@@ -363,7 +350,7 @@ void TestHostComponents::theNavigatorsKeysClickItsButtons()
     const auto which = TVNavegador::Button(button);
     TestDatabase database(Backend::SQLite, Content::Demo);
     RulesFixture fixture(database);
-    ShownMessages shown;
+    ShownErrors shown;
     const QString countRules = QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP");
     const int rulesBefore = scalar(database.database(), countRules);
     const QString remarkBefore = remarkOf(database.database(), 2, 10);
@@ -725,7 +712,7 @@ void TestHostComponents::onlyProgramsInTheFolderAreLinked()
 
 void TestHostComponents::aProgramThatCannotStartIsReported()
 {
-    ShownMessages shown;
+    ShownErrors shown;
     QWidget form;
     auto *label = new QLabel(QStringLiteral("Concepto"), &form);
     TVInfoAyuda links(&form);
@@ -748,7 +735,7 @@ void TestHostComponents::aClickOnATitleSortsTheRowsThenTheOtherWay()
 {
     VARDEL_TEST_DATABASE(database, Content::Demo);
     RulesFixture fixture(database);
-    ShownMessages shown;
+    ShownErrors shown;
     TVardelDBgrid grid;
     grid.addColumn(QStringLiteral("COD_CONC"));
     grid.addColumn(QStringLiteral("COD_CUEN"));
@@ -847,7 +834,7 @@ void TestHostComponents::aLabelIsALinkOnlyWhenItsProgramCanRun()
         QVERIFY(QDir().mkpath(program));
     }
     const ProgramsFolder folder(folderSet ? programs.path() : QString());
-    ShownMessages shown;
+    ShownErrors shown;
 
     QWidget form;
     auto *label = new QLabel(QStringLiteral("Concepto"), &form);

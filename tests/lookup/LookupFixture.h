@@ -9,6 +9,7 @@
 #include "Field.h"
 #include "LookupMessages.h"
 #include "SDCOMConnection.h"
+#include "ShownErrors.h"
 #include "TVPField.h"
 #include "TestDatabase.h"
 #include "Usclientdataset.h"
@@ -43,13 +44,11 @@ public:
         setLookupMessageSink([this](LookupMessageKind kind, const QString &text) {
             messages.append({ kind, text });
         });
-        setErrorDisplay([this](const QString &text) { errors.append(text); });
     }
 
     ~Fixture()
     {
         setLookupMessageSink({});
-        setErrorDisplay({});
         rules.close();
         rules.setRemoteServer(nullptr);
     }
@@ -170,7 +169,7 @@ public:
     TVPField button;
     SClientDataSet rules;
     QList<Message> messages;
-    QStringList errors;
+    VardelTest::ShownErrors errors;
 
 private:
     Database *m_database;

@@ -71,7 +71,7 @@ void TestLookupAccept::theCounterAccountLandsInItsOwnField()
     QCOMPARE(fixture.dialog.destino(), QStringList({ "COD_CTRP" }));
     QCOMPARE(rules.state(), DataSet::State::Edit);
     QCOMPARE(fixture.messageTexts(), QStringList());
-    QCOMPARE(fixture.errors, QStringList());
+    QCOMPARE(fixture.errors.all(), QStringList());
 }
 
 void TestLookupAccept::namesCompareWithoutCaseOrBlanks()
@@ -127,7 +127,7 @@ void TestLookupAccept::withoutATargetOnlyTheValuesListFills()
     QCOMPARE(fixture.button.valores(), QStringList({ chosenAccount, chosenName }));
     QCOMPARE(fixture.dialog.destino(), QStringList());
     QCOMPARE(fixture.messageTexts(), QStringList());
-    QCOMPARE(fixture.errors, QStringList());
+    QCOMPARE(fixture.errors.all(), QStringList());
 }
 
 void TestLookupAccept::withoutATargetAVariableTheStatementLacksIsThePlatformsError()
@@ -144,9 +144,9 @@ void TestLookupAccept::withoutATargetAVariableTheStatementLacksIsThePlatformsErr
     QVERIFY(acceptAccount(fixture));
     QCOMPARE(modalResult, int(QDialog::Accepted));
     QCOMPARE(fixture.button.valores(), QStringList({ chosenAccount }));
-    QCOMPARE(fixture.errors.size(), 1);
-    QVERIFY2(fixture.errors.first().contains(QLatin1String("COD_OTRA"), Qt::CaseInsensitive),
-        qPrintable(fixture.errors.first()));
+    QCOMPARE(fixture.errors.all().size(), 1);
+    QVERIFY2(fixture.errors.all().first().contains(QLatin1String("COD_OTRA"), Qt::CaseInsensitive),
+        qPrintable(fixture.errors.all().first()));
     QCOMPARE(fixture.messageTexts(), QStringList());
 }
 
@@ -217,7 +217,7 @@ void TestLookupAccept::faultsOfTheDefinitionAreNamedByLine()
     QCOMPARE(text(fixture.rules, "cod_cuen"), accountWritten ? chosenAccount : account);
     QCOMPARE(
         text(fixture.rules, "cod_ctrp"), counterAccountWritten ? chosenAccount : counterAccount);
-    QCOMPARE(fixture.errors, QStringList());
+    QCOMPARE(fixture.errors.all(), QStringList());
 }
 
 void TestLookupAccept::theLookUpFieldIsKeptByTheButton_data()
@@ -310,9 +310,9 @@ void TestLookupAccept::aValueTheFieldRefusesLeavesItsTagAsItWas()
     QCOMPARE(counterAccount->tag(), 3);
     QCOMPARE(counterAccount->asString(), before);
     QCOMPARE(text(fixture.rules, "cod_cuen"), account);
-    QCOMPARE(fixture.errors.size(), 1);
-    QVERIFY2(fixture.errors.first().contains(errorNames, Qt::CaseInsensitive),
-        qPrintable(fixture.errors.first()));
+    QCOMPARE(fixture.errors.all().size(), 1);
+    QVERIFY2(fixture.errors.all().first().contains(errorNames, Qt::CaseInsensitive),
+        qPrintable(fixture.errors.all().first()));
     QCOMPARE(fixture.button.valores().size(), 1);
 }
 

@@ -240,7 +240,7 @@ void TestLookupSearch::typingMovesToTheFirstMatchingRow()
         current = currentText(dialog, field);
     });
     QCOMPARE(current, found);
-    QCOMPARE(fixture.errors, QStringList());
+    QCOMPARE(fixture.errors.all(), QStringList());
 }
 
 void TestLookupSearch::aKeystrokeThatDoesNotConvertIsUndoneSilently_data()
@@ -281,7 +281,7 @@ void TestLookupSearch::aKeystrokeThatDoesNotConvertIsUndoneSilently()
     QCOMPARE(text, digits);
     QCOMPARE(value, QString());
     QCOMPARE(current, code);
-    QCOMPARE(fixture.errors, QStringList());
+    QCOMPARE(fixture.errors.all(), QStringList());
     QCOMPARE(fixture.messageTexts(), QStringList());
 }
 

@@ -4,6 +4,7 @@
 #include "VNmIcimp.h"
 
 #include "Exceptions.h"
+#include "ShownErrors.h"
 #include "FormaMaestro.h"
 #include "Ugnnorma.h"
 
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <dlfcn.h>
+#include <optional>
 
 namespace {
 struct Globals {
@@ -120,7 +122,7 @@ private:
     CambiarTamanoFn m_resize = nullptr;
     CambiarTamanoWFn m_resizeW = nullptr;
     CambiarAlturaFn m_setHeight = nullptr;
-    QStringList m_errors;
+    std::optional<VardelTest::ShownErrors> m_errors;
 };
 
 void TestEntryPoints::initTestCase()
@@ -151,8 +153,7 @@ void TestEntryPoints::initTestCase()
 void TestEntryPoints::init()
 {
     Application();
-    m_errors.clear();
-    setErrorDisplay([this](const QString &message) { m_errors.append(message); });
+    m_errors.emplace();
 }
 
 void TestEntryPoints::cleanup()
@@ -161,7 +162,7 @@ void TestEntryPoints::cleanup()
     Application()->setTag(0);
     gStCodiUsua.clear();
     gStCodiEmpr.clear();
-    setErrorDisplay([](const QString &message) { qWarning("%s", qPrintable(message)); });
+    m_errors.reset();
 }
 
 uintptr_t TestEntryPoints::loadWithBstr(const Login &login)
@@ -278,7 +279,7 @@ void TestEntryPoints::bothLoadEntryPointsLeaveTheSameGlobals()
     QCOMPARE(gStServerGUIDNet, QStringLiteral("{266880E2-830E-4840-A303-4491B05283D1}"));
     QCOMPARE(gStServerNameNet, QStringLiteral("VNmIcimpBD.VNmIcimp"));
     QCOMPARE(gStPublicKeyToken, QStringLiteral("5b1a90c4d27f3e88"));
-    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(m_errors->all(), QStringList());
 }
 
 void TestEntryPoints::nullStringsCountAsEmpty()
@@ -292,18 +293,18 @@ void TestEntryPoints::nullStringsCountAsEmpty()
     QCOMPARE(gStProtocolo, QString());
     QCOMPARE(gStVersionCliente, QString());
     QCOMPARE(gStFechaCliente, QString());
-    QCOMPARE(m_errors.size(), 1);
-    QVERIFY2(m_errors.first().contains(QStringLiteral("base de datos"), Qt::CaseInsensitive)
-                 || m_errors.first().contains(QStringLiteral("servidor"), Qt::CaseInsensitive),
-             qPrintable(m_errors.first()));
+    QCOMPARE(m_errors->all().size(), 1);
+    QVERIFY2(m_errors->all().first().contains(QStringLiteral("base de datos"), Qt::CaseInsensitive)
+                 || m_errors->all().first().contains(QStringLiteral("servidor"), Qt::CaseInsensitive),
+             qPrintable(m_errors->all().first()));
     m_unload();
-    m_errors.clear();
+    m_errors->clear();
     QCOMPARE(m_loadW(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
              uintptr_t(0));
     QCOMPARE(gStProtocolo, QString());
-    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(m_errors->all().size(), 1);
     m_unload();
-    m_errors.clear();
+    m_errors->clear();
 }
 
 void TestEntryPoints::loadCreatesTheFiveObjectsInOrderOwnedByTheApplication()
@@ -388,7 +389,7 @@ void TestEntryPoints::resizeByText()
     QVERIFY(form);
     m_resizeW(text(width), text(height));
     QCOMPARE(form->size(), size);
-    QCOMPARE(m_errors, error.isEmpty() ? QStringList() : QStringList { error });
+    QCOMPARE(m_errors->all(), error.isEmpty() ? QStringList() : QStringList { error });
 }
 
 void TestEntryPoints::resizeByNumbers()
@@ -440,7 +441,7 @@ void TestEntryPoints::identityStrings()
     point(&second);
     QCOMPARE(QString::fromUtf16(first), expected);
     QCOMPARE(second, first);
-    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(m_errors->all(), QStringList());
 }
 
 void TestEntryPoints::callsOutOfOrderChangeNothing()
@@ -452,7 +453,7 @@ void TestEntryPoints::callsOutOfOrderChangeNothing()
     m_unload();
     m_unload();
     QCOMPARE(Application()->ownedObjects(), before);
-    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(m_errors->all(), QStringList());
 
     QWidget *form = QWidget::find(WId(loadWithText(Login())));
     QVERIFY(form);
@@ -461,7 +462,7 @@ void TestEntryPoints::callsOutOfOrderChangeNothing()
     m_resize(100, 100);
     m_unload();
     QCOMPARE(Application()->ownedObjects(), before);
-    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(m_errors->all(), QStringList());
 }
 
 void TestEntryPoints::secondLoadIsRefused()
@@ -474,9 +475,9 @@ void TestEntryPoints::secondLoadIsRefused()
     QCOMPARE(loadWithBstr(other), uintptr_t(0));
     QCOMPARE(Application()->ownedObjects(), loaded);
     QCOMPARE(gStParSrv, Login().server);
-    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(m_errors->all().size(), 1);
     QVERIFY2(
-        m_errors.first().contains(QStringLiteral("VOpUnLoadDll")), qPrintable(m_errors.first()));
+        m_errors->all().first().contains(QStringLiteral("VOpUnLoadDll")), qPrintable(m_errors->all().first()));
 
     m_unload();
     QVERIFY(loadWithBstr(other) != 0);
@@ -503,15 +504,15 @@ void TestEntryPoints::aFailedLoadLeavesTheModuleUnloaded()
     failing.server = server;
 
     QCOMPARE(wide ? loadWithText(failing) : loadWithBstr(failing), uintptr_t(0));
-    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(m_errors->all().size(), 1);
     // Whatever the load had created before it failed is gone, as an unload would leave it.
     QCOMPARE(Application()->ownedObjects(), before);
 
     // The host corrects its login and loads again, with no unload in between.
-    m_errors.clear();
+    m_errors->clear();
     const uintptr_t handle = wide ? loadWithText(Login()) : loadWithBstr(Login());
     QVERIFY(handle != 0);
-    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(m_errors->all(), QStringList());
     QVERIFY(QWidget::find(WId(handle)));
 }
 
@@ -565,7 +566,7 @@ void TestEntryPoints::companyAndUserComeFromTheLoginUnlessTheHostSetThem()
     QTEST(Application()->tag(), "tag");
     QTEST(gStCodiUsua, "codiUsua");
     if (loads) {
-        QCOMPARE(m_errors, QStringList());
+        QCOMPARE(m_errors->all(), QStringList());
         auto *form = qobject_cast<TfrmFormaMaestro *>(QWidget::find(WId(handle)));
         QVERIFY(form);
         auto *companies = form->findChild<QComboBox *>(QStringLiteral("cmbEmpresa"));
@@ -574,10 +575,10 @@ void TestEntryPoints::companyAndUserComeFromTheLoginUnlessTheHostSetThem()
         QCOMPARE(companies->currentText().section(u' ', 0, 0),
             tag == 0 ? QString() : QString::number(tag));
     } else {
-        QCOMPARE(m_errors.size(), 1);
-        QVERIFY2(m_errors.first().contains(u'"' + company + u'"')
-                && m_errors.first().contains(QStringLiteral("entre 1 y 32767")),
-            qPrintable(m_errors.first()));
+        QCOMPARE(m_errors->all().size(), 1);
+        QVERIFY2(m_errors->all().first().contains(u'"' + company + u'"')
+                && m_errors->all().first().contains(QStringLiteral("entre 1 y 32767")),
+            qPrintable(m_errors->all().first()));
     }
 
     // The unload forgets what came from the login, and only that.

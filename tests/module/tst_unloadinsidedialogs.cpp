@@ -5,6 +5,7 @@
 #include "VNmIcimp.h"
 
 #include "Exceptions.h"
+#include "ShownErrors.h"
 #include "Ugnnorma.h"
 
 #include <QAbstractButton>
@@ -18,6 +19,7 @@
 #include <QWidget>
 
 #include <dlfcn.h>
+#include <optional>
 
 namespace {
 
@@ -70,7 +72,7 @@ private:
     VOpLoadDllWFn m_loadW = nullptr;
     VOpUnLoadDllFn m_unload = nullptr;
     CambiarTamanoFn m_resize = nullptr;
-    QStringList m_errors;
+    std::optional<VardelTest::ShownErrors> m_errors;
 };
 
 void TestUnloadInsideDialogs::initTestCase()
@@ -90,8 +92,7 @@ void TestUnloadInsideDialogs::init()
 {
     // The application object installs its own display when it is created.
     Application()->setTag(1);
-    m_errors.clear();
-    setErrorDisplay([this](const QString &message) { m_errors.append(message); });
+    m_errors.emplace();
     gStCodiUsua = QStringLiteral("ADMIN");
 }
 
@@ -99,7 +100,7 @@ void TestUnloadInsideDialogs::cleanup()
 {
     m_unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    setErrorDisplay([](const QString &message) { qWarning("%s", qPrintable(message)); });
+    m_errors.reset();
 }
 
 uintptr_t TestUnloadInsideDialogs::load()
@@ -143,7 +144,7 @@ void TestUnloadInsideDialogs::unloadFromInsideADialogClosesItAndFreesTheModuleAf
     QFETCH(QStringList, pressed);
 
     QWidget *form = QWidget::find(WId(load()));
-    QVERIFY2(form, qPrintable(m_errors.join(u'\n')));
+    QVERIFY2(form, qPrintable(m_errors->all().join(u'\n')));
     m_resize(800, 600);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
@@ -202,8 +203,8 @@ void TestUnloadInsideDialogs::unloadFromInsideADialogClosesItAndFreesTheModuleAf
     QCOMPARE(seenClasses, dialogs);
     // Only the load tried before the objects were freed is refused.
     QCOMPARE(loadWhileUnloading, uintptr_t(0));
-    QCOMPARE(m_errors.size(), 1);
-    QVERIFY2(m_errors.first().contains(QStringLiteral("aún se está descargando")), qPrintable(m_errors.first()));
+    QCOMPARE(m_errors->all().size(), 1);
+    QVERIFY2(m_errors->all().first().contains(QStringLiteral("aún se está descargando")), qPrintable(m_errors->all().first()));
     QCOMPARE(sizeAfterResizeWhileUnloading, shownSize);
     QVERIFY2(hiddenJustAfterUnload, "the unload closes every open dialog before it returns");
     QCOMPARE(ownedJustAfterUnload, created);
@@ -215,7 +216,7 @@ void TestUnloadInsideDialogs::unloadFromInsideADialogClosesItAndFreesTheModuleAf
 
     // Unloaded for good: the module loads again.
     QWidget *again = QWidget::find(WId(load()));
-    QVERIFY2(again, qPrintable(m_errors.join(u'\n')));
+    QVERIFY2(again, qPrintable(m_errors->all().join(u'\n')));
 }
 
 QTEST_MAIN(TestUnloadInsideDialogs)

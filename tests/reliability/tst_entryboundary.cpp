@@ -9,6 +9,7 @@
 #include "VNmIcimp.h"
 
 #include "Exceptions.h"
+#include "ShownErrors.h"
 #include "Sanitizers.h"
 #include "Ugnnorma.h"
 
@@ -21,6 +22,7 @@
 #include <QWidget>
 
 #include <dlfcn.h>
+#include <optional>
 #include <malloc.h>
 
 namespace {
@@ -128,7 +130,7 @@ private:
     QTemporaryDir m_folder;
     QString m_database;
     Module m_module;
-    QStringList m_errors;
+    std::optional<VardelTest::ShownErrors> m_errors;
 };
 
 void TestEntryBoundary::initTestCase()
@@ -143,14 +145,13 @@ void TestEntryBoundary::initTestCase()
 void TestEntryBoundary::init()
 {
     Application();
-    m_errors.clear();
-    setErrorDisplay([this](const QString &message) { m_errors.append(message); });
+    m_errors.emplace();
 }
 
 void TestEntryBoundary::cleanup()
 {
     m_module.unload();
-    setErrorDisplay([](const QString &message) { qWarning("%s", qPrintable(message)); });
+    m_errors.reset();
 }
 
 uintptr_t TestEntryBoundary::loadBoth(const LoginTexts &login, bool wide)
@@ -222,7 +223,7 @@ void TestEntryBoundary::anyLoginTextLoadsOrIsReported()
     QFETCH(bool, wide);
     const uintptr_t handle = loadBoth(login, wide);
     if (handle == 0) {
-        QVERIFY2(!m_errors.isEmpty(), "a refused load says why");
+        QVERIFY2(!m_errors->all().isEmpty(), "a refused load says why");
     } else {
         QVERIFY2(formOf(handle), "the handle names the maintenance form");
         QCOMPARE(gStParPas, login.isNull.at(4) ? QString() : login.texts.at(4));
@@ -236,10 +237,10 @@ void TestEntryBoundary::anyLoginTextLoadsOrIsReported()
     m_module.unload();
     QCOMPARE(Application()->ownedObjects().size(), 0);
     // The module is still usable afterwards.
-    m_errors.clear();
+    m_errors->clear();
     const uintptr_t again
         = loadBoth(loginOf(QStringLiteral("sqlite"), m_database, QStringLiteral("clave"), QString(), QStringLiteral("1;x")), wide);
-    QVERIFY2(again != 0, qPrintable(m_errors.join(u'\n')));
+    QVERIFY2(again != 0, qPrintable(m_errors->all().join(u'\n')));
 }
 
 void TestEntryBoundary::aSizeTheFormCannotTakeIsReportedAndNothingMoves_data()
@@ -284,13 +285,13 @@ void TestEntryBoundary::aSizeTheFormCannotTakeIsReportedAndNothingMoves()
     QVERIFY(form);
     m_module.resize(640, 480);
     const QSize before = form->size();
-    m_errors.clear();
+    m_errors->clear();
 
     m_module.resizeW(widthIsNull ? nullptr : units(width), units(height));
 
     QCOMPARE(form->size(), before);
-    QCOMPARE(m_errors.size(), 1);
-    QVERIFY2(m_errors.first().contains(error), qPrintable(m_errors.first().left(200)));
+    QCOMPARE(m_errors->all().size(), 1);
+    QVERIFY2(m_errors->all().first().contains(error), qPrintable(m_errors->all().first().left(200)));
 }
 
 void TestEntryBoundary::extremeSizesOfAShownFormDoNotCrash_data()
@@ -331,7 +332,7 @@ void TestEntryBoundary::extremeSizesOfAShownFormDoNotCrash()
     }
     m_module.setHeight(taken ? 0 : height);
     QCoreApplication::processEvents();
-    QCOMPARE(m_errors.size(), taken ? 0 : 2);
+    QCOMPARE(m_errors->all().size(), taken ? 0 : 2);
     m_module.resize(800, 600);
     QCoreApplication::processEvents();
     QCOMPARE(form->size(), QSize(800, 600));
@@ -347,7 +348,7 @@ void TestEntryBoundary::nullResultPointersAreIgnored()
     QCOMPARE(QString(reinterpret_cast<const QChar *>(result), vnmStringLength(result)),
              QStringLiteral("{266880E2-830E-4840-A303-4491B05283D1}"));
     vnmFreeString(result);
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_errors->all().isEmpty());
 }
 
 void TestEntryBoundary::loadAndUnloadAThousandTimesKeepsMemoryFlat_data()
@@ -384,7 +385,7 @@ void TestEntryBoundary::loadAndUnloadAThousandTimesKeepsMemoryFlat()
         const uintptr_t handle = module.loadW(0, u"sqlite", u"vardel", units(server), u"usuario", u"clave", u"1",
                                               u"p1 \"and cod_empr = 1\"", u"1.0;01/01/2026");
         if (handle == 0)
-            QFAIL(qPrintable(QStringLiteral("cycle %1: %2").arg(cycle).arg(m_errors.join(u'\n'))));
+            QFAIL(qPrintable(QStringLiteral("cycle %1: %2").arg(cycle).arg(m_errors->all().join(u'\n'))));
         module.resizeW(u"800", u"600");
         // Shown and painted, as a host shows it: painting is what fills the caches.
         QWidget *form = formOf(handle);
@@ -399,7 +400,7 @@ void TestEntryBoundary::loadAndUnloadAThousandTimesKeepsMemoryFlat()
             atCheckpoint = measure();
     }
     const Figures atEnd = measure();
-    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_errors->all().isEmpty());
     QCOMPARE(QApplication::topLevelWidgets().size(), 0);
     const QString figures = QStringLiteral("after %1 and %2 cycles: resident memory %3 and %4 kB, heap in use %5 and "
                                            "%6 bytes, pixmap cache %7 and %8 MB")

@@ -12,6 +12,7 @@
 #include "PageControl.h"
 #include "QuestionAnswerer.h"
 #include "RNmIcimp.h"
+#include "ShownErrors.h"
 #include "TVsCmbCodigo.h"
 #include "TestDatabase.h"
 #include "UNmIcimp.h"
@@ -25,13 +26,9 @@
 #include <QTabBar>
 #include <QtTest>
 
-namespace ScreenTest {
+#include <optional>
 
-inline QStringList &shownErrors()
-{
-    static QStringList errors;
-    return errors;
-}
+namespace ScreenTest {
 
 class ScreenSession {
 public:
@@ -42,8 +39,7 @@ public:
         if (!m_database.isValid())
             return;
         Application()->setHeadless(true);
-        shownErrors().clear();
-        setErrorDisplay([](const QString &message) { shownErrors().append(message); });
+        m_shownErrors.emplace();
 
         m_database.applyToLoginGlobals();
         gStServerGUID = VNmIcimpDmr::classId();
@@ -70,7 +66,7 @@ public:
         delete std::exchange(DtmReporte, nullptr);
         delete std::exchange(DtmNmIcimp, nullptr);
         gStTipoConc.clear();
-        setErrorDisplay({});
+        m_shownErrors.reset();
     }
 
     ScreenSession(const ScreenSession &) = delete;
@@ -79,6 +75,8 @@ public:
     bool isValid() const { return m_database.isValid(); }
     QString errorString() const { return m_database.errorString(); }
     VardelTest::TestDatabase &database() { return m_database; }
+    // What the screen has shown since the session began.
+    const QStringList &shownErrors() const { return m_shownErrors.value().all(); }
 
     TFrmNmIcimp &form() { return *FrmNmIcimp; }
     SClientDataSet &rules() { return *DtmNmIcimp->QryNmIcimp; }
@@ -125,6 +123,7 @@ public:
 
 private:
     VardelTest::TestDatabase m_database;
+    std::optional<VardelTest::ShownErrors> m_shownErrors;
 };
 
 // In a test function: a session of `backend` (from the data table) in `company`, or a failure.

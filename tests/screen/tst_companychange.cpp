@@ -187,7 +187,7 @@ void TestCompanyChange::serverReceivesTheProgramListAndTheIdentification()
     // The user type went by reference: the server's change reaches the login.
     QCOMPARE(gStTipoUsuario, QStringLiteral("S"));
     QCOMPARE(gStCodiUsua, QStringLiteral("PRUEBA"));
-    QVERIFY(ScreenTest::shownErrors().isEmpty());
+    QVERIFY(session.shownErrors().isEmpty());
 }
 
 void TestCompanyChange::answersArmTheLabelsByPosition_data()
@@ -228,7 +228,7 @@ void TestCompanyChange::answersArmTheLabelsByPosition()
 
     PathServer::answer = QVariantList{paths};
     session.switchCompany(2);
-    QVERIFY(ScreenTest::shownErrors().isEmpty());
+    QVERIFY(session.shownErrors().isEmpty());
     QCOMPARE(linkedPrograms(session), linked);
 }
 
@@ -245,9 +245,9 @@ void TestCompanyChange::answerThatIsNoArrayStopsBeforeTheHeader()
 
     PathServer::answer = QStringLiteral("\"otro\"");
     session.switchCompany(1);
-    QCOMPARE(ScreenTest::shownErrors().size(), 1);
-    QVERIFY2(ScreenTest::shownErrors().first().contains(QStringLiteral("arreglo")),
-             qPrintable(ScreenTest::shownErrors().first()));
+    QCOMPARE(session.shownErrors().size(), 1);
+    QVERIFY2(session.shownErrors().first().contains(QStringLiteral("arreglo")),
+             qPrintable(session.shownErrors().first()));
     // The company did change, the rest of the handler did not run.
     QCOMPARE(Application()->tag(), 1);
     QCOMPARE(session.form().VInfoAyuda1()->programa(session.widget<QLabel>("Lblcod_conc")), QStringLiteral("uno"));
@@ -260,7 +260,7 @@ void TestCompanyChange::demoServerLinksEveryLabelToItsMasterProgram()
     QVERIFY(installPrograms({demoConcepts, demoBeneficiaries, demoExpenses, demoAccounts}));
     SCREEN_SESSION(session, 1);
     session.switchCompany(2);
-    QVERIFY(ScreenTest::shownErrors().isEmpty());
+    QVERIFY(session.shownErrors().isEmpty());
     QCOMPARE(linkedPrograms(session), demoPrograms());
 
     // The counter-account label opens the accounts program on the rule's counter-account.
@@ -277,7 +277,7 @@ void TestCompanyChange::listingHeadsWithTheCompanyChosenLast()
     session.tabs().setCurrentIndex(1);
     const QString text = printedListing(session);
 
-    QVERIFY(ScreenTest::shownErrors().isEmpty());
+    QVERIFY(session.shownErrors().isEmpty());
     QVERIFY2(text.contains(QStringLiteral("COMERCIALIZADORA LOS CEDROS LTDA.")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("800456789")));
     QVERIFY(!text.contains(QStringLiteral("INDUSTRIAS ANDINAS")));
@@ -289,7 +289,7 @@ void TestCompanyChange::labelsOfProgramsNotInstalledStayPlain()
     QVERIFY(installPrograms({demoConcepts}));
     SCREEN_SESSION(session, 1);
     session.switchCompany(2);
-    QVERIFY(ScreenTest::shownErrors().isEmpty());
+    QVERIFY(session.shownErrors().isEmpty());
     QCOMPARE(linkedPrograms(session), QStringList({demoConcepts, "", "", "", "", "", ""}));
 
     auto *expenses = session.widget<QLabel>("Lblcod_gast");
@@ -298,14 +298,14 @@ void TestCompanyChange::labelsOfProgramsNotInstalledStayPlain()
     session.form().show();
     QVERIFY(QTest::qWaitForWindowExposed(&session.form()));
     QTest::mouseClick(expenses, Qt::LeftButton);
-    QCOMPARE(ScreenTest::shownErrors(), QStringList());
+    QCOMPARE(session.shownErrors(), QStringList());
 }
 
 void TestCompanyChange::theScreenOpensWithTheLoginCompanysLinksAndHeader()
 {
     QVERIFY(installPrograms({demoConcepts, demoBeneficiaries, demoExpenses, demoAccounts}));
     SCREEN_SESSION(session, 2);
-    QVERIFY(ScreenTest::shownErrors().isEmpty());
+    QVERIFY(session.shownErrors().isEmpty());
     QCOMPARE(Application()->tag(), 2);
     QCOMPARE(session.form().cmbEmpresa()->codigo(), QStringLiteral("2"));
     // Nobody picked a company: the labels are links all the same.
@@ -314,7 +314,7 @@ void TestCompanyChange::theScreenOpensWithTheLoginCompanysLinksAndHeader()
 
     // And the first listing printed is headed by the login company.
     const QString text = printedListing(session);
-    QVERIFY(ScreenTest::shownErrors().isEmpty());
+    QVERIFY(session.shownErrors().isEmpty());
     QVERIFY2(text.contains(QStringLiteral("COMERCIALIZADORA LOS CEDROS LTDA.")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("NIT: 800456789")));
     QCOMPARE(session.visibleLetters(), QStringList(session.rules().recordCount(), QStringLiteral("C")));

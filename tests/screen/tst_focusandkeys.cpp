@@ -153,7 +153,7 @@ void TestFocusAndKeys::keysLeaveTheFocusOnAField()
     for (const QString &step : std::as_const(steps))
         press(session, step);
     QCOMPARE(focusName(), focus);
-    QCOMPARE(ScreenTest::shownErrors(), QStringList());
+    QCOMPARE(session.shownErrors(), QStringList());
 
     // Whatever is typed now goes into the field that has the focus.
     auto *field = qobject_cast<TDBEdit *>(QApplication::focusWidget());
@@ -208,7 +208,7 @@ void TestFocusAndKeys::enterInAGridCellStoresTheValueAndSelectsTheNextColumn()
     type(typed);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 
-    QCOMPARE(ScreenTest::shownErrors(), QStringList());
+    QCOMPARE(session.shownErrors(), QStringList());
     QCOMPARE(session.field(qPrintable(field))->asString().trimmed(), stored);
     QCOMPARE(session.rules().state(), DataSet::State::Edit);
     QCOMPARE(session.rules().recNo(), row);
@@ -298,7 +298,7 @@ void TestFocusAndKeys::aRefusedPostTakesTheUserToTheFieldAtFault()
 
     clickNavigator(session, "nbPost");
 
-    QCOMPARE(ScreenTest::shownErrors(), QStringList { message });
+    QCOMPARE(session.shownErrors(), QStringList { message });
     QCOMPARE(session.rules().state(), DataSet::State::Insert);
     QCOMPARE(focusName(), focus);
 }

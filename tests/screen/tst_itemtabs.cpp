@@ -270,7 +270,7 @@ void TestItemTabs::unpostedInsertIsLostOnLeavingTheTab()
     QCOMPARE(session.rules().recNo(), 1);
     QCOMPARE(session.recordCountText(), QStringLiteral("4"));
     QCOMPARE(session.rules().changeCount(), 0);
-    QVERIFY(ScreenTest::shownErrors().isEmpty());
+    QVERIFY(session.shownErrors().isEmpty());
 }
 
 void TestItemTabs::editIsThrownAwayAndTheTabComesBackOnItsRule()
@@ -291,7 +291,7 @@ void TestItemTabs::editIsThrownAwayAndTheTabComesBackOnItsRule()
     QCOMPARE(session.currentKey(), rule);
     QCOMPARE(session.field("obs_erva")->asString(), remark);
     QCOMPARE(session.rules().changeCount(), 0);
-    QVERIFY(ScreenTest::shownErrors().isEmpty());
+    QVERIFY(session.shownErrors().isEmpty());
 }
 
 void TestItemTabs::emptyTabKeepsItsOlderPosition()
@@ -315,7 +315,7 @@ void TestItemTabs::emptyTabKeepsItsOlderPosition()
     session.tabs().setCurrentIndex(1);
     QCOMPARE(session.rules().recNo(), 1);
     QCOMPARE(session.recordCountText(), QStringLiteral("3"));
-    QVERIFY(ScreenTest::shownErrors().isEmpty());
+    QVERIFY(session.shownErrors().isEmpty());
 }
 
 void TestItemTabs::insertedRuleTakesTheLetterOfItsTab()

@@ -78,7 +78,7 @@ void TestLookupButtons::clickWritesTheStatementOfTheCurrentCompany()
     });
     lookup->click();
 
-    QVERIFY(ScreenTest::shownErrors().isEmpty());
+    QVERIFY(session.shownErrors().isEmpty());
     QVERIFY(shown);
     QCOMPARE(statementWhenShown, statement);
     QCOMPARE(lookup->sql(), statement);
@@ -103,7 +103,7 @@ void TestLookupButtons::counterAccountListsAccountsAndFillsTheCounterAccount()
     });
     session.widget<TVPField>("VPFldcod_ctrp")->click();
 
-    QVERIFY(ScreenTest::shownErrors().isEmpty());
+    QVERIFY(session.shownErrors().isEmpty());
     QVERIFY(!chosen.isEmpty());
     QCOMPARE(session.field("cod_ctrp")->asString().trimmed(), chosen.trimmed());
     QCOMPARE(session.field("cod_cuen")->asString(), account);

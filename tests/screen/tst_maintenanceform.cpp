@@ -339,7 +339,7 @@ void TestMaintenanceForm::theToolbarNotesButtonKeepsNotesOnTheWholeRule()
     QCOMPARE(session.currentKey(), QStringLiteral("1/1/10/C"));
 
     const NotesWindowSeen first = clickNotes(formNotes, QStringLiteral("Regla revisada con contabilidad"));
-    QCOMPARE(ScreenTest::shownErrors(), QStringList());
+    QCOMPARE(session.shownErrors(), QStringList());
     QCOMPARE(first.title, QStringLiteral("Relación Cuentas - Concepto (Centro Costo)"));
     QCOMPARE(first.heading,
              QStringLiteral("Notas del registro: Empresa 1, Concepto 1, Gasto 10, Tipo Contabilización C"));
@@ -361,7 +361,7 @@ void TestMaintenanceForm::theToolbarNotesButtonKeepsNotesOnTheWholeRule()
     session.rules().next();
     QVERIFY(session.currentKey() != QStringLiteral("1/1/10/C"));
     QCOMPARE(clickNotes(formNotes, QString()).rows, 0);
-    QCOMPARE(ScreenTest::shownErrors(), QStringList());
+    QCOMPARE(session.shownErrors(), QStringList());
 }
 
 void TestMaintenanceForm::lookupButtonsCarryTheirDefinitions_data()
@@ -505,7 +505,7 @@ void TestMaintenanceForm::reportSenders()
         session.form().findChild<QAction *>(sender)->trigger();
     PrinterSettings::instance().setOutputFileName(QString());
 
-    QVERIFY(ScreenTest::shownErrors().isEmpty());
+    QVERIFY(session.shownErrors().isEmpty());
     QCOMPARE(previewShown, previews);
     if (previews)
         QCOMPARE(previewPages, 1);
@@ -529,7 +529,7 @@ void TestMaintenanceForm::printerSetupAnswerIsIgnored()
     });
     session.form().PrepararPgina1Click(&session.form());
     QVERIFY(dialogShown);
-    QVERIFY(ScreenTest::shownErrors().isEmpty());
+    QVERIFY(session.shownErrors().isEmpty());
 }
 
 void TestMaintenanceForm::editAreaLaysOutWithoutClippingOrOverlap()

@@ -191,7 +191,7 @@ void TestUnsavedWork::typedWorkIsSettledBeforeLeaving()
     QCOMPARE(answerer.asked(), answer.isEmpty() ? QStringList() : QStringList{saveQuestion});
     QCOMPARE(storedNewRules(session), newRules);
     QCOMPARE(storedRemarks(session), remarks);
-    QCOMPARE(ScreenTest::shownErrors().isEmpty(), !refused);
+    QCOMPARE(session.shownErrors().isEmpty(), !refused);
     if (leaves) {
         QVERIFY(session.rules().state() != DataSet::State::Insert && session.rules().state() != DataSet::State::Edit);
         return;

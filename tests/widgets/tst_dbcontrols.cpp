@@ -2,6 +2,7 @@
 #include "Exceptions.h"
 #include "Field.h"
 #include "MemoryProvider.h"
+#include "ShownErrors.h"
 #include "TDBCheckBox.h"
 #include "TDBComboBox.h"
 #include "TDBEdit.h"
@@ -27,11 +28,10 @@ struct Rules {
     MemoryProvider provider;
     DataSet dataSet;
     TDataSource source;
-    QStringList errors;
+    VardelTest::ShownErrors errors;
 
     Rules()
     {
-        setErrorDisplay([this](const QString &message) { errors << message; });
         dataSet.addField(makeField(QStringLiteral("cod_conc"), FieldType::SmallInt));
         dataSet.addField(makeField(QStringLiteral("cod_cuen"), FieldType::String, 16));
         dataSet.addField(makeField(QStringLiteral("act_usua"), FieldType::String, 8));
@@ -64,7 +64,6 @@ struct Rules {
         dataSet.open();
         source.setDataSet(&dataSet);
     }
-    ~Rules() { setErrorDisplay({}); }
 
     Field *field(const char *name) { return dataSet.fieldByName(QString::fromLatin1(name)); }
 };
@@ -156,7 +155,7 @@ void TestDbControls::typingStartsEditModeAndPostSeesTheTypedValue()
     QCOMPARE(rules.dataSet.state(), DataSet::State::Browse);
     QCOMPARE(rules.field("cod_cuen")->asString(), QStringLiteral("51050699"));
     QCOMPARE(edit.text(), QStringLiteral("51050699"));
-    QCOMPARE(rules.errors, QStringList());
+    QCOMPARE(rules.errors.all(), QStringList());
 }
 
 void TestDbControls::maxLengthFollowsTheFieldWidthUnlessSet_data()
@@ -217,8 +216,8 @@ void TestDbControls::refusedTextIsShownAndKept()
     typeText(&edit, typed);
     QCOMPARE(edit.text(), typed);
     QCOMPARE(rules.dataSet.fieldByName(fieldName)->asString(), fieldAfter);
-    QCOMPARE(rules.errors.size(), 1);
-    QVERIFY2(!rules.errors.first().isEmpty(), "the refusal carries a message");
+    QCOMPARE(rules.errors.all().size(), 1);
+    QVERIFY2(!rules.errors.all().first().isEmpty(), "the refusal carries a message");
 }
 
 void TestDbControls::typingIntoAFieldThatCannotChangeIsUndone_data()
@@ -316,7 +315,7 @@ void TestDbControls::radioGroupWritesTheStoredValueOfTheChosenItem()
     QCOMPARE(group.value(), QStringLiteral("P"));
     // "Otro" does not fit the one-letter field: refused, shown, and the group shows the field.
     clickIndicator(buttons.at(2));
-    QCOMPARE(rules.errors.size(), 1);
+    QCOMPARE(rules.errors.all().size(), 1);
     QCOMPARE(rules.field("tip_conc")->asString(), QStringLiteral("P"));
     QCOMPARE(group.itemIndex(), 1);
 }

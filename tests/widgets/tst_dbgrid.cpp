@@ -2,6 +2,7 @@
 #include "Exceptions.h"
 #include "Field.h"
 #include "MemoryProvider.h"
+#include "ShownErrors.h"
 #include "TColumn.h"
 #include "TDBGrid.h"
 #include "TDBEdit.h"
@@ -24,11 +25,10 @@ struct Rules {
     DataSet dataSet;
     TDataSource source;
     int calculations = 0;
-    QStringList errors;
+    VardelTest::ShownErrors errors;
 
     explicit Rules(int rows = 6)
     {
-        setErrorDisplay([this](const QString &message) { errors << message; });
         dataSet.addField(makeField(QStringLiteral("cod_conc"), FieldType::SmallInt, 0,
             FieldKind::Data, QStringLiteral("Concepto")));
         dataSet.addField(makeField(QStringLiteral("cod_cuen"), FieldType::String, 16));
@@ -53,7 +53,6 @@ struct Rules {
         dataSet.open();
         source.setDataSet(&dataSet);
     }
-    ~Rules() { setErrorDisplay({}); }
 };
 
 void addRuleColumns(TDBGrid &grid)
@@ -198,7 +197,7 @@ void TestDbGrid::refusedMoveKeepsTheGridOnTheDataSetsRow()
     rules.dataSet.edit();
     rules.dataSet.fieldByName(QStringLiteral("cod_cuen"))->setAsString(QStringLiteral("1"));
     grid.setCurrentIndex(grid.model()->index(2, 0));
-    QCOMPARE(rules.errors, QStringList { QStringLiteral("Falta el gasto") });
+    QCOMPARE(rules.errors.all(), QStringList { QStringLiteral("Falta el gasto") });
     QCOMPARE(rules.dataSet.currentRow(), 0);
     QCOMPARE(rules.dataSet.state(), DataSet::State::Edit);
     QCOMPARE(grid.currentIndex().row(), 0);
@@ -226,17 +225,17 @@ void TestDbGrid::aScrollShowsEachCauseOnce()
     }
     form.show();
     grid->setFocus();
-    QCOMPARE(rules.errors, QStringList());
+    QCOMPARE(rules.errors.all(), QStringList());
 
     QTest::keyClick(grid, Qt::Key_Down);
     QCOMPARE(rules.dataSet.currentRow(), 1);
-    QCOMPARE(rules.errors, QStringList());
+    QCOMPARE(rules.errors.all(), QStringList());
     QTest::keyClick(grid, Qt::Key_Down);
     QCOMPARE(rules.dataSet.currentRow(), 2);
-    QCOMPARE(rules.errors, QStringList{damaged});
+    QCOMPARE(rules.errors.all(), QStringList{damaged});
     QTest::keyClick(grid, Qt::Key_Down);
     QCOMPARE(rules.dataSet.currentRow(), 3);
-    QCOMPARE(rules.errors, QStringList(2, damaged));
+    QCOMPARE(rules.errors.all(), QStringList(2, damaged));
 }
 
 void TestDbGrid::layoutChangeResetsTheRows()
@@ -400,7 +399,7 @@ void TestDbGrid::editingACellWritesTheField()
     QCOMPARE(
         rules.dataSet.fieldByName(QStringLiteral("cod_cuen"))->asString(), QStringLiteral("999"));
     QVERIFY(!grid.model()->setData(grid.model()->index(1, 0), QStringLiteral("x")));
-    QCOMPARE(rules.errors.size(), 1);
+    QCOMPARE(rules.errors.all().size(), 1);
 }
 
 void TestDbGrid::readOnlyColumnsAndCalculatedFieldsCannotBeEdited()
