@@ -76,8 +76,7 @@ void TestLookupAccept::theCounterAccountLandsInItsOwnField()
 
 void TestLookupAccept::namesCompareWithoutCaseOrBlanks()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     Fixture fixture(database);
     fixture.expenseLookup(1);
     fixture.button.setSql({ QStringLiteral("SELECT COD_GAST, NOM_GAST, TIP_GAST"),
@@ -98,8 +97,7 @@ void TestLookupAccept::namesCompareWithoutCaseOrBlanks()
 
 void TestLookupAccept::aTargetThatIsBrowsingReceivesNothing()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     Fixture fixture(database);
     fixture.accountLookup(1);
     fixture.button.setLookUpField(QStringLiteral("nom_cuen"));
@@ -117,8 +115,7 @@ void TestLookupAccept::aTargetThatIsBrowsingReceivesNothing()
 
 void TestLookupAccept::withoutATargetOnlyTheValuesListFills()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     Fixture fixture(database);
     fixture.accountLookup(1);
     fixture.button.setVariables({ QStringLiteral("cod_cuen"), QStringLiteral(" Nom_Cuen") });
@@ -132,8 +129,7 @@ void TestLookupAccept::withoutATargetOnlyTheValuesListFills()
 
 void TestLookupAccept::withoutATargetAVariableTheStatementLacksIsThePlatformsError()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     Fixture fixture(database);
     fixture.accountLookup(1);
     fixture.button.setVariables(
@@ -193,8 +189,7 @@ void TestLookupAccept::faultsOfTheDefinitionAreNamedByLine()
     QFETCH(QStringList, valores);
     QFETCH(bool, accountWritten);
     QFETCH(bool, counterAccountWritten);
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     Fixture fixture(database);
     fixture.accountLookup(1);
     fixture.button.setVariables(variables);
@@ -242,8 +237,7 @@ void TestLookupAccept::theLookUpFieldIsKeptByTheButton()
     QFETCH(bool, edit);
     QFETCH(QString, valorLookUp);
     QFETCH(int, errors);
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     Fixture fixture(database);
     fixture.accountLookup(1);
     fixture.button.setVariables({ QStringLiteral("cod_cuen"), QStringLiteral("cod_cuen") });
@@ -286,8 +280,7 @@ void TestLookupAccept::aValueTheFieldRefusesLeavesItsTagAsItWas()
     QFETCH(QStringList, variables);
     QFETCH(QStringList, destino);
     QFETCH(QString, errorNames);
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     Fixture fixture(database);
     fixture.accountLookup(1);
     fixture.button.setVariables(variables);

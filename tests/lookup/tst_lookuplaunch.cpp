@@ -180,8 +180,7 @@ void TestLookupLaunch::theDialogKeepsItsStoredSettings()
 
 void TestLookupLaunch::theDialogRendersTidily()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     Fixture fixture(database);
     fixture.accountLookup(1);
     QImage image;
@@ -317,8 +316,7 @@ void TestLookupLaunch::aBlankShortDateFormatBecomesDayMonthYearForTheProcess()
     QFETCH(QString, before);
     QFETCH(QString, after);
     const QString processFormat = ShortDateFormat();
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     Fixture fixture(database);
     fixture.accountLookup(1);
     SetShortDateFormat(before);
@@ -385,8 +383,7 @@ void TestLookupLaunch::theWayTheDialogEndsDecidesTheResult()
     QFETCH(QString, ending);
     QFETCH(bool, result);
     QFETCH(QStringList, valores);
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     Fixture fixture(database);
     fixture.accountLookup(1);
     fixture.button.setValores({ QStringLiteral("anterior") });
@@ -474,8 +471,7 @@ void TestLookupLaunch::aTaxNumberColumnIsANumberFromTheEmptyRunOn()
 
 void TestLookupLaunch::aStatementTheServerRefusesNeverShowsTheDialog()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     Fixture fixture(database);
     fixture.accountLookup(1);
     fixture.button.setSql({ QStringLiteral("select cod_cuen from nm_no_existe"),
@@ -490,8 +486,7 @@ void TestLookupLaunch::aStatementTheServerRefusesNeverShowsTheDialog()
 
 void TestLookupLaunch::eachLaunchStartsFromClearedWorkingLists()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     Fixture fixture(database);
     fixture.accountLookup(1);
     fixture.runLookup([](TCaptura &dialog) { dialog.BitBtnAceptar()->click(); });

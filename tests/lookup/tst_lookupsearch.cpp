@@ -70,8 +70,7 @@ private slots:
 
 void TestLookupSearch::showingPreparesTheChooserTheBoxesAndTheVersion()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     Fixture fixture(database);
     fixture.expenseLookup(1);
     fixture.dialog.edtBusqueda()->setText(QStringLiteral("antes"));
@@ -133,8 +132,7 @@ void TestLookupSearch::theTitlesNameTheColumnsOrAreReportedAtEachOpen()
     QFETCH(QStringList, headings);
     QFETCH(QStringList, items);
     QFETCH(bool, reported);
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     Fixture fixture(database);
     // A lookup with the right titles first: its labels must not survive into the next one.
     fixture.expenseLookup(1);
@@ -287,8 +285,7 @@ void TestLookupSearch::aKeystrokeThatDoesNotConvertIsUndoneSilently()
 
 void TestLookupSearch::choosingAnotherColumnEmptiesBothBoxes()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     Fixture fixture(database);
     fixture.accountLookup(1);
     QString text = QStringLiteral("?");
@@ -331,8 +328,7 @@ void TestLookupSearch::theValueButtonSearchesTheValueBox()
     QFETCH(QString, value);
     QFETCH(QString, search);
     QFETCH(QString, current);
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     Fixture fixture(database);
     fixture.accountLookup(1);
     QString text = QStringLiteral("?");
@@ -353,8 +349,7 @@ void TestLookupSearch::theValueButtonSearchesTheValueBox()
 
 void TestLookupSearch::acceptIsEnabledOnlyWhileThereAreRows()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     Fixture fixture(database);
     fixture.accountLookup(1);
     fixture.button.setTag(1);
@@ -373,8 +368,7 @@ void TestLookupSearch::acceptIsEnabledOnlyWhileThereAreRows()
 
 void TestLookupSearch::aDoubleClickOnAnEmptyGridDoesNothing()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     Fixture fixture(database);
     fixture.accountLookup(-1);
     fixture.button.setValores({ QStringLiteral("anterior") });

@@ -231,8 +231,7 @@ void TestConcurrency::aGeneralAndAParticularExpenseInsertedAtOnceNeverStandSideB
 
 void TestConcurrency::sqliteWaitsForAnotherWritersLock()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     RuleSession session(database.settings());
     const QList<QVariantList> timeout = session.server()
                                             .provider(QStringLiteral("DtsPTemporal"))

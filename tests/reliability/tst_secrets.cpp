@@ -68,8 +68,7 @@ void TestSecrets::thePasswordOfAPostgresLoginShowsNowhere()
     VARDEL_REQUIRE_TEST_CLUSTER();
     const QString shell = qEnvironmentVariable("VARDEL_BIN_DIR") + QStringLiteral("/vardel");
     QVERIFY2(QFile::exists(shell), qPrintable(shell));
-    TestDatabase database(Backend::PostgreSQL, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::PostgreSQL, Content::Demo);
     TestRole role(database, QStringLiteral("vardel_usuario"), RoleRights::Data, password);
     QTemporaryDir home;
     QVERIFY(home.isValid());
@@ -126,8 +125,7 @@ void TestSecrets::thePasswordOfAPostgresLoginShowsNowhere()
 void TestSecrets::eachUserConnectsWithTheirOwnRole()
 {
     VARDEL_REQUIRE_TEST_CLUSTER();
-    TestDatabase database(Backend::PostgreSQL, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::PostgreSQL, Content::Demo);
     TestRole first(database, QStringLiteral("vardel_ana"), RoleRights::Data, password);
     TestRole second(database, QStringLiteral("vardel_luis"), RoleRights::Data, password);
     for (const TestRole *role : {&first, &second}) {
@@ -143,8 +141,7 @@ void TestSecrets::eachUserConnectsWithTheirOwnRole()
 void TestSecrets::aRoleWithoutRightsOnTheRulesIsRefused()
 {
     VARDEL_REQUIRE_TEST_CLUSTER();
-    TestDatabase database(Backend::PostgreSQL, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::PostgreSQL, Content::Demo);
     TestRole role(database, QStringLiteral("vardel_sin_permisos"), RoleRights::None, password);
 
     QString refusal;

@@ -417,8 +417,7 @@ void TestListing::valueHandler()
 
     gStCodiUsua = QStringLiteral("JPEREZ");
     // The maintenance form reads its company list when it is made.
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     database.applyToLoginGlobals();
     DtmNmIcimp = new TDtmNmIcimp;
     TDtmReporte module;
@@ -437,8 +436,7 @@ void TestListing::valueHandler()
 
 void TestListing::footerShowsUserAndProgram()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     database.applyToLoginGlobals();
     DtmNmIcimp = new TDtmNmIcimp;
     Listing listing(2);
@@ -520,8 +518,7 @@ void TestListing::headlessPrintRefusals()
     QFETCH(QString, itemType);
     QFETCH(QString, message);
 
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY(database.isValid());
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     database.applyToLoginGlobals();
     gStServerGUID = VNmIcimpDmr::classId();
     gStServerName = VNmIcimpDmr::programId();

@@ -108,8 +108,7 @@ void TestListingPdf::listingOfATab()
     QFETCH(QString, name);
     QFETCH(QString, nit);
 
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("listado.pdf"));
     const Run run = runShell({ "--db", "sqlite:" + database.sqliteFile(), "--user", "JPEREZ",
@@ -156,8 +155,7 @@ void TestListingPdf::failuresExitNonZeroWithAMessage()
     QFETCH(bool, writableFolder);
     QFETCH(QString, message);
 
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     QTemporaryDir folder;
     const QString file = writableFolder
         ? folder.filePath(QStringLiteral("listado.pdf"))

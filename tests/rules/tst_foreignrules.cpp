@@ -1,6 +1,6 @@
 #include "RulesFixture.h"
+#include "ShownErrors.h"
 
-#include <QScopeGuard>
 #include <QSqlRecord>
 
 using namespace RulesTest;
@@ -194,21 +194,19 @@ void TestForeignRules::valuesThatCannotBeShownAreToldOncePerOpening()
         const QStringList values = rule.split(u'|');
         storeForeignRule(database.database(), values.at(0), values.at(1), values.at(2));
     }
-    QStringList shown;
-    setErrorDisplay([&](const QString &text) { shown << text; });
-    const auto restore = qScopeGuard([] { setErrorDisplay({}); });
+    VardelTest::ShownErrors shown;
     Session session(database);
     DataSet *set = session.rules.QryNmIcimp;
     QCOMPARE(set->recordCount(), int(rules.size()));
     const QStringList once = message.isEmpty() ? QStringList() : QStringList{message};
-    QCOMPARE(shown, once);
+    QCOMPARE(shown.all(), once);
     // Walking the rules tells nothing more; the next opening tells it again.
     for (set->first(); !set->eof(); set->next())
         QVERIFY(!session.field("DtfNmbGasto")->asString().isEmpty());
-    QCOMPARE(shown, once);
+    QCOMPARE(shown.all(), once);
     set->close();
     set->open();
-    QCOMPARE(shown, once + once);
+    QCOMPARE(shown.all(), once + once);
 }
 
 QTEST_GUILESS_MAIN(TestForeignRules)

@@ -509,8 +509,7 @@ void TestInsertGuard::aRoleWithDataRightsOnlyIsToldWhoCanBringTheDatabaseUpToDat
     VARDEL_REQUIRE_TEST_CLUSTER();
     QFETCH(QStringList, droppedGuards);
     QFETCH(QStringList, droppedTables);
-    TestDatabase database(Backend::PostgreSQL, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::PostgreSQL, Content::Demo);
     for (const QString &name : droppedGuards)
         dropGuard(database, name);
     for (const QString &table : droppedTables)

@@ -638,8 +638,7 @@ void TestProviders::aColumnKeepsItsTypeWhetherARunBringsRowsOrNot()
 // no numbers.
 void TestProviders::aNumberInATextColumnReadsAsThePlatformWritesNumbers()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
-    QVERIFY2(database.isValid(), qPrintable(database.errorString()));
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     createThirdParties(database.database());
     QSqlQuery query(database.database().connection());
     QVERIFY(query.exec(QStringLiteral("INSERT INTO GN_TERCE VALUES (3, 1.5E20, NULL, NULL)")));

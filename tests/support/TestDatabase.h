@@ -79,12 +79,16 @@ private:
 
 Q_DECLARE_METATYPE(VardelTest::Backend)
 
-// In a test function: a database of `backend` fetched from the data table, or a failure.
-#define VARDEL_TEST_DATABASE(variable, content)                                                       \
-    QFETCH(VardelTest::Backend, backend);                                                             \
+// In a test function: a database of `backend`, or a failure that says why it could not be made.
+#define VARDEL_TEST_DATABASE_ON(variable, backend, content)                                           \
     VardelTest::TestDatabase variable(backend, content);                                              \
     if (!variable.isValid())                                                                          \
         QFAIL(qPrintable(variable.errorString()))
+
+// In a test function: a database of `backend` fetched from the data table, or a failure.
+#define VARDEL_TEST_DATABASE(variable, content)                                                       \
+    QFETCH(VardelTest::Backend, backend);                                                             \
+    VARDEL_TEST_DATABASE_ON(variable, backend, content)
 
 // In a test function that cannot run without a PostgreSQL server (missing for `reason`): skips,
 // or fails under VARDEL_REQUIRE_PG=1, so a run that asks for PostgreSQL never passes without it.
