@@ -97,7 +97,7 @@ void TestClientDataSet::theConnectionFindsItsServer()
     QFETCH(QString, classId);
     QFETCH(QString, programId);
     QFETCH(bool, found);
-    TestDatabase database(Backend::SQLite, Content::EmptySchema);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::EmptySchema);
     database.applyToLoginGlobals();
     SDCOMConnection connection;
     connection.setServerGUID(classId);
@@ -109,7 +109,7 @@ void TestClientDataSet::theConnectionFindsItsServer()
 
 void TestClientDataSet::lateBoundCallsWriteBackReferenceArguments()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     database.applyToLoginGlobals();
     SDCOMConnection connection;
     setUp(connection);
@@ -155,7 +155,7 @@ void TestClientDataSet::aDatasetWithoutConnectionOrProviderSaysWhich()
     QFETCH(bool, withConnection);
     QFETCH(QString, providerName);
     QFETCH(QString, expected);
-    TestDatabase database(Backend::SQLite, Content::EmptySchema);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::EmptySchema);
     database.applyToLoginGlobals();
     SDCOMConnection connection;
     setUp(connection);
@@ -171,7 +171,7 @@ void TestClientDataSet::aDatasetWithoutConnectionOrProviderSaysWhich()
 
 void TestClientDataSet::disconnectingClosesTheDatasets()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     database.applyToLoginGlobals();
     SDCOMConnection connection;
     setUp(connection);
@@ -329,7 +329,7 @@ void TestClientDataSet::reConsultarRefusesValuesThatDoNotFit()
 {
     QFETCH(QVariantList, values);
     QFETCH(QString, expected);
-    TestDatabase database(Backend::SQLite, Content::Demo);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     database.applyToLoginGlobals();
     SDCOMConnection connection;
     setUp(connection);

@@ -168,7 +168,7 @@ void TestFormaMaestro::switchingCompanyShowsThatCompanysRules()
 
 void TestFormaMaestro::queryByExampleKeepsTheCompanyCondition()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     logIn(database, 1);
     RulesForm form;
     QCOMPARE(form.DBQbe1()->tag(), 1);
@@ -213,7 +213,7 @@ void TestFormaMaestro::keysReachTheFormBeforeTheControl()
     QFETCH(QString, change);
     QFETCH(QString, received);
     QFETCH(QString, seenByForm);
-    TestDatabase database(Backend::SQLite, Content::Demo);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     logIn(database, 1);
     RulesForm form;
     QString seen;
@@ -242,7 +242,7 @@ void TestFormaMaestro::keysReachTheFormBeforeTheControl()
 
 void TestFormaMaestro::editingShowsTheEditArea()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     logIn(database, 1);
     RulesForm form;
     form.show();
@@ -266,7 +266,7 @@ void TestFormaMaestro::editingShowsTheEditArea()
 
 void TestFormaMaestro::theMenuNamesItsPreviewCommand()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     logIn(database, 1);
     RulesForm form;
     QCOMPARE(form.previewCommand(), form.Imprimir3());
@@ -285,7 +285,7 @@ void TestFormaMaestro::theMenuNamesItsPreviewCommand()
 
 void TestFormaMaestro::theFormLooksTidy()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     logIn(database, 1);
     RulesForm form;
     form.CambiarTamano(715, 491);
@@ -355,7 +355,7 @@ void TestFormaMaestro::theFormTakesEverySizeInRangeAndReportsAnyOther()
     QFETCH(int, height);
     QFETCH(QSize, minimum);
     QFETCH(QString, error);
-    TestDatabase database(Backend::SQLite, Content::Demo);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     logIn(database, 1);
     RulesForm form;
     form.CambiarTamano(800, 600);

@@ -259,7 +259,7 @@ void TestHostComponents::deletingAsksFirst()
 {
     QFETCH(bool, answer);
     QFETCH(int, rulesLeft);
-    TestDatabase database(Backend::SQLite, Content::Demo);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     RulesFixture fixture(database);
     TVNavegador navigator;
     navigator.setDataSource(&fixture.source);
@@ -348,7 +348,7 @@ void TestHostComponents::theNavigatorsKeysClickItsButtons()
     QFETCH(int, rulesGone);
     QFETCH(bool, stored);
     const auto which = TVNavegador::Button(button);
-    TestDatabase database(Backend::SQLite, Content::Demo);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     RulesFixture fixture(database);
     ShownErrors shown;
     const QString countRules = QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP");
@@ -445,7 +445,7 @@ void TestHostComponents::theCriteriaEntryRunsABoundQuery()
 
 void TestHostComponents::aValueThatDoesNotFitIsRefusedInTheEntry()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     RulesFixture fixture(database);
     fixture.rules.open();
     const QString statement = fixture.rules.commandText();
@@ -473,7 +473,7 @@ void TestHostComponents::aValueThatDoesNotFitIsRefusedInTheEntry()
 
 void TestHostComponents::vqueryAppendsToTheBoundStatement()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     RulesFixture fixture(database);
     fixture.rules.setCommandText(QStringLiteral("select * from nm_icimp where cod_empr = 2"));
     TVSDBQbe qbe;
@@ -527,7 +527,7 @@ void TestHostComponents::notesAreStoredAndReadBack()
 
 void TestHostComponents::theNotesWindowAddsANote()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     RulesFixture fixture(database);
     fixture.rules.open();
     // Placed on a form, the button reaches the form's connection by itself.
@@ -581,7 +581,7 @@ void TestHostComponents::recordNotesNeedTheRecordsWholeKey()
     QFETCH(bool, inserting);
     QFETCH(QString, key);
     QFETCH(QString, error);
-    TestDatabase database(Backend::SQLite, Content::Demo);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     RulesFixture fixture(database);
     fixture.rules.open();
     for (const QString &name : keyFields)
@@ -609,7 +609,7 @@ void TestHostComponents::recordNotesNeedTheRecordsWholeKey()
 
 void TestHostComponents::aLinkStartsItsProgramWithTheKey()
 {
-    TestDatabase database(Backend::SQLite, Content::Demo);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     RulesFixture fixture(database);
     fixture.rules.open();
     QVERIFY(fixture.rules.locate(QStringLiteral("COD_CONC;COD_GAST"), QVariantList { 1, 10 }));

@@ -60,7 +60,7 @@ void TestAppServer::theClassIsFoundByEitherIdentifier()
 {
     QFETCH(QString, classId);
     QFETCH(QString, programId);
-    TestDatabase database(Backend::SQLite, Content::Demo);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     database.applyToLoginGlobals();
     const std::unique_ptr<AppServer> server = ServerRegistry::create(classId, programId);
     QVERIFY(qobject_cast<VNmIcimpDmr *>(server.get()));
@@ -75,7 +75,7 @@ void TestAppServer::anUnknownClassIsNamed()
 
 void TestAppServer::everyProviderIsOffered()
 {
-    TestDatabase database(Backend::SQLite, Content::EmptySchema);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::EmptySchema);
     VNmIcimpDmr server(database.settings());
     QCOMPARE(server.providerNames(),
              QStringList({"DtsPNmIcimp", "DtsPNmConce", "DtsPNmIcgco", "DtsPNmBepro", "DtsPNmIccco", "DtsPRptGnEmpre",
@@ -109,7 +109,7 @@ void TestAppServer::programPathsAnswerInTheOrderReceived()
 {
     QFETCH(QString, programs);
     QFETCH(QString, answer);
-    TestDatabase database(Backend::SQLite, Content::Demo);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     database.applyToLoginGlobals();
     const std::unique_ptr<AppServer> server = ServerRegistry::create(VNmIcimpDmr::classId(), {});
     QVariantList arguments{QVariant(QVariantList{programs}), QStringLiteral("ADMIN clave 1S"), QStringLiteral("S"),
@@ -137,7 +137,7 @@ void TestAppServer::theProgramListIsReadAsThePlatformReadsCommaText_data()
 void TestAppServer::theProgramListIsReadAsThePlatformReadsCommaText()
 {
     QFETCH(QString, programs);
-    TestDatabase database(Backend::SQLite, Content::Demo);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     database.applyToLoginGlobals();
     VNmIcimpDmr server(database.settings());
     QVariantList arguments{QVariant(QVariantList{programs}), QStringLiteral("ADMIN clave 1S"), QString(), QString(),
@@ -177,7 +177,7 @@ void TestAppServer::aLateBoundCallNeedsAKnownMethod()
 {
     QFETCH(QString, method);
     QFETCH(int, argumentCount);
-    TestDatabase database(Backend::SQLite, Content::EmptySchema);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::EmptySchema);
     VNmIcimpDmr server(database.settings());
     QVariantList arguments(argumentCount);
     QVERIFY(errorOf([&] { server.call(method, arguments); }).contains(method));
