@@ -5,17 +5,15 @@
 #include "Field.h"
 #include "ItemType.h"
 #include "MaintenanceScreen.h"
+#include "ReQueryMasterLookup.h"
+#include "RuleCore.h"
 #include "RuleMessages.h"
 #include "RuleStatements.h"
 #include "TextFunctions.h"
-#include "Ugnlibre.h"
 #include "Ugnnorma.h"
 #include "Usclientdataset.h"
 
-#include <QDateTime>
-
 #include <algorithm>
-#include <limits>
 
 QString gStTipoConc;
 TDtmNmIcimp *DtmNmIcimp = nullptr;
@@ -77,39 +75,12 @@ void checkUserCode(const Field *field, const QString &code)
             RuleMessages::userCodeNotWindows1252(code, characterAt(code, bad), field->displayLabel()));
 }
 
-// A rule written by another tool may hold a code beyond the small integers the masters are
-// asked by (70000 in COD_CONC): no master row can have it, so it is never asked for.
-bool askable(const QVariantList &values)
-{
-    return std::all_of(values.cbegin(), values.cend(), [](const QVariant &value) {
-        return value.typeId() != QMetaType::Int
-            || (value.toInt() >= std::numeric_limits<qint16>::min()
-                && value.toInt() <= std::numeric_limits<qint16>::max());
-    });
-}
-
-bool found(SClientDataSet *master, const QVariantList &values)
-{
-    if (!askable(values))
-        return false;
-    DtmGnLibre->ReConsultar(master, values);
-    return master->recordCount() > 0;
-}
-
-// A master without the code is left empty, and its name field reads as null: an empty name.
-QString nameFrom(SClientDataSet *master, const QVariantList &values, const Field *name)
-{
-    if (!askable(values))
-        return {};
-    DtmGnLibre->ReConsultar(master, values);
-    return name->asString();
-}
-
 // A name comes from the server, not from the user: whatever a master holds is shown, converted
-// to the code page and cut to the name field's width, never refused.
-void showName(Field *nameField, const QString &name)
+// to the code page and cut to the name field's width, never refused. No name: the field is left.
+void showName(Field *nameField, const std::optional<QString> &name)
 {
-    nameField->setAsString(CodePage::converted(name).left(nameField->size()));
+    if (name)
+        nameField->setAsString(CodePage::converted(*name).left(nameField->size()));
 }
 
 // An empty code is asked for as the empty text, which a backend binds as '' (a null string
@@ -125,6 +96,11 @@ QString codeText(const Field *field)
 {
     atFault->focusControl();
     throw Exception(message.toString());
+}
+
+template <class Value> std::optional<Value> unlessNull(const Field *field, Value value)
+{
+    return field->isNull() ? std::nullopt : std::optional<Value>(std::move(value));
 }
 
 Field *addNameField(DataSet *dataSet, const char *name, int size, const char *label, FieldKind kind)
@@ -158,10 +134,6 @@ struct TDtmNmIcimp::RuleFields {
     Field *accountName;
     Field *counterAccountName;
     Field *itemName;
-    Field *masterExpenseName;
-    Field *masterExpenseType;
-    Field *masterConceptName;
-    Field *masterBeneficiaryName;
 };
 
 TDtmNmIcimp::TDtmNmIcimp(QObject *owner)
@@ -236,9 +208,7 @@ TDtmNmIcimp::TDtmNmIcimp(QObject *owner)
         field(QryNmIcimp, "cod_gast"), field(QryNmIcimp, "tip_conc"), field(QryNmIcimp, "act_usua"),
         field(QryNmIcimp, "act_hora"), field(QryNmIcimp, "act_esta"),
         field(QryNmIcimp, "DtfNmbGasto"), field(QryNmIcimp, "DtfNmbCuenta"),
-        field(QryNmIcimp, "DtfNmbContrapa"), field(QryNmIcimp, "DtfNmConcepto"),
-        field(QryNmIcgco, "NOM_GAST"), field(QryNmIcgco, "TIP_GAST"), field(QryNmConce, "NOM_CONC"),
-        field(QryNmBepro, "NOM_PROV") });
+        field(QryNmIcimp, "DtfNmbContrapa"), field(QryNmIcimp, "DtfNmConcepto") });
 
     QryNmIcimp->setOnNewRecord([this](DataSet *dataSet) { QryNmIcimpNewRecord(dataSet); });
     QryNmIcimp->setAfterEdit([this](DataSet *dataSet) { QryNmIcimpAfterEdit(dataSet); });
@@ -305,58 +275,52 @@ void TDtmNmIcimp::QryNmIcimpNewRecord(DataSet *dataSet)
 {
     Q_UNUSED(dataSet);
     const RuleFields &rule = *m_fields;
-    const QString userCode = currentUserCode();
-    checkUserCode(rule.user, userCode);
-    rule.company->setAsInteger(currentCompany());
-    rule.user->setAsString(userCode);
-    rule.time->setAsDateTime(QDateTime::currentDateTime());
-    rule.operation->setAsString(QStringLiteral("A"));
+    const RuleContext context = currentContext();
+    checkUserCode(rule.user, context.userCode);
+    const AuditStamp stamp = RuleCore::insertionStamp(context);
+    rule.company->setAsInteger(context.company);
+    rule.user->setAsString(stamp.user);
+    rule.time->setAsDateTime(stamp.time);
+    rule.operation->setAsString(stamp.operation);
 }
 
 void TDtmNmIcimp::QryNmIcimpAfterEdit(DataSet *dataSet)
 {
     const RuleFields &rule = *m_fields;
-    const QString userCode = currentUserCode();
+    const RuleContext context = currentContext();
     try {
-        checkUserCode(rule.user, userCode);
+        checkUserCode(rule.user, context.userCode);
     } catch (...) {
         dataSet->cancel();
         throw;
     }
-    rule.user->setAsString(userCode);
-    rule.time->setAsDateTime(QDateTime::currentDateTime());
-    rule.operation->setAsString(QStringLiteral("M"));
+    const AuditStamp stamp = RuleCore::editStamp(context);
+    rule.user->setAsString(stamp.user);
+    rule.time->setAsDateTime(stamp.time);
+    rule.operation->setAsString(stamp.operation);
 }
 
 void TDtmNmIcimp::QryNmIcimpBeforePost(DataSet *dataSet)
 {
     const RuleFields &rule = *m_fields;
-    const int company = currentCompany();
     rule.letter->setAsString(gStTipoConc);
+    const RuleContext context = currentContext();
+    const int company = context.company;
 
-    if (!found(QryNmIcgco, { company, rule.expense->asInteger() }))
-        refuse(rule.expense, RuleMessages::expenseMissing);
-    if (!found(QryNmIccco, { company, codeText(rule.account) }))
-        refuse(rule.account, RuleMessages::accountMissing);
-    // An empty counter-account is looked up as the empty code, like any other.
-    if (!found(QryNmIccco, { company, codeText(rule.counterAccount) }))
-        refuse(rule.counterAccount, RuleMessages::counterAccountMissing);
-
-    const int item = rule.item->asInteger();
-    if (const ItemType *type = ItemTypes::find(gStTipoConc); type && type->isCheckedAgainstMaster()) {
-        const bool exists = type->master == ItemMaster::Concepts
-            ? found(QryNmConce, { company, item })
-            : found(QryNmBepro, { company, item, type->beneficiaryIndicator() });
-        if (!exists)
-            refuse(rule.item, type->missingMessage);
-    }
+    ReQueryMasterLookup masters(QryNmIcgco, QryNmIccco, QryNmConce, QryNmBepro);
+    ExpenseRow expense;
+    const RuleCodes codes { rule.item->asInteger(), rule.expense->asInteger(), codeText(rule.account),
+        codeText(rule.counterAccount) };
+    if (const std::optional<Refusal> refusal
+        = RuleCore::firstMissingCode(codes, context, masters, &expense))
+        refuse(fieldOf(refusal->field), refusal->message);
 
     if (dataSet->state() == DataSet::State::Insert) {
-        checkExpenseRule(company, Counting::AllRules);
+        checkExpenseRule(company, expense.type, Counting::AllRules);
     } else if (dataSet->state() == DataSet::State::Edit && keyChanged()) {
         checkDuplicate(company);
         // Moving a rule to another expense or item can break the expense rule as an insert can.
-        checkExpenseRule(company, Counting::BesidesEditedRule);
+        checkExpenseRule(company, expense.type, Counting::BesidesEditedRule);
     }
 }
 
@@ -369,14 +333,12 @@ bool TDtmNmIcimp::keyChanged() const
     return false;
 }
 
-void TDtmNmIcimp::checkExpenseRule(int company, Counting counting)
+void TDtmNmIcimp::checkExpenseRule(int company, const QString &expenseType, Counting counting)
 {
     const RuleFields &rule = *m_fields;
     DataSet *general = requireGeneralDataSet();
     general->close();
     const bool besidesEdited = counting == Counting::BesidesEditedRule;
-    // The expense row the existence check left behind.
-    const QString expenseType = rule.masterExpenseType->asString();
     const QString letter = rule.letter->asString();
     QString statement;
     QStringView message;
@@ -455,27 +417,34 @@ void TDtmNmIcimp::QryNmIcimpCalcFields(DataSet *dataSet)
 {
     Q_UNUSED(dataSet);
     const RuleFields &rule = *m_fields;
-    const int company = currentCompany();
-    const Field *accountName = QryNmIccco->fieldByName(QStringLiteral("nom_cuen"));
-    if (!rule.expense->isNull())
-        showName(rule.expenseName,
-            nameFrom(QryNmIcgco, { company, rule.expense->asInteger() }, rule.masterExpenseName));
-    if (!rule.account->isNull())
-        showName(rule.accountName,
-            nameFrom(QryNmIccco, { company, rule.account->asString() }, accountName));
-    if (!rule.counterAccount->isNull())
-        showName(rule.counterAccountName,
-            nameFrom(QryNmIccco, { company, rule.counterAccount->asString() }, accountName));
-    if (rule.item->isNull())
-        return;
-    const ItemType *type = ItemTypes::find(gStTipoConc);
-    if (!type)
-        return;
-    if (type->master == ItemMaster::Concepts)
-        showName(rule.itemName,
-            nameFrom(QryNmConce, { company, rule.item->asInteger() }, rule.masterConceptName));
-    else
-        showName(rule.itemName,
-            nameFrom(QryNmBepro, { company, rule.item->asInteger(), type->beneficiaryIndicator() },
-                rule.masterBeneficiaryName));
+    ReQueryMasterLookup masters(QryNmIcgco, QryNmIccco, QryNmConce, QryNmBepro);
+    const NamedCodes codes { unlessNull(rule.item, rule.item->asInteger()),
+        unlessNull(rule.expense, rule.expense->asInteger()),
+        unlessNull(rule.account, rule.account->asString()),
+        unlessNull(rule.counterAccount, rule.counterAccount->asString()) };
+    const RuleNames names = RuleCore::names(codes, currentContext(), masters);
+    showName(rule.expenseName, names.expense);
+    showName(rule.accountName, names.account);
+    showName(rule.counterAccountName, names.counterAccount);
+    showName(rule.itemName, names.item);
+}
+
+RuleContext TDtmNmIcimp::currentContext() const
+{
+    return { currentCompany(), gStTipoConc, currentUserCode() };
+}
+
+Field *TDtmNmIcimp::fieldOf(RuleField field) const
+{
+    switch (field) {
+    case RuleField::Item:
+        return m_fields->item;
+    case RuleField::Expense:
+        return m_fields->expense;
+    case RuleField::Account:
+        return m_fields->account;
+    case RuleField::CounterAccount:
+        return m_fields->counterAccount;
+    }
+    return m_fields->expense;
 }

@@ -7,7 +7,10 @@
 #include <memory>
 
 class DataSet;
+class Field;
 class MaintenanceScreenLink;
+struct RuleContext;
+enum class RuleField;
 class SClientDataSet;
 class SDCOMConnection;
 
@@ -27,7 +30,9 @@ class SDCOMConnection;
 //
 // The rules on QryNmIcimp's events take the company from the application object's tag, the
 // user from the maintenance form's user code (gStCodiUsua while there is no form) and the item
-// type from gStTipoConc, never from the rule itself. They raise Exception with the message the
+// type from gStTipoConc, never from the rule itself, and hand them to the rule core (RuleCore.h)
+// with the masters asked through the auxiliary datasets (ReQueryMasterLookup), so that every
+// request is the one the screen has always sent. They raise Exception with the message the
 // user reads; QryNmIcimp calls them directly (they act on its fields whatever dataset they are
 // given), so they must never be connected to a signal.
 class TDtmNmIcimp : public QObject {
@@ -90,8 +95,11 @@ private:
 
     DataSet *requireGeneralDataSet() const;
     QString currentUserCode() const;
+    // The company of the application object's tag, gStTipoConc and the form's user code.
+    RuleContext currentContext() const;
+    Field *fieldOf(RuleField field) const;
     bool keyChanged() const; // company, item, expense or letter differs from the stored rule
-    void checkExpenseRule(int company, Counting counting);
+    void checkExpenseRule(int company, const QString &expenseType, Counting counting);
     void checkDuplicate(int company);
 
     struct RuleFields;
