@@ -1,6 +1,7 @@
 #include "DataSet.h"
 
 #include "Exceptions.h"
+#include "ChangeLog.h"
 #include "DataSetError.h"
 #include "FilterExpression.h"
 #include "KeyMatcher.h"
@@ -20,12 +21,6 @@
 // Dataset
 
 namespace {
-
-struct Change {
-    UpdateKind kind = UpdateKind::Modify;
-    qint64 rowId = 0;
-    QVariantList deletedValues; // a deleted row's values as read from the provider
-};
 
 // What a post did, so that a refused apply can put the record back in edit or insert mode.
 struct PostUndo {
@@ -79,7 +74,7 @@ struct DataSet::Private {
     int insertRowIndex = -1;  // where it goes among all rows
     int cursorBeforeInsert = -1;
 
-    std::vector<Change> changes;
+    ChangeLog changes;
 
     QString sortField;        // empty: the rows in the order they came
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
@@ -285,26 +280,6 @@ struct DataSet::Private {
         }
         if (currentId >= 0)
             cursor = rows[std::size_t(rows.indexOf(currentId))].visiblePosition;
-    }
-
-    void removeChange(qint64 rowId, UpdateKind kind)
-    {
-        for (auto it = changes.end(); it != changes.begin();) {
-            --it;
-            if (it->rowId == rowId && it->kind == kind) {
-                changes.erase(it);
-                return;
-            }
-        }
-    }
-
-    Change *findChange(qint64 rowId, UpdateKind kind)
-    {
-        for (Change &change : changes) {
-            if (change.rowId == rowId && change.kind == kind)
-                return &change;
-        }
-        return nullptr;
     }
 
     // --- calculated and lookup fields
@@ -548,9 +523,8 @@ struct DataSet::Private {
             const int rowIndex = std::clamp(insertRowIndex, 0, int(rows.size()));
             const qint64 rowId = rows.insert(rowIndex, buffer, activeFilter());
             Row &row = rows[std::size_t(rowIndex)];
-            row.status = RowStatus::Inserted;
             row.calculated = true;
-            changes.push_back(Change{UpdateKind::Insert, rowId, {}});
+            changes.logInsert(row);
             if (undo)
                 undo->rowId = rowId;
             const int position = rows[std::size_t(rowIndex)].visiblePosition;
@@ -564,13 +538,8 @@ struct DataSet::Private {
                 undo->previousOriginal = row.original;
                 undo->previousStatus = row.status;
             }
-            if (row.status == RowStatus::Unchanged) {
-                row.original = rows.copyOf(row);
-                row.status = RowStatus::Modified;
-                changes.push_back(Change{UpdateKind::Modify, row.id, {}});
-                if (undo)
-                    undo->addedChange = true;
-            }
+            if (changes.logModify(row, rows) && undo)
+                undo->addedChange = true;
             rows.overwrite(row, buffer);
             row.calculated = true;
             if (!rows.passes(row, activeFilter())) {
@@ -599,7 +568,7 @@ struct DataSet::Private {
         if (undo.state == State::Insert) {
             if (rowIndex >= 0)
                 rows.remove(rowIndex);
-            removeChange(undo.rowId, UpdateKind::Insert);
+            changes.forget(undo.rowId, UpdateKind::Insert);
             insertPosition = std::clamp(undo.insertPosition, 0, visibleCount());
             insertRowIndex = undo.insertRowIndex;
             cursorBeforeInsert = undo.cursorBeforeInsert;
@@ -612,7 +581,7 @@ struct DataSet::Private {
             row.original = undo.previousOriginal;
             row.status = undo.previousStatus;
             if (undo.addedChange)
-                removeChange(undo.rowId, UpdateKind::Modify);
+                changes.forget(undo.rowId, UpdateKind::Modify);
             if (row.visiblePosition < 0 || !rows.passes(row, activeFilter()))
                 rows.rebuildVisible(activeFilter());
             cursor = rows[std::size_t(rowIndex)].visiblePosition;
@@ -629,58 +598,14 @@ struct DataSet::Private {
 
     void applyChanges()
     {
-        if (changes.empty())
+        if (changes.isEmpty())
             return;
         if (!provider)
             fail(QStringLiteral("Missing data provider"));
-        QList<RowUpdate> updates;
-        updates.reserve(qsizetype(changes.size()));
-        for (const Change &change : changes) {
-            RowUpdate update;
-            update.kind = change.kind;
-            const QVariant *current = nullptr;
-            const QVariant *old = nullptr;
-            if (change.kind == UpdateKind::Delete) {
-                old = change.deletedValues.constData();
-            } else {
-                const Row &row = rows[std::size_t(rows.indexOf(change.rowId))];
-                current = rows.valuesOf(row);
-                if (change.kind == UpdateKind::Modify)
-                    old = row.original.constData();
-            }
-            for (const Field *field : std::as_const(fields)) {
-                if (field->isCalculated())
-                    continue;
-                UpdateField item;
-                item.name = field->fieldName();
-                item.type = field->dataType();
-                item.flags = field->providerFlags();
-                // The old value goes back as the provider gave it, so that the provider can
-                // find the row by what it read, whatever the field makes of it.
-                if (old)
-                    item.oldValue = old[field->index()];
-                if (current)
-                    item.newValue = field->normalized(current[field->index()]);
-                switch (change.kind) {
-                case UpdateKind::Insert: item.changed = !item.newValue.isNull(); break;
-                case UpdateKind::Modify: item.changed = field->normalized(item.oldValue) != item.newValue; break;
-                case UpdateKind::Delete: item.changed = false; break;
-                }
-                update.fields.append(std::move(item));
-            }
-            updates.append(std::move(update));
-        }
-
+        const QList<RowUpdate> updates = changes.updates(rows, fields);
         provider->applyUpdates(tableName, updates);
 
-        for (const Change &change : changes) {
-            if (change.kind == UpdateKind::Delete)
-                continue;
-            Row &row = rows[std::size_t(rows.indexOf(change.rowId))];
-            row.status = RowStatus::Unchanged;
-            row.original.clear();
-        }
-        changes.clear();
+        changes.markApplied(rows);
     }
 
     // --- locate and lookup
@@ -1052,20 +977,7 @@ void DataSet::deleteRecord()
     }
     const int rowIndex = d->rows.visible()[std::size_t(d->cursor)];
     Row &row = d->rows[std::size_t(rowIndex)];
-    switch (row.status) {
-    case RowStatus::Inserted:
-        d->removeChange(row.id, UpdateKind::Insert);
-        break;
-    case RowStatus::Modified:
-        if (Change *change = d->findChange(row.id, UpdateKind::Modify)) {
-            change->kind = UpdateKind::Delete;
-            change->deletedValues = row.original;
-        }
-        break;
-    case RowStatus::Unchanged:
-        d->changes.push_back(Change{UpdateKind::Delete, row.id, d->rows.copyOf(row)});
-        break;
-    }
+    d->changes.logDelete(row, d->rows);
     d->rows.remove(rowIndex);
     d->cursor = d->rows.visible().empty() ? -1 : std::min(d->cursor, d->visibleCount() - 1);
     if (Row *current = d->currentRowData())
@@ -1079,7 +991,7 @@ void DataSet::deleteRecord()
 
 bool DataSet::isModified() const { return d->isEditing() && d->modified; }
 bool DataSet::isEdited() const { return d->isEditing() && d->edited; }
-int DataSet::changeCount() const { return int(d->changes.size()); }
+int DataSet::changeCount() const { return d->changes.count(); }
 
 void DataSet::applyUpdates()
 {

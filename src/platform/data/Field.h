@@ -94,6 +94,7 @@ public:
     QVariant newValue() const;
 
 private:
+    friend class ChangeLog;
     friend class DataSet;
     friend class KeyMatcher;
     DataSet *m_dataSet = nullptr;
