@@ -152,7 +152,7 @@ void releaseObjects()
         release(RptNmIcimp);
         if (FrmNmIcimp) {
             // Freed whatever the close answers or raises.
-            guard([] { FrmNmIcimp->close(); });
+            guard([] { FrmNmIcimp->closeForGood(); });
             release(FrmNmIcimp);
         }
         release(DtmReporte);

@@ -316,6 +316,9 @@ void TFrmNmIcimp::FormKeyPress(QObject *sender, QChar &key)
 
 void TFrmNmIcimp::BtnReporteClick(QObject *sender)
 {
+    // The listing walks the rows, which would post or drop typed work without a word.
+    if (!leaveRecord())
+        return;
     TDtmReporte &reports = reportModule();
     if (isPreviewSender(sender))
         reports.showReport(this);

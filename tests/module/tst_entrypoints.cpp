@@ -6,11 +6,16 @@
 #include "Exceptions.h"
 #include "ShownErrors.h"
 #include "FormaMaestro.h"
+#include "QuestionAnswerer.h"
 #include "Ugnnorma.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -103,6 +108,8 @@ private slots:
     void companyAndUserComeFromTheLoginUnlessTheHostSetThem_data();
     void companyAndUserComeFromTheLoginUnlessTheHostSetThem();
     void aFailedLoadLeavesTheModuleUnloaded();
+    void unloadSettlesTypedWorkWithSiOrNoAlone_data();
+    void unloadSettlesTypedWorkWithSiOrNoAlone();
 
 private:
     uintptr_t loadWithBstr(const Login &login);
@@ -585,6 +592,81 @@ void TestEntryPoints::companyAndUserComeFromTheLoginUnlessTheHostSetThem()
     m_unload();
     QCOMPARE(Application()->tag(), hostTag);
     QCOMPARE(gStCodiUsua, hostUser);
+}
+
+void TestEntryPoints::unloadSettlesTypedWorkWithSiOrNoAlone_data()
+{
+    QTest::addColumn<QString>("edit");     // the edit typed into; empty: nothing typed
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("answer");   // the button pressed; empty: no question may come
+    QTest::addColumn<int>("stored");       // rules holding what was typed, after the unload
+    QTest::addColumn<QString>("refusal");  // the message shown; empty: none
+    QTest::newRow("a typed remark the user saves is posted")
+        << "DBEobs_erva" << "revisado" << "Sí" << 1 << "";
+    QTest::newRow("a typed remark the user drops is gone")
+        << "DBEobs_erva" << "revisado" << "No" << 0 << "";
+    QTest::newRow("a box closed without an answer drops the typed remark")
+        << "DBEobs_erva" << "revisado" << "Cancelar" << 0 << "";
+    QTest::newRow("a typed account the checks refuse is dropped after the reason")
+        << "DBEcod_cuen" << "999999" << "Sí" << 0
+        << "Cuenta Contable No Existe en Maestro de Cuentas Contables";
+    QTest::newRow("nothing typed is asked nothing") << "" << "" << "" << 0 << "";
+}
+
+void TestEntryPoints::unloadSettlesTypedWorkWithSiOrNoAlone()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, typed);
+    QFETCH(QString, answer);
+    QFETCH(int, stored);
+    QFETCH(QString, refusal);
+    QTemporaryDir folder;
+    Login login;
+    login.server = folder.filePath(QStringLiteral("demo.sqlite"));
+    const uintptr_t handle = loadWithText(login);
+    QVERIFY(handle != 0);
+    QPointer<TfrmFormaMaestro> form = qobject_cast<TfrmFormaMaestro *>(QWidget::find(WId(handle)));
+    QVERIFY(form);
+    form->show();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    form->showEditArea();
+    if (!edit.isEmpty()) {
+        auto *widget = form->findChild<QLineEdit *>(edit);
+        QVERIFY(widget);
+        widget->setFocus();
+        widget->selectAll();
+        QTest::keyClicks(widget, typed);
+    }
+
+    const VardelTest::QuestionAnswerer answerer(answer.isEmpty() ? QStringLiteral("Cancelar") : answer);
+    m_unload();
+
+    QVERIFY(form.isNull());
+    QCOMPARE(answerer.asked(),
+        answer.isEmpty() ? QStringList() : QStringList { QStringLiteral("¿Desea guardar los cambios?") });
+    // The unload goes on whatever the answer: staying is never offered.
+    QList<QStringList> offered = answerer.offered();
+    for (QStringList &buttons : offered)
+        buttons.sort(); // the style decides their order
+    const QList<QStringList> onlySaveOrDrop { { QStringLiteral("No"), QStringLiteral("Sí") } };
+    QCOMPARE(offered, answer.isEmpty() ? QList<QStringList>() : onlySaveOrDrop);
+    QCOMPARE(m_errors->all().size(), refusal.isEmpty() ? 0 : 1);
+    if (!refusal.isEmpty())
+        QVERIFY2(m_errors->all().first().contains(refusal), qPrintable(m_errors->all().first()));
+    int count = -1;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("after-unload"));
+        database.setDatabaseName(login.server);
+        QVERIFY(database.open());
+        QSqlQuery query(database);
+        QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP WHERE OBS_ERVA = 'REVISADO' "
+                                          "OR COD_CUEN = '999999'")));
+        QVERIFY(query.next());
+        count = query.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("after-unload"));
+    QCOMPARE(count, stored);
 }
 
 QTEST_MAIN(TestEntryPoints)

@@ -2,10 +2,13 @@
 
 #include "Database.h"
 #include "PreparedStatement.h"
+#include "PrinterSettings.h"
+#include "ReportPreview.h"
 #include "TDBEdit.h"
 #include "TVNavegador.h"
 
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace VardelTest;
@@ -15,8 +18,8 @@ namespace {
 
 const QString saveQuestion = QStringLiteral("¿Desea guardar los cambios?");
 
-// The ways out of a rule being entered or edited.
-enum class Way { Tab, Company, Close, Escape };
+// The ways out of a rule being entered or edited; the listing's walk over the rows is one.
+enum class Way { Tab, Company, Close, Escape, Preview, Print };
 
 // What the user has on screen when leaving.
 enum class Work {
@@ -83,7 +86,7 @@ void prepare(ScreenSession &session, Work work)
 }
 
 // Takes the way out; true when the screen let the user go (another tab, another company, the form
-// closed, the record no longer pending).
+// closed, the record no longer pending, the listing previewed or printed).
 bool leave(ScreenSession &session, Way way)
 {
     switch (way) {
@@ -100,6 +103,30 @@ bool leave(ScreenSession &session, Way way)
     case Way::Escape:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         return session.rules().state() == DataSet::State::Browse;
+    case Way::Preview: {
+        // Closes the preview once it shows; the question, if any, comes first and is answered
+        // by the test's answerer.
+        bool previewed = false;
+        QTimer closer;
+        closer.setInterval(0);
+        QObject::connect(&closer, &QTimer::timeout, [&previewed] {
+            if (auto *preview = qobject_cast<ReportPreview *>(QApplication::activeModalWidget())) {
+                previewed = true;
+                preview->close();
+            }
+        });
+        closer.start();
+        session.form().spbPreview()->click();
+        return previewed;
+    }
+    case Way::Print: {
+        QTemporaryDir folder;
+        const QString printed = folder.filePath(QStringLiteral("listado.pdf"));
+        PrinterSettings::instance().setOutputFileName(printed);
+        session.form().spbReporte()->click();
+        PrinterSettings::instance().setOutputFileName(QString());
+        return QFileInfo::exists(printed);
+    }
     }
     return false;
 }
@@ -133,7 +160,8 @@ void TestUnsavedWork::typedWorkIsSettledBeforeLeaving_data()
         const char *name;
     };
     const WayCase ways[] = {
-        {Way::Tab, "another tab"}, {Way::Company, "another company"}, {Way::Close, "closing"}, {Way::Escape, "Escape"}};
+        {Way::Tab, "another tab"}, {Way::Company, "another company"}, {Way::Close, "closing"}, {Way::Escape, "Escape"},
+        {Way::Preview, "previewing the listing"}, {Way::Print, "printing the listing"}};
     struct WorkCase {
         Work work;
         const char *answer;

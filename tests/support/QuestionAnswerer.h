@@ -23,6 +23,8 @@ public:
     }
 
     QStringList asked() const { return m_asked; }
+    // The buttons of each box asked, accelerators aside, in the order the style lays them out.
+    QList<QStringList> offered() const { return m_offered; }
 
 private:
     void answerShownBox()
@@ -32,6 +34,10 @@ private:
             return;
         m_asked.append(box->text());
         const auto buttons = box->buttons();
+        QStringList texts;
+        for (QAbstractButton *button : buttons)
+            texts.append(button->text().remove(u'&'));
+        m_offered.append(texts);
         for (QAbstractButton *button : buttons) {
             if (button->text().remove(u'&') == m_answer) {
                 button->click();
@@ -44,6 +50,7 @@ private:
     QString m_answer;
     QTimer m_timer;
     QStringList m_asked;
+    QList<QStringList> m_offered;
 };
 
 } // namespace VardelTest

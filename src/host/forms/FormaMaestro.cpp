@@ -99,22 +99,28 @@ bool isPending(const DataSet *dataSet)
 }
 
 enum class SaveAnswer { Save, Discard, Stay };
+// Whether the user may stay on the record, or only choose what becomes of it.
+enum class StayOffered { Yes, No };
 
-SaveAnswer askToSave(QWidget *parent)
+SaveAnswer askToSave(QWidget *parent, StayOffered stay = StayOffered::Yes)
 {
+    const bool canStay = stay == StayOffered::Yes;
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmar"),
         QStringLiteral("¿Desea guardar los cambios?"),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+        QMessageBox::Yes | QMessageBox::No | (canStay ? QMessageBox::Cancel : QMessageBox::NoButton),
+        parent);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("&Sí"));
     box.button(QMessageBox::No)->setText(QStringLiteral("&No"));
-    box.button(QMessageBox::Cancel)->setText(QStringLiteral("&Cancelar"));
+    if (canStay)
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("&Cancelar"));
     box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::Cancel);
-    // A box closed by anything but Sí or No (an unload closing the module's dialogs) stays.
+    box.setEscapeButton(canStay ? QMessageBox::Cancel : QMessageBox::No);
+    // A box closed by anything but Sí or No (an unload closing the module's dialogs) stays, or,
+    // where staying is not offered, drops.
     ModalDialogs::exec(box);
     if (box.clickedButton() == box.button(QMessageBox::Yes))
         return SaveAnswer::Save;
-    if (box.clickedButton() == box.button(QMessageBox::No))
+    if (box.clickedButton() == box.button(QMessageBox::No) || !canStay)
         return SaveAnswer::Discard;
     return SaveAnswer::Stay;
 }
@@ -431,6 +437,20 @@ bool TfrmFormaMaestro::mayLeaveRecord()
     return false;
 }
 
+bool TfrmFormaMaestro::leaveRecord()
+{
+    if (!mayLeaveRecord())
+        return false;
+    dropPendingRecord();
+    return true;
+}
+
+void TfrmFormaMaestro::closeForGood()
+{
+    const QScopedValueRollback going(m_closingForGood, true);
+    close();
+}
+
 void TfrmFormaMaestro::dropPendingRecord()
 {
     if (DataSet *main = m_dataSource->dataSet(); isPending(main))
@@ -439,12 +459,19 @@ void TfrmFormaMaestro::dropPendingRecord()
 
 void TfrmFormaMaestro::closeEvent(QCloseEvent *event)
 {
+    if (m_closingForGood) {
+        guard([&] {
+            DataSet *main = m_dataSource->dataSet();
+            if (isPending(main) && main->isEdited()
+                && askToSave(window(), StayOffered::No) == SaveAnswer::Save)
+                main->postAndApply();
+        });
+        dropPendingRecord();
+        QWidget::closeEvent(event);
+        return;
+    }
     bool leave = false;
-    guard([&] {
-        leave = mayLeaveRecord();
-        if (leave)
-            dropPendingRecord();
-    });
+    guard([&] { leave = leaveRecord(); });
     if (!leave) {
         event->ignore();
         return;

@@ -166,6 +166,14 @@ public:
     // it); No leaves it pending for the caller to drop; Cancelar gives false: the user stays.
     // True without a question when no record is pending or nothing was typed into it.
     bool mayLeaveRecord();
+    // mayLeaveRecord(), then drops what is still pending: before something that moves off the
+    // record (the listing walks the rows). False when the user chose to stay.
+    bool leaveRecord();
+
+    // Closes the form for good, as an unload does: the form goes whatever the user answers, so
+    // typed work is settled with "¿Desea guardar los cambios?" (Sí, No) alone. Sí posts it; a
+    // refusal is shown and the work dropped. Nothing is asked when nothing was typed.
+    void closeForGood();
 
 public slots:
     // The company selector's change: the chosen company becomes current (application object's
@@ -204,6 +212,7 @@ private:
     QList<QPointer<QObject>> m_reportComponents;
     bool m_resending = false;
     bool m_creating = false;
+    bool m_closingForGood = false;
     int m_mainCompany = -1; // the company the main dataset was opened on; -1: not opened
 
     QMenuBar *m_menuBar = nullptr;
