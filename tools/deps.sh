@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev
           libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev sqlite3 libpng-dev fonts-liberation2)
 case "${1:-run}" in
-    test) packages+=(clang libclang-rt-14-dev postgresql poppler-utils libbenchmark-dev xvfb xauth) ;;
+    test) packages+=(clang libclang-rt-14-dev clang-format-14 postgresql poppler-utils libbenchmark-dev xvfb xauth) ;;
     bench) packages+=(postgresql libbenchmark-dev jq time) ;;
 esac
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the debug tree and the sanitizer tree, and runs every test:
+# Installs what is missing, checks that the sources are laid out as .clang-format says, builds the debug tree and the sanitizer tree, and runs every test:
 # the suite on SQLite and PostgreSQL (a throwaway cluster), the suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzzer for a few seconds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 tools/deps.sh test
+tools/format.sh --check
 
 tools/build.sh debug -DCMAKE_BUILD_TYPE=Debug -DVARDEL_WERROR=ON
 CC=clang CXX=clang++ tools/build.sh asan -DCMAKE_BUILD_TYPE=Debug -DVARDEL_SANITIZE=ON \
