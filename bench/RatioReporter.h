@@ -26,15 +26,17 @@ public:
     }
 
     // Prints ours / floor for two benchmarks by name; nothing when either did not run.
-    void printRatio(const std::string &what, const std::string &ours, const std::string &floor, double target) const
+    void printRatio(const std::string &what, const std::string &ours, const std::string &floor,
+        double target) const
     {
         const auto found = m_times.find(ours);
         const auto base = m_times.find(floor);
-        if (found == m_times.end() || base == m_times.end() || base->second.real <= 0 || base->second.cpu <= 0)
+        if (found == m_times.end() || base == m_times.end() || base->second.real <= 0
+            || base->second.cpu <= 0)
             return;
-        std::printf("%s: %s / %s = %.2f real, %.2f CPU (target: at most %.2f)\n", what.c_str(), ours.c_str(),
-                    floor.c_str(), found->second.real / base->second.real, found->second.cpu / base->second.cpu,
-                    target);
+        std::printf("%s: %s / %s = %.2f real, %.2f CPU (target: at most %.2f)\n", what.c_str(),
+            ours.c_str(), floor.c_str(), found->second.real / base->second.real,
+            found->second.cpu / base->second.cpu, target);
     }
 
 private:

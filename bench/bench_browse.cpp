@@ -30,7 +30,7 @@ namespace {
 
 long peakMemoryKb()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -42,7 +42,8 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     if (!useDatabase(arguments.mid(1))) {
-        std::fprintf(stderr, "usage: bench_browse sqlite FILE | postgresql SOCKET_FOLDER DATABASE ROLE\n");
+        std::fprintf(
+            stderr, "usage: bench_browse sqlite FILE | postgresql SOCKET_FOLDER DATABASE ROLE\n");
         return 2;
     }
     HostApplication::instance()->setTag(1);
@@ -57,20 +58,24 @@ int main(int argc, char **argv)
         SClientDataSet companies;
         companies.setRemoteServer(&connection);
         companies.setProviderName(QStringLiteral("DtsPGeneral"));
-        companies.setCommandText(QStringLiteral("SELECT COD_EMPR, NOM_EMPR, INI_EMPR FROM GN_EMPRE ORDER BY COD_EMPR"));
+        companies.setCommandText(
+            QStringLiteral("SELECT COD_EMPR, NOM_EMPR, INI_EMPR FROM GN_EMPRE ORDER BY COD_EMPR"));
         module.setCompanyDataSet(&companies);
 
         QElapsedTimer clock;
         clock.start();
         companies.open();
         SClientDataSet *rules = module.QryNmIcimp;
-        rules->setCommandText(QStringLiteral("SELECT * FROM (%1) FRM WHERE FRM.COD_EMPR = :FRM_COD_EMPR").arg(rules->commandText().trimmed()));
+        rules->setCommandText(
+            QStringLiteral("SELECT * FROM (%1) FRM WHERE FRM.COD_EMPR = :FRM_COD_EMPR")
+                .arg(rules->commandText().trimmed()));
         rules->params().byName(QStringLiteral("FRM_COD_EMPR")).setAsSmallInt(1);
         rules->setFilter(QStringLiteral("tip_conc = 'C'"));
         rules->open();
-        const Field *names[] = {rules->fieldByName(QStringLiteral("DtfNmbGasto")), rules->fieldByName(QStringLiteral("DtfNmbCuenta")),
-                                rules->fieldByName(QStringLiteral("DtfNmbContrapa")),
-                                rules->fieldByName(QStringLiteral("DtfNmConcepto"))};
+        const Field *names[] = { rules->fieldByName(QStringLiteral("DtfNmbGasto")),
+            rules->fieldByName(QStringLiteral("DtfNmbCuenta")),
+            rules->fieldByName(QStringLiteral("DtfNmbContrapa")),
+            rules->fieldByName(QStringLiteral("DtfNmConcepto")) };
         qint64 rows = 0;
         qint64 characters = 0;
         for (rules->first(); !rules->eof(); rules->next()) {
@@ -83,7 +88,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "no name was found: the data set is not the benchmark's\n");
             return 1;
         }
-        std::printf("rows=%lld seconds=%.4f peak_mb=%.1f\n", rows, seconds, double(peakMemoryKb()) / 1024);
+        std::printf(
+            "rows=%lld seconds=%.4f peak_mb=%.1f\n", rows, seconds, double(peakMemoryKb()) / 1024);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -39,8 +39,8 @@ long peakMemoryKb()
 struct Listing {
     TDtmReporte module;
     MemoryReportSource company { { "NIT_EMPR", "NOM_EMPR", "BMP_REPO" } };
-    MemoryReportSource rules { { "cod_conc", "DtfNmConcepto", "cod_gast", "DtfNmbGasto",
-        "cod_cuen", "DtfNmbCuenta", "cod_ctrp", "DtfNmbContrapa" } };
+    MemoryReportSource rules { { "cod_conc", "DtfNmConcepto", "cod_gast", "DtfNmbGasto", "cod_cuen",
+        "DtfNmbCuenta", "cod_ctrp", "DtfNmbContrapa" } };
 
     explicit Listing(int count)
     {
@@ -147,8 +147,8 @@ void BM_ListingToPdf(benchmark::State &state)
         pages = done;
     }
     state.counters["pages"] = pages;
-    state.counters["pages_per_s"]
-        = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pages_per_s"] = benchmark::Counter(
+        double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
     figures.peakKbAfter[count] = peakMemoryKb();
     state.counters["peak_MB"] = double(figures.peakKbAfter[count]) / 1024;
 }
@@ -206,7 +206,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             const auto rate = run.counters.find("pages_per_s");
-            if (rate == run.counters.end() || run.benchmark_name().find("/10000") == std::string::npos)
+            if (rate == run.counters.end()
+                || run.benchmark_name().find("/10000") == std::string::npos)
                 continue;
             if (run.benchmark_name().starts_with("BM_ListingToPdf"))
                 figures.listingPagesPerSecond = rate->second.value;

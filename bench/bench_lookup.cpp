@@ -5,9 +5,9 @@
 // the first one starting with the typed text in any letter case.
 
 #include "DLLUFORM.h"
-#include "RatioReporter.h"
 #include "Database.h"
 #include "LookupMessages.h"
+#include "RatioReporter.h"
 #include "SDCOMConnection.h"
 #include "TVPField.h"
 #include "TVsCmbCodigo.h"

@@ -54,27 +54,33 @@ PostedRule postedRule(int n)
 // particular-expense statement and the insertion.
 void printFloorStatements(int count)
 {
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    const QString now
+        = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     for (int n = 0; n < count; ++n) {
         const PostedRule rule = postedRule(n);
         for (int pass = 0; pass < 2; ++pass) {
-            std::printf("SELECT COD_GAST, NOM_GAST, TIP_GAST FROM NM_GACON WHERE COD_EMPR = %d AND COD_GAST = %d;\n",
+            std::printf(
+                "SELECT COD_GAST, NOM_GAST, TIP_GAST FROM NM_GACON WHERE COD_EMPR = %d AND COD_GAST = %d;\n",
                 company, rule.expense);
             for (const QString &account : { rule.account, rule.counterAccount })
-                std::printf("SELECT COD_CUEN, NOM_CUEN FROM NM_CTACO WHERE COD_EMPR = %d AND COD_CUEN = '%s';\n",
+                std::printf(
+                    "SELECT COD_CUEN, NOM_CUEN FROM NM_CTACO WHERE COD_EMPR = %d AND COD_CUEN = '%s';\n",
                     company, qPrintable(account));
-            std::printf("SELECT COD_CONC, NOM_CONC FROM NM_CONCE WHERE COD_EMPR = %d AND COD_CONC = %d;\n",
+            std::printf(
+                "SELECT COD_CONC, NOM_CONC FROM NM_CONCE WHERE COD_EMPR = %d AND COD_CONC = %d;\n",
                 company, rule.item);
         }
-        std::printf(" SELECT A.COD_EMPR    FROM NM_ICIMP A, NM_GACON B   WHERE A.COD_EMPR = B.COD_EMPR     AND "
-                    "A.COD_GAST = B.COD_GAST     AND B.TIP_GAST = 'G'    AND A.COD_EMPR = %d     AND A.COD_CONC = %d"
-                    "     AND A.TIP_CONC = 'C';\n",
+        std::printf(
+            " SELECT A.COD_EMPR    FROM NM_ICIMP A, NM_GACON B   WHERE A.COD_EMPR = B.COD_EMPR     AND "
+            "A.COD_GAST = B.COD_GAST     AND B.TIP_GAST = 'G'    AND A.COD_EMPR = %d     AND A.COD_CONC = %d"
+            "     AND A.TIP_CONC = 'C';\n",
             company, rule.item);
-        std::printf("INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_CTRP, COD_GAST, TIP_CONC, NIT_BENE, "
-                    "OBS_ERVA, ACT_USUA, ACT_HORA, ACT_ESTA, CAS_CONT) VALUES (%d, %d, '%s', '%s', %d, 'C', NULL, "
-                    "NULL, 'PRUEBA', '%s', 'A', NULL);\n",
-            company, rule.item, qPrintable(rule.account), qPrintable(rule.counterAccount), rule.expense,
-            qPrintable(now));
+        std::printf(
+            "INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_CTRP, COD_GAST, TIP_CONC, NIT_BENE, "
+            "OBS_ERVA, ACT_USUA, ACT_HORA, ACT_ESTA, CAS_CONT) VALUES (%d, %d, '%s', '%s', %d, 'C', NULL, "
+            "NULL, 'PRUEBA', '%s', 'A', NULL);\n",
+            company, rule.item, qPrintable(rule.account), qPrintable(rule.counterAccount),
+            rule.expense, qPrintable(now));
     }
 }
 
@@ -87,8 +93,9 @@ int main(int argc, char **argv)
     bool countGiven = false;
     const int count = arguments.last().toInt(&countGiven);
     if (!countGiven || count <= 0 || count > codesPerCompany) {
-        std::fprintf(stderr, "usage: bench_post postgresql SOCKET_FOLDER DATABASE ROLE COUNT | sqlite FILE COUNT"
-                             " | --floor-sql COUNT   (COUNT from 1 to %d)\n",
+        std::fprintf(stderr,
+            "usage: bench_post postgresql SOCKET_FOLDER DATABASE ROLE COUNT | sqlite FILE COUNT"
+            " | --floor-sql COUNT   (COUNT from 1 to %d)\n",
             codesPerCompany);
         return 2;
     }
@@ -97,8 +104,9 @@ int main(int argc, char **argv)
         return 0;
     }
     if (!useDatabase(arguments.mid(1, arguments.size() - 2))) {
-        std::fprintf(stderr, "usage: bench_post postgresql SOCKET_FOLDER DATABASE ROLE COUNT | sqlite FILE COUNT"
-                             " | --floor-sql COUNT\n");
+        std::fprintf(stderr,
+            "usage: bench_post postgresql SOCKET_FOLDER DATABASE ROLE COUNT | sqlite FILE COUNT"
+            " | --floor-sql COUNT\n");
         return 2;
     }
     HostApplication::instance()->setTag(company);
@@ -118,7 +126,8 @@ int main(int argc, char **argv)
         SClientDataSet *rules = module.QryNmIcimp;
         rules->setFilter(QStringLiteral("cod_empr = %1").arg(company));
         rules->open();
-        const auto field = [rules](const char *name) { return rules->fieldByName(QString::fromLatin1(name)); };
+        const auto field
+            = [rules](const char *name) { return rules->fieldByName(QString::fromLatin1(name)); };
         qint64 elapsed = 0;
         for (int n = 0; n < count; ++n) {
             const PostedRule rule = postedRule(n);

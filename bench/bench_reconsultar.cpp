@@ -56,8 +56,8 @@ int expenseCode(int row)
 struct Master {
     const char *name;
     const char *provider;
-    QStringList statement;              // the dataset's statement (empty: the provider's own)
-    QString floorStatement;             // the same lookup with positional markers
+    QStringList statement; // the dataset's statement (empty: the provider's own)
+    QString floorStatement; // the same lookup with positional markers
     QList<FieldDefinition> fields;
     QList<QPair<QString, FieldType>> params;
     QVariantList (*values)(int row);
@@ -65,40 +65,55 @@ struct Master {
 
 QList<Master> masters()
 {
-    const FieldDefinition account{QStringLiteral("COD_CUEN"), FieldType::String, 16, FieldKind::Data, true, true, {}, {}};
-    const FieldDefinition accountName{QStringLiteral("NOM_CUEN"), FieldType::String, 60, FieldKind::Data, true, true, {}, {}};
-    const FieldDefinition expense{QStringLiteral("COD_GAST"), FieldType::SmallInt, 0, FieldKind::Data, true, false, {}, {}};
-    const FieldDefinition expenseName{QStringLiteral("NOM_GAST"), FieldType::String, 40, FieldKind::Data, true, true, {}, {}};
-    const FieldDefinition expenseType{QStringLiteral("TIP_GAST"), FieldType::String, 1, FieldKind::Data, true, true, {}, {}};
+    const FieldDefinition account { QStringLiteral("COD_CUEN"), FieldType::String, 16,
+        FieldKind::Data, true, true, {}, {} };
+    const FieldDefinition accountName { QStringLiteral("NOM_CUEN"), FieldType::String, 60,
+        FieldKind::Data, true, true, {}, {} };
+    const FieldDefinition expense { QStringLiteral("COD_GAST"), FieldType::SmallInt, 0,
+        FieldKind::Data, true, false, {}, {} };
+    const FieldDefinition expenseName { QStringLiteral("NOM_GAST"), FieldType::String, 40,
+        FieldKind::Data, true, true, {}, {} };
+    const FieldDefinition expenseType { QStringLiteral("TIP_GAST"), FieldType::String, 1,
+        FieldKind::Data, true, true, {}, {} };
     return {
-        {"Accounts", "DtsPNmIccco",
-         {QStringLiteral("SELECT COD_CUEN, NOM_CUEN"), QStringLiteral("FROM NM_CTACO"),
-          QStringLiteral("WHERE COD_EMPR = :P_COD_EMPR"), QStringLiteral("  AND COD_CUEN = :P_COD_CUEN")},
-         QStringLiteral("SELECT COD_CUEN, NOM_CUEN\r\nFROM NM_CTACO\r\nWHERE COD_EMPR = ?\r\n  AND COD_CUEN = ?\r\n"),
-         {account, accountName},
-         {{QStringLiteral("P_COD_EMPR"), FieldType::SmallInt}, {QStringLiteral("P_COD_CUEN"), FieldType::String}},
-         [](int row) { return QVariantList{1, accountCode(row)}; }},
-        {"Expenses", "DtsPNmIcgco",
-         {},
-         QStringLiteral("SELECT COD_GAST, NOM_GAST, TIP_GAST FROM NM_GACON WHERE COD_EMPR = ? AND COD_GAST = ?"),
-         {expense, expenseName, expenseType},
-         {{QStringLiteral("CODEMPR"), FieldType::SmallInt}, {QStringLiteral("CODGAST"), FieldType::SmallInt}},
-         [](int row) { return QVariantList{expenseCompany(row), expenseCode(row)}; }},
+        { "Accounts", "DtsPNmIccco",
+            { QStringLiteral("SELECT COD_CUEN, NOM_CUEN"), QStringLiteral("FROM NM_CTACO"),
+                QStringLiteral("WHERE COD_EMPR = :P_COD_EMPR"),
+                QStringLiteral("  AND COD_CUEN = :P_COD_CUEN") },
+            QStringLiteral(
+                "SELECT COD_CUEN, NOM_CUEN\r\nFROM NM_CTACO\r\nWHERE COD_EMPR = ?\r\n  AND COD_CUEN = ?\r\n"),
+            { account, accountName },
+            { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt },
+                { QStringLiteral("P_COD_CUEN"), FieldType::String } },
+            [](int row) {
+                return QVariantList { 1, accountCode(row) };
+            } },
+        { "Expenses", "DtsPNmIcgco", {},
+            QStringLiteral(
+                "SELECT COD_GAST, NOM_GAST, TIP_GAST FROM NM_GACON WHERE COD_EMPR = ? AND COD_GAST = ?"),
+            { expense, expenseName, expenseType },
+            { { QStringLiteral("CODEMPR"), FieldType::SmallInt },
+                { QStringLiteral("CODGAST"), FieldType::SmallInt } },
+            [](int row) {
+                return QVariantList { expenseCompany(row), expenseCode(row) };
+            } },
     };
 }
 
 void createDatabase()
 {
     // The module's schema, then the rows written straight through SQLite (fast).
-    Database::open({QStringLiteral("sqlite"), databaseFile, {}, {}, {}}, InitialData::None);
+    Database::open({ QStringLiteral("sqlite"), databaseFile, {}, {}, {} }, InitialData::None);
     sqlite3 *db = nullptr;
     sqlite3_open(databaseFile.toUtf8().constData(), &db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *account = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO NM_CTACO (COD_EMPR, COD_CUEN, NOM_CUEN) VALUES (1, ?, ?)", -1, &account, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO NM_CTACO (COD_EMPR, COD_CUEN, NOM_CUEN) VALUES (1, ?, ?)",
+        -1, &account, nullptr);
     sqlite3_stmt *expense = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO NM_GACON (COD_EMPR, COD_GAST, NOM_GAST, TIP_GAST) VALUES (?, ?, ?, 'P')", -1,
-                       &expense, nullptr);
+    sqlite3_prepare_v2(db,
+        "INSERT INTO NM_GACON (COD_EMPR, COD_GAST, NOM_GAST, TIP_GAST) VALUES (?, ?, ?, 'P')", -1,
+        &expense, nullptr);
     for (int row = 0; row < rowCount; ++row) {
         const QByteArray code = accountCode(row).toUtf8();
         const QByteArray name = QStringLiteral("CUENTA AUXILIAR NÚMERO %1").arg(row).toUtf8();
@@ -109,7 +124,8 @@ void createDatabase()
         const QByteArray expenseName = QStringLiteral("CENTRO DE COSTO %1").arg(row).toUtf8();
         sqlite3_bind_int(expense, 1, expenseCompany(row));
         sqlite3_bind_int(expense, 2, expenseCode(row));
-        sqlite3_bind_text(expense, 3, expenseName.constData(), int(expenseName.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(
+            expense, 3, expenseName.constData(), int(expenseName.size()), SQLITE_TRANSIENT);
         sqlite3_step(expense);
         sqlite3_reset(expense);
     }
@@ -154,7 +170,8 @@ void floorLookup(benchmark::State &state, const Master &master)
 void qtQueryLookup(benchmark::State &state, const Master &master)
 {
     {
-        QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rung"));
+        QSqlDatabase connection
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rung"));
         connection.setDatabaseName(databaseFile);
         connection.open();
         QSqlQuery query(connection);
@@ -176,7 +193,7 @@ void qtQueryLookup(benchmark::State &state, const Master &master)
 
 void providerLookup(benchmark::State &state, const Master &master)
 {
-    VNmIcimpDmr server({QStringLiteral("sqlite"), databaseFile, {}, {}, {}});
+    VNmIcimpDmr server({ QStringLiteral("sqlite"), databaseFile, {}, {}, {} });
     DataProvider *provider = server.provider(QString::fromLatin1(master.provider));
     QString text;
     for (const QString &line : master.statement)
@@ -187,7 +204,7 @@ void providerLookup(benchmark::State &state, const Master &master)
         const QVariantList values = master.values(rowFor(n++));
         QList<ParamValue> params;
         for (int i = 0; i < int(values.size()); ++i)
-            params.append({master.params.at(i).first, master.params.at(i).second, values.at(i)});
+            params.append({ master.params.at(i).first, master.params.at(i).second, values.at(i) });
         found += provider->execute(text, params).rowCount();
     }
     if (found != n)
@@ -238,14 +255,15 @@ int main(int argc, char **argv)
 
     const QList<Master> all = masters();
     const std::pair<const char *, void (*)(benchmark::State &, const Master &)> rungs[] = {
-        {"sqlite3_reused_statement", floorLookup},
-        {"QSqlQuery_reused_statement", qtQueryLookup},
-        {"provider_execute", providerLookup},
-        {"ReConsultar", reConsultarLookup},
+        { "sqlite3_reused_statement", floorLookup },
+        { "QSqlQuery_reused_statement", qtQueryLookup },
+        { "provider_execute", providerLookup },
+        { "ReConsultar", reConsultarLookup },
     };
     for (const Master &master : all)
         for (const auto &[rung, function] : rungs)
-            benchmark::RegisterBenchmark((std::string(master.name) + "ByKey/" + rung).c_str(), function, master)
+            benchmark::RegisterBenchmark(
+                (std::string(master.name) + "ByKey/" + rung).c_str(), function, master)
                 ->Unit(benchmark::kMicrosecond);
 
     benchmark::Initialize(&argc, argv);
@@ -255,7 +273,8 @@ int main(int argc, char **argv)
 
     for (const Master &master : all) {
         const std::string prefix = std::string(master.name) + "ByKey/";
-        reporter.printRatio(master.name, prefix + "ReConsultar", prefix + "sqlite3_reused_statement", 1.5);
+        reporter.printRatio(
+            master.name, prefix + "ReConsultar", prefix + "sqlite3_reused_statement", 1.5);
     }
     return 0;
 }

@@ -45,10 +45,10 @@ constexpr int particularExpense(int code)
 }
 constexpr unsigned seed = 20240201;
 
-const char *const words[] = {"SUELDO",   "BÁSICO",    "HORAS",     "EXTRAS",   "RECARGO",  "NOCTURNO", "DOMINICAL",
-                             "AUXILIO",  "TRANSPORTE", "VACACIONES", "PRIMA",    "SERVICIOS", "CESANTÍAS", "INTERESES",
-                             "SALUD",    "PENSIÓN",   "RIESGOS",   "CAJA",     "COMPENSACIÓN", "APORTES", "FONDO",
-                             "GASTOS",   "PERSONAL",  "VENTAS",    "PRODUCCIÓN", "ADMINISTRACIÓN", "NÓMINA", "CUENTA"};
+const char *const words[] = { "SUELDO", "BÁSICO", "HORAS", "EXTRAS", "RECARGO", "NOCTURNO",
+    "DOMINICAL", "AUXILIO", "TRANSPORTE", "VACACIONES", "PRIMA", "SERVICIOS", "CESANTÍAS",
+    "INTERESES", "SALUD", "PENSIÓN", "RIESGOS", "CAJA", "COMPENSACIÓN", "APORTES", "FONDO",
+    "GASTOS", "PERSONAL", "VENTAS", "PRODUCCIÓN", "ADMINISTRACIÓN", "NÓMINA", "CUENTA" };
 
 void check(int result, int expected, sqlite3 *db, const char *what)
 {
@@ -62,8 +62,7 @@ class Writer {
 public:
     explicit Writer(sqlite3 *db)
         : m_db(db)
-    {
-    }
+    { }
 
     sqlite3_stmt *prepare(const char *text)
     {
@@ -109,13 +108,14 @@ QByteArray accountCode(int code)
 void fill(const QString &file, int rules)
 {
     std::mt19937 random(seed);
-    Database::open({QStringLiteral("sqlite"), file, {}, {}, {}}, InitialData::None);
+    Database::open({ QStringLiteral("sqlite"), file, {}, {}, {} }, InitialData::None);
     sqlite3 *db = nullptr;
     check(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK, db, "open");
     Writer writer(db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
 
-    sqlite3_stmt *company = writer.prepare("INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, INI_EMPR) VALUES (?, ?, ?, ?)");
+    sqlite3_stmt *company = writer.prepare(
+        "INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, INI_EMPR) VALUES (?, ?, ?, ?)");
     for (int c = 1; c <= companies; ++c) {
         sqlite3_bind_int(company, 1, c);
         writer.text(company, 2, "EMPRESA " + nameOf(random, 60));
@@ -125,13 +125,16 @@ void fill(const QString &file, int rules)
     }
     sqlite3_finalize(company);
 
-    sqlite3_stmt *conceptRow = writer.prepare("INSERT INTO NM_CONCE (COD_EMPR, COD_CONC, NOM_CONC, TIP_CONC) VALUES (?, ?, ?, ?)");
-    sqlite3_stmt *expense = writer.prepare("INSERT INTO NM_GACON (COD_EMPR, COD_GAST, NOM_GAST, TIP_GAST) VALUES (?, ?, ?, ?)");
-    sqlite3_stmt *account = writer.prepare("INSERT INTO NM_CTACO (COD_EMPR, COD_CUEN, NOM_CUEN) VALUES (?, ?, ?)");
-    sqlite3_stmt *beneficiary =
-        writer.prepare("INSERT INTO NM_BEPRO (COD_EMPR, COD_PROV, NOM_PROV, IND_PROV, NIT_PROV) VALUES (?, ?, ?, ?, ?)");
+    sqlite3_stmt *conceptRow = writer.prepare(
+        "INSERT INTO NM_CONCE (COD_EMPR, COD_CONC, NOM_CONC, TIP_CONC) VALUES (?, ?, ?, ?)");
+    sqlite3_stmt *expense = writer.prepare(
+        "INSERT INTO NM_GACON (COD_EMPR, COD_GAST, NOM_GAST, TIP_GAST) VALUES (?, ?, ?, ?)");
+    sqlite3_stmt *account
+        = writer.prepare("INSERT INTO NM_CTACO (COD_EMPR, COD_CUEN, NOM_CUEN) VALUES (?, ?, ?)");
+    sqlite3_stmt *beneficiary = writer.prepare(
+        "INSERT INTO NM_BEPRO (COD_EMPR, COD_PROV, NOM_PROV, IND_PROV, NIT_PROV) VALUES (?, ?, ?, ?, ?)");
     std::uniform_int_distribution<int> percent(0, 99);
-    const char *const indicators[] = {"A", "P", "O"};
+    const char *const indicators[] = { "A", "P", "O" };
     for (int row = 0; row < masterRows; ++row) {
         const int c = 1 + row / codesPerCompany;
         const int code = 1 + row % codesPerCompany;
@@ -156,7 +159,7 @@ void fill(const QString &file, int rules)
         sqlite3_bind_double(beneficiary, 5, 800000000.0 + row);
         writer.step(beneficiary);
     }
-    for (sqlite3_stmt *statement : {conceptRow, expense, account, beneficiary})
+    for (sqlite3_stmt *statement : { conceptRow, expense, account, beneficiary })
         sqlite3_finalize(statement);
 
     // Rule k: item 1 + k mod 25,000 and, per block of 25,000 rules, another particular expense,
@@ -176,7 +179,8 @@ void fill(const QString &file, int rules)
             sqlite3_bind_null(rule, 3);
         else
             writer.text(rule, 3, accountCode(anyCode(random)));
-        sqlite3_bind_int(rule, 4, particularExpense(1 + (block * 613 + item * 7) % codesPerCompany));
+        sqlite3_bind_int(
+            rule, 4, particularExpense(1 + (block * 613 + item * 7) % codesPerCompany));
         if (percent(random) < 25)
             writer.text(rule, 5, nameOf(random, 40));
         else
@@ -224,7 +228,7 @@ int main(int argc, char **argv)
         if (QFile::exists(file))
             continue;
         const QString partial = file + QStringLiteral(".partial");
-        for (const char *suffix : {"", "-wal", "-shm"})
+        for (const char *suffix : { "", "-wal", "-shm" })
             QFile::remove(partial + QLatin1String(suffix));
         try {
             fill(partial, rules);
@@ -232,7 +236,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", error.what());
             return 1;
         }
-        for (const char *suffix : {"-wal", "-shm"})
+        for (const char *suffix : { "-wal", "-shm" })
             QFile::remove(partial + QLatin1String(suffix));
         if (!QFile::rename(partial, file)) {
             std::fprintf(stderr, "cannot rename %s\n", qPrintable(partial));

@@ -16,21 +16,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         expression.bind([](const QString &name) -> std::optional<FilterColumn> {
             const QString lower = name.toLower();
             if (lower == QLatin1String("cod_conc"))
-                return FilterColumn{0, FilterColumnType::Number, false};
+                return FilterColumn { 0, FilterColumnType::Number, false };
             if (lower == QLatin1String("tip_conc"))
-                return FilterColumn{1, FilterColumnType::Text, true};
+                return FilterColumn { 1, FilterColumnType::Text, true };
             if (lower == QLatin1String("act_hora"))
-                return FilterColumn{2, FilterColumnType::DateTime, false};
+                return FilterColumn { 2, FilterColumnType::DateTime, false };
             return std::nullopt;
         });
         const QVariantList rows[] = {
-            {5, QStringLiteral("C"), QDateTime::currentDateTime()},
-            {QVariant(), QVariant(), QVariant()},
-            {-32768, QStringLiteral("ñ'"), QDateTime()},
+            { 5, QStringLiteral("C"), QDateTime::currentDateTime() },
+            { QVariant(), QVariant(), QVariant() },
+            { -32768, QStringLiteral("ñ'"), QDateTime() },
         };
         for (const QVariantList &row : rows)
             expression.matches(row);
-    } catch (const EDatabaseError &) {
-    }
+    } catch (const EDatabaseError &) { }
     return 0;
 }

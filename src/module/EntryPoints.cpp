@@ -15,8 +15,8 @@
 #include "RNmIcimp.h"
 #include "TextFunctions.h"
 #include "UNmIcimp.h"
-#include "VNmIcimpDmr.h"
 #include "Ugnnorma.h"
+#include "VNmIcimpDmr.h"
 #include "WideString.h"
 
 #include <QApplication>

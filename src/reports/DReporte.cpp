@@ -167,13 +167,13 @@ void TDtmReporte::buildPage()
         memo.frame.sides = AllFrameSides;
         return memo;
     };
-    auto heading = [&cell](const char *name, qreal left, qreal top, const char *text,
-                       const QColor &fill) {
-        MemoObject &memo = cell(name, left, top, 98, QString::fromUtf8(text));
-        memo.font.bold = true;
-        memo.horizontalAlignment = HorizontalAlignment::Center;
-        memo.fill = fill;
-    };
+    auto heading
+        = [&cell](const char *name, qreal left, qreal top, const char *text, const QColor &fill) {
+              MemoObject &memo = cell(name, left, top, 98, QString::fromUtf8(text));
+              memo.font.bold = true;
+              memo.horizontalAlignment = HorizontalAlignment::Center;
+              memo.fill = fill;
+          };
     auto field = [](const char *name) {
         return QStringLiteral("[QryNmIcimp.\"%1\"]").arg(QString::fromLatin1(name));
     };

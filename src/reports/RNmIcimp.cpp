@@ -37,8 +37,8 @@ void TRptNmIcimp::buildDetail()
     auto add = [&](ReportBand &band, const char *name, qreal left, qreal top, qreal width,
                    const QString &text) {
         MemoObject &memo = band.addMemo(QString::fromLatin1(name), {}, text);
-        memo.geometry = QRectF(left, top, width,
-            metrics.lineSpacingMm + memo.padding.top() + memo.padding.bottom());
+        memo.geometry = QRectF(
+            left, top, width, metrics.lineSpacingMm + memo.padding.top() + memo.padding.bottom());
         memo.font = arial8;
         memo.wordWrap = false;
     };

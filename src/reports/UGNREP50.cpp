@@ -22,8 +22,8 @@ ReportFont reportFont(const char *family, qreal sizePt, bool bold = false, bool 
 }
 
 // A memo one line high for `font`; width 0 sizes it to its text, as a label does.
-MemoObject &label(TextMeasurer &measurer, ReportBand &band, const char *name, qreal left,
-    qreal top, const QString &text, const ReportFont &font, qreal width = 0)
+MemoObject &label(TextMeasurer &measurer, ReportBand &band, const char *name, qreal left, qreal top,
+    const QString &text, const ReportFont &font, qreal width = 0)
 {
     const auto &metrics = measurer.metrics(font);
     MemoObject probe(QString(), {}, text);
@@ -128,15 +128,15 @@ void TFrmFormaReporte50::buildLayout()
         = report.addBand(BandKind::PageHeader, QStringLiteral("PageHeaderBand1"), 24.6);
     header.addPicture(QStringLiteral("QRDBImgBMP_REPO"), { 0.5, 0.3, 19.8, 22.8 },
         QStringLiteral("QryEmpresa"), QStringLiteral("BMP_REPO"));
-    label(measurer, header, "QRDBTxtNOM_EMPR", 21.2, 4.0, QStringLiteral("[QryEmpresa.\"NOM_EMPR\"]"),
-        times11Bold, 116.7 - 21.2);
+    label(measurer, header, "QRDBTxtNOM_EMPR", 21.2, 4.0,
+        QStringLiteral("[QryEmpresa.\"NOM_EMPR\"]"), times11Bold, 116.7 - 21.2);
     label(measurer, header, "QRLblNIT", 116.7, 4.8, QStringLiteral("NIT:"), times8Bold);
-    label(measurer, header, "QRDBTxtNIT_EMPR", 124.4, 4.8, QStringLiteral("[QryEmpresa.\"NIT_EMPR\"]"),
-        times8Bold, 174.9 - 124.4);
-    label(measurer, header, "QRSysDatReportTitle", 21.2, 9.3, QStringLiteral("[REPORTTITLE]"), times9Bold,
-        174.9 - 21.2);
-    label(measurer, header, "QRLblDescripcion", 22.0, 13.8, QStringLiteral("Descripcion Informe    "),
-        times8Bold);
+    label(measurer, header, "QRDBTxtNIT_EMPR", 124.4, 4.8,
+        QStringLiteral("[QryEmpresa.\"NIT_EMPR\"]"), times8Bold, 174.9 - 124.4);
+    label(measurer, header, "QRSysDatReportTitle", 21.2, 9.3, QStringLiteral("[REPORTTITLE]"),
+        times9Bold, 174.9 - 21.2);
+    label(measurer, header, "QRLblDescripcion", 22.0, 13.8,
+        QStringLiteral("Descripcion Informe    "), times8Bold);
     const struct {
         const char *labelName;
         const char *text;
@@ -149,9 +149,10 @@ void TFrmFormaReporte50::buildLayout()
         { "QRLblHora", "Hora:", "QRSysDatHora", "[TIME]", 9.3 },
     };
     for (const auto &entry : system) {
-        label(measurer, header, entry.labelName, 174.9, entry.top, QString::fromUtf8(entry.text), arial7);
-        label(measurer, header, entry.valueName, 183.9, entry.top, QString::fromLatin1(entry.value), arial7,
-            report.contentRectMm().width() - 183.9);
+        label(measurer, header, entry.labelName, 174.9, entry.top, QString::fromUtf8(entry.text),
+            arial7);
+        label(measurer, header, entry.valueName, 183.9, entry.top, QString::fromLatin1(entry.value),
+            arial7, report.contentRectMm().width() - 183.9);
     }
 
     ReportBand &columns
@@ -172,10 +173,10 @@ void TFrmFormaReporte50::buildLayout()
 
     ReportBand &summary
         = report.addBand(BandKind::ReportSummary, QStringLiteral("SummaryBand1"), 7.7);
-    label(measurer, summary, "QRLblRegistros", 113.8, 0, QStringLiteral("Número de Registros de Detalle:"),
-        arial10);
-    label(measurer, summary, "QRSysDatRegistros", 166.2, 0, QStringLiteral("[COUNT(DetailBand1)]"), arial10,
-        report.contentRectMm().width() - 166.2);
+    label(measurer, summary, "QRLblRegistros", 113.8, 0,
+        QStringLiteral("Número de Registros de Detalle:"), arial10);
+    label(measurer, summary, "QRSysDatRegistros", 166.2, 0, QStringLiteral("[COUNT(DetailBand1)]"),
+        arial10, report.contentRectMm().width() - 166.2);
 
     ReportBand &footer
         = report.addBand(BandKind::PageFooter, QStringLiteral("PageFooterBand1"), 10.8);

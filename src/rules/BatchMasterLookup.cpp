@@ -32,7 +32,8 @@ template <class Row> std::optional<Row> find(const Master<Row> &master, const QS
 
 bool isSmallInteger(int value)
 {
-    return value >= std::numeric_limits<qint16>::min() && value <= std::numeric_limits<qint16>::max();
+    return value >= std::numeric_limits<qint16>::min()
+        && value <= std::numeric_limits<qint16>::max();
 }
 
 } // namespace
@@ -48,8 +49,7 @@ struct BatchMasterLookup::CompanyMasters {
 
 BatchMasterLookup::BatchMasterLookup(DataProvider *provider)
     : m_provider(provider)
-{
-}
+{ }
 
 BatchMasterLookup::~BatchMasterLookup() = default;
 
@@ -79,8 +79,8 @@ std::optional<ExpenseRow> BatchMasterLookup::expense(int company, int code)
                                     "WHERE COD_EMPR = :P_COD_EMPR AND COD_GAST > 0"),
                 company);
         for (const QVariantList &row : rows)
-            master.rows.insert(key(row.at(0).toInt()),
-                ExpenseRow { row.at(1).toString(), row.at(2).toString() });
+            master.rows.insert(
+                key(row.at(0).toInt()), ExpenseRow { row.at(1).toString(), row.at(2).toString() });
         master.read = true;
     }
     return find(master, key(code));

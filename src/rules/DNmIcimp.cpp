@@ -71,8 +71,8 @@ void checkUserCode(const Field *field, const QString &code)
         throw Exception(RuleMessages::userCodeTooLong(code, field->displayLabel(), field->size()));
     const qsizetype bad = CodePage::firstNonWindows1252(code);
     if (bad >= 0)
-        throw Exception(
-            RuleMessages::userCodeNotWindows1252(code, characterAt(code, bad), field->displayLabel()));
+        throw Exception(RuleMessages::userCodeNotWindows1252(
+            code, characterAt(code, bad), field->displayLabel()));
 }
 
 // A name comes from the server, not from the user: whatever a master holds is shown, converted
@@ -113,8 +113,8 @@ QString listed(const QStringList &items)
 {
     if (items.size() < 2)
         return items.value(0);
-    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" y ")
-        + items.last();
+    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", "))
+        + QStringLiteral(" y ") + items.last();
 }
 
 } // namespace
@@ -309,8 +309,8 @@ void TDtmNmIcimp::QryNmIcimpBeforePost(DataSet *dataSet)
 
     ReQueryMasterLookup masters(QryNmIcgco, QryNmIccco, QryNmConce, QryNmBepro);
     ExpenseRow expense;
-    const RuleCodes codes { rule.item->asInteger(), rule.expense->asInteger(), codeText(rule.account),
-        codeText(rule.counterAccount) };
+    const RuleCodes codes { rule.item->asInteger(), rule.expense->asInteger(),
+        codeText(rule.account), codeText(rule.counterAccount) };
     if (const std::optional<Refusal> refusal
         = RuleCore::firstMissingCode(codes, context, masters, &expense))
         refuse(fieldOf(refusal->field), refusal->message);
@@ -402,15 +402,21 @@ void TDtmNmIcimp::QryNmIcimpAfterOpen(DataSet *dataSet)
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QString which;
     if (rows.size() == 1) {
-        const auto value = [&](const Field *field) { return dataSet->valueAt(rows.first(), field->index()).toString(); };
+        const auto value = [&](const Field *field) {
+            return dataSet->valueAt(rows.first(), field->index()).toString();
+        };
         which = QStringLiteral(" (concepto %1, gasto %2, tipo %3)")
                     .arg(value(m_fields->item), value(m_fields->expense), value(m_fields->letter));
     }
-    showError(QStringLiteral("Hay %1 con valores que no se pueden mostrar en %2%3: se muestran vacíos o como están "
-                             "guardados.")
-                  .arg(rows.size() == 1 ? QStringLiteral("1 regla") : QStringLiteral("%1 reglas").arg(rows.size()),
-                       (labels.size() == 1 ? QStringLiteral("el campo ") : QStringLiteral("los campos ")) + listed(labels),
-                       which));
+    showError(
+        QStringLiteral(
+            "Hay %1 con valores que no se pueden mostrar en %2%3: se muestran vacíos o como están "
+            "guardados.")
+            .arg(rows.size() == 1 ? QStringLiteral("1 regla")
+                                  : QStringLiteral("%1 reglas").arg(rows.size()),
+                (labels.size() == 1 ? QStringLiteral("el campo ") : QStringLiteral("los campos "))
+                    + listed(labels),
+                which));
 }
 
 void TDtmNmIcimp::QryNmIcimpCalcFields(DataSet *dataSet)

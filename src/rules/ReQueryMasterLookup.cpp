@@ -48,8 +48,7 @@ ReQueryMasterLookup::ReQueryMasterLookup(SClientDataSet *expenses, SClientDataSe
     , m_accounts(accounts)
     , m_concepts(concepts)
     , m_beneficiaries(beneficiaries)
-{
-}
+{ }
 
 std::optional<ExpenseRow> ReQueryMasterLookup::expense(int company, int code)
 {

@@ -31,8 +31,8 @@ AuditStamp editStamp(const RuleContext &context)
     return stamp(context, "M");
 }
 
-std::optional<Refusal> firstMissingCode(const RuleCodes &codes, const RuleContext &context,
-    MasterLookup &masters, ExpenseRow *expense)
+std::optional<Refusal> firstMissingCode(
+    const RuleCodes &codes, const RuleContext &context, MasterLookup &masters, ExpenseRow *expense)
 {
     const int company = context.company;
     const std::optional<ExpenseRow> expenseRow = masters.expense(company, codes.expense);

@@ -42,8 +42,8 @@ namespace ItemTypes {
 inline constexpr std::array<ItemType, 4> all { {
     { ItemKind::Concept, u'C', u"Nombre Concepto", u"Conceptos &Nómina", ItemMaster::Concepts,
         RuleMessages::conceptMissing, u"del concepto" },
-    { ItemKind::Parafiscal, u'A', u"Nombre Parafiscal", u"P&arafiscales",
-        ItemMaster::Beneficiaries, RuleMessages::parafiscalMissing, u"del parafiscal" },
+    { ItemKind::Parafiscal, u'A', u"Nombre Parafiscal", u"P&arafiscales", ItemMaster::Beneficiaries,
+        RuleMessages::parafiscalMissing, u"del parafiscal" },
     { ItemKind::Provision, u'P', u"Nombre Provisión", u"&Provisión", ItemMaster::Beneficiaries,
         RuleMessages::provisionMissing, u"de la provisión" },
     { ItemKind::Other, u'O', u"Nombre Otros", u"&Otros", ItemMaster::Beneficiaries, {},

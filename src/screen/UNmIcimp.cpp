@@ -20,8 +20,8 @@
 #include "TVSDBQbe.h"
 #include "TVardelDBgrid.h"
 #include "Ugnnorma.h"
-#include "UtilVardel.h"
 #include "Usclientdataset.h"
+#include "UtilVardel.h"
 #include "ui_UNmIcimp.h"
 
 #include <QAction>
@@ -43,9 +43,11 @@ QString itemNameColumn()
     QString column = QStringLiteral("CASE N.TIP_CONC");
     for (const ItemType &type : ItemTypes::all) {
         const QString name = type.master == ItemMaster::Concepts
-            ? QStringLiteral("SELECT NOM_CONC FROM NM_CONCE WHERE COD_EMPR = N.COD_EMPR AND COD_CONC = N.COD_CONC")
-            : QStringLiteral("SELECT NOM_PROV FROM NM_BEPRO WHERE COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND "
-                             "IND_PROV = '%1'")
+            ? QStringLiteral(
+                "SELECT NOM_CONC FROM NM_CONCE WHERE COD_EMPR = N.COD_EMPR AND COD_CONC = N.COD_CONC")
+            : QStringLiteral(
+                "SELECT NOM_PROV FROM NM_BEPRO WHERE COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND "
+                "IND_PROV = '%1'")
                   .arg(type.beneficiaryIndicator());
         column += QStringLiteral(" WHEN '%1' THEN (%2) ").arg(type.letterText(), name);
     }
@@ -57,16 +59,18 @@ QString itemNameColumn()
 // listings expect it, blanks included.
 QString browseText()
 {
-    return QStringLiteral("SELECT N.COD_EMPR,N.COD_CONC,N.COD_CUEN,N.COD_CTRP,N.COD_GAST, "
-                          "N.TIP_CONC,N.NIT_BENE,N.OBS_ERVA,N.ACT_USUA,N.ACT_HORA, N.ACT_ESTA,N.CAS_CONT, "
-                          "G.INI_EMPR AS DTFNMBEMPRESA, A.NOM_GAST AS DTFNMBGASTO, C.NOM_CUEN AS DTFNMBCUENTA, "
-                          "T.NOM_CUEN AS DTFNMBCONTRAPA, ")
+    return QStringLiteral(
+               "SELECT N.COD_EMPR,N.COD_CONC,N.COD_CUEN,N.COD_CTRP,N.COD_GAST, "
+               "N.TIP_CONC,N.NIT_BENE,N.OBS_ERVA,N.ACT_USUA,N.ACT_HORA, N.ACT_ESTA,N.CAS_CONT, "
+               "G.INI_EMPR AS DTFNMBEMPRESA, A.NOM_GAST AS DTFNMBGASTO, C.NOM_CUEN AS DTFNMBCUENTA, "
+               "T.NOM_CUEN AS DTFNMBCONTRAPA, ")
         + itemNameColumn()
-        + QStringLiteral(" AS DTFNMCONCEPTO   FROM NM_ICIMP N    INNER JOIN GN_EMPRE G ON     N.COD_EMPR = "
-                         "G.COD_EMPR    LEFT JOIN NM_GACON A ON    N.COD_EMPR = A.COD_EMPR AND   N.COD_GAST = "
-                         "A.COD_GAST   LEFT JOIN NM_CTACO C ON    N.COD_EMPR = C.COD_EMPR AND   N.COD_CUEN = "
-                         "C.COD_CUEN   LEFT JOIN NM_CTACO T ON   N.COD_EMPR = T.COD_EMPR AND   N.COD_CTRP = "
-                         "T.COD_CUEN  ");
+        + QStringLiteral(
+            " AS DTFNMCONCEPTO   FROM NM_ICIMP N    INNER JOIN GN_EMPRE G ON     N.COD_EMPR = "
+            "G.COD_EMPR    LEFT JOIN NM_GACON A ON    N.COD_EMPR = A.COD_EMPR AND   N.COD_GAST = "
+            "A.COD_GAST   LEFT JOIN NM_CTACO C ON    N.COD_EMPR = C.COD_EMPR AND   N.COD_CUEN = "
+            "C.COD_CUEN   LEFT JOIN NM_CTACO T ON   N.COD_EMPR = T.COD_EMPR AND   N.COD_CTRP = "
+            "T.COD_CUEN  ");
 }
 
 // The master programs behind the code labels, in the labels' order.
@@ -115,8 +119,9 @@ QString companyCondition()
 // The beneficiaries of the current company that stand for items of `kind`.
 QStringList beneficiaryLookup(ItemKind kind)
 {
-    return {QStringLiteral("select cod_prov, nom_prov"), QStringLiteral("from nm_bepro"), companyCondition(),
-            QStringLiteral("  and ind_prov = '%1'").arg(ItemTypes::of(kind).beneficiaryIndicator())};
+    return { QStringLiteral("select cod_prov, nom_prov"), QStringLiteral("from nm_bepro"),
+        companyCondition(),
+        QStringLiteral("  and ind_prov = '%1'").arg(ItemTypes::of(kind).beneficiaryIndicator()) };
 }
 
 } // namespace
@@ -147,8 +152,15 @@ void TFrmNmIcimp::applyInheritedSettings()
         int width; // 0: the field's own
     };
     static const Column columns[] = {
-        {"cod_conc", 0}, {"DtfNmConcepto", 0}, {"cod_cuen", 64}, {"DtfNmbCuenta", 64}, {"cod_ctrp", 64},
-        {"DtfNmbContrapa", 64}, {"cod_gast", 0}, {"DtfNmbGasto", 64}, {"obs_erva", 64},
+        { "cod_conc", 0 },
+        { "DtfNmConcepto", 0 },
+        { "cod_cuen", 64 },
+        { "DtfNmbCuenta", 64 },
+        { "cod_ctrp", 64 },
+        { "DtfNmbContrapa", 64 },
+        { "cod_gast", 0 },
+        { "DtfNmbGasto", 64 },
+        { "obs_erva", 64 },
     };
     for (const Column &column : columns)
         DBGFrm()->addColumn(QString::fromLatin1(column.field))->setWidth(column.width);
@@ -159,7 +171,7 @@ void TFrmNmIcimp::applyInheritedSettings()
     dbrgAuditor()->setFixedWidth(221);
     DBEUsuario()->setMaxLength(0);
     ImgVardel()->setFixedHeight(61);
-    DBQbe1()->setExcluirCampos({QStringLiteral("CAS_CONT")});
+    DBQbe1()->setExcluirCampos({ QStringLiteral("CAS_CONT") });
     NotasVardel()->setTituloForma(notesTitle);
     NotasVardel()->setForma(QStringLiteral("FrmNmIcimp"));
     VNvgdrFrm()->setHints({});
@@ -295,17 +307,18 @@ void TFrmNmIcimp::FormCreate(QObject *sender)
     gStTipoConc = firstTab.letterText();
     TfrmFormaMaestro::FormCreate(sender);
 
-    const QStringList companyCode{QStringLiteral("cod_empr")};
+    const QStringList companyCode { QStringLiteral("cod_empr") };
     MarcarCampos(false, companyCode, this);
     MarcarColumnas(false, companyCode, DBGFrm());
 
     main->setFilter(firstTab.filterText());
     gStTipoConc = firstTab.letterText();
-    for (TVNotas *button : {m_ui->VNotas1, m_ui->VNotas2, m_ui->VNotas3, m_ui->VNotas4, m_ui->VNotas5})
+    for (TVNotas *button :
+        { m_ui->VNotas1, m_ui->VNotas2, m_ui->VNotas3, m_ui->VNotas4, m_ui->VNotas5 })
         button->setCodiUsua(gStCodiUsua);
     m_ui->TbShtConceptos->setFocus();
     setBrowseStatement(browseText());
-    DwAsignarRptPreview({DtmNmIcimp});
+    DwAsignarRptPreview({ DtmNmIcimp });
 }
 
 void TFrmNmIcimp::FormKeyPress(QObject *sender, QChar &key)
@@ -391,8 +404,8 @@ void TFrmNmIcimp::cmbEmpresaChange(QObject *sender)
 {
     TfrmFormaMaestro::cmbEmpresaChange(sender);
 
-    QVariantList arguments{
-        QVariant(QVariantList{programList}),
+    QVariantList arguments {
+        QVariant(QVariantList { programList }),
         QVariant(gStCodiUsua + u' ' + gStPassUsua + u' ' + gStCodiEmpr + gStTipoUsuario),
         QVariant(gStTipoUsuario),
         QVariant(gStCodiUsua),
@@ -405,23 +418,25 @@ void TFrmNmIcimp::cmbEmpresaChange(QObject *sender)
     gStCodiUsua = arguments[3].toString();
 
     const QVariant &answer = arguments[4];
-    if (answer.metaType().id() != QMetaType::QVariantList && answer.metaType().id() != QMetaType::QStringList)
+    if (answer.metaType().id() != QMetaType::QVariantList
+        && answer.metaType().id() != QMetaType::QStringList)
         throw Exception(QStringLiteral(
             "El servidor de aplicaciones no devolvió las rutas de los programas como un arreglo."));
     const QVariantList elements = answer.toList();
     if (elements.isEmpty())
-        throw Exception(QStringLiteral("El servidor de aplicaciones devolvió un arreglo de rutas vacío."));
+        throw Exception(
+            QStringLiteral("El servidor de aplicaciones devolvió un arreglo de rutas vacío."));
     const QStringList entries = splitCommaText(elements.first().toString());
     QVariantList paths;
     paths.reserve(entries.size());
     for (const QString &entry : entries)
         paths.append(entry);
 
-    const QList<QLabel *> labels{m_ui->Lblcod_conc, m_ui->Lblcod_conc1, m_ui->Lblcod_conc2, m_ui->Label1,
-                                 m_ui->Lblcod_gast, m_ui->Lblcod_cuen,  m_ui->Lblcod_ctrp};
+    const QList<QLabel *> labels { m_ui->Lblcod_conc, m_ui->Lblcod_conc1, m_ui->Lblcod_conc2,
+        m_ui->Label1, m_ui->Lblcod_gast, m_ui->Lblcod_cuen, m_ui->Lblcod_ctrp };
     m_ui->VInfoAyuda1->AsignarEventosMouseDown(labels, 6, paths);
-    m_ui->VInfoAyuda1->CrearLlavesInformacion(QStringLiteral("cod_cuen"), QStringLiteral("cod_ctrp"),
-                                              m_ui->Lblcod_ctrp);
+    m_ui->VInfoAyuda1->CrearLlavesInformacion(
+        QStringLiteral("cod_cuen"), QStringLiteral("cod_ctrp"), m_ui->Lblcod_ctrp);
 
     reportModule().loadCompany(Application()->tag());
 }
@@ -437,26 +452,30 @@ void TFrmNmIcimp::runLookup(TVPField *button, const QStringList &statement)
 
 void TFrmNmIcimp::VPFldcod_gastClick(QObject *)
 {
-    runLookup(m_ui->VPFldcod_gast, {QStringLiteral("select cod_gast, nom_gast, tip_gast"),
-                                    QStringLiteral("from nm_gacon"), companyCondition()});
+    runLookup(m_ui->VPFldcod_gast,
+        { QStringLiteral("select cod_gast, nom_gast, tip_gast"), QStringLiteral("from nm_gacon"),
+            companyCondition() });
 }
 
 void TFrmNmIcimp::VPFldcod_cuenClick(QObject *)
 {
     runLookup(m_ui->VPFldcod_cuen,
-              {QStringLiteral("select cod_cuen, nom_cuen"), QStringLiteral("from nm_ctaco"), companyCondition()});
+        { QStringLiteral("select cod_cuen, nom_cuen"), QStringLiteral("from nm_ctaco"),
+            companyCondition() });
 }
 
 void TFrmNmIcimp::VPFldcod_ctrpClick(QObject *)
 {
     runLookup(m_ui->VPFldcod_ctrp,
-              {QStringLiteral("select cod_cuen, nom_cuen"), QStringLiteral("from nm_ctaco"), companyCondition()});
+        { QStringLiteral("select cod_cuen, nom_cuen"), QStringLiteral("from nm_ctaco"),
+            companyCondition() });
 }
 
 void TFrmNmIcimp::VPFldcod_concClick(QObject *)
 {
-    runLookup(m_ui->VPFldcod_conc, {QStringLiteral("select cod_conc, nom_conc, tip_conc"),
-                                    QStringLiteral("from nm_conce"), companyCondition()});
+    runLookup(m_ui->VPFldcod_conc,
+        { QStringLiteral("select cod_conc, nom_conc, tip_conc"), QStringLiteral("from nm_conce"),
+            companyCondition() });
 }
 
 void TFrmNmIcimp::VPFldcod_paraClick(QObject *)

@@ -18,5 +18,5 @@ public:
     virtual void open(const QString &connectionName) = 0;
 
     // Undoes what open() made (a file it created); called once the connection is closed.
-    virtual void discard() {}
+    virtual void discard() { }
 };

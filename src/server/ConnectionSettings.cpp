@@ -6,7 +6,7 @@
 
 ConnectionSettings ConnectionSettings::fromLoginGlobals()
 {
-    return {gStProtocolo, gStParSrv, gStAliasCnx, gStParUsu, gStParPas};
+    return { gStProtocolo, gStParSrv, gStAliasCnx, gStParUsu, gStParPas };
 }
 
 SqlBackend ConnectionSettings::backend() const
@@ -16,6 +16,7 @@ SqlBackend ConnectionSettings::backend() const
         return SqlBackend::SQLite;
     if (name == QLatin1String("postgresql") || name == QLatin1String("postgres"))
         return SqlBackend::PostgreSQL;
-    throw EDatabaseError(QStringLiteral("El protocolo de base de datos \"%1\" no se conoce; use sqlite o postgresql.")
+    throw EDatabaseError(QStringLiteral(
+        "El protocolo de base de datos \"%1\" no se conoce; use sqlite o postgresql.")
                              .arg(cutForMessage(protocol)));
 }

@@ -26,8 +26,7 @@ Database::Database(SqlDialect dialect, QString connectionName, QString descripti
     : m_dialect(dialect)
     , m_connectionName(std::move(connectionName))
     , m_description(std::move(description))
-{
-}
+{ }
 
 Database::~Database()
 {
@@ -40,11 +39,13 @@ Database::~Database()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-std::unique_ptr<Database> Database::open(const ConnectionSettings &settings, InitialData initialData)
+std::unique_ptr<Database> Database::open(
+    const ConnectionSettings &settings, InitialData initialData)
 {
     const SqlDialect dialect = settings.dialect();
     const std::unique_ptr<ConnectionOpener> opener = dialect.opener(settings);
-    std::unique_ptr<Database> database(new Database(dialect, newConnectionName(), opener->description()));
+    std::unique_ptr<Database> database(
+        new Database(dialect, newConnectionName(), opener->description()));
     try {
         opener->open(database->m_connectionName);
         for (const QString &statement : dialect.sessionStatements())
@@ -72,7 +73,8 @@ void Database::createMissingTables(InitialData initialData)
         QList<WriteGuard> guards;
         for (const WriteGuard &guard : Schema::writeGuards()) {
             QSqlQuery query(connection());
-            if (!query.exec(m_dialect.triggerExistsStatement(guard.name, guard.table)) || !query.next())
+            if (!query.exec(m_dialect.triggerExistsStatement(guard.name, guard.table))
+                || !query.next())
                 guards << guard;
         }
         return guards;
@@ -82,7 +84,7 @@ void Database::createMissingTables(InitialData initialData)
     const bool isNew = missing.size() == Schema::tables().size();
     // A role with rights on the data only can use a database but not change its schema; what it
     // needs to hear is who can, not the statement it was refused.
-    struct PermissionDenied {};
+    struct PermissionDenied { };
     QStringList objects;
     try {
         Transaction transaction(*this);
@@ -100,7 +102,8 @@ void Database::createMissingTables(InitialData initialData)
                 return;
             if (m_dialect.isPermissionDenied(query.lastError()))
                 throw PermissionDenied();
-            fail(QStringLiteral("No se pudo ejecutar la sentencia:\n%1").arg(statement), query.lastError());
+            fail(QStringLiteral("No se pudo ejecutar la sentencia:\n%1").arg(statement),
+                query.lastError());
         };
         for (const SchemaTable *table : std::as_const(missing))
             change(Schema::createStatement(*table, m_dialect));
@@ -116,11 +119,11 @@ void Database::createMissingTables(InitialData initialData)
         const QString role = query.exec(QStringLiteral("SELECT CURRENT_USER")) && query.next()
             ? query.value(0).toString()
             : connection().userName();
-        throw EDatabaseError(
-            QStringLiteral("No se puede abrir %1 con el rol \"%2\": le faltan objetos de esta versión (%3) y solo "
-                           "su propietario puede crearlos, abriéndola una vez con vardel y el rol propietario "
-                           "(--db postgresql://PROPIETARIO@SERVIDOR/BASE), lo que la pone al día para todos.")
-                .arg(m_description, role, objects.join(QStringLiteral(", "))));
+        throw EDatabaseError(QStringLiteral(
+            "No se puede abrir %1 con el rol \"%2\": le faltan objetos de esta versión (%3) y solo "
+            "su propietario puede crearlos, abriéndola una vez con vardel y el rol propietario "
+            "(--db postgresql://PROPIETARIO@SERVIDOR/BASE), lo que la pone al día para todos.")
+                                 .arg(m_description, role, objects.join(QStringLiteral(", "))));
     }
 }
 
@@ -154,8 +157,9 @@ std::shared_ptr<PreparedStatement> Database::prepare(const QString &text)
         statement = m_dialect.prepare(connection(), text);
     } catch (const SqlError &error) {
         raiseIfLost(error.kind());
-        throw SqlError(QStringLiteral("La sentencia no es válida:\n%1\n%2\n(%3)").arg(text.trimmed(), error.message(), m_description),
-                       error.kind());
+        throw SqlError(QStringLiteral("La sentencia no es válida:\n%1\n%2\n(%3)")
+                           .arg(text.trimmed(), error.message(), m_description),
+            error.kind());
     }
     statement->lastUse = m_uses;
     m_statements.insert(text, statement);
@@ -175,17 +179,19 @@ void Database::execute(PreparedStatement &statement, const QList<ParamValue> &pa
                 break;
             }
         if (!found)
-            throw EDatabaseError(QStringLiteral("Falta el valor del parámetro :%1 de la sentencia:\n%2")
-                                     .arg(name, statement.statement().text().trimmed()));
+            throw EDatabaseError(
+                QStringLiteral("Falta el valor del parámetro :%1 de la sentencia:\n%2")
+                    .arg(name, statement.statement().text().trimmed()));
         values.append(m_dialect.toDatabase(found->value, found->type, found->name));
     }
     try {
         statement.run(values);
     } catch (const SqlError &error) {
         raiseIfLost(error.kind());
-        throw SqlError(QStringLiteral("No se pudo ejecutar la sentencia:\n%1\n%2\n(%3)")
-                           .arg(statement.statement().text().trimmed(), error.message(), m_description),
-                       error.kind());
+        throw SqlError(
+            QStringLiteral("No se pudo ejecutar la sentencia:\n%1\n%2\n(%3)")
+                .arg(statement.statement().text().trimmed(), error.message(), m_description),
+            error.kind());
     }
 }
 
@@ -211,8 +217,9 @@ QStringList Database::columnsOf(const QString &table)
         // The driver reports no columns when it cannot ask either: ask something that must work.
         QSqlQuery probe(connection());
         if (!probe.exec(QStringLiteral("SELECT 1")))
-            raiseIfLost(m_dialect.isConnectionLost(probe.lastError()) ? SqlError::Kind::ConnectionLost
-                                                                     : SqlError::Kind::Other);
+            raiseIfLost(m_dialect.isConnectionLost(probe.lastError())
+                    ? SqlError::Kind::ConnectionLost
+                    : SqlError::Kind::Other);
     }
     return columns;
 }
@@ -227,8 +234,9 @@ void Database::reopenIfLost()
     QSqlDatabase lost = connection();
     lost.close();
     if (!lost.open())
-        throw EDatabaseError(QStringLiteral("Se perdió la conexión con %1 y no se pudo restablecer: %2\n"
-                                            "La operación no se completó; intente de nuevo cuando el servidor esté disponible.")
+        throw EDatabaseError(QStringLiteral(
+            "Se perdió la conexión con %1 y no se pudo restablecer: %2\n"
+            "La operación no se completó; intente de nuevo cuando el servidor esté disponible.")
                                  .arg(m_description, lost.lastError().databaseText().trimmed()));
     m_lost = false;
     for (const QString &statement : m_dialect.sessionStatements())
@@ -245,23 +253,26 @@ void Database::raiseIfLost(SqlError::Kind kind) const
         m_lost = true;
     if (!m_lost && connection().isOpen())
         return;
-    throw EDatabaseError(QStringLiteral("Se perdió la conexión con %1: el servidor no responde o se detuvo.\n"
-                                        "La operación no se completó; se conectará de nuevo en la próxima.")
-                             .arg(m_description));
+    throw EDatabaseError(
+        QStringLiteral("Se perdió la conexión con %1: el servidor no responde o se detuvo.\n"
+                       "La operación no se completó; se conectará de nuevo en la próxima.")
+            .arg(m_description));
 }
 
 void Database::requireFileInPlace() const
 {
     if (m_dialect.hasMoved(connection()))
-        throw EDatabaseError(QStringLiteral("No se pueden guardar los cambios: %1 ya no está en su lugar (se movió, se "
-                                            "renombró o se borró mientras estaba abierto). No se guardó nada; "
-                                            "devuelva el archivo a su lugar e intente de nuevo.")
+        throw EDatabaseError(QStringLiteral(
+            "No se pueden guardar los cambios: %1 ya no está en su lugar (se movió, se "
+            "renombró o se borró mientras estaba abierto). No se guardó nada; "
+            "devuelva el archivo a su lugar e intente de nuevo.")
                                  .arg(m_description));
 }
 
 void Database::fail(const QString &what, const QSqlError &error) const
 {
-    raiseIfLost(m_dialect.isConnectionLost(error) ? SqlError::Kind::ConnectionLost : SqlError::Kind::Other);
+    raiseIfLost(
+        m_dialect.isConnectionLost(error) ? SqlError::Kind::ConnectionLost : SqlError::Kind::Other);
     QString detail = error.databaseText().trimmed();
     if (detail.isEmpty())
         detail = error.text().trimmed();

@@ -23,8 +23,8 @@ public:
     // cannot be opened or reached, when a file is not a database of the module (the file is
     // then left as it was), or when the database lacks tables or guards that the role may not
     // create (nothing is created; the message says who can bring it up to date).
-    static std::unique_ptr<Database> open(const ConnectionSettings &settings,
-                                          InitialData initialData = InitialData::Demo);
+    static std::unique_ptr<Database> open(
+        const ConnectionSettings &settings, InitialData initialData = InitialData::Demo);
     ~Database();
 
     Database(const Database &) = delete;
@@ -32,7 +32,7 @@ public:
 
     const SqlDialect &dialect() const { return m_dialect; }
     QSqlDatabase connection() const;
-    QString description() const;            // "el archivo ..." / "la base de datos ... en ..."
+    QString description() const; // "el archivo ..." / "la base de datos ... en ..."
 
     // The prepared statement for `text`, prepared on first use and kept (the least recently
     // used ones are dropped beyond a few hundred). Raises SqlError quoting the text when it does
@@ -75,7 +75,7 @@ private:
     QHash<QString, std::shared_ptr<PreparedStatement>> m_statements;
     QHash<QString, QStringList> m_tableColumns;
     quint64 m_uses = 0;
-    mutable bool m_lost = false;            // learnt from a failure; reopened on the next request
+    mutable bool m_lost = false; // learnt from a failure; reopened on the next request
 };
 
 // A write transaction: begun on construction, rolled back on destruction unless committed.
@@ -86,7 +86,7 @@ public:
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 
-    void commit();                          // raises EDatabaseError when the engine refuses
+    void commit(); // raises EDatabaseError when the engine refuses
 
 private:
     Database &m_database;

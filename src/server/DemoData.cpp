@@ -22,11 +22,11 @@ void insert(Database &database, const QString &tableName, const QVariantList &va
         const SchemaColumn &column = table->columns.at(i);
         names << column.name;
         markers << u':' + column.name;
-        params.append({column.name, column.type, values.at(i)});
+        params.append({ column.name, column.type, values.at(i) });
     }
     const auto statement = database.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                                 .arg(table->name, names.join(QStringLiteral(", ")),
-                                                     markers.join(QStringLiteral(", "))));
+                                                    markers.join(QStringLiteral(", "))));
     database.execute(*statement, params);
     statement->finish();
 }
@@ -39,9 +39,9 @@ struct Company {
 };
 
 const Company companies[] = {
-    {1, "INDUSTRIAS ANDINAS DEL VALLE S.A.S.", 900123456, "INDANDES"},
-    {2, "COMERCIALIZADORA LOS CEDROS LTDA.", 800456789, "CEDROS"},
-    {3, "SERVICIOS TÉCNICOS DEL CARIBE S.A.", 890112233, "SERTECA"},
+    { 1, "INDUSTRIAS ANDINAS DEL VALLE S.A.S.", 900123456, "INDANDES" },
+    { 2, "COMERCIALIZADORA LOS CEDROS LTDA.", 800456789, "CEDROS" },
+    { 3, "SERVICIOS TÉCNICOS DEL CARIBE S.A.", 890112233, "SERTECA" },
 };
 
 struct Concept {
@@ -51,15 +51,15 @@ struct Concept {
 };
 
 const Concept concepts[] = {
-    {1, "SUELDO BÁSICO", "D"},
-    {2, "HORAS EXTRAS DIURNAS", "D"},
-    {3, "RECARGO NOCTURNO", "D"},
-    {4, "AUXILIO DE TRANSPORTE", "D"},
-    {5, "COMISIONES POR VENTAS", "D"},
-    {6, "BONIFICACIÓN POR PRODUCTIVIDAD", "D"},
-    {20, "APORTE SALUD EMPLEADO", "R"},
-    {21, "APORTE PENSIÓN EMPLEADO", "R"},
-    {22, "RETENCIÓN EN LA FUENTE", "R"},
+    { 1, "SUELDO BÁSICO", "D" },
+    { 2, "HORAS EXTRAS DIURNAS", "D" },
+    { 3, "RECARGO NOCTURNO", "D" },
+    { 4, "AUXILIO DE TRANSPORTE", "D" },
+    { 5, "COMISIONES POR VENTAS", "D" },
+    { 6, "BONIFICACIÓN POR PRODUCTIVIDAD", "D" },
+    { 20, "APORTE SALUD EMPLEADO", "R" },
+    { 21, "APORTE PENSIÓN EMPLEADO", "R" },
+    { 22, "RETENCIÓN EN LA FUENTE", "R" },
 };
 
 struct Beneficiary {
@@ -70,16 +70,16 @@ struct Beneficiary {
 };
 
 const Beneficiary beneficiaries[] = {
-    {1, "SERVICIO NACIONAL DE APRENDIZAJE SENA", "A", 899999034},
-    {2, "INSTITUTO COLOMBIANO BIENESTAR FAMILIAR", "A", 899999239},
-    {3, "CAJA DE COMPENSACIÓN FAMILIAR", "A", 890303093},
-    {1, "CESANTÍAS", "P", 0},
-    {2, "INTERESES SOBRE CESANTÍAS", "P", 0},
-    {3, "PRIMA DE SERVICIOS", "P", 0},
-    {4, "VACACIONES", "P", 0},
-    {1, "FONDO DE EMPLEADOS", "O", 805001234},
-    {2, "COOPERATIVA MULTIACTIVA", "O", 805009876},
-    {3, "EMBARGOS JUDICIALES", "O", 0},
+    { 1, "SERVICIO NACIONAL DE APRENDIZAJE SENA", "A", 899999034 },
+    { 2, "INSTITUTO COLOMBIANO BIENESTAR FAMILIAR", "A", 899999239 },
+    { 3, "CAJA DE COMPENSACIÓN FAMILIAR", "A", 890303093 },
+    { 1, "CESANTÍAS", "P", 0 },
+    { 2, "INTERESES SOBRE CESANTÍAS", "P", 0 },
+    { 3, "PRIMA DE SERVICIOS", "P", 0 },
+    { 4, "VACACIONES", "P", 0 },
+    { 1, "FONDO DE EMPLEADOS", "O", 805001234 },
+    { 2, "COOPERATIVA MULTIACTIVA", "O", 805009876 },
+    { 3, "EMBARGOS JUDICIALES", "O", 0 },
 };
 
 struct Expense {
@@ -89,10 +89,10 @@ struct Expense {
 };
 
 const Expense expenses[] = {
-    {1, "GASTOS GENERALES DE PERSONAL", "G"},
-    {10, "GASTOS DE ADMINISTRACIÓN", "P"},
-    {20, "GASTOS DE VENTAS", "P"},
-    {30, "COSTOS DE PRODUCCIÓN", "P"},
+    { 1, "GASTOS GENERALES DE PERSONAL", "G" },
+    { 10, "GASTOS DE ADMINISTRACIÓN", "P" },
+    { 20, "GASTOS DE VENTAS", "P" },
+    { 30, "COSTOS DE PRODUCCIÓN", "P" },
 };
 
 struct Account {
@@ -101,30 +101,30 @@ struct Account {
 };
 
 const Account accounts[] = {
-    {"510506", "SUELDOS - ADMINISTRACIÓN"},
-    {"510515", "HORAS EXTRAS Y RECARGOS - ADMINISTRACIÓN"},
-    {"510527", "AUXILIO DE TRANSPORTE - ADMINISTRACIÓN"},
-    {"510530", "CESANTÍAS - ADMINISTRACIÓN"},
-    {"510533", "INTERESES SOBRE CESANTÍAS - ADMINISTRACIÓN"},
-    {"510536", "PRIMA DE SERVICIOS - ADMINISTRACIÓN"},
-    {"510539", "VACACIONES - ADMINISTRACIÓN"},
-    {"510548", "BONIFICACIONES - ADMINISTRACIÓN"},
-    {"510572", "APORTES CAJAS DE COMPENSACIÓN FAMILIAR"},
-    {"510575", "APORTES I.C.B.F."},
-    {"510578", "APORTES SENA"},
-    {"520506", "SUELDOS - VENTAS"},
-    {"520518", "COMISIONES - VENTAS"},
-    {"720506", "SUELDOS - MANO DE OBRA DIRECTA"},
-    {"237005", "APORTES A ENTIDADES PROMOTORAS DE SALUD"},
-    {"237010", "APORTES PARAFISCALES SOBRE NÓMINA"},
-    {"237030", "FONDO DE EMPLEADOS"},
-    {"237045", "EMBARGOS JUDICIALES"},
-    {"238030", "FONDOS DE CESANTÍAS Y/O PENSIONES"},
-    {"250505", "SALARIOS POR PAGAR"},
-    {"251010", "CESANTÍAS CONSOLIDADAS"},
-    {"251505", "INTERESES SOBRE CESANTÍAS"},
-    {"252505", "PRIMA DE SERVICIOS"},
-    {"253005", "VACACIONES CONSOLIDADAS"},
+    { "510506", "SUELDOS - ADMINISTRACIÓN" },
+    { "510515", "HORAS EXTRAS Y RECARGOS - ADMINISTRACIÓN" },
+    { "510527", "AUXILIO DE TRANSPORTE - ADMINISTRACIÓN" },
+    { "510530", "CESANTÍAS - ADMINISTRACIÓN" },
+    { "510533", "INTERESES SOBRE CESANTÍAS - ADMINISTRACIÓN" },
+    { "510536", "PRIMA DE SERVICIOS - ADMINISTRACIÓN" },
+    { "510539", "VACACIONES - ADMINISTRACIÓN" },
+    { "510548", "BONIFICACIONES - ADMINISTRACIÓN" },
+    { "510572", "APORTES CAJAS DE COMPENSACIÓN FAMILIAR" },
+    { "510575", "APORTES I.C.B.F." },
+    { "510578", "APORTES SENA" },
+    { "520506", "SUELDOS - VENTAS" },
+    { "520518", "COMISIONES - VENTAS" },
+    { "720506", "SUELDOS - MANO DE OBRA DIRECTA" },
+    { "237005", "APORTES A ENTIDADES PROMOTORAS DE SALUD" },
+    { "237010", "APORTES PARAFISCALES SOBRE NÓMINA" },
+    { "237030", "FONDO DE EMPLEADOS" },
+    { "237045", "EMBARGOS JUDICIALES" },
+    { "238030", "FONDOS DE CESANTÍAS Y/O PENSIONES" },
+    { "250505", "SALARIOS POR PAGAR" },
+    { "251010", "CESANTÍAS CONSOLIDADAS" },
+    { "251505", "INTERESES SOBRE CESANTÍAS" },
+    { "252505", "PRIMA DE SERVICIOS" },
+    { "253005", "VACACIONES CONSOLIDADAS" },
 };
 
 struct Rule {
@@ -133,29 +133,29 @@ struct Rule {
     const char *counterAccount; // empty: none
     int expense;
     const char *type;
-    double beneficiary;         // 0: none
+    double beneficiary; // 0: none
     const char *remark;
 };
 
 const Rule rules[] = {
-    {1, "510506", "250505", 10, "C", 0, "SUELDOS DEL PERSONAL ADMINISTRATIVO"},
-    {1, "520506", "250505", 20, "C", 0, "SUELDOS DE LA FUERZA DE VENTAS"},
-    {1, "720506", "250505", 30, "C", 0, ""},
-    {2, "510515", "250505", 10, "C", 0, ""},
-    {4, "510527", "250505", 1, "C", 0, "AUXILIO LEGAL DE TRANSPORTE"},
-    {5, "520518", "250505", 20, "C", 0, ""},
-    {6, "510548", "", 10, "C", 0, "SIN CONTRAPARTIDA"},
-    {20, "250505", "237005", 1, "C", 0, ""},
-    {21, "250505", "238030", 1, "C", 0, ""},
-    {1, "510578", "237010", 1, "A", 899999034, "APORTE DEL 2%"},
-    {2, "510575", "237010", 1, "A", 899999239, "APORTE DEL 3%"},
-    {3, "510572", "237010", 1, "A", 890303093, "APORTE DEL 4%"},
-    {1, "510530", "251010", 10, "P", 0, ""},
-    {2, "510533", "251505", 10, "P", 0, ""},
-    {3, "510536", "252505", 10, "P", 0, ""},
-    {4, "510539", "253005", 10, "P", 0, ""},
-    {1, "250505", "237030", 1, "O", 805001234, "DESCUENTO POR LIBRANZA"},
-    {3, "250505", "237045", 1, "O", 0, "ORDEN DEL JUZGADO"},
+    { 1, "510506", "250505", 10, "C", 0, "SUELDOS DEL PERSONAL ADMINISTRATIVO" },
+    { 1, "520506", "250505", 20, "C", 0, "SUELDOS DE LA FUERZA DE VENTAS" },
+    { 1, "720506", "250505", 30, "C", 0, "" },
+    { 2, "510515", "250505", 10, "C", 0, "" },
+    { 4, "510527", "250505", 1, "C", 0, "AUXILIO LEGAL DE TRANSPORTE" },
+    { 5, "520518", "250505", 20, "C", 0, "" },
+    { 6, "510548", "", 10, "C", 0, "SIN CONTRAPARTIDA" },
+    { 20, "250505", "237005", 1, "C", 0, "" },
+    { 21, "250505", "238030", 1, "C", 0, "" },
+    { 1, "510578", "237010", 1, "A", 899999034, "APORTE DEL 2%" },
+    { 2, "510575", "237010", 1, "A", 899999239, "APORTE DEL 3%" },
+    { 3, "510572", "237010", 1, "A", 890303093, "APORTE DEL 4%" },
+    { 1, "510530", "251010", 10, "P", 0, "" },
+    { 2, "510533", "251505", 10, "P", 0, "" },
+    { 3, "510536", "252505", 10, "P", 0, "" },
+    { 4, "510539", "253005", 10, "P", 0, "" },
+    { 1, "250505", "237030", 1, "O", 805001234, "DESCUENTO POR LIBRANZA" },
+    { 3, "250505", "237045", 1, "O", 0, "ORDEN DEL JUZGADO" },
 };
 
 struct Program {
@@ -165,11 +165,12 @@ struct Program {
 };
 
 const Program programs[] = {
-    {"VNmConce", "Conceptos de Nómina", "Nómina/Maestros/Conceptos de Nómina"},
-    {"VNmBepro", "Beneficiarios de Parafiscales y Provisiones", "Nómina/Maestros/Beneficiarios"},
-    {"VNmGacon", "Gastos de Nómina", "Nómina/Maestros/Gastos y Centros de Costo"},
-    {"VNmctaco", "Plan de Cuentas", "Contabilidad/Maestros/Plan de Cuentas"},
-    {"VNmIcimp", "Relación Cuentas - Concepto (Centro Costo)", "Nómina/Procesos/Imputación Contable"},
+    { "VNmConce", "Conceptos de Nómina", "Nómina/Maestros/Conceptos de Nómina" },
+    { "VNmBepro", "Beneficiarios de Parafiscales y Provisiones", "Nómina/Maestros/Beneficiarios" },
+    { "VNmGacon", "Gastos de Nómina", "Nómina/Maestros/Gastos y Centros de Costo" },
+    { "VNmctaco", "Plan de Cuentas", "Contabilidad/Maestros/Plan de Cuentas" },
+    { "VNmIcimp", "Relación Cuentas - Concepto (Centro Costo)",
+        "Nómina/Procesos/Imputación Contable" },
 };
 
 QVariant textOrNull(const char *text)
@@ -188,9 +189,9 @@ QByteArray DemoData::logo(int company)
 {
     // Shapes only: drawing text would need the application's fonts.
     static const QColor palettes[][2] = {
-        {QColor(0x1f, 0x4e, 0x79), QColor(0xf2, 0xa9, 0x00)},
-        {QColor(0x2e, 0x7d, 0x32), QColor(0xa5, 0xd6, 0xa7)},
-        {QColor(0x00, 0x83, 0x8f), QColor(0xff, 0x70, 0x43)},
+        { QColor(0x1f, 0x4e, 0x79), QColor(0xf2, 0xa9, 0x00) },
+        { QColor(0x2e, 0x7d, 0x32), QColor(0xa5, 0xd6, 0xa7) },
+        { QColor(0x00, 0x83, 0x8f), QColor(0xff, 0x70, 0x43) },
     };
     const auto &colors = palettes[qBound(1, company, 3) - 1];
     QImage image(240, 150, QImage::Format_ARGB32);
@@ -236,33 +237,38 @@ void DemoData::seed(Database &database)
     for (const Company &company : companies) {
         const int code = company.code;
         insert(database, QStringLiteral("GN_EMPRE"),
-               {code, QString::fromUtf8(company.name), company.taxNumber, QString::fromUtf8(company.initials),
-                logo(code)});
+            { code, QString::fromUtf8(company.name), company.taxNumber,
+                QString::fromUtf8(company.initials), logo(code) });
         for (const Concept &payrollConcept : concepts)
             insert(database, QStringLiteral("NM_CONCE"),
-                   {code, payrollConcept.code, QString::fromUtf8(payrollConcept.name), QString::fromLatin1(payrollConcept.kind)});
+                { code, payrollConcept.code, QString::fromUtf8(payrollConcept.name),
+                    QString::fromLatin1(payrollConcept.kind) });
         for (const Beneficiary &beneficiary : beneficiaries)
             insert(database, QStringLiteral("NM_BEPRO"),
-                   {code, beneficiary.code, QString::fromUtf8(beneficiary.name),
-                    QString::fromLatin1(beneficiary.indicator), numberOrNull(beneficiary.taxNumber)});
+                { code, beneficiary.code, QString::fromUtf8(beneficiary.name),
+                    QString::fromLatin1(beneficiary.indicator),
+                    numberOrNull(beneficiary.taxNumber) });
         for (const Expense &expense : expenses)
             insert(database, QStringLiteral("NM_GACON"),
-                   {code, expense.code, QString::fromUtf8(expense.name), QString::fromLatin1(expense.kind)});
+                { code, expense.code, QString::fromUtf8(expense.name),
+                    QString::fromLatin1(expense.kind) });
         for (const Account &account : accounts)
             insert(database, QStringLiteral("NM_CTACO"),
-                   {code, QString::fromLatin1(account.code), QString::fromUtf8(account.name)});
+                { code, QString::fromLatin1(account.code), QString::fromUtf8(account.name) });
         // The third company is new: it has its masters but no rules yet.
         if (code == 3)
             continue;
         int minute = 0;
         for (const Rule &rule : rules)
             insert(database, QStringLiteral("NM_ICIMP"),
-                   {code, rule.item, QString::fromLatin1(rule.account), textOrNull(rule.counterAccount),
-                    rule.expense, QString::fromLatin1(rule.type), numberOrNull(rule.beneficiary),
-                    textOrNull(rule.remark), QStringLiteral("ADMIN"), stamp.addSecs(60 * minute++),
-                    QStringLiteral("A"), QVariant()});
+                { code, rule.item, QString::fromLatin1(rule.account),
+                    textOrNull(rule.counterAccount), rule.expense, QString::fromLatin1(rule.type),
+                    numberOrNull(rule.beneficiary), textOrNull(rule.remark),
+                    QStringLiteral("ADMIN"), stamp.addSecs(60 * minute++), QStringLiteral("A"),
+                    QVariant() });
     }
     for (const Program &program : programs)
         insert(database, QStringLiteral("GN_PROGR"),
-               {QString::fromLatin1(program.code), QString::fromUtf8(program.name), QString::fromUtf8(program.path)});
+            { QString::fromLatin1(program.code), QString::fromUtf8(program.name),
+                QString::fromUtf8(program.path) });
 }

@@ -18,7 +18,7 @@ struct HostAndPort {
 // "host", "host:port", "[v6]:port" or a socket folder ("/run/postgresql", "/run/pg:5433").
 HostAndPort splitServer(const QString &server)
 {
-    HostAndPort result{server.trimmed(), -1};
+    HostAndPort result { server.trimmed(), -1 };
     QString &host = result.host;
     if (host.startsWith(u'[')) {
         const qsizetype close = host.indexOf(u']');
@@ -49,8 +49,7 @@ PostgresOpener::PostgresOpener(const ConnectionSettings &settings, const SqlDial
     , m_driverName(dialect.driverName())
     , m_description(QStringLiteral("la base de datos \"%1\" del servidor \"%2\"")
                         .arg(cutForMessage(settings.database), cutForMessage(settings.server)))
-{
-}
+{ }
 
 QString PostgresOpener::description() const
 {
@@ -60,8 +59,9 @@ QString PostgresOpener::description() const
 void PostgresOpener::open(const QString &connectionName)
 {
     if (m_settings.database.trimmed().isEmpty())
-        throw EDatabaseError(QStringLiteral("No se indicó la base de datos PostgreSQL del servidor \"%1\".")
-                                 .arg(cutForMessage(m_settings.server)));
+        throw EDatabaseError(
+            QStringLiteral("No se indicó la base de datos PostgreSQL del servidor \"%1\".")
+                .arg(cutForMessage(m_settings.server)));
     const HostAndPort where = splitServer(m_settings.server);
     QSqlDatabase connection = QSqlDatabase::addDatabase(m_driverName, connectionName);
     connection.setHostName(where.host);
@@ -72,6 +72,7 @@ void PostgresOpener::open(const QString &connectionName)
     connection.setPassword(m_settings.password);
     connection.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds));
     if (!connection.open())
-        throw EDatabaseError(QStringLiteral("No se puede conectar con %1: %2")
-                                 .arg(m_description, connection.lastError().databaseText().trimmed()));
+        throw EDatabaseError(
+            QStringLiteral("No se puede conectar con %1: %2")
+                .arg(m_description, connection.lastError().databaseText().trimmed()));
 }

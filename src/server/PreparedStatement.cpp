@@ -7,7 +7,8 @@ QVariant PreparedStatement::typedValue(int column, FieldType type, const SqlDial
     return dialect.fromDatabase(value(column), type);
 }
 
-void PreparedStatement::readRow(QVariant *cells, const FieldType *types, qsizetype count, const SqlDialect &dialect) const
+void PreparedStatement::readRow(
+    QVariant *cells, const FieldType *types, qsizetype count, const SqlDialect &dialect) const
 {
     for (qsizetype i = 0; i < count; ++i)
         cells[i] = typedValue(int(i), types[i], dialect);

@@ -14,8 +14,7 @@ public:
     SqlError(QString message, Kind kind)
         : EDatabaseError(std::move(message))
         , m_kind(kind)
-    {
-    }
+    { }
     Kind kind() const { return m_kind; }
 
 private:
@@ -26,8 +25,8 @@ private:
 struct ReportedColumn {
     QString name;
     FieldType type = FieldType::String;
-    int size = 0;                           // characters; 0 when the engine does not say
-    bool untyped = false;                   // no declared type, nor a row to read one from
+    int size = 0; // characters; 0 when the engine does not say
+    bool untyped = false; // no declared type, nor a row to read one from
 };
 
 // A statement prepared once on a connection and run again and again. Runs bind values in the
@@ -37,8 +36,7 @@ class PreparedStatement {
 public:
     explicit PreparedStatement(SqlStatement statement)
         : m_statement(std::move(statement))
-    {
-    }
+    { }
     virtual ~PreparedStatement() = default;
     PreparedStatement(const PreparedStatement &) = delete;
     PreparedStatement &operator=(const PreparedStatement &) = delete;
@@ -49,13 +47,14 @@ public:
     virtual bool returnsRows() const = 0;
     virtual QList<ReportedColumn> reportedColumns() = 0;
     virtual bool next() = 0;
-    virtual QVariant value(int column) const = 0;   // null for SQL NULL
+    virtual QVariant value(int column) const = 0; // null for SQL NULL
     // The value as the dialect hands it to a packet for a column of `type`. An engine may read
     // the common cases straight into their final form (one conversion, not two).
     virtual QVariant typedValue(int column, FieldType type, const SqlDialect &dialect) const;
     // The current row's first `count` columns into `cells`, which are null on entry, column i
     // as typedValue() reads it for `types[i]`. One call per row rather than one per cell.
-    virtual void readRow(QVariant *cells, const FieldType *types, qsizetype count, const SqlDialect &dialect) const;
+    virtual void readRow(
+        QVariant *cells, const FieldType *types, qsizetype count, const SqlDialect &dialect) const;
     virtual int rowsAffected() const = 0;
     // Ends the run: the engine lets go of what the run holds (a read transaction included).
     virtual void finish() = 0;
@@ -63,9 +62,9 @@ public:
     // Kept with the statement by whoever runs it: what its first run taught about its result.
     bool described = false;
     QList<ColumnDescription> columns;
-    QList<bool> widthFromValues;            // per column: a text the schema does not size
+    QList<bool> widthFromValues; // per column: a text the schema does not size
     quint64 lastUse = 0;
-    qsizetype lastRowCount = 0;             // rows of the last run: room reserved for the next
+    qsizetype lastRowCount = 0; // rows of the last run: room reserved for the next
 
 private:
     SqlStatement m_statement;

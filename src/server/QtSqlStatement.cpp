@@ -36,7 +36,8 @@ FieldType typeOfDriverField(const QSqlField &field)
 
 } // namespace
 
-QtSqlStatement::QtSqlStatement(const QSqlDatabase &connection, SqlStatement statement, const SqlDialect &dialect)
+QtSqlStatement::QtSqlStatement(
+    const QSqlDatabase &connection, SqlStatement statement, const SqlDialect &dialect)
     : PreparedStatement(std::move(statement))
     , m_dialect(dialect)
     , m_query(connection)
@@ -80,7 +81,8 @@ QList<ReportedColumn> QtSqlStatement::reportedColumns()
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
         const FieldType type = typeOfDriverField(field);
-        columns << ReportedColumn{field.name(), type, type == FieldType::String ? qMax(0, field.length()) : 0};
+        columns << ReportedColumn { field.name(), type,
+            type == FieldType::String ? qMax(0, field.length()) : 0 };
     }
     return columns;
 }

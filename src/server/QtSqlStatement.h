@@ -9,7 +9,8 @@ class SqlDialect;
 // A statement run through Qt's driver for the engine (forward only, prepared once).
 class QtSqlStatement : public PreparedStatement {
 public:
-    QtSqlStatement(const QSqlDatabase &connection, SqlStatement statement, const SqlDialect &dialect); // raises SqlError
+    QtSqlStatement(const QSqlDatabase &connection, SqlStatement statement,
+        const SqlDialect &dialect); // raises SqlError
 
     void run(const QVariantList &values) override;
     bool returnsRows() const override;

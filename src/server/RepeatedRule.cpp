@@ -32,19 +32,21 @@ QString textOf(const RowUpdate &update, const char *name)
 
 bool sameKey(const RuleKey &a, const RuleKey &b)
 {
-    return a.company == b.company && a.item == b.item && a.expense == b.expense && a.letter == b.letter;
+    return a.company == b.company && a.item == b.item && a.expense == b.expense
+        && a.letter == b.letter;
 }
 
 QList<ParamValue> keyParams(const RuleKey &key)
 {
-    return {{QStringLiteral("E"), FieldType::SmallInt, key.company},
-            {QStringLiteral("C"), FieldType::SmallInt, key.item},
-            {QStringLiteral("G"), FieldType::SmallInt, key.expense},
-            {QStringLiteral("T"), FieldType::String, key.letter}};
+    return { { QStringLiteral("E"), FieldType::SmallInt, key.company },
+        { QStringLiteral("C"), FieldType::SmallInt, key.item },
+        { QStringLiteral("G"), FieldType::SmallInt, key.expense },
+        { QStringLiteral("T"), FieldType::String, key.letter } };
 }
 
 // The first row of `text` run with `params`, its first `columns` values as text (empty for null).
-std::optional<QStringList> firstRow(Database &database, const QString &text, const QList<ParamValue> &params, int columns)
+std::optional<QStringList> firstRow(
+    Database &database, const QString &text, const QList<ParamValue> &params, int columns)
 {
     const std::shared_ptr<PreparedStatement> statement = database.prepare(text);
     database.execute(*statement, params);
@@ -60,14 +62,14 @@ std::optional<QStringList> firstRow(Database &database, const QString &text, con
 
 std::optional<Accounts> storedAccounts(Database &database, const RuleKey &key)
 {
-    const std::optional<QStringList> row = firstRow(
-        database,
-        QStringLiteral("SELECT COD_CUEN, COD_CTRP FROM NM_ICIMP WHERE COD_EMPR = :E AND COD_CONC = :C AND COD_GAST = :G "
-                       "AND TIP_CONC = :T"),
+    const std::optional<QStringList> row = firstRow(database,
+        QStringLiteral(
+            "SELECT COD_CUEN, COD_CTRP FROM NM_ICIMP WHERE COD_EMPR = :E AND COD_CONC = :C AND COD_GAST = :G "
+            "AND TIP_CONC = :T"),
         keyParams(key), 2);
     if (!row)
         return std::nullopt;
-    return Accounts{row->at(0), row->at(1)};
+    return Accounts { row->at(0), row->at(1) };
 }
 
 std::optional<Accounts> pendingAccounts(const RuleKey &key, const QList<RowUpdate> &pending)
@@ -75,9 +77,10 @@ std::optional<Accounts> pendingAccounts(const RuleKey &key, const QList<RowUpdat
     for (const RowUpdate &update : pending) {
         if (update.kind == UpdateKind::Delete)
             continue;
-        if (const std::optional<RuleKey> written = RepeatedRule::keyWritten(QStringLiteral("NM_ICIMP"), update);
+        if (const std::optional<RuleKey> written
+            = RepeatedRule::keyWritten(QStringLiteral("NM_ICIMP"), update);
             written && sameKey(*written, key))
-            return Accounts{textOf(update, "COD_CUEN"), textOf(update, "COD_CTRP")};
+            return Accounts { textOf(update, "COD_CUEN"), textOf(update, "COD_CTRP") };
     }
     return std::nullopt;
 }
@@ -114,8 +117,8 @@ std::optional<RuleKey> keyWritten(const QString &table, const RowUpdate &update)
     const UpdateField *letter = fieldNamed(update, "TIP_CONC");
     if (!company || !item || !expense || !letter)
         return std::nullopt;
-    return RuleKey{written(*company, update.kind).toInt(), written(*item, update.kind).toInt(),
-                   written(*expense, update.kind).toInt(), written(*letter, update.kind).toString()};
+    return RuleKey { written(*company, update.kind).toInt(), written(*item, update.kind).toInt(),
+        written(*expense, update.kind).toInt(), written(*letter, update.kind).toString() };
 }
 
 QString message(Database &database, const RuleKey &key, const QList<RowUpdate> &pending)
@@ -124,28 +127,31 @@ QString message(Database &database, const RuleKey &key, const QList<RowUpdate> &
     if (!accounts)
         accounts = pendingAccounts(key, pending);
     if (!accounts)
-        accounts = Accounts{};
+        accounts = Accounts {};
     QList<ParamValue> params = keyParams(key);
-    params << ParamValue{QStringLiteral("CUEN"), FieldType::String, accounts->account}
-           << ParamValue{QStringLiteral("CTRP"), FieldType::String, accounts->counterAccount};
+    params << ParamValue { QStringLiteral("CUEN"), FieldType::String, accounts->account }
+           << ParamValue { QStringLiteral("CTRP"), FieldType::String, accounts->counterAccount };
     // A concept's name is in the concepts, any other item's in the beneficiaries of its letter.
     const QString itemName = namedInConcepts(key.letter)
         ? QStringLiteral("(SELECT NOM_CONC FROM NM_CONCE WHERE COD_EMPR = :E AND COD_CONC = :C)")
-        : QStringLiteral("(SELECT NOM_PROV FROM NM_BEPRO WHERE COD_EMPR = :E AND COD_PROV = :C AND IND_PROV = :T)");
-    const QStringList names =
-        firstRow(database,
-                 QStringLiteral("SELECT %1 AS NOM_ITEM, "
-                                "(SELECT NOM_GAST FROM NM_GACON WHERE COD_EMPR = :E AND COD_GAST = :G) AS NOM_GAST, "
-                                "(SELECT NOM_CUEN FROM NM_CTACO WHERE COD_EMPR = :E AND COD_CUEN = :CUEN) AS NOM_CUEN, "
-                                "(SELECT NOM_CUEN FROM NM_CTACO WHERE COD_EMPR = :E AND COD_CUEN = :CTRP) AS NOM_CTRP")
-                     .arg(itemName),
-                 params, 4)
-            .value_or(QStringList{{}, {}, {}, {}});
+        : QStringLiteral(
+            "(SELECT NOM_PROV FROM NM_BEPRO WHERE COD_EMPR = :E AND COD_PROV = :C AND IND_PROV = :T)");
+    const QStringList names = firstRow(database,
+        QStringLiteral(
+            "SELECT %1 AS NOM_ITEM, "
+            "(SELECT NOM_GAST FROM NM_GACON WHERE COD_EMPR = :E AND COD_GAST = :G) AS NOM_GAST, "
+            "(SELECT NOM_CUEN FROM NM_CTACO WHERE COD_EMPR = :E AND COD_CUEN = :CUEN) AS NOM_CUEN, "
+            "(SELECT NOM_CUEN FROM NM_CTACO WHERE COD_EMPR = :E AND COD_CUEN = :CTRP) AS NOM_CTRP")
+            .arg(itemName),
+        params, 4)
+                                  .value_or(QStringList { {}, {}, {}, {} });
     const QString counterAccount = RuleMessages::counterAccountPhrase(
-        accounts->counterAccount.isEmpty() ? QString() : named(accounts->counterAccount, names.at(3)));
-    return RuleMessages::repeatedRule(ofItem(key.letter), named(QString::number(key.item), names.at(0)),
-                                      named(QString::number(key.expense), names.at(1)),
-                                      named(accounts->account, names.at(2)), counterAccount);
+        accounts->counterAccount.isEmpty() ? QString()
+                                           : named(accounts->counterAccount, names.at(3)));
+    return RuleMessages::repeatedRule(ofItem(key.letter),
+        named(QString::number(key.item), names.at(0)),
+        named(QString::number(key.expense), names.at(1)), named(accounts->account, names.at(2)),
+        counterAccount);
 }
 
 } // namespace RepeatedRule

@@ -7,76 +7,80 @@ namespace {
 
 SchemaColumn smallInt(const char *name, bool required = true)
 {
-    return {QString::fromLatin1(name), FieldType::SmallInt, 0, required};
+    return { QString::fromLatin1(name), FieldType::SmallInt, 0, required };
 }
 
 SchemaColumn integer(const char *name, bool required = false)
 {
-    return {QString::fromLatin1(name), FieldType::Integer, 0, required};
+    return { QString::fromLatin1(name), FieldType::Integer, 0, required };
 }
 
 SchemaColumn text(const char *name, int size, bool required = true)
 {
-    return {QString::fromLatin1(name), FieldType::String, size, required};
+    return { QString::fromLatin1(name), FieldType::String, size, required };
 }
 
 SchemaColumn real(const char *name, bool required = false)
 {
-    return {QString::fromLatin1(name), FieldType::Float, 0, required};
+    return { QString::fromLatin1(name), FieldType::Float, 0, required };
 }
 
 SchemaColumn dateTime(const char *name, bool required = true)
 {
-    return {QString::fromLatin1(name), FieldType::DateTime, 0, required};
+    return { QString::fromLatin1(name), FieldType::DateTime, 0, required };
 }
 
 SchemaColumn blob(const char *name)
 {
-    return {QString::fromLatin1(name), FieldType::Blob, 0, false};
+    return { QString::fromLatin1(name), FieldType::Blob, 0, false };
 }
 
 QList<SchemaTable> makeTables()
 {
     return {
         // Imputation rules: which account and counter-account a payroll item posts to.
-        {QStringLiteral("NM_ICIMP"),
-         {smallInt("COD_EMPR"), smallInt("COD_CONC"), text("COD_CUEN", 16), text("COD_CTRP", 16, false),
-          smallInt("COD_GAST"), text("TIP_CONC", 1), real("NIT_BENE"), text("OBS_ERVA", 40, false),
-          text("ACT_USUA", 8), dateTime("ACT_HORA"), text("ACT_ESTA", 1), integer("CAS_CONT")},
-         {QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONC"), QStringLiteral("COD_GAST"),
-          QStringLiteral("TIP_CONC")}},
+        { QStringLiteral("NM_ICIMP"),
+            { smallInt("COD_EMPR"), smallInt("COD_CONC"), text("COD_CUEN", 16),
+                text("COD_CTRP", 16, false), smallInt("COD_GAST"), text("TIP_CONC", 1),
+                real("NIT_BENE"), text("OBS_ERVA", 40, false), text("ACT_USUA", 8),
+                dateTime("ACT_HORA"), text("ACT_ESTA", 1), integer("CAS_CONT") },
+            { QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONC"), QStringLiteral("COD_GAST"),
+                QStringLiteral("TIP_CONC") } },
         // Payroll concepts; TIP_CONC here is the concept's kind: "D" earning, "R" deduction.
-        {QStringLiteral("NM_CONCE"),
-         {smallInt("COD_EMPR"), smallInt("COD_CONC"), text("NOM_CONC", 40), text("TIP_CONC", 1)},
-         {QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONC")}},
+        { QStringLiteral("NM_CONCE"),
+            { smallInt("COD_EMPR"), smallInt("COD_CONC"), text("NOM_CONC", 40),
+                text("TIP_CONC", 1) },
+            { QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONC") } },
         // Beneficiaries of parafiscal contributions ("A"), provisions ("P") and other items ("O").
-        {QStringLiteral("NM_BEPRO"),
-         {smallInt("COD_EMPR"), smallInt("COD_PROV"), text("NOM_PROV", 40), text("IND_PROV", 1),
-          real("NIT_PROV")},
-         {QStringLiteral("COD_EMPR"), QStringLiteral("COD_PROV"), QStringLiteral("IND_PROV")}},
+        { QStringLiteral("NM_BEPRO"),
+            { smallInt("COD_EMPR"), smallInt("COD_PROV"), text("NOM_PROV", 40), text("IND_PROV", 1),
+                real("NIT_PROV") },
+            { QStringLiteral("COD_EMPR"), QStringLiteral("COD_PROV"),
+                QStringLiteral("IND_PROV") } },
         // Expenses: "G" general, "P" particular.
-        {QStringLiteral("NM_GACON"),
-         {smallInt("COD_EMPR"), smallInt("COD_GAST"), text("NOM_GAST", 40), text("TIP_GAST", 1)},
-         {QStringLiteral("COD_EMPR"), QStringLiteral("COD_GAST")}},
+        { QStringLiteral("NM_GACON"),
+            { smallInt("COD_EMPR"), smallInt("COD_GAST"), text("NOM_GAST", 40),
+                text("TIP_GAST", 1) },
+            { QStringLiteral("COD_EMPR"), QStringLiteral("COD_GAST") } },
         // Chart of accounts.
-        {QStringLiteral("NM_CTACO"),
-         {smallInt("COD_EMPR"), text("COD_CUEN", 16), text("NOM_CUEN", 60)},
-         {QStringLiteral("COD_EMPR"), QStringLiteral("COD_CUEN")}},
+        { QStringLiteral("NM_CTACO"),
+            { smallInt("COD_EMPR"), text("COD_CUEN", 16), text("NOM_CUEN", 60) },
+            { QStringLiteral("COD_EMPR"), QStringLiteral("COD_CUEN") } },
         // Companies, with the logo printed on reports (PNG).
-        {QStringLiteral("GN_EMPRE"),
-         {smallInt("COD_EMPR"), text("NOM_EMPR", 80), real("NIT_EMPR", true), text("INI_EMPR", 10),
-          blob("BMP_REPO")},
-         {QStringLiteral("COD_EMPR")}},
+        { QStringLiteral("GN_EMPRE"),
+            { smallInt("COD_EMPR"), text("NOM_EMPR", 80), real("NIT_EMPR", true),
+                text("INI_EMPR", 10), blob("BMP_REPO") },
+            { QStringLiteral("COD_EMPR") } },
         // The suite's programs and where each lives.
-        {QStringLiteral("GN_PROGR"),
-         {text("COD_PROG", 20), text("NOM_PROG", 80, false), text("PAT_PROG", 255, false)},
-         {QStringLiteral("COD_PROG")}},
+        { QStringLiteral("GN_PROGR"),
+            { text("COD_PROG", 20), text("NOM_PROG", 80, false), text("PAT_PROG", 255, false) },
+            { QStringLiteral("COD_PROG") } },
         // Users' notes on a field of a record: form, field, key value of the record, user, time.
-        {QStringLiteral("GN_NOTAS"),
-         {text("FOR_NOTA", 40), text("CAM_NOTA", 40), text("LLA_NOTA", 100), text("USU_NOTA", 8),
-          dateTime("HOR_NOTA"), text("TEX_NOTA", 4000)},
-         {QStringLiteral("FOR_NOTA"), QStringLiteral("CAM_NOTA"), QStringLiteral("LLA_NOTA"),
-          QStringLiteral("USU_NOTA"), QStringLiteral("HOR_NOTA")}},
+        { QStringLiteral("GN_NOTAS"),
+            { text("FOR_NOTA", 40), text("CAM_NOTA", 40), text("LLA_NOTA", 100),
+                text("USU_NOTA", 8), dateTime("HOR_NOTA"), text("TEX_NOTA", 4000) },
+            { QStringLiteral("FOR_NOTA"), QStringLiteral("CAM_NOTA"), QStringLiteral("LLA_NOTA"),
+                QStringLiteral("USU_NOTA"), QStringLiteral("HOR_NOTA") } },
     };
 }
 
@@ -116,10 +120,12 @@ QString Schema::createStatement(const SchemaTable &table, const SqlDialect &dial
 {
     QStringList parts;
     for (const SchemaColumn &column : table.columns)
-        parts << QStringLiteral("%1 %2%3").arg(column.name, dialect.columnType(column.type, column.size),
-                                               column.required ? QStringLiteral(" NOT NULL") : QString());
+        parts << QStringLiteral("%1 %2%3").arg(column.name,
+            dialect.columnType(column.type, column.size),
+            column.required ? QStringLiteral(" NOT NULL") : QString());
     if (!table.primaryKey.isEmpty())
-        parts << QStringLiteral("PRIMARY KEY (%1)").arg(table.primaryKey.join(QStringLiteral(", ")));
+        parts
+            << QStringLiteral("PRIMARY KEY (%1)").arg(table.primaryKey.join(QStringLiteral(", ")));
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, parts.join(QStringLiteral(", ")));
 }
 
@@ -135,43 +141,51 @@ QString Schema::particularExpenseRefusal()
 
 QList<WriteGuard> Schema::writeGuards()
 {
-    const QStringList ruleKey = {QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONC"), QStringLiteral("COD_GAST"),
-                                 QStringLiteral("TIP_CONC")};
-    const QStringList item = {QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONC")};
+    const QStringList ruleKey = { QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONC"),
+        QStringLiteral("COD_GAST"), QStringLiteral("TIP_CONC") };
+    const QStringList item = { QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONC") };
     // `others` narrows the rules R that count beside the new row.
     const auto refusals = [](const QString &others) {
         const auto newExpenseIs = [](const char *kind) {
-            return QStringLiteral("EXISTS (SELECT 1 FROM NM_GACON G WHERE G.COD_EMPR = NEW.COD_EMPR AND G.COD_GAST = "
-                                  "NEW.COD_GAST AND G.TIP_GAST = '%1')")
+            return QStringLiteral(
+                "EXISTS (SELECT 1 FROM NM_GACON G WHERE G.COD_EMPR = NEW.COD_EMPR AND G.COD_GAST = "
+                "NEW.COD_GAST AND G.TIP_GAST = '%1')")
                 .arg(QLatin1String(kind));
         };
-        const QString sameItem = QStringLiteral("R.COD_EMPR = NEW.COD_EMPR AND R.COD_CONC = NEW.COD_CONC AND "
-                                                "R.TIP_CONC = NEW.TIP_CONC")
+        const QString sameItem
+            = QStringLiteral("R.COD_EMPR = NEW.COD_EMPR AND R.COD_CONC = NEW.COD_CONC AND "
+                             "R.TIP_CONC = NEW.TIP_CONC")
             + others;
-        return QList<GuardRefusal>{
-            {newExpenseIs("G") + QStringLiteral(" AND EXISTS (SELECT 1 FROM NM_ICIMP R WHERE %1)").arg(sameItem),
-             generalExpenseRefusal()},
-            {newExpenseIs("P")
-                 + QStringLiteral(" AND EXISTS (SELECT 1 FROM NM_ICIMP R, NM_GACON G WHERE R.COD_EMPR = G.COD_EMPR AND "
-                                  "R.COD_GAST = G.COD_GAST AND G.TIP_GAST = 'G' AND %1)")
-                       .arg(sameItem),
-             particularExpenseRefusal()},
+        return QList<GuardRefusal> {
+            { newExpenseIs("G")
+                    + QStringLiteral(" AND EXISTS (SELECT 1 FROM NM_ICIMP R WHERE %1)")
+                          .arg(sameItem),
+                generalExpenseRefusal() },
+            { newExpenseIs("P")
+                    + QStringLiteral(
+                        " AND EXISTS (SELECT 1 FROM NM_ICIMP R, NM_GACON G WHERE R.COD_EMPR = G.COD_EMPR AND "
+                        "R.COD_GAST = G.COD_GAST AND G.TIP_GAST = 'G' AND %1)")
+                          .arg(sameItem),
+                particularExpenseRefusal() },
         };
     };
     // Before an update the table still holds the row as it was, which is the rule being moved.
     QStringList sameAsOld;
     for (const QString &column : ruleKey)
         sameAsOld << QStringLiteral("R.%1 = OLD.%1").arg(column);
-    const QString notTheOldRow = QStringLiteral(" AND NOT (%1)").arg(sameAsOld.join(QStringLiteral(" AND ")));
+    const QString notTheOldRow
+        = QStringLiteral(" AND NOT (%1)").arg(sameAsOld.join(QStringLiteral(" AND ")));
     return {
-        {QStringLiteral("NM_ICIMP_GASTOS"), QStringLiteral("NM_ICIMP"), {}, item, refusals(QString())},
-        {QStringLiteral("NM_ICIMP_GASTOS_CAMBIO"), QStringLiteral("NM_ICIMP"), ruleKey, item, refusals(notTheOldRow)},
+        { QStringLiteral("NM_ICIMP_GASTOS"), QStringLiteral("NM_ICIMP"), {}, item,
+            refusals(QString()) },
+        { QStringLiteral("NM_ICIMP_GASTOS_CAMBIO"), QStringLiteral("NM_ICIMP"), ruleKey, item,
+            refusals(notTheOldRow) },
     };
 }
 
 QString Schema::guardRefusalIn(const QString &engineText)
 {
-    for (const QString &refusal : {generalExpenseRefusal(), particularExpenseRefusal()})
+    for (const QString &refusal : { generalExpenseRefusal(), particularExpenseRefusal() })
         if (engineText.contains(refusal))
             return refusal;
     return {};

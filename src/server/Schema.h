@@ -10,8 +10,8 @@
 struct SchemaColumn {
     QString name;
     FieldType type = FieldType::String;
-    int size = 0;           // characters, for String; 0 otherwise
-    bool required = false;  // NOT NULL
+    int size = 0; // characters, for String; 0 otherwise
+    bool required = false; // NOT NULL
 };
 
 struct SchemaTable {
@@ -27,7 +27,7 @@ struct SchemaTable {
 class Schema {
 public:
     static const QList<SchemaTable> &tables();
-    static const SchemaTable *table(const QString &name);   // case-insensitive; null when absent
+    static const SchemaTable *table(const QString &name); // case-insensitive; null when absent
     static const SchemaColumn *column(const QString &name); // the first table's column of that name
 
     static QString createStatement(const SchemaTable &table, const SqlDialect &dialect);

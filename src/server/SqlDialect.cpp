@@ -28,8 +28,8 @@ constexpr auto storedDateTimeFormat = "yyyy-MM-dd HH:mm:ss.zzz";
 // made reading the time stamps the dearest part of fetching rules. Any other text: nothing.
 std::optional<QDateTime> storedDateTime(QStringView text)
 {
-    if (text.size() != 23 || text[4] != u'-' || text[7] != u'-' || text[10] != u' ' || text[13] != u':'
-        || text[16] != u':' || text[19] != u'.')
+    if (text.size() != 23 || text[4] != u'-' || text[7] != u'-' || text[10] != u' '
+        || text[13] != u':' || text[16] != u':' || text[19] != u'.')
         return std::nullopt;
     bool ok = true;
     auto number = [&](qsizetype from, qsizetype length) {
@@ -63,8 +63,7 @@ sqlite3 *sqliteHandle(const QSqlDatabase &connection)
 
 SqlDialect::SqlDialect(SqlBackend backend)
     : m_backend(backend)
-{
-}
+{ }
 
 QString SqlDialect::driverName() const
 {
@@ -73,7 +72,8 @@ QString SqlDialect::driverName() const
 
 QString SqlDialect::engineName() const
 {
-    return m_backend == SqlBackend::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+    return m_backend == SqlBackend::SQLite ? QStringLiteral("SQLite")
+                                           : QStringLiteral("PostgreSQL");
 }
 
 bool SqlDialect::isEmbedded() const
@@ -99,7 +99,9 @@ bool SqlDialect::hasMoved(const QSqlDatabase &connection) const
         return false;
     sqlite3 *native = sqliteHandle(connection);
     int moved = 0;
-    return native && sqlite3_file_control(native, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
+    return native
+        && sqlite3_file_control(native, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK
+        && moved;
 }
 
 QString SqlDialect::parameterMarker(int position) const
@@ -120,7 +122,8 @@ QString SqlDialect::columnType(FieldType type, int size) const
         return QStringLiteral("VARCHAR(%1)").arg(size);
     case FieldType::DateTime:
         // Milliseconds on PostgreSQL too, so that a value read back compares equal to the row.
-        return m_backend == SqlBackend::SQLite ? QStringLiteral("TIMESTAMP") : QStringLiteral("TIMESTAMP(3)");
+        return m_backend == SqlBackend::SQLite ? QStringLiteral("TIMESTAMP")
+                                               : QStringLiteral("TIMESTAMP(3)");
     case FieldType::Blob:
         return m_backend == SqlBackend::SQLite ? QStringLiteral("BLOB") : QStringLiteral("BYTEA");
     }
@@ -131,7 +134,8 @@ QString SqlDialect::beginTransactionStatement() const
 {
     // SQLite: take the write lock at once, so a writer waits (busy timeout) instead of failing
     // when it upgrades a read lock another writer has made stale.
-    return m_backend == SqlBackend::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    return m_backend == SqlBackend::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
+                                           : QStringLiteral("BEGIN");
 }
 
 QString SqlDialect::lockRowsClause() const
@@ -152,9 +156,10 @@ QStringList SqlDialect::sessionStatements() const
         // that holds a master of 100,000 rows: between the short read transactions of a session
         // the pages stay (SQLite keeps them while no other connection writes), instead of being
         // read again from the file at every lookup.
-        return {QStringLiteral("PRAGMA journal_mode = WAL"), QStringLiteral("PRAGMA foreign_keys = ON"),
-                QStringLiteral("PRAGMA cache_size = -32768")};
-    return {QStringLiteral("SET client_min_messages TO WARNING")};
+        return { QStringLiteral("PRAGMA journal_mode = WAL"),
+            QStringLiteral("PRAGMA foreign_keys = ON"),
+            QStringLiteral("PRAGMA cache_size = -32768") };
+    return { QStringLiteral("SET client_min_messages TO WARNING") };
 }
 
 QString SqlDialect::columnName(const QString &reported, const QString &statement) const
@@ -163,8 +168,9 @@ QString SqlDialect::columnName(const QString &reported, const QString &statement
         return reported;
     // PostgreSQL folds unquoted names to lower case. SQLite reports a column under its schema
     // name (upper case) and an alias as the statement spells it: do the same here.
-    const QRegularExpression alias(QStringLiteral("\\bAS\\s+\"?(%1)\\b").arg(QRegularExpression::escape(reported)),
-                                   QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression alias(
+        QStringLiteral("\\bAS\\s+\"?(%1)\\b").arg(QRegularExpression::escape(reported)),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = alias.match(statement);
     return match.hasMatch() ? match.captured(1) : reported.toUpper();
 }
@@ -201,7 +207,8 @@ QVariant SqlDialect::toDatabase(const QVariant &value, FieldType type, const QSt
         break;
     }
     if (!converted)
-        throw EConvertError(QStringLiteral("'%1' no es un valor válido para %2.").arg(cutForMessage(value.toString()), what));
+        throw EConvertError(QStringLiteral("'%1' no es un valor válido para %2.")
+                                .arg(cutForMessage(value.toString()), what));
     return result;
 }
 
@@ -223,7 +230,8 @@ QVariant SqlDialect::fromDatabase(const QVariant &value, FieldType type) const
     case FieldType::String:
         // A number in a text column reads as the platform writes numbers: a whole one without
         // a decimal part.
-        return value.typeId() == QMetaType::Double ? ValueText::formatFloat(value.toDouble()) : value.toString();
+        return value.typeId() == QMetaType::Double ? ValueText::formatFloat(value.toDouble())
+                                                   : value.toString();
     case FieldType::DateTime:
         if (value.metaType().id() == QMetaType::QDateTime)
             return value;
@@ -260,19 +268,25 @@ QStringList SqlDialect::guardStatements(const WriteGuard &guard) const
     QStringList changed;
     for (const QString &column : guard.updatedColumns)
         changed << QStringLiteral("NEW.%1 IS %2 OLD.%1")
-                       .arg(column, m_backend == SqlBackend::SQLite ? QStringLiteral("NOT") : QStringLiteral("DISTINCT FROM"));
-    const QString event = onUpdate ? QStringLiteral("UPDATE OF ") + guard.updatedColumns.join(QStringLiteral(", "))
-                                   : QStringLiteral("INSERT");
-    const QString when = onUpdate ? QStringLiteral(" WHEN (%1)").arg(changed.join(QStringLiteral(" OR "))) : QString();
+                       .arg(column,
+                           m_backend == SqlBackend::SQLite ? QStringLiteral("NOT")
+                                                           : QStringLiteral("DISTINCT FROM"));
+    const QString event = onUpdate
+        ? QStringLiteral("UPDATE OF ") + guard.updatedColumns.join(QStringLiteral(", "))
+        : QStringLiteral("INSERT");
+    const QString when = onUpdate
+        ? QStringLiteral(" WHEN (%1)").arg(changed.join(QStringLiteral(" OR ")))
+        : QString();
     if (m_backend == SqlBackend::SQLite) {
         // SQLite has one writer at a time (writes begin with BEGIN IMMEDIATE; a lone statement
         // that finds its snapshot stale fails instead of writing), so the checks and the write
         // are atomic without more.
         QString body;
         for (const GuardRefusal &refusal : guard.refusals)
-            body += QStringLiteral(" SELECT RAISE(ABORT, %1) WHERE %2;").arg(textLiteral(refusal.message), refusal.condition);
-        return {QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW%4 BEGIN%5 END")
-                    .arg(guard.name, event, guard.table, when, body)};
+            body += QStringLiteral(" SELECT RAISE(ABORT, %1) WHERE %2;")
+                        .arg(textLiteral(refusal.message), refusal.condition);
+        return { QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW%4 BEGIN%5 END")
+                     .arg(guard.name, event, guard.table, when, body) };
     }
     // Under READ COMMITTED two transactions writing at once do not see each other's rows, so
     // both would pass. A transaction-scoped advisory lock on the serializing values makes the
@@ -282,25 +296,32 @@ QStringList SqlDialect::guardStatements(const WriteGuard &guard) const
     QStringList lockKey;
     for (const QString &column : guard.serializeOn)
         lockKey << QStringLiteral("NEW.") + column;
-    QString body = QStringLiteral(" PERFORM pg_advisory_xact_lock(%1);").arg(lockKey.join(QStringLiteral(", ")));
+    QString body = QStringLiteral(" PERFORM pg_advisory_xact_lock(%1);")
+                       .arg(lockKey.join(QStringLiteral(", ")));
     for (const GuardRefusal &refusal : guard.refusals)
-        body += QStringLiteral(" IF %1 THEN RAISE EXCEPTION USING ERRCODE = 'check_violation', MESSAGE = %2; END IF;")
+        body += QStringLiteral(
+            " IF %1 THEN RAISE EXCEPTION USING ERRCODE = 'check_violation', MESSAGE = %2; END IF;")
                     .arg(refusal.condition, textLiteral(refusal.message));
     const QString function = guard.name + QStringLiteral("_FN");
-    return {QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $guard$ BEGIN%2 "
-                           "RETURN NEW; END $guard$")
-                .arg(function, body),
-            QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW%4 EXECUTE FUNCTION %5()")
-                .arg(guard.name, event, guard.table, when, function)};
+    return {
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $guard$ BEGIN%2 "
+            "RETURN NEW; END $guard$")
+            .arg(function, body),
+        QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW%4 EXECUTE FUNCTION %5()")
+            .arg(guard.name, event, guard.table, when, function)
+    };
 }
 
 QString SqlDialect::triggerExistsStatement(const QString &name, const QString &table) const
 {
     if (m_backend == SqlBackend::SQLite)
-        return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND lower(name) = lower(%1) "
-                              "AND lower(tbl_name) = lower(%2)")
+        return QStringLiteral(
+            "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND lower(name) = lower(%1) "
+            "AND lower(tbl_name) = lower(%2)")
             .arg(textLiteral(name), textLiteral(table));
-    return QStringLiteral("SELECT 1 FROM pg_trigger WHERE tgname = %1 AND tgrelid = to_regclass(%2)")
+    return QStringLiteral(
+        "SELECT 1 FROM pg_trigger WHERE tgname = %1 AND tgrelid = to_regclass(%2)")
         .arg(textLiteral(catalogName(name)), textLiteral(catalogName(table)));
 }
 
@@ -308,7 +329,9 @@ QString SqlDialect::schemaLockStatement() const
 {
     // Any fixed key of the one-number form: the guards lock with the two-number form, whose keys
     // never meet these.
-    return m_backend == SqlBackend::SQLite ? QString() : QStringLiteral("SELECT pg_advisory_xact_lock(7265110)");
+    return m_backend == SqlBackend::SQLite
+        ? QString()
+        : QStringLiteral("SELECT pg_advisory_xact_lock(7265110)");
 }
 
 bool SqlDialect::isUniqueViolation(const QSqlError &error) const
@@ -322,7 +345,8 @@ bool SqlDialect::isUniqueViolation(const QSqlError &error) const
         || (code == QLatin1String("19") && error.databaseText().contains(QLatin1String("UNIQUE")));
 }
 
-std::unique_ptr<PreparedStatement> SqlDialect::prepare(const QSqlDatabase &connection, const QString &text) const
+std::unique_ptr<PreparedStatement> SqlDialect::prepare(
+    const QSqlDatabase &connection, const QString &text) const
 {
     SqlStatement statement(text, *this);
     if (m_backend == SqlBackend::SQLite)
@@ -338,7 +362,8 @@ bool SqlDialect::isConnectionLost(const QSqlError &error) const
     // Class 08 is a connection exception; 57P01 to 57P03 a server shutting down or starting.
     const QString code = error.nativeErrorCode();
     return error.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08"))
-        || code == QLatin1String("57P01") || code == QLatin1String("57P02") || code == QLatin1String("57P03");
+        || code == QLatin1String("57P01") || code == QLatin1String("57P02")
+        || code == QLatin1String("57P03");
 }
 
 bool SqlDialect::isPermissionDenied(const QSqlError &error) const

@@ -47,8 +47,8 @@ public:
     explicit SqlDialect(SqlBackend backend);
 
     SqlBackend backend() const { return m_backend; }
-    QString driverName() const;             // the Qt SQL driver
-    QString engineName() const;             // for messages: "SQLite", "PostgreSQL"
+    QString driverName() const; // the Qt SQL driver
+    QString engineName() const; // for messages: "SQLite", "PostgreSQL"
 
     // What the engine's databases are: a file of this machine that the module creates on first
     // use (a single user's, fit for the demo), or a database on a server shared by many users,
@@ -106,7 +106,8 @@ public:
 
     // Prepares `text` on `connection` in the way that runs fastest on the engine: SQLite's own
     // interface on the connection Qt opened, Qt's driver elsewhere. Raises SqlError.
-    std::unique_ptr<PreparedStatement> prepare(const QSqlDatabase &connection, const QString &text) const;
+    std::unique_ptr<PreparedStatement> prepare(
+        const QSqlDatabase &connection, const QString &text) const;
 
 private:
     SqlBackend m_backend;

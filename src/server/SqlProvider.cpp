@@ -1,8 +1,8 @@
 #include "SqlProvider.h"
 
 #include "Database.h"
-#include "RepeatedRule.h"
 #include "Exceptions.h"
+#include "RepeatedRule.h"
 #include "Schema.h"
 
 #include <QRegularExpression>
@@ -20,14 +20,15 @@ const QString conflictMessage = QStringLiteral(
 // report the same types and widths; anything else (expressions, aliases) as the engine says.
 // `complete` tells whether every column got a type the next runs can keep: an expression the
 // engine types by its first value has none on a run without rows.
-QList<ColumnDescription> describe(PreparedStatement &statement, const QString &text, const SqlDialect &dialect,
-                                  bool *complete = nullptr)
+QList<ColumnDescription> describe(PreparedStatement &statement, const QString &text,
+    const SqlDialect &dialect, bool *complete = nullptr)
 {
     QList<ColumnDescription> columns;
     if (complete)
         *complete = true;
     for (const ReportedColumn &reported : statement.reportedColumns()) {
-        if (complete && reported.untyped && !Schema::column(dialect.columnName(reported.name, text)))
+        if (complete && reported.untyped
+            && !Schema::column(dialect.columnName(reported.name, text)))
             *complete = false;
         ColumnDescription column;
         column.name = dialect.columnName(reported.name, text);
@@ -115,31 +116,35 @@ SqlProvider::SqlProvider(Database &database, QString name, QString ownStatement,
     , m_name(std::move(name))
     , m_ownStatement(std::move(ownStatement))
     , m_ownTable(std::move(ownTable))
-{
-}
+{ }
 
 DataPacket SqlProvider::execute(const QString &commandText, const QList<ParamValue> &params)
 {
     const auto isBlank = [](const QString &candidate) {
-        return std::all_of(candidate.cbegin(), candidate.cend(), [](QChar character) { return character.isSpace(); });
+        return std::all_of(candidate.cbegin(), candidate.cend(),
+            [](QChar character) { return character.isSpace(); });
     };
     const QString &text = isBlank(commandText) ? m_ownStatement : commandText;
     if (isBlank(text))
-        throw EDatabaseError(QStringLiteral("El proveedor %1 no tiene sentencia propia: envíe el texto de la consulta.").arg(m_name));
+        throw EDatabaseError(QStringLiteral(
+            "El proveedor %1 no tiene sentencia propia: envíe el texto de la consulta.")
+                                 .arg(m_name));
 
     m_database.reopenIfLost();
     const std::shared_ptr<PreparedStatement> statement = m_database.prepare(text);
     m_database.execute(*statement, params);
     if (!statement->returnsRows()) {
         statement->finish();
-        throw EDatabaseError(QStringLiteral("La sentencia no devuelve registros:\n%1").arg(text.trimmed()));
+        throw EDatabaseError(
+            QStringLiteral("La sentencia no devuelve registros:\n%1").arg(text.trimmed()));
     }
     if (!statement->described) {
         bool complete = true;
         statement->columns = describe(*statement, text, m_database.dialect(), &complete);
         statement->widthFromValues.clear();
         for (const ColumnDescription &column : std::as_const(statement->columns))
-            statement->widthFromValues.append(column.type == FieldType::String && !Schema::column(column.name));
+            statement->widthFromValues.append(
+                column.type == FieldType::String && !Schema::column(column.name));
         // Described again by a run that brings rows.
         statement->described = complete;
     }
@@ -157,13 +162,15 @@ DataPacket SqlProvider::execute(const QString &commandText, const QList<ParamVal
         while (statement->next()) {
             const qsizetype start = packet.cells.size();
             packet.cells.resize(start + columnCount);
-            statement->readRow(packet.cells.data() + start, types.constData(), columnCount, dialect);
+            statement->readRow(
+                packet.cells.data() + start, types.constData(), columnCount, dialect);
         }
     } catch (const SqlError &error) {
         statement->finish();
         m_database.raiseIfLost(error.kind());
-        throw EDatabaseError(QStringLiteral("No se pudieron leer los registros de la sentencia:\n%1\n%2\n(%3)")
-                                 .arg(text.trimmed(), error.message(), m_database.description()));
+        throw EDatabaseError(
+            QStringLiteral("No se pudieron leer los registros de la sentencia:\n%1\n%2\n(%3)")
+                .arg(text.trimmed(), error.message(), m_database.description()));
     }
     // Ends the implicit read transaction at once: a reader must see other users' changes.
     statement->finish();
@@ -186,10 +193,12 @@ void SqlProvider::applyUpdates(const QString &tableName, const QList<RowUpdate> 
 {
     const QString table = tableName.trimmed().isEmpty() ? m_ownTable : tableName.trimmed();
     if (table.isEmpty())
-        throw EDatabaseError(QStringLiteral("El proveedor %1 no sabe a qué tabla enviar los cambios.").arg(m_name));
+        throw EDatabaseError(
+            QStringLiteral("El proveedor %1 no sabe a qué tabla enviar los cambios.").arg(m_name));
     m_database.reopenIfLost();
     if (!isIdentifier(table) || m_database.columnsOf(table).isEmpty())
-        throw EDatabaseError(QStringLiteral("La tabla \"%1\" no existe en %2.").arg(table, m_database.description()));
+        throw EDatabaseError(QStringLiteral("La tabla \"%1\" no existe en %2.")
+                                 .arg(table, m_database.description()));
     if (updates.isEmpty())
         return;
     try {
@@ -208,15 +217,17 @@ void SqlProvider::applyOne(const QString &table, const RowUpdate &update)
     const QStringList columns = m_database.columnsOf(table);
     for (const UpdateField &field : update.fields)
         if (!isIdentifier(field.name) || !columns.contains(field.name, Qt::CaseInsensitive))
-            throw EDatabaseError(QStringLiteral("El campo \"%1\" no existe en la tabla %2.").arg(field.name, table));
+            throw EDatabaseError(
+                QStringLiteral("El campo \"%1\" no existe en la tabla %2.").arg(field.name, table));
 
     QString text;
     QList<ParamValue> params;
-    auto marker = [&params](const QString &prefix, const UpdateField &field, const QVariant &value) {
-        const QString name = prefix + field.name;
-        params.append({name, field.type, value});
-        return u':' + name;
-    };
+    auto marker
+        = [&params](const QString &prefix, const UpdateField &field, const QVariant &value) {
+              const QString name = prefix + field.name;
+              params.append({ name, field.type, value });
+              return u':' + name;
+          };
     // A row is found by the old values of its where-fields; a null one matches only null. A row
     // with a key is found by the key alone once lockByKey() has compared the rest.
     auto whereClause = [&](QString &into) {
@@ -232,12 +243,14 @@ void SqlProvider::applyOne(const QString &table, const RowUpdate &update)
             if (!field.flags.testFlag(ProviderFlag::InWhere))
                 continue;
             conditions << (field.oldValue.isNull() ? field.name + QStringLiteral(" IS NULL")
-                                                   : field.name + QStringLiteral(" = ") + marker(QStringLiteral("OLD_"), field, field.oldValue));
+                                                   : field.name + QStringLiteral(" = ")
+                        + marker(QStringLiteral("OLD_"), field, field.oldValue));
         }
         if (conditions.isEmpty())
-            throw EDatabaseError(QStringLiteral("No se puede identificar el registro de la tabla %1: "
-                                                "ningún campo sirve para buscarlo.")
-                                     .arg(table));
+            throw EDatabaseError(
+                QStringLiteral("No se puede identificar el registro de la tabla %1: "
+                               "ningún campo sirve para buscarlo.")
+                    .arg(table));
         into += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     };
 
@@ -253,18 +266,21 @@ void SqlProvider::applyOne(const QString &table, const RowUpdate &update)
         }
         if (names.isEmpty())
             return;
-        text = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                   .arg(table, names.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")));
+        text
+            = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(table, names.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")));
         break;
     }
     case UpdateKind::Modify: {
         QStringList assignments;
         for (const UpdateField &field : update.fields)
             if (field.changed && field.flags.testFlag(ProviderFlag::InUpdate))
-                assignments << field.name + QStringLiteral(" = ") + marker(QStringLiteral("NEW_"), field, field.newValue);
+                assignments << field.name + QStringLiteral(" = ")
+                        + marker(QStringLiteral("NEW_"), field, field.newValue);
         if (assignments.isEmpty())
             return;
-        text = QStringLiteral("UPDATE %1 SET %2").arg(table, assignments.join(QStringLiteral(", ")));
+        text
+            = QStringLiteral("UPDATE %1 SET %2").arg(table, assignments.join(QStringLiteral(", ")));
         whereClause(text);
         break;
     }
@@ -284,18 +300,21 @@ void SqlProvider::applyOne(const QString &table, const RowUpdate &update)
         if (error.kind() != SqlError::Kind::UniqueViolation)
             throw;
         if (const std::optional<RuleKey> rule = RepeatedRule::keyWritten(table, update))
-            throw KeyTaken{*rule};
+            throw KeyTaken { *rule };
         // Name the key the user typed, so it can be corrected.
         QStringList key;
         const SchemaTable *known = Schema::table(table);
         for (const UpdateField &field : update.fields) {
             const bool inKey = known ? known->primaryKey.contains(field.name, Qt::CaseInsensitive)
                                      : field.flags.testFlag(ProviderFlag::InKey);
-            const QVariant &value = update.kind == UpdateKind::Insert || field.changed ? field.newValue : field.oldValue;
+            const QVariant &value = update.kind == UpdateKind::Insert || field.changed
+                ? field.newValue
+                : field.oldValue;
             if (inKey)
                 key << QStringLiteral("%1 = %2").arg(field.name, describeValue(value, field.type));
         }
-        throw EDatabaseError(QStringLiteral("Ya existe un registro en %1 con %2.").arg(table, key.join(QStringLiteral(", "))));
+        throw EDatabaseError(QStringLiteral("Ya existe un registro en %1 con %2.")
+                                 .arg(table, key.join(QStringLiteral(", "))));
     }
     const int affected = statement->rowsAffected();
     statement->finish();
@@ -306,7 +325,7 @@ void SqlProvider::applyOne(const QString &table, const RowUpdate &update)
 bool SqlProvider::isKey(const QString &table, const RowUpdate &update, const UpdateField &field)
 {
     const bool flagged = std::any_of(update.fields.cbegin(), update.fields.cend(),
-                                     [](const UpdateField &candidate) { return candidate.flags.testFlag(ProviderFlag::InKey); });
+        [](const UpdateField &candidate) { return candidate.flags.testFlag(ProviderFlag::InKey); });
     if (flagged)
         return field.flags.testFlag(ProviderFlag::InKey);
     const SchemaTable *known = Schema::table(table);
@@ -315,7 +334,8 @@ bool SqlProvider::isKey(const QString &table, const RowUpdate &update, const Upd
 
 ParamValue SqlProvider::oldValueParam(const UpdateField &field)
 {
-    return {QStringLiteral("OLD_") + field.name, typeAsRead(field.oldValue, field.type), field.oldValue};
+    return { QStringLiteral("OLD_") + field.name, typeAsRead(field.oldValue, field.type),
+        field.oldValue };
 }
 
 QString SqlProvider::lockByKey(const QString &table, const RowUpdate &update)
@@ -340,7 +360,8 @@ QString SqlProvider::lockByKey(const QString &table, const RowUpdate &update)
         return {};
     const QString key = QStringLiteral(" WHERE ") + keyConditions.join(QStringLiteral(" AND "));
     const QString text = QStringLiteral("SELECT %1 FROM %2%3%4")
-                             .arg(whereNames.join(QStringLiteral(", ")), table, key, m_database.dialect().lockRowsClause());
+                             .arg(whereNames.join(QStringLiteral(", ")), table, key,
+                                 m_database.dialect().lockRowsClause());
 
     const std::shared_ptr<PreparedStatement> statement = m_database.prepare(text);
     m_database.execute(*statement, keyParams);

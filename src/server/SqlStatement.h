@@ -11,8 +11,8 @@ class SqlStatement {
 public:
     SqlStatement(const QString &text, const SqlDialect &dialect);
 
-    const QString &text() const { return m_text; }           // as received
-    const QString &prepared() const { return m_prepared; }   // with the dialect's markers
+    const QString &text() const { return m_text; } // as received
+    const QString &prepared() const { return m_prepared; } // with the dialect's markers
     // Distinct parameter names in order of first appearance, as spelled there; marker n of the
     // prepared text binds parameterNames()[n - 1]. A name repeated uses the same marker.
     const QStringList &parameterNames() const { return m_parameterNames; }

@@ -12,7 +12,7 @@ public:
 
     QString description() const override;
     void open(const QString &connectionName) override;
-    void discard() override;                // removes the file when open() created it
+    void discard() override; // removes the file when open() created it
 
 private:
     QString m_path;

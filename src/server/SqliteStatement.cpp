@@ -12,7 +12,8 @@ SqliteStatement::SqliteStatement(sqlite3 *connection, SqlStatement statement)
     , m_connection(connection)
 {
     const QByteArray text = this->statement().prepared().toUtf8();
-    if (sqlite3_prepare_v2(m_connection, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(m_connection, text.constData(), int(text.size()), &m_statement, nullptr)
+        != SQLITE_OK)
         fail();
 }
 
@@ -26,7 +27,7 @@ namespace {
 
 constexpr qsizetype largestTextBlock = 8192; // UTF-16 code units
 constexpr qsizetype smallestTextBlock = 512;
-constexpr int pooledTextLimit = 512;         // bytes; longer texts get their own allocation
+constexpr int pooledTextLimit = 512; // bytes; longer texts get their own allocation
 // A run's first texts get their own allocation: a lookup by key brings one or two values, which
 // a block would keep alive with all its unused room for as long as the value is held.
 constexpr int ownAllocationTexts = 32;
@@ -123,7 +124,8 @@ QString SqliteStatement::text(const char *utf8, int bytes) const
         m_textFree = data;
         m_textLeft = size;
     }
-    const qsizetype units = decodeUtf8(reinterpret_cast<const unsigned char *>(utf8), bytes, m_textFree);
+    const qsizetype units
+        = decodeUtf8(reinterpret_cast<const unsigned char *>(utf8), bytes, m_textFree);
     if (units < 0)
         return QString::fromUtf8(utf8, bytes);
     char16_t *const begin = m_textFree;
@@ -175,14 +177,14 @@ void SqliteStatement::run(const QVariantList &values)
                 break;
             case QMetaType::QByteArray: {
                 const QByteArray bytes = value.toByteArray();
-                result = sqlite3_bind_blob64(m_statement, i + 1, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                             SQLITE_TRANSIENT);
+                result = sqlite3_bind_blob64(m_statement, i + 1, bytes.constData(),
+                    sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
                 break;
             }
             default: {
                 const QByteArray text = value.toString().toUtf8();
-                result = sqlite3_bind_text64(m_statement, i + 1, text.constData(), sqlite3_uint64(text.size()),
-                                             SQLITE_TRANSIENT, SQLITE_UTF8);
+                result = sqlite3_bind_text64(m_statement, i + 1, text.constData(),
+                    sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
                 break;
             }
             }
@@ -312,7 +314,8 @@ QVariant SqliteStatement::typedValue(int column, FieldType type, const SqlDialec
     return cell;
 }
 
-void SqliteStatement::readRow(QVariant *cells, const FieldType *types, qsizetype count, const SqlDialect &dialect) const
+void SqliteStatement::readRow(
+    QVariant *cells, const FieldType *types, qsizetype count, const SqlDialect &dialect) const
 {
     for (qsizetype i = 0; i < count; ++i) {
         if (!readDirect(int(i), types[i], cells[i]))
@@ -323,8 +326,7 @@ void SqliteStatement::readRow(QVariant *cells, const FieldType *types, qsizetype
 namespace {
 
 // A null cell becomes the value where it lies, rather than taking it over from a temporary.
-template<typename T>
-void place(QVariant &cell, T &&value)
+template <typename T> void place(QVariant &cell, T &&value)
 {
     std::destroy_at(&cell);
     std::construct_at(&cell, std::forward<T>(value));
@@ -341,7 +343,8 @@ bool SqliteStatement::readDirect(int column, FieldType type, QVariant &cell) con
         return true;
     case SQLITE_TEXT:
         if (type == FieldType::String) {
-            const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+            const auto *utf8
+                = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
             place(cell, text(utf8, sqlite3_column_bytes(m_statement, column)));
             return true;
         }
@@ -349,7 +352,8 @@ bool SqliteStatement::readDirect(int column, FieldType type, QVariant &cell) con
     case SQLITE_INTEGER:
         if (type == FieldType::Integer || type == FieldType::SmallInt) {
             const sqlite3_int64 number = sqlite3_column_int64(m_statement, column);
-            if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()) {
+            if (number >= std::numeric_limits<int>::min()
+                && number <= std::numeric_limits<int>::max()) {
                 place(cell, int(number));
                 return true;
             }

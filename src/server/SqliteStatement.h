@@ -21,7 +21,8 @@ public:
     bool next() override;
     QVariant value(int column) const override;
     QVariant typedValue(int column, FieldType type, const SqlDialect &dialect) const override;
-    void readRow(QVariant *cells, const FieldType *types, qsizetype count, const SqlDialect &dialect) const override;
+    void readRow(QVariant *cells, const FieldType *types, qsizetype count,
+        const SqlDialect &dialect) const override;
     int rowsAffected() const override;
     void finish() override;
 
@@ -35,7 +36,7 @@ private:
 
     sqlite3 *m_connection = nullptr;
     sqlite3_stmt *m_statement = nullptr;
-    bool m_rowPending = false;              // the run's first step found a row not yet read
+    bool m_rowPending = false; // the run's first step found a row not yet read
     bool m_onRow = false;
     int m_changes = 0;
     // The texts of a run share blocks: one allocation for many values instead of one each. A
@@ -43,6 +44,6 @@ private:
     mutable QTypedArrayData<char16_t> *m_textBlock = nullptr;
     mutable char16_t *m_textFree = nullptr;
     mutable qsizetype m_textLeft = 0;
-    mutable int m_runTexts = 0;             // texts read since the run began
-    mutable qsizetype m_runTextUnits = 0;   // units of them that went into blocks
+    mutable int m_runTexts = 0; // texts read since the run began
+    mutable qsizetype m_runTextUnits = 0; // units of them that went into blocks
 };

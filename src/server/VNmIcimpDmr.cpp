@@ -31,9 +31,8 @@ QString VNmIcimpDmr::programId()
 
 void VNmIcimpDmr::registerClass()
 {
-    ServerRegistry::registerClass(classId(), programId(), [] {
-        return std::make_unique<VNmIcimpDmr>(ConnectionSettings::fromLoginGlobals());
-    });
+    ServerRegistry::registerClass(classId(), programId(),
+        [] { return std::make_unique<VNmIcimpDmr>(ConnectionSettings::fromLoginGlobals()); });
 }
 
 VNmIcimpDmr::VNmIcimpDmr(const ConnectionSettings &settings, QObject *parent)
@@ -42,14 +41,16 @@ VNmIcimpDmr::VNmIcimpDmr(const ConnectionSettings &settings, QObject *parent)
     Q_UNUSED(registered);
     setObjectName(QStringLiteral("VNmIcimpDmr"));
     // The demo is for the file created on first use; a server database only gets the tables.
-    m_database = Database::open(settings, settings.dialect().isEmbedded() ? InitialData::Demo : InitialData::None);
+    m_database = Database::open(
+        settings, settings.dialect().isEmbedded() ? InitialData::Demo : InitialData::None);
 
     auto add = [this](const char *name, const char *statement, const char *table) {
         m_providers.push_back(std::make_unique<SqlProvider>(*m_database, QString::fromLatin1(name),
-                                                            QString::fromLatin1(statement), QString::fromLatin1(table)));
+            QString::fromLatin1(statement), QString::fromLatin1(table)));
     };
     add("DtsPNmIcimp", "SELECT * FROM NM_ICIMP", "NM_ICIMP");
-    add("DtsPNmConce", "SELECT COD_CONC, NOM_CONC FROM NM_CONCE WHERE COD_EMPR = :CODEMPR AND COD_CONC = :CODCONC",
+    add("DtsPNmConce",
+        "SELECT COD_CONC, NOM_CONC FROM NM_CONCE WHERE COD_EMPR = :CODEMPR AND COD_CONC = :CODCONC",
         "NM_CONCE");
     add("DtsPNmIcgco",
         "SELECT COD_GAST, NOM_GAST, TIP_GAST FROM NM_GACON WHERE COD_EMPR = :CODEMPR AND COD_GAST = :CODGAST",
@@ -59,7 +60,8 @@ VNmIcimpDmr::VNmIcimpDmr(const ConnectionSettings &settings, QObject *parent)
         " WHERE COD_EMPR = :CODEMPR AND COD_PROV = :CODPROV AND IND_PROV = :INDPROV",
         "NM_BEPRO");
     add("DtsPNmIccco", "", "NM_CTACO");
-    add("DtsPRptGnEmpre", "SELECT COD_EMPR, NOM_EMPR, NIT_EMPR, INI_EMPR, BMP_REPO FROM GN_EMPRE WHERE COD_EMPR = :P_COD_EMPR",
+    add("DtsPRptGnEmpre",
+        "SELECT COD_EMPR, NOM_EMPR, NIT_EMPR, INI_EMPR, BMP_REPO FROM GN_EMPRE WHERE COD_EMPR = :P_COD_EMPR",
         "GN_EMPRE");
     add("DtsPTemporal", "", "");
     add("DtsPGeneral", "", "");
@@ -76,7 +78,9 @@ DataProvider *VNmIcimpDmr::provider(const QString &name)
     for (const auto &candidate : m_providers)
         if (candidate->name().compare(name, Qt::CaseInsensitive) == 0)
             return candidate.get();
-    throw EDatabaseError(QStringLiteral("El servidor de aplicaciones %1 no tiene el proveedor \"%2\".").arg(programId(), name));
+    throw EDatabaseError(
+        QStringLiteral("El servidor de aplicaciones %1 no tiene el proveedor \"%2\".")
+            .arg(programId(), name));
 }
 
 QStringList VNmIcimpDmr::providerNames() const
@@ -87,20 +91,24 @@ QStringList VNmIcimpDmr::providerNames() const
     return names;
 }
 
-void VNmIcimpDmr::BuscarPathProgramaArreglo(QVariant &programs, const QVariant &identification, QVariant &userType,
-                                            QVariant &userCode, QVariant &answer)
+void VNmIcimpDmr::BuscarPathProgramaArreglo(QVariant &programs, const QVariant &identification,
+    QVariant &userType, QVariant &userCode, QVariant &answer)
 {
     Q_UNUSED(identification);
     Q_UNUSED(userType);
     Q_UNUSED(userCode);
     const QVariantList list = programs.toList();
-    if (programs.metaType().id() != QMetaType::QVariantList && programs.metaType().id() != QMetaType::QStringList)
-        throw Exception(QStringLiteral("BuscarPathProgramaArreglo espera un arreglo con la lista de programas."));
-    const QStringList codes = list.isEmpty() ? QStringList() : splitCommaText(list.first().toString());
+    if (programs.metaType().id() != QMetaType::QVariantList
+        && programs.metaType().id() != QMetaType::QStringList)
+        throw Exception(QStringLiteral(
+            "BuscarPathProgramaArreglo espera un arreglo con la lista de programas."));
+    const QStringList codes
+        = list.isEmpty() ? QStringList() : splitCommaText(list.first().toString());
 
     QHash<QString, QString> paths;
     m_database->reopenIfLost();
-    const auto statement = m_database->prepare(QStringLiteral("SELECT COD_PROG, PAT_PROG FROM GN_PROGR"));
+    const auto statement
+        = m_database->prepare(QStringLiteral("SELECT COD_PROG, PAT_PROG FROM GN_PROGR"));
     m_database->execute(*statement, {});
     while (statement->next())
         paths.insert(statement->value(0).toString().toUpper(), statement->value(1).toString());
@@ -109,5 +117,5 @@ void VNmIcimpDmr::BuscarPathProgramaArreglo(QVariant &programs, const QVariant &
     QStringList entries;
     for (const QString &code : codes)
         entries << quoted(paths.value(code.toUpper()));
-    answer = QVariantList{entries.join(u',')};
+    answer = QVariantList { entries.join(u',') };
 }

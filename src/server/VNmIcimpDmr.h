@@ -18,8 +18,8 @@ class SqlProvider;
 //   DtsPNmIcimp     imputation rules; own statement SELECT * FROM NM_ICIMP; changes to NM_ICIMP
 //   DtsPNmConce     the concept of company :CODEMPR with code :CODCONC (NM_CONCE)
 //   DtsPNmIcgco     the expense of company :CODEMPR with code :CODGAST (NM_GACON)
-//   DtsPNmBepro     the beneficiary of company :CODEMPR, code :CODPROV, indicator :INDPROV (NM_BEPRO)
-//   DtsPNmIccco     accounts; runs its client's statement; changes to NM_CTACO
+//   DtsPNmBepro     the beneficiary of company :CODEMPR, code :CODPROV, indicator :INDPROV
+//   (NM_BEPRO) DtsPNmIccco     accounts; runs its client's statement; changes to NM_CTACO
 //   DtsPRptGnEmpre  the company :P_COD_EMPR with its report logo (GN_EMPRE)
 //   DtsPTemporal    the lookup dialog's statements; read only
 //   DtsPGeneral     the general-purpose provider of the base form's own statements; changes go
@@ -27,8 +27,8 @@ class SqlProvider;
 class VNmIcimpDmr : public AppServer {
     Q_OBJECT
 public:
-    static QString classId();               // "{9C2F4225-0A4C-4C85-B328-5089C1E4ABF2}"
-    static QString programId();             // "VNmIcimp.VNmIcimpDmr"
+    static QString classId(); // "{9C2F4225-0A4C-4C85-B328-5089C1E4ABF2}"
+    static QString programId(); // "VNmIcimp.VNmIcimpDmr"
 
     // Makes the class known to ServerRegistry, reading the login globals at each creation.
     // Idempotent; also done when the library is loaded.
@@ -48,7 +48,7 @@ public:
     // a code without a path. `identification` (user, password, company, user type) is neither
     // kept nor logged; `userType` and `userCode` are left as they are.
     Q_INVOKABLE void BuscarPathProgramaArreglo(QVariant &programs, const QVariant &identification,
-                                               QVariant &userType, QVariant &userCode, QVariant &answer);
+        QVariant &userType, QVariant &userCode, QVariant &answer);
 
 private:
     std::unique_ptr<Database> m_database;

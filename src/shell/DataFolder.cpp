@@ -24,8 +24,9 @@ bool makeFoldersFor(const QString &file, QString &error)
         if (::mkdir(QFile::encodeName(path).constData(), S_IRWXU) != 0 && errno != EEXIST) {
             // Taken before anything else may set it.
             const int reason = errno;
-            error = QStringLiteral("cannot create the data folder %1: %2")
-                        .arg(cutPathForMessage(path), QString::fromLocal8Bit(std::strerror(reason)));
+            error
+                = QStringLiteral("cannot create the data folder %1: %2")
+                      .arg(cutPathForMessage(path), QString::fromLocal8Bit(std::strerror(reason)));
             return false;
         }
     }

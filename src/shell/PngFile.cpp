@@ -17,7 +17,8 @@ void appendToBuffer(png_structp png, png_bytep data, png_size_t length)
         ->append(reinterpret_cast<const char *>(data), qsizetype(length));
 }
 
-void flushNothing(png_structp) { }
+void flushNothing(png_structp)
+{ }
 
 // libpng reports failures by long jump: nothing here may need a destructor between the jump's
 // set-up and its target, hence the plain C shape of this function. `rows` is RGB32 or ARGB32:
@@ -67,8 +68,7 @@ bool writePngFile(const QImage &image, const QString &fileName, QString &error)
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "pixels are handed over in little-endian order");
     const bool alpha = image.hasAlphaChannel();
     // A screenshot is RGB32 already; anything else is converted once.
-    const QImage rows
-        = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const QImage rows = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     QByteArray encoded;
     const char *failure = nullptr;
     if (!encode(rows, alpha, &encoded, &failure)) {

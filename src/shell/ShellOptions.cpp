@@ -161,7 +161,8 @@ bool parseDatabase(const QString &text, DatabaseLogin &login, QString &error)
         if (text.startsWith(scheme))
             return parsePostgres(QStringView(text).sliced(scheme.size()), login, error);
     }
-    error = QStringLiteral("--db: '%1' is neither sqlite:PATH nor a postgresql:// URI").arg(cutPathForMessage(text));
+    error = QStringLiteral("--db: '%1' is neither sqlite:PATH nor a postgresql:// URI")
+                .arg(cutPathForMessage(text));
     return false;
 }
 
@@ -275,7 +276,8 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
     if (parser.isSet(tab)) {
         options.tab = parser.value(tab);
         if (options.tab.size() != 1 || !QStringLiteral("CAPO").contains(options.tab)) {
-            message = QStringLiteral("--tab: '%1' is not one of C, A, P, O").arg(cutForMessage(options.tab));
+            message = QStringLiteral("--tab: '%1' is not one of C, A, P, O")
+                          .arg(cutForMessage(options.tab));
             return ParseResult::Error;
         }
     }

@@ -1,7 +1,7 @@
 #include "DataFolder.h"
 #include "ListingPrint.h"
-#include "PngFile.h"
 #include "Password.h"
+#include "PngFile.h"
 #include "QtTexts.h"
 #include "ShellOptions.h"
 #include "ShellWindow.h"

@@ -92,7 +92,8 @@ void TestConversions::errorCutsALongText()
         StrToInt(megabyte);
         QFAIL("no error raised");
     } catch (const EConvertError &error) {
-        QCOMPARE(error.message(), QStringLiteral("'%1…' is not a valid integer value").arg(megabyte.left(60)));
+        QCOMPARE(error.message(),
+            QStringLiteral("'%1…' is not a valid integer value").arg(megabyte.left(60)));
     }
 }
 
@@ -106,8 +107,8 @@ void TestConversions::cutForMessageKeepsAReadableStart_data()
     QTest::newRow("a short text comes back whole") << "800px" << 60 << "800px";
     QTest::newRow("a text of exactly the length comes back whole") << sixty << 60 << sixty;
     QTest::newRow("one character more is cut and marked") << sixty + u'b' << 60 << sixty + u'…';
-    QTest::newRow("a megabyte keeps its first characters") << QString(1024 * 1024, u'x') << 60
-                                                           << QString(60, u'x') + u'…';
+    QTest::newRow("a megabyte keeps its first characters")
+        << QString(1024 * 1024, u'x') << 60 << QString(60, u'x') + u'…';
     QTest::newRow("a character pair at the cut is left out whole")
         << QString(59, u'a') + QStringLiteral("\U0001F600tail") << 60 << QString(59, u'a') + u'…';
     QTest::newRow("a character pair before the cut is kept")
@@ -128,13 +129,16 @@ void TestConversions::cutPathForMessageKeepsARealPathWhole_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("cut");
-    const QString deep = QStringLiteral("/srv/nomina/") + QStringList(12, QStringLiteral("contabilidad")).join(u'/')
+    const QString deep = QStringLiteral("/srv/nomina/")
+        + QStringList(12, QStringLiteral("contabilidad")).join(u'/')
         + QStringLiteral("/listado.pdf");
     QTest::newRow("a deep real path comes back whole") << deep << deep;
-    QTest::newRow("a path of 200 characters comes back whole") << QString(200, u'p') << QString(200, u'p');
-    QTest::newRow("a path of 201 characters is cut at 200") << QString(201, u'p') << QString(200, u'p') + u'…';
-    QTest::newRow("a megabyte path keeps its start")
-        << QStringLiteral("/tmp/") + QString(1024 * 1024, u'x') << QStringLiteral("/tmp/") + QString(195, u'x') + u'…';
+    QTest::newRow("a path of 200 characters comes back whole")
+        << QString(200, u'p') << QString(200, u'p');
+    QTest::newRow("a path of 201 characters is cut at 200")
+        << QString(201, u'p') << QString(200, u'p') + u'…';
+    QTest::newRow("a megabyte path keeps its start") << QStringLiteral("/tmp/")
+            + QString(1024 * 1024, u'x') << QStringLiteral("/tmp/") + QString(195, u'x') + u'…';
 }
 
 void TestConversions::cutPathForMessageKeepsARealPathWhole()

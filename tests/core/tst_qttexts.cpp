@@ -25,9 +25,11 @@ class UntranslatedTexts : public QTranslator {
 public:
     QString translate(const char *context, const char *source, const char *, int) const override
     {
-        const QString asked = QStringLiteral("%1: %2").arg(QLatin1String(context), QString::fromUtf8(source));
+        const QString asked
+            = QStringLiteral("%1: %2").arg(QLatin1String(context), QString::fromUtf8(source));
         // Paper and key names stay as Qt gives them.
-        if (!asked.startsWith(u"QPageSize:") && !asked.startsWith(u"QShortcut:") && !texts.contains(asked))
+        if (!asked.startsWith(u"QPageSize:") && !asked.startsWith(u"QShortcut:")
+            && !texts.contains(asked))
             texts.append(asked);
         return {};
     }
@@ -41,7 +43,9 @@ class HostTexts : public QTranslator {
 public:
     QString translate(const char *context, const char *source, const char *, int) const override
     {
-        return qstrcmp(context, "QPlatformTheme") == 0 ? QStringLiteral("[host] ") + QString::fromUtf8(source) : QString();
+        return qstrcmp(context, "QPlatformTheme") == 0
+            ? QStringLiteral("[host] ") + QString::fromUtf8(source)
+            : QString();
     }
     bool isEmpty() const override { return false; }
 };
@@ -58,7 +62,8 @@ void openContextMenu(QWidget *widget)
         if (QWidget *menu = QApplication::activePopupWidget())
             menu->close();
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
+    QContextMenuEvent event(
+        QContextMenuEvent::Mouse, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(widget, &event);
 }
 
@@ -85,8 +90,9 @@ void TestQtTexts::cleanup()
 void TestQtTexts::messageBoxAsksYesNoCancelInSpanish()
 {
     QVERIFY(installSpanishQtTexts());
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmar"), QStringLiteral("¿Desea guardar los cambios?"),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmar"),
+        QStringLiteral("¿Desea guardar los cambios?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     box.show();
     QCOMPARE(withoutMnemonic(box.button(QMessageBox::Yes)->text()), QStringLiteral("Sí"));
     QCOMPARE(withoutMnemonic(box.button(QMessageBox::No)->text()), QStringLiteral("No"));
@@ -114,7 +120,8 @@ void TestQtTexts::standardButtonsReadInSpanish()
     QVERIFY(installSpanishQtTexts());
     QDialogButtonBox buttons(button);
     QCOMPARE(withoutMnemonic(buttons.button(button)->text()), text);
-    QMessageBox box(QMessageBox::Information, QString(), QString(), QMessageBox::StandardButton(int(button)));
+    QMessageBox box(
+        QMessageBox::Information, QString(), QString(), QMessageBox::StandardButton(int(button)));
     QCOMPARE(withoutMnemonic(box.button(QMessageBox::StandardButton(int(button)))->text()), text);
 }
 
@@ -139,8 +146,8 @@ void TestQtTexts::everyTextOfTheDialogsIsTranslated()
     untranslated.texts.clear(); // what installing asked for, before the Spanish texts were in
 
     if (window == u"message box") {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"), QStringLiteral("Falta la cuenta"),
-                        QMessageBox::Ok | QMessageBox::Cancel);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"),
+            QStringLiteral("Falta la cuenta"), QMessageBox::Ok | QMessageBox::Cancel);
         box.setDetailedText(QStringLiteral("cod_cuen"));
         box.show();
         QCoreApplication::processEvents();
@@ -174,7 +181,7 @@ void TestQtTexts::everyTextOfTheDialogsIsTranslated()
         QCoreApplication::processEvents();
     } else if (window == u"save as") {
         QFileDialog dialog(nullptr, QStringLiteral("Exportar a PDF"), QDir::tempPath(),
-                           QStringLiteral("Documentos PDF (*.pdf)"));
+            QStringLiteral("Documentos PDF (*.pdf)"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.show();
@@ -186,23 +193,28 @@ void TestQtTexts::everyTextOfTheDialogsIsTranslated()
 
 void TestQtTexts::aHostsOwnTranslationWins()
 {
-    const QString english = QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text();
+    const QString english
+        = QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text();
     {
         HostTexts host;
         QVERIFY(QCoreApplication::installTranslator(&host));
         QVERIFY(!installSpanishQtTexts());
-        QCOMPARE(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(),
-                 QStringLiteral("[host] ") + english);
+        QCOMPARE(
+            QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(),
+            QStringLiteral("[host] ") + english);
         removeSpanishQtTexts(); // installed none: takes out nothing of the host's
-        QCOMPARE(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(),
-                 QStringLiteral("[host] ") + english);
+        QCOMPARE(
+            QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(),
+            QStringLiteral("[host] ") + english);
         QCoreApplication::removeTranslator(&host);
     }
     QVERIFY(installSpanishQtTexts());
     QVERIFY(!installSpanishQtTexts()); // installing twice is installing once
-    QCOMPARE(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
+    QCOMPARE(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(),
+        QStringLiteral("Cancelar"));
     removeSpanishQtTexts();
-    QCOMPARE(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(), english);
+    QCOMPARE(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(),
+        english);
 }
 
 QTEST_MAIN(TestQtTexts)

@@ -83,7 +83,8 @@ void TestReplacingFile::aWrittenFileTakesTheOldOnesPlace()
     QCOMPARE(replace(path, "old"), QString());
     QCOMPARE(replace(path, "new contents"), QString());
     QCOMPARE(contents(path), QByteArray("new contents"));
-    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"replaced.txt"});
+    QCOMPARE(
+        QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "replaced.txt" });
 }
 
 void TestReplacingFile::onlyARegularFileIsReplaced_data()
@@ -91,10 +92,12 @@ void TestReplacingFile::onlyARegularFileIsReplaced_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("throughALink");
     QTest::addColumn<QString>("named");
-    QTest::newRow("a named pipe is refused as one") << "fifo" << false << "tubería con nombre (FIFO)";
+    QTest::newRow("a named pipe is refused as one")
+        << "fifo" << false << "tubería con nombre (FIFO)";
     QTest::newRow("a device is refused as one") << "device" << false << "es un dispositivo";
     QTest::newRow("a folder is refused as one") << "folder" << false << "es una carpeta";
-    QTest::newRow("a link to a device is refused as the device") << "device" << true << "es un dispositivo";
+    QTest::newRow("a link to a device is refused as the device")
+        << "device" << true << "es un dispositivo";
 }
 
 void TestReplacingFile::onlyARegularFileIsReplaced()
@@ -108,7 +111,10 @@ void TestReplacingFile::onlyARegularFileIsReplaced()
     if (throughALink)
         QVERIFY(QFile::link(target, path));
 
-    const auto entries = [this] { return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot); };
+    const auto entries = [this] {
+        return QDir(m_dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
     const QStringList before = entries();
 
     const QString message = replace(path, "would replace it");
@@ -154,7 +160,8 @@ void TestReplacingFile::aWriteThatDoesNotFitKeepsTheOldFile()
     QVERIFY2(message.contains(path), qPrintable(message));
     QVERIFY2(message.contains(systemText(reason)), qPrintable(message));
     QCOMPARE(contents(path), old);
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(u"screen"), QStringList{"screen.png"});
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(u"screen"),
+        QStringList { "screen.png" });
 }
 
 QTEST_GUILESS_MAIN(TestReplacingFile)

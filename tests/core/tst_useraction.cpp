@@ -31,18 +31,20 @@ void TestUserAction::oneActionShowsEachMessageOnce_data()
     QTest::addColumn<QString>("raisedByTheAction");
     QTest::addColumn<QStringList>("shown");
 
-    const QString damaged = QStringLiteral("No se pudo ejecutar la sentencia: database disk image is malformed");
+    const QString damaged
+        = QStringLiteral("No se pudo ejecutar la sentencia: database disk image is malformed");
     const QString other = QStringLiteral("La empresa 7 no existe.");
     QTest::newRow("the same error of many rows is shown once")
-        << QStringList(42, damaged) << QString() << QStringList{damaged};
+        << QStringList(42, damaged) << QString() << QStringList { damaged };
     QTest::newRow("different errors are each shown once, in the order raised")
-        << QStringList{damaged, other, damaged, other} << QString() << QStringList{damaged, other};
+        << QStringList { damaged, other, damaged, other } << QString()
+        << QStringList { damaged, other };
     QTest::newRow("the action failing with what its parts showed adds nothing")
-        << QStringList{damaged, damaged} << damaged << QStringList{damaged};
+        << QStringList { damaged, damaged } << damaged << QStringList { damaged };
     QTest::newRow("the action failing with an error of its own shows it too")
-        << QStringList{damaged} << other << QStringList{damaged, other};
+        << QStringList { damaged } << other << QStringList { damaged, other };
     QTest::newRow("an action whose parts raise nothing shows its own error")
-        << QStringList() << other << QStringList{other};
+        << QStringList() << other << QStringList { other };
 }
 
 // Each part (a control showing the row, a row being calculated) is an event handler of its own
@@ -113,7 +115,7 @@ void TestUserAction::aMessageBeingShownDoesNotStartAfresh()
             guard([&] { raise(damaged); });
     });
     setErrorDisplay({});
-    QCOMPARE(shown, QStringList{damaged});
+    QCOMPARE(shown, QStringList { damaged });
 }
 
 QTEST_MAIN(TestUserAction)

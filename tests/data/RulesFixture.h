@@ -14,27 +14,35 @@ public:
         provider.addColumn(QStringLiteral("COD_CUEN"), FieldType::String, 16);
         provider.addColumn(QStringLiteral("TIP_CONC"), FieldType::String, 1);
         provider.addColumn(QStringLiteral("OBS_ERVA"), FieldType::String, 40);
-        provider.addColumn(QStringLiteral("DTFNMCONCEPTO"), FieldType::String, 40); // no field takes it
+        provider.addColumn(
+            QStringLiteral("DTFNMCONCEPTO"), FieldType::String, 40); // no field takes it
         for (int i = 1; i <= rowCount; ++i)
-            provider.addRow({1, i, QStringLiteral("5105%1").arg(i), QString(QChar(u"CAPO"[i % 4])), QVariant(), QStringLiteral("ignorado")});
+            provider.addRow({ 1, i, QStringLiteral("5105%1").arg(i), QString(QChar(u"CAPO"[i % 4])),
+                QVariant(), QStringLiteral("ignorado") });
 
         dataSet.setObjectName(QStringLiteral("QryNmIcimp"));
-        company = addKey(QStringLiteral("cod_empr"), FieldType::SmallInt, 0, QStringLiteral("Empresa"));
-        code = addKey(QStringLiteral("cod_conc"), FieldType::SmallInt, 0, QStringLiteral("Concepto"));
-        FieldDefinition accountDefinition = makeField(QStringLiteral("cod_cuen"), FieldType::String, 16, FieldKind::Data,
-                                                      QStringLiteral("Cuenta Contable"));
+        company
+            = addKey(QStringLiteral("cod_empr"), FieldType::SmallInt, 0, QStringLiteral("Empresa"));
+        code = addKey(
+            QStringLiteral("cod_conc"), FieldType::SmallInt, 0, QStringLiteral("Concepto"));
+        FieldDefinition accountDefinition = makeField(QStringLiteral("cod_cuen"), FieldType::String,
+            16, FieldKind::Data, QStringLiteral("Cuenta Contable"));
         accountDefinition.required = true;
         accountDefinition.fixedChar = true;
         account = dataSet.addField(accountDefinition);
-        FieldDefinition typeDefinition = makeField(QStringLiteral("tip_conc"), FieldType::String, 1);
+        FieldDefinition typeDefinition
+            = makeField(QStringLiteral("tip_conc"), FieldType::String, 1);
         typeDefinition.fixedChar = true;
-        typeDefinition.providerFlags = ProviderFlag::InKey | ProviderFlag::InUpdate | ProviderFlag::InWhere;
+        typeDefinition.providerFlags
+            = ProviderFlag::InKey | ProviderFlag::InUpdate | ProviderFlag::InWhere;
         type = dataSet.addField(typeDefinition);
         remark = dataSet.addField(makeField(QStringLiteral("obs_erva"), FieldType::String, 40));
-        name = dataSet.addField(makeField(QStringLiteral("DtfNmConcepto"), FieldType::String, 40, FieldKind::Calculated));
+        name = dataSet.addField(makeField(
+            QStringLiteral("DtfNmConcepto"), FieldType::String, 40, FieldKind::Calculated));
         dataSet.setOnCalcFields([this](DataSet *) {
             ++calculations;
-            name->setAsString(code->isNull() ? QString() : QStringLiteral("Concepto %1").arg(code->asInteger()));
+            name->setAsString(
+                code->isNull() ? QString() : QStringLiteral("Concepto %1").arg(code->asInteger()));
         });
         dataSet.setProvider(&provider);
     }
@@ -43,7 +51,8 @@ public:
     {
         FieldDefinition definition = makeField(fieldName, fieldType, size, FieldKind::Data, label);
         definition.required = true;
-        definition.providerFlags = ProviderFlag::InKey | ProviderFlag::InUpdate | ProviderFlag::InWhere;
+        definition.providerFlags
+            = ProviderFlag::InKey | ProviderFlag::InUpdate | ProviderFlag::InWhere;
         return dataSet.addField(definition);
     }
 

@@ -45,7 +45,8 @@ void TestDataSet::refusesAPacketWithoutAPersistentField()
         rules.dataSet.open();
         QFAIL("opened without a column for act_usua");
     } catch (const EDatabaseError &error) {
-        QVERIFY2(error.message().contains(QStringLiteral("'act_usua'")), qPrintable(error.message()));
+        QVERIFY2(
+            error.message().contains(QStringLiteral("'act_usua'")), qPrintable(error.message()));
     }
     QVERIFY(!rules.dataSet.isActive());
 }
@@ -55,7 +56,7 @@ void TestDataSet::takesFieldsFromColumnsWithoutPersistentFields()
     MemoryProvider provider;
     provider.addColumn(QStringLiteral("COD_CUEN"), FieldType::String, 16, true);
     provider.addColumn(QStringLiteral("NOM_CUEN"), FieldType::String, 60);
-    provider.addRow({QStringLiteral("1105"), QStringLiteral("Caja")});
+    provider.addRow({ QStringLiteral("1105"), QStringLiteral("Caja") });
     DataSet accounts;
     accounts.setProvider(&provider);
     accounts.open();
@@ -73,7 +74,7 @@ void TestDataSet::takesFieldsFromColumnsWithoutPersistentFields()
     // Other columns: other fields.
     accounts.close();
     provider.packet.columns.removeLast();
-    provider.setRows({{QStringLiteral("1110")}});
+    provider.setRows({ { QStringLiteral("1110") } });
     accounts.open();
     QCOMPARE(accounts.fieldCount(), 1);
     QVERIFY(!accounts.findField(QStringLiteral("nom_cuen")));
@@ -138,7 +139,7 @@ void TestDataSet::requiredFieldMessageNamesTheLabel()
     } catch (const EDatabaseError &error) {
         QCOMPARE(error.message(), QStringLiteral("El campo 'Cuenta Contable' es obligatorio"));
     }
-    QCOMPARE(order, QStringList({QStringLiteral("before post")}));
+    QCOMPARE(order, QStringList({ QStringLiteral("before post") }));
     QCOMPARE(rules.dataSet.state(), DataSet::State::Insert);
     QCOMPARE(rules.code->asInteger(), 5);
 }
@@ -146,7 +147,8 @@ void TestDataSet::requiredFieldMessageNamesTheLabel()
 void TestDataSet::cancelRestoresTheRecord()
 {
     Rules rules(2);
-    rules.dataSet.setAfterEdit([&](DataSet *) { rules.remark->setAsString(QStringLiteral("sello M")); });
+    rules.dataSet.setAfterEdit(
+        [&](DataSet *) { rules.remark->setAsString(QStringLiteral("sello M")); });
     rules.dataSet.open();
     rules.dataSet.edit();
     QCOMPARE(rules.remark->asString(), QStringLiteral("sello M"));
@@ -215,13 +217,16 @@ void TestDataSet::editedCountsOnlyWhatFollowsEditOrInsert_data()
     QTest::addColumn<bool>("typed");
     QTest::addColumn<QString>("refusal"); // empty: no post is tried
     QTest::addColumn<bool>("edited");
-    QTest::newRow("a new rule the new-record handler filled is not edited") << true << false << "" << false;
-    QTest::newRow("a rule the after-edit handler stamped is not edited") << false << false << "" << false;
+    QTest::newRow("a new rule the new-record handler filled is not edited")
+        << true << false << "" << false;
+    QTest::newRow("a rule the after-edit handler stamped is not edited")
+        << false << false << "" << false;
     QTest::newRow("a new rule with a typed code is edited") << true << true << "" << true;
     QTest::newRow("a stamped rule with a typed account is edited") << false << true << "" << true;
     QTest::newRow("what the before-post handler writes on a refused post does not count")
         << true << false << "before post" << false;
-    QTest::newRow("a typed rule the provider refused stays edited") << false << true << "provider" << true;
+    QTest::newRow("a typed rule the provider refused stays edited")
+        << false << true << "provider" << true;
 }
 
 void TestDataSet::editedCountsOnlyWhatFollowsEditOrInsert()
@@ -232,7 +237,8 @@ void TestDataSet::editedCountsOnlyWhatFollowsEditOrInsert()
     QFETCH(bool, edited);
     Rules rules(2);
     rules.dataSet.setOnNewRecord([&](DataSet *) { rules.company->setAsInteger(1); });
-    rules.dataSet.setAfterEdit([&](DataSet *) { rules.remark->setAsString(QStringLiteral("SELLO")); });
+    rules.dataSet.setAfterEdit(
+        [&](DataSet *) { rules.remark->setAsString(QStringLiteral("SELLO")); });
     rules.dataSet.open();
     QVERIFY(!rules.dataSet.isEdited());
     if (inserting)
@@ -286,7 +292,8 @@ void TestDataSet::calculatedFieldsAreComputedLazily()
     rules.dataSet.open();
     QCOMPARE(rules.calculations, 0);
     for (int row = 500; row < 520; ++row)
-        QCOMPARE(rules.dataSet.valueAt(row, rules.name->index()), QVariant(QStringLiteral("Concepto %1").arg(row + 1)));
+        QCOMPARE(rules.dataSet.valueAt(row, rules.name->index()),
+            QVariant(QStringLiteral("Concepto %1").arg(row + 1)));
     QCOMPARE(rules.calculations, 20);
     for (int row = 500; row < 520; ++row)
         rules.dataSet.displayTextAt(row, rules.name->index());

@@ -88,7 +88,8 @@ void TestDataSetChanges::appliesTheChangeLog()
     QVERIFY(!code->changed);
     QCOMPARE(code->oldValue, QVariant(1));
     QVERIFY(code->flags.testFlag(ProviderFlag::InKey));
-    QVERIFY(!findUpdateField(updates[0], QStringLiteral("obs_erva"))->flags.testFlag(ProviderFlag::InKey));
+    QVERIFY(!findUpdateField(updates[0], QStringLiteral("obs_erva"))
+                 ->flags.testFlag(ProviderFlag::InKey));
 
     QCOMPARE(updates[1].kind, UpdateKind::Delete);
     QCOMPARE(findUpdateField(updates[1], QStringLiteral("cod_conc"))->oldValue, QVariant(2));
@@ -170,7 +171,8 @@ void TestDataSetChanges::refusedPostAndApplyReturnsToEditing()
     QCOMPARE(rules.dataSet.state(), DataSet::State::Browse);
     QCOMPARE(rules.provider.applied.size(), 1);
     QCOMPARE(rules.provider.applied.first().size(), 1);
-    QCOMPARE(rules.provider.applied.first().first().kind, inserting ? UpdateKind::Insert : UpdateKind::Modify);
+    QCOMPARE(rules.provider.applied.first().first().kind,
+        inserting ? UpdateKind::Insert : UpdateKind::Modify);
     QCOMPARE(rules.dataSet.recordCount(), inserting ? 3 : 2);
 
     // Or gives up: cancel brings back the rule as it was.

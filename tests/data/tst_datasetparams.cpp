@@ -18,7 +18,8 @@ private slots:
 void TestDataSetParams::opensThroughTheProviderWithItsParameters()
 {
     Rules rules(2);
-    rules.dataSet.setCommandText(QStringLiteral("SELECT * FROM NM_ICIMP WHERE COD_EMPR = :P_COD_EMPR"));
+    rules.dataSet.setCommandText(
+        QStringLiteral("SELECT * FROM NM_ICIMP WHERE COD_EMPR = :P_COD_EMPR"));
     rules.dataSet.params().byName(QStringLiteral("p_cod_empr")).setAsSmallInt(1);
     int afterOpen = 0;
     rules.dataSet.setAfterOpen([&](DataSet *) { ++afterOpen; });
@@ -47,15 +48,21 @@ void TestDataSetParams::offersParametersFromTheCommandText_data()
     QTest::addColumn<QStringList>("names");
     QTest::newRow("markers in order")
         << " SELECT *   FROM NM_ICIMP  WHERE COD_EMPR = :P_COD_EMPR    AND COD_CONC = :P_COD_CONC   AND TIP_CONC = 'C'"
-        << QStringList{"P_COD_EMPR", "P_COD_CONC"};
-    QTest::newRow("a repeated marker is one parameter") << "WHERE A = :X OR B = :x" << QStringList{"X"};
-    QTest::newRow("no markers inside quoted text") << "WHERE A = ':NO' AND B = 'it''s :NO' AND C = :SI" << QStringList{"SI"};
-    QTest::newRow("no markers inside quoted names") << "SELECT \":NO\" FROM T WHERE C = :SI" << QStringList{"SI"};
-    QTest::newRow("a cast is no marker") << "SELECT A::text FROM T WHERE B = :SI" << QStringList{"SI"};
-    QTest::newRow("no markers in comments") << "SELECT 1 -- :NO\nFROM T /* :NO */ WHERE B = :SI" << QStringList{"SI"};
-    QTest::newRow("a time in text is no marker") << "WHERE H = '10:30'" << QStringList{};
-    QTest::newRow("markers across lines") << "SELECT COD_CUEN\r\nWHERE COD_EMPR = :P_COD_EMPR\r\n  AND COD_CUEN = :P_COD_CUEN"
-                                          << QStringList{"P_COD_EMPR", "P_COD_CUEN"};
+        << QStringList { "P_COD_EMPR", "P_COD_CONC" };
+    QTest::newRow("a repeated marker is one parameter")
+        << "WHERE A = :X OR B = :x" << QStringList { "X" };
+    QTest::newRow("no markers inside quoted text")
+        << "WHERE A = ':NO' AND B = 'it''s :NO' AND C = :SI" << QStringList { "SI" };
+    QTest::newRow("no markers inside quoted names")
+        << "SELECT \":NO\" FROM T WHERE C = :SI" << QStringList { "SI" };
+    QTest::newRow("a cast is no marker")
+        << "SELECT A::text FROM T WHERE B = :SI" << QStringList { "SI" };
+    QTest::newRow("no markers in comments")
+        << "SELECT 1 -- :NO\nFROM T /* :NO */ WHERE B = :SI" << QStringList { "SI" };
+    QTest::newRow("a time in text is no marker") << "WHERE H = '10:30'" << QStringList {};
+    QTest::newRow("markers across lines")
+        << "SELECT COD_CUEN\r\nWHERE COD_EMPR = :P_COD_EMPR\r\n  AND COD_CUEN = :P_COD_CUEN"
+        << QStringList { "P_COD_EMPR", "P_COD_CUEN" };
 }
 
 void TestDataSetParams::offersParametersFromTheCommandText()
@@ -75,7 +82,8 @@ void TestDataSetParams::keepsDeclaredParametersAcrossCommandTexts()
     DataSet dataSet;
     Param &company = dataSet.params().add(QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, 0);
     dataSet.params().add(QStringLiteral("P_COD_CUEN"), FieldType::String);
-    dataSet.setCommandText(QStringLiteral("SELECT * FROM NM_CTACO WHERE COD_EMPR = :p_cod_empr AND COD_CONC = :P_COD_CONC"));
+    dataSet.setCommandText(QStringLiteral(
+        "SELECT * FROM NM_CTACO WHERE COD_EMPR = :p_cod_empr AND COD_CONC = :P_COD_CONC"));
     QCOMPARE(dataSet.params().count(), 2);
     QCOMPARE(&dataSet.params().at(0), &company);
     QCOMPARE(dataSet.params().at(0).dataType(), FieldType::SmallInt);

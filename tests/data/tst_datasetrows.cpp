@@ -17,12 +17,16 @@ void addUnorderedRules(Rules &rules)
         const char16_t *letter;
         const char16_t *remark; // null: none
     } rows[] = {
-        {1, u"510506", u"C", u"Zona norte"}, {2, u"110505", u"A", u"ñandú"}, {3, u"510506", u"P", nullptr},
-        {4, u"2205", u"C", u"Nube"},         {5, u"130505", u"O", u"árbol"},
+        { 1, u"510506", u"C", u"Zona norte" },
+        { 2, u"110505", u"A", u"ñandú" },
+        { 3, u"510506", u"P", nullptr },
+        { 4, u"2205", u"C", u"Nube" },
+        { 5, u"130505", u"O", u"árbol" },
     };
     for (const auto &row : rows)
-        rules.provider.addRow({1, row.code, QString::fromUtf16(row.account), QString::fromUtf16(row.letter),
-                               row.remark ? QVariant(QString::fromUtf16(row.remark)) : QVariant(), QString()});
+        rules.provider.addRow(
+            { 1, row.code, QString::fromUtf16(row.account), QString::fromUtf16(row.letter),
+                row.remark ? QVariant(QString::fromUtf16(row.remark)) : QVariant(), QString() });
 }
 
 } // namespace
@@ -55,12 +59,14 @@ void TestDataSetRows::placesEveryColumnInItsField_data()
     // Persistent fields in order; "=" is a calculated field. Empty: fields from the columns.
     QTest::addColumn<QStringList>("layout");
     QTest::newRow("fields from the columns") << QStringList();
-    QTest::newRow("fields in the columns' order") << QStringList{"cod", "cuenta", "tipo"};
-    QTest::newRow("calculated fields among them") << QStringList{"=", "cod", "=", "cuenta", "tipo", "="};
-    QTest::newRow("fields in another order") << QStringList{"tipo", "=", "cod", "cuenta"};
-    QTest::newRow("a column no field takes") << QStringList{"cod", "tipo"};
-    QTest::newRow("a column no field takes, a calculated field in its place") << QStringList{"cod", "=", "tipo"};
-    QTest::newRow("the first column no field takes") << QStringList{"cuenta", "tipo", "="};
+    QTest::newRow("fields in the columns' order") << QStringList { "cod", "cuenta", "tipo" };
+    QTest::newRow("calculated fields among them")
+        << QStringList { "=", "cod", "=", "cuenta", "tipo", "=" };
+    QTest::newRow("fields in another order") << QStringList { "tipo", "=", "cod", "cuenta" };
+    QTest::newRow("a column no field takes") << QStringList { "cod", "tipo" };
+    QTest::newRow("a column no field takes, a calculated field in its place")
+        << QStringList { "cod", "=", "tipo" };
+    QTest::newRow("the first column no field takes") << QStringList { "cuenta", "tipo", "=" };
 }
 
 void TestDataSetRows::placesEveryColumnInItsField()
@@ -70,37 +76,41 @@ void TestDataSetRows::placesEveryColumnInItsField()
     provider.addColumn(QStringLiteral("cod"), FieldType::Integer);
     provider.addColumn(QStringLiteral("cuenta"), FieldType::String, 16);
     provider.addColumn(QStringLiteral("tipo"), FieldType::String, 1);
-    const QList<QVariantList> rows = {{1, QStringLiteral("1105"), QStringLiteral("C")},
-                                      {2, QVariant(), QStringLiteral("A")},
-                                      {3, QStringLiteral("1110"), QVariant()},
-                                      {4, QStringLiteral("2205"), QStringLiteral("P")}};
+    const QList<QVariantList> rows = { { 1, QStringLiteral("1105"), QStringLiteral("C") },
+        { 2, QVariant(), QStringLiteral("A") }, { 3, QStringLiteral("1110"), QVariant() },
+        { 4, QStringLiteral("2205"), QStringLiteral("P") } };
     provider.setRows(rows);
 
     DataSet dataSet;
     QList<Field *> calculated;
     for (const QString &name : layout) {
         if (name == u'=')
-            calculated << dataSet.addField(makeField(QStringLiteral("calc%1").arg(calculated.size()), FieldType::String, 10,
-                                                     FieldKind::Calculated));
+            calculated << dataSet.addField(
+                makeField(QStringLiteral("calc%1").arg(calculated.size()), FieldType::String, 10,
+                    FieldKind::Calculated));
         else
-            dataSet.addField(makeField(name, name == QLatin1String("cod") ? FieldType::Integer : FieldType::String, 16));
+            dataSet.addField(makeField(
+                name, name == QLatin1String("cod") ? FieldType::Integer : FieldType::String, 16));
     }
     dataSet.setOnCalcFields([&calculated](DataSet *set) {
         for (Field *field : std::as_const(calculated))
-            field->setAsString(field->fieldName() + u':' + set->fieldByName(QStringLiteral("tipo"))->asString());
+            field->setAsString(
+                field->fieldName() + u':' + set->fieldByName(QStringLiteral("tipo"))->asString());
     });
     dataSet.setProvider(&provider);
     dataSet.open();
 
     QCOMPARE(dataSet.recordCount(), int(rows.size()));
-    const QStringList columns = {QStringLiteral("cod"), QStringLiteral("cuenta"), QStringLiteral("tipo")};
+    const QStringList columns
+        = { QStringLiteral("cod"), QStringLiteral("cuenta"), QStringLiteral("tipo") };
     for (int row = 0; row < int(rows.size()); ++row) {
         for (qsizetype column = 0; column < columns.size(); ++column) {
             if (const Field *field = dataSet.findField(columns.at(column)))
                 QCOMPARE(dataSet.valueAt(row, field->index()), rows.at(row).at(column));
         }
         for (const Field *field : std::as_const(calculated))
-            QCOMPARE(dataSet.valueAt(row, field->index()).toString(), field->fieldName() + u':' + rows.at(row).at(2).toString());
+            QCOMPARE(dataSet.valueAt(row, field->index()).toString(),
+                field->fieldName() + u':' + rows.at(row).at(2).toString());
     }
     // What the dataset did with the packet is its own: the provider's rows are as they were.
     QCOMPARE(provider.packet.rowLists(), rows);
@@ -114,7 +124,7 @@ void TestDataSetRows::changedRowsLeaveTheirNeighboursAndTheProviderAlone()
     rules.dataSet.edit();
     rules.account->setAsString(QStringLiteral("9999"));
     rules.dataSet.post();
-    QCOMPARE(rules.textsOf(rules.account), QStringList({"51051", "9999", "51053", "51054"}));
+    QCOMPARE(rules.textsOf(rules.account), QStringList({ "51051", "9999", "51053", "51054" }));
 
     rules.dataSet.setCurrentRow(2);
     rules.dataSet.insert();
@@ -122,24 +132,25 @@ void TestDataSetRows::changedRowsLeaveTheirNeighboursAndTheProviderAlone()
     rules.code->setAsInteger(7);
     rules.account->setAsString(QStringLiteral("7777"));
     rules.dataSet.post();
-    QCOMPARE(rules.codesShown(), QList<int>({1, 2, 7, 3, 4}));
-    QCOMPARE(rules.textsOf(rules.account), QStringList({"51051", "9999", "7777", "51053", "51054"}));
+    QCOMPARE(rules.codesShown(), QList<int>({ 1, 2, 7, 3, 4 }));
+    QCOMPARE(
+        rules.textsOf(rules.account), QStringList({ "51051", "9999", "7777", "51053", "51054" }));
     QCOMPARE(rules.textsOf(rules.name),
-             QStringList({"Concepto 1", "Concepto 2", "Concepto 7", "Concepto 3", "Concepto 4"}));
+        QStringList({ "Concepto 1", "Concepto 2", "Concepto 7", "Concepto 3", "Concepto 4" }));
 
     rules.dataSet.first();
     rules.dataSet.deleteRecord();
-    QCOMPARE(rules.codesShown(), QList<int>({2, 7, 3, 4}));
-    QCOMPARE(rules.textsOf(rules.account), QStringList({"9999", "7777", "51053", "51054"}));
+    QCOMPARE(rules.codesShown(), QList<int>({ 2, 7, 3, 4 }));
+    QCOMPARE(rules.textsOf(rules.account), QStringList({ "9999", "7777", "51053", "51054" }));
     QCOMPARE(rules.account->asString(), QStringLiteral("9999"));
     QCOMPARE(rules.account->oldValue().toString(), QStringLiteral("51052"));
 
     // Nothing applied: reopening reads the provider's rows again, untouched by the edits.
     rules.dataSet.close();
     rules.dataSet.open();
-    QCOMPARE(rules.codesShown(), QList<int>({1, 2, 3, 4}));
-    QCOMPARE(rules.textsOf(rules.account), QStringList({"51051", "51052", "51053", "51054"}));
-    QCOMPARE(rules.textsOf(rules.type), QStringList({"A", "P", "O", "C"}));
+    QCOMPARE(rules.codesShown(), QList<int>({ 1, 2, 3, 4 }));
+    QCOMPARE(rules.textsOf(rules.account), QStringList({ "51051", "51052", "51053", "51054" }));
+    QCOMPARE(rules.textsOf(rules.type), QStringList({ "A", "P", "O", "C" }));
 }
 
 void TestDataSetRows::navigates()
@@ -189,10 +200,10 @@ void TestDataSetRows::recordCountSeesOnlyFilteredRows()
     rules.dataSet.setFiltered(true);
     rules.dataSet.open();
     QCOMPARE(rules.dataSet.recordCount(), 2);
-    QCOMPARE(rules.codesShown(), QList<int>({4, 8}));
+    QCOMPARE(rules.codesShown(), QList<int>({ 4, 8 }));
 
     rules.dataSet.setFilter(QStringLiteral("TIP_CONC = 'A' or cod_conc > 6"));
-    QCOMPARE(rules.codesShown(), QList<int>({1, 5, 7, 8}));
+    QCOMPARE(rules.codesShown(), QList<int>({ 1, 5, 7, 8 }));
     QCOMPARE(rules.dataSet.recNo(), 1);
 
     // A posted change that leaves the filter takes the row out of the count.
@@ -200,7 +211,7 @@ void TestDataSetRows::recordCountSeesOnlyFilteredRows()
     rules.dataSet.edit();
     rules.type->setAsString(QStringLiteral("A"));
     rules.dataSet.post();
-    QCOMPARE(rules.codesShown(), QList<int>({8}));
+    QCOMPARE(rules.codesShown(), QList<int>({ 8 }));
     QCOMPARE(rules.code->asInteger(), 8);
     rules.dataSet.append();
     rules.company->setAsInteger(1);
@@ -208,7 +219,7 @@ void TestDataSetRows::recordCountSeesOnlyFilteredRows()
     rules.account->setAsString(QStringLiteral("1"));
     rules.type->setAsString(QStringLiteral("C"));
     rules.dataSet.post();
-    QCOMPARE(rules.codesShown(), QList<int>({8, 9}));
+    QCOMPARE(rules.codesShown(), QList<int>({ 8, 9 }));
 
     rules.dataSet.setFiltered(false);
     QCOMPARE(rules.dataSet.recordCount(), 9);
@@ -284,7 +295,7 @@ void TestDataSetRows::bookmarkIsNullWhileInsertingOrEmpty()
     rules.dataSet.open();
     rules.dataSet.insert();
     QVERIFY(rules.dataSet.bookmark().isNull());
-    QVERIFY(!rules.dataSet.bookmarkValid(Bookmark{}));
+    QVERIFY(!rules.dataSet.bookmarkValid(Bookmark {}));
     rules.dataSet.cancel();
 
     Rules empty;
@@ -298,15 +309,19 @@ void TestDataSetRows::sortsByOneField_data()
     QTest::addColumn<Qt::SortOrder>("order");
     QTest::addColumn<QList<int>>("codes");
     QTest::newRow("text ascending: empty first, accents and case ignored, ñ after n")
-        << "obs_erva" << Qt::AscendingOrder << QList<int>{3, 5, 4, 2, 1};
-    QTest::newRow("text descending: empty last") << "obs_erva" << Qt::DescendingOrder << QList<int>{1, 2, 4, 5, 3};
+        << "obs_erva" << Qt::AscendingOrder << QList<int> { 3, 5, 4, 2, 1 };
+    QTest::newRow("text descending: empty last")
+        << "obs_erva" << Qt::DescendingOrder << QList<int> { 1, 2, 4, 5, 3 };
     QTest::newRow("equal values keep their order, ascending")
-        << "cod_cuen" << Qt::AscendingOrder << QList<int>{2, 5, 4, 1, 3};
+        << "cod_cuen" << Qt::AscendingOrder << QList<int> { 2, 5, 4, 1, 3 };
     QTest::newRow("equal values keep their order, descending")
-        << "cod_cuen" << Qt::DescendingOrder << QList<int>{1, 3, 4, 5, 2};
-    QTest::newRow("numbers by value") << "cod_conc" << Qt::DescendingOrder << QList<int>{5, 4, 3, 2, 1};
-    QTest::newRow("a calculated field") << "DtfNmConcepto" << Qt::AscendingOrder << QList<int>{1, 2, 3, 4, 5};
-    QTest::newRow("field names without regard to case") << "OBS_ERVA" << Qt::AscendingOrder << QList<int>{3, 5, 4, 2, 1};
+        << "cod_cuen" << Qt::DescendingOrder << QList<int> { 1, 3, 4, 5, 2 };
+    QTest::newRow("numbers by value")
+        << "cod_conc" << Qt::DescendingOrder << QList<int> { 5, 4, 3, 2, 1 };
+    QTest::newRow("a calculated field")
+        << "DtfNmConcepto" << Qt::AscendingOrder << QList<int> { 1, 2, 3, 4, 5 };
+    QTest::newRow("field names without regard to case")
+        << "OBS_ERVA" << Qt::AscendingOrder << QList<int> { 3, 5, 4, 2, 1 };
 }
 
 void TestDataSetRows::sortsByOneField()
@@ -326,7 +341,7 @@ void TestDataSetRows::sortsByOneField()
 
     // An empty name puts the rows back in the order they came.
     rules.dataSet.setSortOrder(QString());
-    QCOMPARE(rules.codesShown(), QList<int>({1, 2, 3, 4, 5}));
+    QCOMPARE(rules.codesShown(), QList<int>({ 1, 2, 3, 4, 5 }));
     QCOMPARE(rules.dataSet.sortField(), QString());
 }
 
@@ -348,9 +363,9 @@ void TestDataSetRows::sortKeepsTheCurrentRowBookmarksAndFilter()
     QCOMPARE(rules.dataSet.recNo(), 4);
 
     rules.dataSet.setFilter(QStringLiteral("tip_conc = 'C'"));
-    QCOMPARE(rules.codesShown(), QList<int>({4, 1}));
+    QCOMPARE(rules.codesShown(), QList<int>({ 4, 1 }));
     rules.dataSet.setFilter(QString());
-    QCOMPARE(rules.codesShown(), QList<int>({3, 5, 4, 2, 1}));
+    QCOMPARE(rules.codesShown(), QList<int>({ 3, 5, 4, 2, 1 }));
     QVERIFY(rules.dataSet.bookmarkValid(onTwo));
 }
 
@@ -368,14 +383,14 @@ void TestDataSetRows::postedRowTakesItsPlaceInTheOrder()
     rules.account->setAsString(QStringLiteral("5105"));
     rules.type->setAsString(QStringLiteral("C"));
     rules.dataSet.post();
-    QCOMPARE(rules.codesShown(), QList<int>({9, 5, 4, 3, 2, 1}));
+    QCOMPARE(rules.codesShown(), QList<int>({ 9, 5, 4, 3, 2, 1 }));
     QCOMPARE(rules.code->asInteger(), 9);
     QCOMPARE(rules.dataSet.recNo(), 1);
 
     rules.dataSet.edit();
     rules.code->setAsInteger(0);
     rules.dataSet.post();
-    QCOMPARE(rules.codesShown(), QList<int>({5, 4, 3, 2, 1, 0}));
+    QCOMPARE(rules.codesShown(), QList<int>({ 5, 4, 3, 2, 1, 0 }));
     QCOMPARE(rules.code->asInteger(), 0);
     QCOMPARE(rules.dataSet.changeCount(), 1);
 }
@@ -390,18 +405,20 @@ void TestDataSetRows::closingForgetsTheOrder()
     QCOMPARE(rules.dataSet.sortField(), QString());
     QCOMPARE(rules.dataSet.sortOrder(), Qt::AscendingOrder);
     rules.dataSet.open();
-    QCOMPARE(rules.codesShown(), QList<int>({1, 2, 3, 4, 5}));
+    QCOMPARE(rules.codesShown(), QList<int>({ 1, 2, 3, 4, 5 }));
 }
 
 void TestDataSetRows::sortRefusesAClosedDataSetOrAnUnknownField()
 {
     Rules rules;
     addUnorderedRules(rules);
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, rules.dataSet.setSortOrder(QStringLiteral("obs_erva")));
+    QVERIFY_THROWS_EXCEPTION(
+        EDatabaseError, rules.dataSet.setSortOrder(QStringLiteral("obs_erva")));
     rules.dataSet.open();
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, rules.dataSet.setSortOrder(QStringLiteral("nom_gast")));
+    QVERIFY_THROWS_EXCEPTION(
+        EDatabaseError, rules.dataSet.setSortOrder(QStringLiteral("nom_gast")));
     QCOMPARE(rules.dataSet.sortField(), QString());
-    QCOMPARE(rules.codesShown(), QList<int>({1, 2, 3, 4, 5}));
+    QCOMPARE(rules.codesShown(), QList<int>({ 1, 2, 3, 4, 5 }));
 }
 
 void TestDataSetRows::showsTheRecordBeingInsertedToViews()
@@ -419,7 +436,7 @@ void TestDataSetRows::showsTheRecordBeingInsertedToViews()
     rules.company->setAsInteger(1);
     rules.account->setAsString(QStringLiteral("1"));
     rules.dataSet.post();
-    QCOMPARE(rules.codesShown(), QList<int>({1, 99, 2, 3}));
+    QCOMPARE(rules.codesShown(), QList<int>({ 1, 99, 2, 3 }));
     QCOMPARE(rules.dataSet.currentRow(), 1);
 }
 

@@ -11,7 +11,7 @@ public:
     {
         field = dataSet.addField(definition);
         provider.addColumn(definition.name, definition.type, definition.size);
-        provider.addRow({QVariant()});
+        provider.addRow({ QVariant() });
         dataSet.setProvider(&provider);
         dataSet.open();
         dataSet.edit();
@@ -83,15 +83,22 @@ void TestField::convertsWrittenText_data()
     QTest::addColumn<QString>("asString");
 
     QTest::newRow("small integer") << int(FieldType::SmallInt) << "-12" << QVariant(-12) << "-12";
-    QTest::newRow("integer with leading blanks") << int(FieldType::Integer) << "  42" << QVariant(42) << "42";
-    QTest::newRow("float with a decimal point") << int(FieldType::Float) << "900123456.5" << QVariant(900123456.5) << "900123456.5";
-    QTest::newRow("float with a decimal comma") << int(FieldType::Float) << "2,25" << QVariant(2.25) << "2.25";
-    QTest::newRow("whole float shows no decimals") << int(FieldType::Float) << "800100200" << QVariant(800100200.0) << "800100200";
+    QTest::newRow("integer with leading blanks")
+        << int(FieldType::Integer) << "  42" << QVariant(42) << "42";
+    QTest::newRow("float with a decimal point")
+        << int(FieldType::Float) << "900123456.5" << QVariant(900123456.5) << "900123456.5";
+    QTest::newRow("float with a decimal comma")
+        << int(FieldType::Float) << "2,25" << QVariant(2.25) << "2.25";
+    QTest::newRow("whole float shows no decimals")
+        << int(FieldType::Float) << "800100200" << QVariant(800100200.0) << "800100200";
     QTest::newRow("date and time")
-        << int(FieldType::DateTime) << "05/03/2024 14:30:00" << QVariant(QDateTime(QDate(2024, 3, 5), QTime(14, 30))) << "05/03/2024 14:30:00";
+        << int(FieldType::DateTime) << "05/03/2024 14:30:00"
+        << QVariant(QDateTime(QDate(2024, 3, 5), QTime(14, 30))) << "05/03/2024 14:30:00";
     QTest::newRow("date at midnight shows the date only")
-        << int(FieldType::DateTime) << "2024-03-05" << QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0))) << "05/03/2024";
-    QTest::newRow("text keeps its blanks") << int(FieldType::String) << " Ñandú " << QVariant(QStringLiteral(" Ñandú ")) << " Ñandú ";
+        << int(FieldType::DateTime) << "2024-03-05"
+        << QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0))) << "05/03/2024";
+    QTest::newRow("text keeps its blanks")
+        << int(FieldType::String) << " Ñandú " << QVariant(QStringLiteral(" Ñandú ")) << " Ñandú ";
 }
 
 void TestField::convertsWrittenText()
@@ -112,20 +119,28 @@ void TestField::refusesTextThatIsNoNumber_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("letters after digits") << int(FieldType::Integer) << "12a" << "'12a' is not a valid integer value";
-    QTest::newRow("trailing blank") << int(FieldType::SmallInt) << "12 " << "'12 ' is not a valid integer value";
-    QTest::newRow("decimals for an integer") << int(FieldType::Integer) << "1.5" << "'1.5' is not a valid integer value";
-    QTest::newRow("words for a float") << int(FieldType::Float) << "doce" << "'doce' is not a valid floating point value";
-    QTest::newRow("words for a date") << int(FieldType::DateTime) << "ayer" << "'ayer' is not a valid date and time";
+    QTest::newRow("letters after digits") << int(FieldType::Integer) << "12a"
+                                          << "'12a' is not a valid integer value";
+    QTest::newRow("trailing blank") << int(FieldType::SmallInt) << "12 "
+                                    << "'12 ' is not a valid integer value";
+    QTest::newRow("decimals for an integer") << int(FieldType::Integer) << "1.5"
+                                             << "'1.5' is not a valid integer value";
+    QTest::newRow("words for a float") << int(FieldType::Float) << "doce"
+                                       << "'doce' is not a valid floating point value";
+    QTest::newRow("words for a date") << int(FieldType::DateTime) << "ayer"
+                                      << "'ayer' is not a valid date and time";
     // What the user typed is quoted up to a readable length.
     const QString megabyte(1024 * 1024, u'9');
     const QString quoted = megabyte.left(60) + u'…';
     QTest::newRow("a megabyte of digits for an integer is quoted cut")
-        << int(FieldType::Integer) << megabyte << QStringLiteral("'%1' is not a valid integer value").arg(quoted);
+        << int(FieldType::Integer) << megabyte
+        << QStringLiteral("'%1' is not a valid integer value").arg(quoted);
     QTest::newRow("a megabyte of digits and a letter for a float is quoted cut")
-        << int(FieldType::Float) << megabyte + u'x' << QStringLiteral("'%1' is not a valid floating point value").arg(quoted);
+        << int(FieldType::Float) << megabyte + u'x'
+        << QStringLiteral("'%1' is not a valid floating point value").arg(quoted);
     QTest::newRow("a megabyte for a date is quoted cut")
-        << int(FieldType::DateTime) << megabyte << QStringLiteral("'%1' is not a valid date and time").arg(quoted);
+        << int(FieldType::DateTime) << megabyte
+        << QStringLiteral("'%1' is not a valid date and time").arg(quoted);
 }
 
 void TestField::refusesTextThatIsNoNumber()
@@ -149,11 +164,16 @@ void TestField::refusesValuesOutOfRange_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("small integer at its top") << int(FieldType::SmallInt) << QVariant(32767) << true;
-    QTest::newRow("small integer at its bottom") << int(FieldType::SmallInt) << QVariant(-32768) << true;
-    QTest::newRow("small integer above its top") << int(FieldType::SmallInt) << QVariant(32768) << false;
-    QTest::newRow("small integer written as text above its top") << int(FieldType::SmallInt) << QVariant(QStringLiteral("40000")) << false;
-    QTest::newRow("integer above 32 bits") << int(FieldType::Integer) << QVariant(qlonglong(1) << 33) << false;
+    QTest::newRow("small integer at its top")
+        << int(FieldType::SmallInt) << QVariant(32767) << true;
+    QTest::newRow("small integer at its bottom")
+        << int(FieldType::SmallInt) << QVariant(-32768) << true;
+    QTest::newRow("small integer above its top")
+        << int(FieldType::SmallInt) << QVariant(32768) << false;
+    QTest::newRow("small integer written as text above its top")
+        << int(FieldType::SmallInt) << QVariant(QStringLiteral("40000")) << false;
+    QTest::newRow("integer above 32 bits")
+        << int(FieldType::Integer) << QVariant(qlonglong(1) << 33) << false;
 }
 
 void TestField::refusesValuesOutOfRange()
@@ -169,7 +189,8 @@ void TestField::refusesValuesOutOfRange()
         QCOMPARE(record.field->value().toLongLong(), value.toLongLong());
     } catch (const EDatabaseError &error) {
         QVERIFY2(!accepted, qPrintable(error.message()));
-        QVERIFY2(error.message().contains(QStringLiteral("'Empresa'")), qPrintable(error.message()));
+        QVERIFY2(
+            error.message().contains(QStringLiteral("'Empresa'")), qPrintable(error.message()));
         QVERIFY(record.field->isNull());
     }
 }
@@ -180,7 +201,8 @@ void TestField::refusesTextOutsideTheCodePageOrWidth_data()
     QTest::addColumn<bool>("accepted");
     QTest::newRow("Spanish letters and the euro sign fit") << QStringLiteral("Año € ñ “x”") << true;
     QTest::newRow("exactly the width fits") << QStringLiteral("1234567890123456") << true;
-    QTest::newRow("one more than the width is refused") << QStringLiteral("12345678901234567") << false;
+    QTest::newRow("one more than the width is refused")
+        << QStringLiteral("12345678901234567") << false;
     QTest::newRow("a Greek letter is refused") << QStringLiteral("cuenta α") << false;
     QTest::newRow("a letter outside the code page is refused") << QStringLiteral("ā") << false;
     QTest::newRow("an emoji is refused") << QStringLiteral("caja 😀") << false;
@@ -199,7 +221,8 @@ void TestField::refusesTextOutsideTheCodePageOrWidth()
         QCOMPARE(record.field->asString(), text);
     } catch (const EDatabaseError &error) {
         QVERIFY2(!accepted, qPrintable(error.message()));
-        QVERIFY2(error.message().contains(QStringLiteral("'Cuenta Contable'")), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QStringLiteral("'Cuenta Contable'")),
+            qPrintable(error.message()));
         QCOMPARE(record.field->asString(), QStringLiteral("previo"));
     }
 }
@@ -235,11 +258,13 @@ void TestField::refusesCalculatedWritesOutsideTheCalculation()
 {
     MemoryProvider provider;
     provider.addColumn(QStringLiteral("codigo"), FieldType::Integer);
-    provider.addRow({7});
+    provider.addRow({ 7 });
     DataSet dataSet;
     Field *code = dataSet.addField(makeField(QStringLiteral("codigo"), FieldType::Integer));
-    Field *name = dataSet.addField(makeField(QStringLiteral("nombre"), FieldType::String, 20, FieldKind::Calculated));
-    dataSet.setOnCalcFields([&](DataSet *) { name->setAsString(QStringLiteral("Código %1").arg(code->asInteger())); });
+    Field *name = dataSet.addField(
+        makeField(QStringLiteral("nombre"), FieldType::String, 20, FieldKind::Calculated));
+    dataSet.setOnCalcFields(
+        [&](DataSet *) { name->setAsString(QStringLiteral("Código %1").arg(code->asInteger())); });
     dataSet.setProvider(&provider);
     dataSet.open();
 
@@ -262,7 +287,8 @@ void TestField::describesItself()
     QCOMPARE(dataSet.findField(QStringLiteral("COD_EMPR")), field);
     QVERIFY(field->providerFlags().testFlag(ProviderFlag::InKey));
     QVERIFY(!field->isCalculated());
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, dataSet.addField(makeField(QStringLiteral("COD_EMPR"), FieldType::Integer)));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+        dataSet.addField(makeField(QStringLiteral("COD_EMPR"), FieldType::Integer)));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, dataSet.fieldByName(QStringLiteral("nada")));
 }
 

@@ -39,13 +39,15 @@ void setUpRules(SClientDataSet &rules, SDCOMConnection &connection)
     rules.setRemoteServer(&connection);
     rules.setProviderName(QStringLiteral("DtsPNmIcimp"));
     rules.setSMainTable(QStringLiteral("NM_ICIMP"));
-    rules.setSql({QStringLiteral("SELECT * FROM NM_ICIMP"), QStringLiteral("ORDER BY COD_EMPR, COD_CONC, COD_GAST, TIP_CONC")});
+    rules.setSql({ QStringLiteral("SELECT * FROM NM_ICIMP"),
+        QStringLiteral("ORDER BY COD_EMPR, COD_CONC, COD_GAST, TIP_CONC") });
 }
 
 QString remarkInDatabase(Database &database, int company, int item, int expense, const char *type)
 {
     QSqlQuery query(database.connection());
-    query.prepare(QStringLiteral("SELECT OBS_ERVA FROM NM_ICIMP WHERE COD_EMPR = ? AND COD_CONC = ? AND COD_GAST = ? AND TIP_CONC = ?"));
+    query.prepare(QStringLiteral(
+        "SELECT OBS_ERVA FROM NM_ICIMP WHERE COD_EMPR = ? AND COD_CONC = ? AND COD_GAST = ? AND TIP_CONC = ?"));
     query.addBindValue(company);
     query.addBindValue(item);
     query.addBindValue(expense);
@@ -85,10 +87,13 @@ void TestClientDataSet::theConnectionFindsItsServer_data()
     QTest::addColumn<QString>("classId");
     QTest::addColumn<QString>("programId");
     QTest::addColumn<bool>("found");
-    QTest::newRow("by both identifiers") << VNmIcimpDmr::classId() << VNmIcimpDmr::programId() << true;
+    QTest::newRow("by both identifiers")
+        << VNmIcimpDmr::classId() << VNmIcimpDmr::programId() << true;
     QTest::newRow("by the class identifier alone") << VNmIcimpDmr::classId() << QString() << true;
-    QTest::newRow("by the program identifier alone") << QString() << VNmIcimpDmr::programId() << true;
-    QTest::newRow("a class nobody registered") << "{11111111-2222-3333-4444-555555555555}" << "Nadie.Servidor" << false;
+    QTest::newRow("by the program identifier alone")
+        << QString() << VNmIcimpDmr::programId() << true;
+    QTest::newRow("a class nobody registered") << "{11111111-2222-3333-4444-555555555555}"
+                                               << "Nadie.Servidor" << false;
     QTest::newRow("no identifiers at all") << QString() << QString() << false;
 }
 
@@ -113,10 +118,11 @@ void TestClientDataSet::lateBoundCallsWriteBackReferenceArguments()
     database.applyToLoginGlobals();
     SDCOMConnection connection;
     setUp(connection);
-    QVariantList arguments{QVariant(QVariantList{QStringLiteral("\"VNmctaco\"")}), QStringLiteral("ADMIN x 1S"),
-                           QStringLiteral("S"), QStringLiteral("ADMIN"), QVariant()};
+    QVariantList arguments { QVariant(QVariantList { QStringLiteral("\"VNmctaco\"") }),
+        QStringLiteral("ADMIN x 1S"), QStringLiteral("S"), QStringLiteral("ADMIN"), QVariant() };
     connection.appServer()->call(QStringLiteral("buscarpathprogramaarreglo"), arguments);
-    QCOMPARE(arguments.at(4).toList(), QVariantList{QStringLiteral("\"Contabilidad/Maestros/Plan de Cuentas\"")});
+    QCOMPARE(arguments.at(4).toList(),
+        QVariantList { QStringLiteral("\"Contabilidad/Maestros/Plan de Cuentas\"") });
 }
 
 void TestClientDataSet::aDatasetReadsThroughItsProvider()
@@ -128,16 +134,19 @@ void TestClientDataSet::aDatasetReadsThroughItsProvider()
     SClientDataSet accounts;
     accounts.setRemoteServer(&connection);
     accounts.setProviderName(QStringLiteral("DtsPNmIccco"));
-    accounts.setSql({QStringLiteral("SELECT COD_CUEN, NOM_CUEN"), QStringLiteral("FROM NM_CTACO"),
-                     QStringLiteral("WHERE COD_EMPR = :P_COD_EMPR"), QStringLiteral("  AND COD_CUEN = :P_COD_CUEN")});
+    accounts.setSql({ QStringLiteral("SELECT COD_CUEN, NOM_CUEN"), QStringLiteral("FROM NM_CTACO"),
+        QStringLiteral("WHERE COD_EMPR = :P_COD_EMPR"),
+        QStringLiteral("  AND COD_CUEN = :P_COD_CUEN") });
     QCOMPARE(accounts.commandText(),
-             QStringLiteral("SELECT COD_CUEN, NOM_CUEN\r\nFROM NM_CTACO\r\nWHERE COD_EMPR = :P_COD_EMPR\r\n  AND COD_CUEN = :P_COD_CUEN\r\n"));
+        QStringLiteral(
+            "SELECT COD_CUEN, NOM_CUEN\r\nFROM NM_CTACO\r\nWHERE COD_EMPR = :P_COD_EMPR\r\n  AND COD_CUEN = :P_COD_CUEN\r\n"));
     QCOMPARE(accounts.params().count(), 2);
     accounts.params().byName(QStringLiteral("P_COD_EMPR")).setDataType(FieldType::SmallInt);
-    DtmGnLibre->ReConsultar(&accounts, {2, QStringLiteral("520506")});
+    DtmGnLibre->ReConsultar(&accounts, { 2, QStringLiteral("520506") });
     QVERIFY(connection.isConnected());
     QCOMPARE(accounts.recordCount(), 1);
-    QCOMPARE(accounts.fieldByName(QStringLiteral("NOM_CUEN"))->asString(), QStringLiteral("SUELDOS - VENTAS"));
+    QCOMPARE(accounts.fieldByName(QStringLiteral("NOM_CUEN"))->asString(),
+        QStringLiteral("SUELDOS - VENTAS"));
 }
 
 void TestClientDataSet::aDatasetWithoutConnectionOrProviderSaysWhich_data()
@@ -145,9 +154,11 @@ void TestClientDataSet::aDatasetWithoutConnectionOrProviderSaysWhich_data()
     QTest::addColumn<bool>("withConnection");
     QTest::addColumn<QString>("providerName");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no connection") << false << "DtsPNmIcimp" << "RemoteServer";
+    QTest::newRow("no connection") << false << "DtsPNmIcimp"
+                                   << "RemoteServer";
     QTest::newRow("no provider name") << true << QString() << "ProviderName";
-    QTest::newRow("a provider the server lacks") << true << "DtsPNoExiste" << "DtsPNoExiste";
+    QTest::newRow("a provider the server lacks") << true << "DtsPNoExiste"
+                                                 << "DtsPNoExiste";
 }
 
 void TestClientDataSet::aDatasetWithoutConnectionOrProviderSaysWhich()
@@ -196,7 +207,8 @@ void TestClientDataSet::aPostedEditReachesTheDatabase()
     SClientDataSet rules;
     setUpRules(rules, connection);
     rules.open();
-    QVERIFY(rules.locate(QStringLiteral("COD_EMPR;COD_CONC;COD_GAST;TIP_CONC"), QVariantList{1, 2, 10, QStringLiteral("C")}));
+    QVERIFY(rules.locate(QStringLiteral("COD_EMPR;COD_CONC;COD_GAST;TIP_CONC"),
+        QVariantList { 1, 2, 10, QStringLiteral("C") }));
     rules.edit();
     rules.fieldByName(QStringLiteral("OBS_ERVA"))->setAsString(QStringLiteral("REVISADA"));
     rules.postAndApply();
@@ -218,7 +230,7 @@ void TestClientDataSet::theSecondOfTwoEditsIsRefusedAndKeepsTheUsersValues()
     setUpRules(theirRules, theirs);
     myRules.open();
     theirRules.open();
-    const QVariantList key{1, 2, 10, QStringLiteral("C")};
+    const QVariantList key { 1, 2, 10, QStringLiteral("C") };
     const QString keyFields = QStringLiteral("COD_EMPR;COD_CONC;COD_GAST;TIP_CONC");
     QVERIFY(myRules.locate(keyFields, key));
     QVERIFY(theirRules.locate(keyFields, key));
@@ -230,9 +242,12 @@ void TestClientDataSet::theSecondOfTwoEditsIsRefusedAndKeepsTheUsersValues()
     theirRules.edit();
     theirRules.fieldByName(QStringLiteral("OBS_ERVA"))->setAsString(QStringLiteral("SEGUNDO"));
     const QString message = errorOf([&] { theirRules.postAndApply(); });
-    QCOMPARE(message, QStringLiteral("El registro fue modificado o eliminado por otro usuario. Vuelva a leerlo e intente de nuevo."));
+    QCOMPARE(message,
+        QStringLiteral(
+            "El registro fue modificado o eliminado por otro usuario. Vuelva a leerlo e intente de nuevo."));
     QCOMPARE(theirRules.state(), DataSet::State::Edit);
-    QCOMPARE(theirRules.fieldByName(QStringLiteral("OBS_ERVA"))->asString(), QStringLiteral("SEGUNDO"));
+    QCOMPARE(
+        theirRules.fieldByName(QStringLiteral("OBS_ERVA"))->asString(), QStringLiteral("SEGUNDO"));
     QCOMPARE(remarkInDatabase(database.database(), 1, 2, 10, "C"), QStringLiteral("PRIMERO"));
 }
 
@@ -253,16 +268,19 @@ void TestClientDataSet::aDuplicateInsertIsRefusedAndStaysToCorrect()
         rules.fieldByName(QStringLiteral("COD_GAST"))->setAsInteger(expense);
         rules.fieldByName(QStringLiteral("TIP_CONC"))->setAsString(QStringLiteral("C"));
         rules.fieldByName(QStringLiteral("ACT_USUA"))->setAsString(QStringLiteral("PRUEBA"));
-        rules.fieldByName(QStringLiteral("ACT_HORA"))->setAsDateTime(QDateTime(QDate(2024, 5, 2), QTime(9, 0)));
+        rules.fieldByName(QStringLiteral("ACT_HORA"))
+            ->setAsDateTime(QDateTime(QDate(2024, 5, 2), QTime(9, 0)));
         rules.fieldByName(QStringLiteral("ACT_ESTA"))->setAsString(QStringLiteral("A"));
     };
     rules.append();
     fill(10);
     const QString message = errorOf([&] { rules.postAndApply(); });
-    QCOMPARE(message, QStringLiteral("Ya existe una regla del concepto 2 (HORAS EXTRAS DIURNAS) con el gasto 10 (GASTOS DE "
-                                     "ADMINISTRACIÓN): cuenta contable 510515 (HORAS EXTRAS Y RECARGOS - ADMINISTRACIÓN), "
-                                     "cuenta contrapartida 250505 (SALARIOS POR PAGAR). Cambie el código o el gasto, o "
-                                     "corrija la regla que ya existe."));
+    QCOMPARE(message,
+        QStringLiteral(
+            "Ya existe una regla del concepto 2 (HORAS EXTRAS DIURNAS) con el gasto 10 (GASTOS DE "
+            "ADMINISTRACIÓN): cuenta contable 510515 (HORAS EXTRAS Y RECARGOS - ADMINISTRACIÓN), "
+            "cuenta contrapartida 250505 (SALARIOS POR PAGAR). Cambie el código o el gasto, o "
+            "corrija la regla que ya existe."));
     QCOMPARE(rules.state(), DataSet::State::Insert);
     QCOMPARE(rules.fieldByName(QStringLiteral("COD_CUEN"))->asString(), QStringLiteral("510515"));
 
@@ -280,13 +298,17 @@ void TestClientDataSet::reConsultarAssignsValuesInParameterOrder_data()
     QTest::addColumn<QString>("name");
     for (Backend backend : availableBackends()) {
         QTest::newRow(rowName("company, code and indicator in order", backend).constData())
-            << backend << QVariantList{1, 3, QStringLiteral("A")} << 1 << "CAJA DE COMPENSACIÓN FAMILIAR";
+            << backend << QVariantList { 1, 3, QStringLiteral("A") } << 1
+            << "CAJA DE COMPENSACIÓN FAMILIAR";
         QTest::newRow(rowName("the same code under another indicator", backend).constData())
-            << backend << QVariantList{1, 3, QStringLiteral("P")} << 1 << "PRIMA DE SERVICIOS";
-        QTest::newRow(rowName("codes given as text convert to their parameters", backend).constData())
-            << backend << QVariantList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("O")} << 1 << "FONDO DE EMPLEADOS";
+            << backend << QVariantList { 1, 3, QStringLiteral("P") } << 1 << "PRIMA DE SERVICIOS";
+        QTest::newRow(
+            rowName("codes given as text convert to their parameters", backend).constData())
+            << backend
+            << QVariantList { QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("O") } << 1
+            << "FONDO DE EMPLEADOS";
         QTest::newRow(rowName("a code nobody has", backend).constData())
-            << backend << QVariantList{1, 99, QStringLiteral("A")} << 0 << QString();
+            << backend << QVariantList { 1, 99, QStringLiteral("A") } << 0 << QString();
     }
 }
 
@@ -306,7 +328,7 @@ void TestClientDataSet::reConsultarAssignsValuesInParameterOrder()
     beneficiaries.params().add(QStringLiteral("CODPROV"), FieldType::SmallInt, 0);
     beneficiaries.params().add(QStringLiteral("INDPROV"), FieldType::String);
     // A second run reuses the dataset as the rules do.
-    DtmGnLibre->ReConsultar(&beneficiaries, {1, 1, QStringLiteral("P")});
+    DtmGnLibre->ReConsultar(&beneficiaries, { 1, 1, QStringLiteral("P") });
     DtmGnLibre->ReConsultar(&beneficiaries, values);
     QCOMPARE(beneficiaries.recordCount(), rows);
     if (rows > 0)
@@ -317,12 +339,16 @@ void TestClientDataSet::reConsultarRefusesValuesThatDoNotFit_data()
 {
     QTest::addColumn<QVariantList>("values");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("more values than parameters") << QVariantList{1, 2, 3} << "3 valores para 2 parámetros";
-    QTest::newRow("a text that is no number") << QVariantList{QStringLiteral("uno"), 2} << "'uno'";
-    QTest::newRow("a number too big for a small integer") << QVariantList{1, 40000} << "40000";
+    QTest::newRow("more values than parameters")
+        << QVariantList { 1, 2, 3 } << "3 valores para 2 parámetros";
+    QTest::newRow("a text that is no number")
+        << QVariantList { QStringLiteral("uno"), 2 } << "'uno'";
+    QTest::newRow("a number too big for a small integer") << QVariantList { 1, 40000 } << "40000";
     const QString megabyte(1024 * 1024, u'x');
     QTest::newRow("a megabyte of letters is quoted cut")
-        << QVariantList{1, megabyte} << QStringLiteral("'%1…' no es un valor válido para el parámetro CODGAST.").arg(megabyte.left(60));
+        << QVariantList { 1, megabyte }
+        << QStringLiteral("'%1…' no es un valor válido para el parámetro CODGAST.")
+               .arg(megabyte.left(60));
 }
 
 void TestClientDataSet::reConsultarRefusesValuesThatDoNotFit()

@@ -51,7 +51,9 @@ void TestHostApplication::objectsFreedByTheirModuleLeaveNothingBehind()
 #else
     // A pointer kept for each freed object would be some 40 bytes apiece: 400 kB a run.
     const qint64 grown = qint64(after) - qint64(before);
-    QVERIFY2(grown < rounds, qPrintable(QStringLiteral("the heap grew by %1 bytes over %2 rounds").arg(grown).arg(rounds)));
+    QVERIFY2(grown < rounds,
+        qPrintable(
+            QStringLiteral("the heap grew by %1 bytes over %2 rounds").arg(grown).arg(rounds)));
 #endif
 }
 

@@ -330,10 +330,10 @@ void TestFormaMaestro::theFormTakesEverySizeInRangeAndReportsAnyOther_data()
 
     QTest::newRow("zero by zero is taken, below what the contents need")
         << false << 0 << 0 << none << QSize(0, 0) << "";
-    QTest::newRow("the longest width is taken") << false << 32767 << 1 << none << QSize(32767, 1)
-                                                << "";
-    QTest::newRow("the longest height is taken") << false << 1 << 32767 << none << QSize(1, 32767)
-                                                 << "";
+    QTest::newRow("the longest width is taken")
+        << false << 32767 << 1 << none << QSize(32767, 1) << "";
+    QTest::newRow("the longest height is taken")
+        << false << 1 << 32767 << none << QSize(1, 32767) << "";
     QTest::newRow("a width one past the longest is reported")
         << false << 32768 << 600 << none << before << "La anchura 32768" + outOfRange;
     QTest::newRow("a negative height is reported")
@@ -388,8 +388,10 @@ void TestFormaMaestro::anUnknownCompanyIsRefusedNamingThoseThatExist_data()
     QTest::addColumn<int>("company");
     QTest::addColumn<bool>("demo"); // the demo's companies, or none
     for (const Backend backend : availableBackends()) {
-        QTest::newRow(rowName("a company the database does not hold", backend)) << backend << 99 << true;
-        QTest::newRow(rowName("any company of a database without companies", backend)) << backend << 1 << false;
+        QTest::newRow(rowName("a company the database does not hold", backend))
+            << backend << 99 << true;
+        QTest::newRow(rowName("any company of a database without companies", backend))
+            << backend << 1 << false;
     }
 }
 
@@ -401,9 +403,11 @@ void TestFormaMaestro::anUnknownCompanyIsRefusedNamingThoseThatExist()
     logIn(database, company);
     QStringList existing;
     QSqlQuery query(database.database().connection());
-    QVERIFY(query.exec(QStringLiteral("SELECT COD_EMPR, NOM_EMPR FROM GN_EMPRE ORDER BY COD_EMPR")));
+    QVERIFY(
+        query.exec(QStringLiteral("SELECT COD_EMPR, NOM_EMPR FROM GN_EMPRE ORDER BY COD_EMPR")));
     while (query.next())
-        existing.append(query.value(0).toString() + QStringLiteral(" - ") + query.value(1).toString().trimmed());
+        existing.append(query.value(0).toString() + QStringLiteral(" - ")
+            + query.value(1).toString().trimmed());
     QCOMPARE(existing.isEmpty(), !demo);
 
     QString message;
@@ -412,11 +416,13 @@ void TestFormaMaestro::anUnknownCompanyIsRefusedNamingThoseThatExist()
     } catch (const Exception &refused) {
         message = refused.message();
     }
-    QVERIFY2(message.startsWith(QStringLiteral("La empresa %1 no existe").arg(company)), qPrintable(message));
+    QVERIFY2(message.startsWith(QStringLiteral("La empresa %1 no existe").arg(company)),
+        qPrintable(message));
     for (const QString &known : std::as_const(existing))
         QVERIFY2(message.contains(known), qPrintable(message));
     if (existing.isEmpty())
-        QVERIFY2(message.contains(QStringLiteral("no hay empresas registradas")), qPrintable(message));
+        QVERIFY2(
+            message.contains(QStringLiteral("no hay empresas registradas")), qPrintable(message));
 }
 
 QTEST_MAIN(TestFormaMaestro)

@@ -14,25 +14,25 @@
 #include "TVsCmbCodigo.h"
 #include "TestDatabase.h"
 #include "Ugnnorma.h"
-#include "ViewActions.h"
 #include "Usclientdataset.h"
 #include "VNmIcimpDmr.h"
+#include "ViewActions.h"
 
 #include <QDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QVBoxLayout>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace VardelTest;
 
@@ -204,10 +204,11 @@ void TestHostComponents::aRefusedPostIsShownAndTheRecordStays()
 
     QCOMPARE(shown.all().size(), 1);
     QCOMPARE(shown.all().first(),
-        QStringLiteral("Ya existe una regla del concepto 1 (SUELDO BÁSICO) con el gasto 10 (GASTOS DE "
-                       "ADMINISTRACIÓN): cuenta contable 510506 (SUELDOS - ADMINISTRACIÓN), cuenta "
-                       "contrapartida 250505 (SALARIOS POR PAGAR). Cambie el código o el gasto, o "
-                       "corrija la regla que ya existe."));
+        QStringLiteral(
+            "Ya existe una regla del concepto 1 (SUELDO BÁSICO) con el gasto 10 (GASTOS DE "
+            "ADMINISTRACIÓN): cuenta contable 510506 (SUELDOS - ADMINISTRACIÓN), cuenta "
+            "contrapartida 250505 (SALARIOS POR PAGAR). Cambie el código o el gasto, o "
+            "corrija la regla que ya existe."));
     QCOMPARE(fixture.rules.state(), DataSet::State::Insert);
     QCOMPARE(field(fixture.rules, "COD_CUEN")->asString().trimmed(), QStringLiteral("999999"));
     QCOMPARE(field(fixture.rules, "OBS_ERVA")->asString().trimmed(), QStringLiteral("DUPLICADA"));
@@ -313,28 +314,32 @@ void TestHostComponents::theNavigatorsKeysClickItsButtons_data()
     const int insert = int(DataSet::State::Insert);
     const int edit = int(DataSet::State::Edit);
     QTest::newRow("Ins in the grid inserts a rule")
-        << QKeySequence(Qt::Key_Insert) << int(TVNavegador::Insert) << false << false << true << insert << 0 << false;
+        << QKeySequence(Qt::Key_Insert) << int(TVNavegador::Insert) << false << false << true
+        << insert << 0 << false;
     QTest::newRow("Ctrl+N in a field inserts a rule")
-        << QKeySequence(Qt::CTRL | Qt::Key_N) << int(TVNavegador::Insert) << true << false << true << insert << 0
-        << false;
+        << QKeySequence(Qt::CTRL | Qt::Key_N) << int(TVNavegador::Insert) << true << false << true
+        << insert << 0 << false;
     QTest::newRow("F2 in the grid edits the rule")
-        << QKeySequence(Qt::Key_F2) << int(TVNavegador::Edit) << false << false << true << edit << 0 << false;
-    QTest::newRow("Ctrl+S in a field posts what was typed")
-        << QKeySequence(Qt::CTRL | Qt::Key_S) << int(TVNavegador::Post) << true << true << true << browse << 0 << true;
-    QTest::newRow("Ctrl+Return in a field posts what was typed")
-        << QKeySequence(Qt::CTRL | Qt::Key_Return) << int(TVNavegador::Post) << true << true << true << browse << 0
-        << true;
-    QTest::newRow("Ctrl+Enter of the keypad in a field posts what was typed")
-        << QKeySequence(Qt::CTRL | Qt::Key_Enter) << int(TVNavegador::Post) << true << true << true << browse << 0
-        << true;
-    QTest::newRow("Ctrl+S with nothing to post does nothing")
-        << QKeySequence(Qt::CTRL | Qt::Key_S) << int(TVNavegador::Post) << false << false << false << browse << 0
+        << QKeySequence(Qt::Key_F2) << int(TVNavegador::Edit) << false << false << true << edit << 0
         << false;
+    QTest::newRow("Ctrl+S in a field posts what was typed")
+        << QKeySequence(Qt::CTRL | Qt::Key_S) << int(TVNavegador::Post) << true << true << true
+        << browse << 0 << true;
+    QTest::newRow("Ctrl+Return in a field posts what was typed")
+        << QKeySequence(Qt::CTRL | Qt::Key_Return) << int(TVNavegador::Post) << true << true << true
+        << browse << 0 << true;
+    QTest::newRow("Ctrl+Enter of the keypad in a field posts what was typed")
+        << QKeySequence(Qt::CTRL | Qt::Key_Enter) << int(TVNavegador::Post) << true << true << true
+        << browse << 0 << true;
+    QTest::newRow("Ctrl+S with nothing to post does nothing")
+        << QKeySequence(Qt::CTRL | Qt::Key_S) << int(TVNavegador::Post) << false << false << false
+        << browse << 0 << false;
     QTest::newRow("Ctrl+Del in the grid deletes the rule")
-        << QKeySequence(Qt::CTRL | Qt::Key_Delete) << int(TVNavegador::Delete) << false << false << true << browse
-        << 1 << false;
+        << QKeySequence(Qt::CTRL | Qt::Key_Delete) << int(TVNavegador::Delete) << false << false
+        << true << browse << 1 << false;
     QTest::newRow("F5 in a field posts what was typed and reads the rules again")
-        << QKeySequence(Qt::Key_F5) << int(TVNavegador::Refresh) << true << true << true << browse << 0 << true;
+        << QKeySequence(Qt::Key_F5) << int(TVNavegador::Refresh) << true << true << true << browse
+        << 0 << true;
 }
 
 void TestHostComponents::theNavigatorsKeysClickItsButtons()
@@ -566,11 +571,12 @@ void TestHostComponents::recordNotesNeedTheRecordsWholeKey_data()
     QTest::addColumn<bool>("inserting");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("error");
-    const QStringList ruleKey{"COD_EMPR", "COD_CONC", "COD_GAST", "TIP_CONC"};
-    QTest::newRow("a stored rule is known by its key values in field order") << ruleKey << false << "1,1,10,C"
-                                                                             << QString();
+    const QStringList ruleKey { "COD_EMPR", "COD_CONC", "COD_GAST", "TIP_CONC" };
+    QTest::newRow("a stored rule is known by its key values in field order")
+        << ruleKey << false << "1,1,10,C" << QString();
     QTest::newRow("a dataset that marks no key field cannot take record notes")
-        << QStringList() << false << QString() << "No se sabe qué campos identifican los registros de QryReglas";
+        << QStringList() << false << QString()
+        << "No se sabe qué campos identifican los registros de QryReglas";
     QTest::newRow("a new rule without its key yet cannot take record notes")
         << ruleKey << true << QString() << "El campo COD_EMPR del registro actual está vacío";
 }
@@ -585,8 +591,10 @@ void TestHostComponents::recordNotesNeedTheRecordsWholeKey()
     RulesFixture fixture(database);
     fixture.rules.open();
     for (const QString &name : keyFields)
-        fixture.rules.fieldByName(name)->setProviderFlags(ProviderFlag::InKey | ProviderFlag::InWhere);
-    QVERIFY(fixture.rules.locate(QStringLiteral("COD_CONC;COD_GAST;TIP_CONC"), QVariantList{1, 10, QStringLiteral("C")}));
+        fixture.rules.fieldByName(name)->setProviderFlags(
+            ProviderFlag::InKey | ProviderFlag::InWhere);
+    QVERIFY(fixture.rules.locate(
+        QStringLiteral("COD_CONC;COD_GAST;TIP_CONC"), QVariantList { 1, 10, QStringLiteral("C") }));
     if (inserting)
         fixture.rules.append();
     TVNotas notes;
@@ -603,8 +611,9 @@ void TestHostComponents::recordNotesNeedTheRecordsWholeKey()
         message = raised.message();
     }
     QVERIFY2(error.isEmpty() ? message.isEmpty() : message.startsWith(error), qPrintable(message));
-    QCOMPARE(scalar(database.database(), QStringLiteral("SELECT COUNT(*) FROM GN_NOTAS WHERE CAM_NOTA = '*'")),
-             error.isEmpty() ? 1 : 0);
+    QCOMPARE(scalar(database.database(),
+                 QStringLiteral("SELECT COUNT(*) FROM GN_NOTAS WHERE CAM_NOTA = '*'")),
+        error.isEmpty() ? 1 : 0);
 }
 
 void TestHostComponents::aLinkStartsItsProgramWithTheKey()
@@ -654,12 +663,13 @@ void TestHostComponents::aLinkStartsTheFoldersProgramWithoutPasswords()
     const QString current = m_scratch.filePath(QStringLiteral("carpeta actual"));
     const QString program = QStringLiteral("Nomina/Maestros/Conceptos de Nomina");
     const QString output = m_scratch.filePath(QStringLiteral("quien.txt"));
-    const QByteArray report = " > \"" + output.toUtf8() + ".tmp\" && mv \"" + output.toUtf8() + ".tmp\" \""
-        + output.toUtf8() + "\"";
+    const QByteArray report = " > \"" + output.toUtf8() + ".tmp\" && mv \"" + output.toUtf8()
+        + ".tmp\" \"" + output.toUtf8() + "\"";
     // The same name under the current folder must never be the one that runs.
     QVERIFY(writeScript(current + u'/' + program, "echo impostor" + report));
     QVERIFY(writeScript(programs + u'/' + program,
-        "{ echo programas; env | grep -e '^PGPASSWORD=' -e '^VARDEL_PASSWORD=' || true; }" + report));
+        "{ echo programas; env | grep -e '^PGPASSWORD=' -e '^VARDEL_PASSWORD=' || true; }"
+            + report));
     const ProgramsFolder folder(programs);
     const QString previousFolder = QDir::currentPath();
     QVERIFY(QDir::setCurrent(current));
@@ -749,8 +759,9 @@ void TestHostComponents::aClickOnATitleSortsTheRowsThenTheOtherWay()
     QVERIFY(!header->isSortIndicatorShown());
     fixture.rules.last();
     const auto currentKey = [&] {
-        return QStringList{field(fixture.rules, "COD_CONC")->asString(), field(fixture.rules, "COD_GAST")->asString(),
-                           field(fixture.rules, "TIP_CONC")->asString()};
+        return QStringList { field(fixture.rules, "COD_CONC")->asString(),
+            field(fixture.rules, "COD_GAST")->asString(),
+            field(fixture.rules, "TIP_CONC")->asString() };
     };
     const QStringList userRule = currentKey();
 
@@ -758,7 +769,8 @@ void TestHostComponents::aClickOnATitleSortsTheRowsThenTheOtherWay()
     QStringList accounts = columnTexts(grid.model(), 1);
     QVERIFY(accounts.size() > 2);
     std::stable_sort(accounts.begin(), accounts.end());
-    QVERIFY2(columnTexts(grid.model(), 1) != accounts, "the demo's rules must not arrive in account order");
+    QVERIFY2(columnTexts(grid.model(), 1) != accounts,
+        "the demo's rules must not arrive in account order");
     clickTitle(header, 1);
     QCOMPARE(columnTexts(grid.model(), 1), accounts);
     QVERIFY(header->isSortIndicatorShown());
@@ -783,12 +795,13 @@ void TestHostComponents::aClickOnATitleSortsTheRowsThenTheOtherWay()
     QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
 
     // A pending change the rules refuse stays pending, and so does the order.
-    fixture.rules.setBeforePost([](DataSet *) { throw Exception(QStringLiteral("Falta la cuenta")); });
+    fixture.rules.setBeforePost(
+        [](DataSet *) { throw Exception(QStringLiteral("Falta la cuenta")); });
     fixture.rules.edit();
     field(fixture.rules, "OBS_ERVA")->setAsString(QStringLiteral("PENDIENTE"));
     const QStringList sortedItems = columnTexts(grid.model(), 0);
     clickTitle(header, 2);
-    QCOMPARE(shown.all(), QStringList{QStringLiteral("Falta la cuenta")});
+    QCOMPARE(shown.all(), QStringList { QStringLiteral("Falta la cuenta") });
     QCOMPARE(fixture.rules.state(), DataSet::State::Edit);
     QCOMPARE(fixture.rules.sortField(), QStringLiteral("COD_CONC"));
     QCOMPARE(columnTexts(grid.model(), 0), sortedItems);
@@ -800,19 +813,32 @@ void TestHostComponents::aLabelIsALinkOnlyWhenItsProgramCanRun_data()
 {
     QTest::addColumn<bool>("folderSet"); // a programs folder is configured
     QTest::addColumn<QString>("path"); // the program path the label is given
-    QTest::addColumn<QString>("installed"); // what the folder holds there: program, file, folder or nothing
+    QTest::addColumn<QString>(
+        "installed"); // what the folder holds there: program, file, folder or nothing
     QTest::addColumn<QString>("reason"); // what the tooltip says instead of a link; empty: a link
-    QTest::newRow("an executable program is a link") << true << "Nomina/VNmConce" << "program" << "";
+    QTest::newRow("an executable program is a link") << true << "Nomina/VNmConce"
+                                                     << "program"
+                                                     << "";
     QTest::newRow("a program not installed leaves a plain label naming it")
-        << true << "Nomina/VNmConce" << "nothing" << "no está instalado: no existe";
+        << true << "Nomina/VNmConce"
+        << "nothing"
+        << "no está instalado: no existe";
     QTest::newRow("a file that cannot run leaves a plain label naming it")
-        << true << "Nomina/VNmConce" << "file" << "no es un archivo ejecutable";
+        << true << "Nomina/VNmConce"
+        << "file"
+        << "no es un archivo ejecutable";
     QTest::newRow("a folder of the program's name leaves a plain label naming it")
-        << true << "Nomina/VNmConce" << "folder" << "no es un archivo ejecutable";
+        << true << "Nomina/VNmConce"
+        << "folder"
+        << "no es un archivo ejecutable";
     QTest::newRow("a path leaving the folder leaves a plain label naming it")
-        << true << "../VNmConce" << "nothing" << "no está en la carpeta de programas";
+        << true << "../VNmConce"
+        << "nothing"
+        << "no está en la carpeta de programas";
     QTest::newRow("without a programs folder the label stays plain, naming the program")
-        << false << "Nomina/VNmConce" << "program" << "no hay una carpeta de programas";
+        << false << "Nomina/VNmConce"
+        << "program"
+        << "no hay una carpeta de programas";
 }
 
 void TestHostComponents::aLabelIsALinkOnlyWhenItsProgramCanRun()

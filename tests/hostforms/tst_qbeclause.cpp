@@ -141,7 +141,8 @@ void TestQbeClause::refusesValuesThatDoNotFitTheirField_data()
     const QString megabyte(1024 * 1024, u'9');
     QTest::newRow("a megabyte of digits for an integer is quoted cut")
         << "COD_CONC" << QbeOperator::Equal << megabyte
-        << QStringLiteral("El valor \"%1…\" no sirve para el campo Concepto: debe ser un número entero.")
+        << QStringLiteral(
+               "El valor \"%1…\" no sirve para el campo Concepto: debe ser un número entero.")
                .arg(megabyte.left(60));
     QTest::newRow("a megabyte of digits and a letter for a date is quoted cut")
         << "ACT_HORA" << QbeOperator::Equal << megabyte + u'x'

@@ -95,8 +95,10 @@ void TestLookupLaunch::theLabelsReadInSpanish_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
     QTest::newRow("the field chooser's label") << "Label1" << QStringLiteral("Campo");
-    QTest::newRow("the search box's label, with its accent") << "Label2" << QStringLiteral("Búsqueda Incremental");
-    QTest::newRow("the value box's label, as the suite writes it") << "Label3" << QStringLiteral("Busqueda por Valor");
+    QTest::newRow("the search box's label, with its accent")
+        << "Label2" << QStringLiteral("Búsqueda Incremental");
+    QTest::newRow("the value box's label, as the suite writes it")
+        << "Label3" << QStringLiteral("Busqueda por Valor");
 }
 
 void TestLookupLaunch::theLabelsReadInSpanish()
@@ -441,16 +443,18 @@ void TestLookupLaunch::aTaxNumberColumnIsANumberFromTheEmptyRunOn()
         QStringLiteral("from nm_bepro"), QStringLiteral("where cod_empr = 1 and ind_prov = 'A'") });
     fixture.button.setVariables({ QStringLiteral("cod_prov") });
     fixture.button.setDestino({ QStringLiteral("cod_conc") });
-    fixture.button.setTitulos({ QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("Nit") });
+    fixture.button.setTitulos(
+        { QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("Nit") });
     fixture.button.setTag(1);
     TCaptura &dialog = fixture.dialog;
 
     std::optional<FieldType> typeWhileEmpty;
     QObject listening; // gone before the locals its connections write
-    connect(dialog.VSDBQbe1(), &TVSDBQbe::criteriaDialogShown, &listening, [&](QbeCriteriaDialog *criteria) {
-        typeWhileEmpty = dialog.CdsTmp()->fieldByName(QStringLiteral("nit"))->dataType();
-        criteria->accept();
-    });
+    connect(dialog.VSDBQbe1(), &TVSDBQbe::criteriaDialogShown, &listening,
+        [&](QbeCriteriaDialog *criteria) {
+            typeWhileEmpty = dialog.CdsTmp()->fieldByName(QStringLiteral("nit"))->dataType();
+            criteria->accept();
+        });
     std::optional<FieldType> typeWithRows;
     QString shown;
     QVariant alignment;

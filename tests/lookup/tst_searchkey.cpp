@@ -19,9 +19,11 @@ void TestSearchKey::aTextThatDoesNotConvertIsNamedShortly_data()
     const QString megabyte(1024 * 1024, u'x');
     const QString quoted = megabyte.left(60) + u'…';
     QTest::newRow("a word for a small integer")
-        << int(FieldType::SmallInt) << "doce" << "El texto 'doce' no se puede convertir a un entero corto";
+        << int(FieldType::SmallInt) << "doce"
+        << "El texto 'doce' no se puede convertir a un entero corto";
     QTest::newRow("a word for a number names the type with its accent")
-        << int(FieldType::Float) << "doce" << "El texto 'doce' no se puede convertir a un número";
+        << int(FieldType::Float) << "doce"
+        << "El texto 'doce' no se puede convertir a un número";
     QTest::newRow("a megabyte of letters for a small integer is quoted cut")
         << int(FieldType::SmallInt) << megabyte
         << QStringLiteral("El texto '%1' no se puede convertir a un entero corto").arg(quoted);

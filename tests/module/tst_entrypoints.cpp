@@ -4,9 +4,9 @@
 #include "VNmIcimp.h"
 
 #include "Exceptions.h"
-#include "ShownErrors.h"
 #include "FormaMaestro.h"
 #include "QuestionAnswerer.h"
+#include "ShownErrors.h"
 #include "Ugnnorma.h"
 
 #include <QComboBox>
@@ -295,19 +295,19 @@ void TestEntryPoints::nullStringsCountAsEmpty()
     // refused with one message instead of a crash; unload afterwards frees what was made.
     gStParSrv = QStringLiteral("before");
     QCOMPARE(m_load(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
-             uintptr_t(0));
+        uintptr_t(0));
     QCOMPARE(gStParSrv, QString());
     QCOMPARE(gStProtocolo, QString());
     QCOMPARE(gStVersionCliente, QString());
     QCOMPARE(gStFechaCliente, QString());
     QCOMPARE(m_errors->all().size(), 1);
     QVERIFY2(m_errors->all().first().contains(QStringLiteral("base de datos"), Qt::CaseInsensitive)
-                 || m_errors->all().first().contains(QStringLiteral("servidor"), Qt::CaseInsensitive),
-             qPrintable(m_errors->all().first()));
+            || m_errors->all().first().contains(QStringLiteral("servidor"), Qt::CaseInsensitive),
+        qPrintable(m_errors->all().first()));
     m_unload();
     m_errors->clear();
     QCOMPARE(m_loadW(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
-             uintptr_t(0));
+        uintptr_t(0));
     QCOMPARE(gStProtocolo, QString());
     QCOMPARE(m_errors->all().size(), 1);
     m_unload();
@@ -483,8 +483,8 @@ void TestEntryPoints::secondLoadIsRefused()
     QCOMPARE(Application()->ownedObjects(), loaded);
     QCOMPARE(gStParSrv, Login().server);
     QCOMPARE(m_errors->all().size(), 1);
-    QVERIFY2(
-        m_errors->all().first().contains(QStringLiteral("VOpUnLoadDll")), qPrintable(m_errors->all().first()));
+    QVERIFY2(m_errors->all().first().contains(QStringLiteral("VOpUnLoadDll")),
+        qPrintable(m_errors->all().first()));
 
     m_unload();
     QVERIFY(loadWithBstr(other) != 0);
@@ -534,19 +534,19 @@ void TestEntryPoints::companyAndUserComeFromTheLoginUnlessTheHostSetThem_data()
     const QString none;
     QTest::newRow("a host that set neither gets the login's company and user")
         << 0 << none << "2" << true << 2 << "usuario";
-    QTest::newRow("blanks around the company code are allowed") << 0 << none << " 3 " << true << 3
-                                                                << "usuario";
-    QTest::newRow("a host that set the company keeps it") << 1 << none << "2" << true << 1
-                                                          << "usuario";
+    QTest::newRow("blanks around the company code are allowed")
+        << 0 << none << " 3 " << true << 3 << "usuario";
+    QTest::newRow("a host that set the company keeps it")
+        << 1 << none << "2" << true << 1 << "usuario";
     QTest::newRow("a host that set the user keeps it") << 0 << "luis"
                                                        << "2" << true << 2 << "luis";
     QTest::newRow("a host that set the company never reads the login's")
         << 1 << none << "uno" << true << 1 << "usuario";
     QTest::newRow("an empty company names none") << 0 << none << "" << true << 0 << "usuario";
-    QTest::newRow("a company that is no number is refused") << 0 << none << "uno" << false << 0
-                                                            << none;
-    QTest::newRow("a company with a decimal part is refused") << 0 << none << "1.5" << false << 0
-                                                              << none;
+    QTest::newRow("a company that is no number is refused")
+        << 0 << none << "uno" << false << 0 << none;
+    QTest::newRow("a company with a decimal part is refused")
+        << 0 << none << "1.5" << false << 0 << none;
     QTest::newRow("company zero is refused") << 0 << none << "0" << false << 0 << none;
     QTest::newRow("a negative company is refused") << 0 << none << "-1" << false << 0 << none;
     QTest::newRow("a company beyond the small integers is refused")
@@ -596,21 +596,27 @@ void TestEntryPoints::companyAndUserComeFromTheLoginUnlessTheHostSetThem()
 
 void TestEntryPoints::unloadSettlesTypedWorkWithSiOrNoAlone_data()
 {
-    QTest::addColumn<QString>("edit");     // the edit typed into; empty: nothing typed
+    QTest::addColumn<QString>("edit"); // the edit typed into; empty: nothing typed
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("answer");   // the button pressed; empty: no question may come
-    QTest::addColumn<int>("stored");       // rules holding what was typed, after the unload
-    QTest::addColumn<QString>("refusal");  // the message shown; empty: none
-    QTest::newRow("a typed remark the user saves is posted")
-        << "DBEobs_erva" << "revisado" << "Sí" << 1 << "";
-    QTest::newRow("a typed remark the user drops is gone")
-        << "DBEobs_erva" << "revisado" << "No" << 0 << "";
-    QTest::newRow("a box closed without an answer drops the typed remark")
-        << "DBEobs_erva" << "revisado" << "Cancelar" << 0 << "";
+    QTest::addColumn<QString>("answer"); // the button pressed; empty: no question may come
+    QTest::addColumn<int>("stored"); // rules holding what was typed, after the unload
+    QTest::addColumn<QString>("refusal"); // the message shown; empty: none
+    QTest::newRow("a typed remark the user saves is posted") << "DBEobs_erva"
+                                                             << "revisado"
+                                                             << "Sí" << 1 << "";
+    QTest::newRow("a typed remark the user drops is gone") << "DBEobs_erva"
+                                                           << "revisado"
+                                                           << "No" << 0 << "";
+    QTest::newRow("a box closed without an answer drops the typed remark") << "DBEobs_erva"
+                                                                           << "revisado"
+                                                                           << "Cancelar" << 0 << "";
     QTest::newRow("a typed account the checks refuse is dropped after the reason")
-        << "DBEcod_cuen" << "999999" << "Sí" << 0
-        << "Cuenta Contable No Existe en Maestro de Cuentas Contables";
-    QTest::newRow("nothing typed is asked nothing") << "" << "" << "" << 0 << "";
+        << "DBEcod_cuen"
+        << "999999"
+        << "Sí" << 0 << "Cuenta Contable No Existe en Maestro de Cuentas Contables";
+    QTest::newRow("nothing typed is asked nothing") << ""
+                                                    << ""
+                                                    << "" << 0 << "";
 }
 
 void TestEntryPoints::unloadSettlesTypedWorkWithSiOrNoAlone()
@@ -639,12 +645,14 @@ void TestEntryPoints::unloadSettlesTypedWorkWithSiOrNoAlone()
         QTest::keyClicks(widget, typed);
     }
 
-    const VardelTest::QuestionAnswerer answerer(answer.isEmpty() ? QStringLiteral("Cancelar") : answer);
+    const VardelTest::QuestionAnswerer answerer(
+        answer.isEmpty() ? QStringLiteral("Cancelar") : answer);
     m_unload();
 
     QVERIFY(form.isNull());
     QCOMPARE(answerer.asked(),
-        answer.isEmpty() ? QStringList() : QStringList { QStringLiteral("¿Desea guardar los cambios?") });
+        answer.isEmpty() ? QStringList()
+                         : QStringList { QStringLiteral("¿Desea guardar los cambios?") });
     // The unload goes on whatever the answer: staying is never offered.
     QList<QStringList> offered = answerer.offered();
     for (QStringList &buttons : offered)
@@ -656,12 +664,14 @@ void TestEntryPoints::unloadSettlesTypedWorkWithSiOrNoAlone()
         QVERIFY2(m_errors->all().first().contains(refusal), qPrintable(m_errors->all().first()));
     int count = -1;
     {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("after-unload"));
+        QSqlDatabase database
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("after-unload"));
         database.setDatabaseName(login.server);
         QVERIFY(database.open());
         QSqlQuery query(database);
-        QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP WHERE OBS_ERVA = 'REVISADO' "
-                                          "OR COD_CUEN = '999999'")));
+        QVERIFY(
+            query.exec(QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP WHERE OBS_ERVA = 'REVISADO' "
+                                      "OR COD_CUEN = '999999'")));
         QVERIFY(query.next());
         count = query.value(0).toInt();
     }

@@ -49,7 +49,8 @@ QString classOf(const QWidget *widget)
 int visibleWindows()
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
-    return int(std::count_if(windows.cbegin(), windows.cend(), [](QWidget *window) { return window->isVisible(); }));
+    return int(std::count_if(
+        windows.cbegin(), windows.cend(), [](QWidget *window) { return window->isVisible(); }));
 }
 
 } // namespace
@@ -106,8 +107,8 @@ void TestUnloadInsideDialogs::cleanup()
 uintptr_t TestUnloadInsideDialogs::load()
 {
     const QString server = m_folder.filePath(QStringLiteral("dialogs.sqlite"));
-    return m_loadW(0, u"sqlite", u"vardel", reinterpret_cast<const char16_t *>(server.utf16()), u"usuario", u"clave",
-                   u"1", u"", u"1.0;01/01/2026");
+    return m_loadW(0, u"sqlite", u"vardel", reinterpret_cast<const char16_t *>(server.utf16()),
+        u"usuario", u"clave", u"1", u"", u"1.0;01/01/2026");
 }
 
 void TestUnloadInsideDialogs::unloadFromInsideADialogClosesItAndFreesTheModuleAfterwards_data()
@@ -119,22 +120,29 @@ void TestUnloadInsideDialogs::unloadFromInsideADialogClosesItAndFreesTheModuleAf
     QTest::addColumn<QStringList>("pressed");
 
     QTest::newRow("a lookup of the form")
-        << QStringLiteral("VPFldcod_gast") << QStringList{QStringLiteral("TCaptura")} << QStringList{};
+        << QStringLiteral("VPFldcod_gast") << QStringList { QStringLiteral("TCaptura") }
+        << QStringList {};
     QTest::newRow("the criteria entry of the form")
-        << QStringLiteral("DBQbe1") << QStringList{QStringLiteral("QbeCriteriaDialog")} << QStringList{};
+        << QStringLiteral("DBQbe1") << QStringList { QStringLiteral("QbeCriteriaDialog") }
+        << QStringList {};
     QTest::newRow("the criteria entry opened inside a lookup")
-        << QStringLiteral("VPFldcod_gast") << QStringList{QStringLiteral("TCaptura"), QStringLiteral("QbeCriteriaDialog")}
-        << QStringList{QStringLiteral("VSDBQbe1")};
+        << QStringLiteral("VPFldcod_gast")
+        << QStringList { QStringLiteral("TCaptura"), QStringLiteral("QbeCriteriaDialog") }
+        << QStringList { QStringLiteral("VSDBQbe1") };
     QTest::newRow("the preview of the listing")
-        << QStringLiteral("spbPreview") << QStringList{QStringLiteral("ReportPreview")} << QStringList{};
+        << QStringLiteral("spbPreview") << QStringList { QStringLiteral("ReportPreview") }
+        << QStringList {};
     QTest::newRow("the file dialog the preview opens to export a PDF")
-        << QStringLiteral("spbPreview") << QStringList{QStringLiteral("ReportPreview"), QStringLiteral("QFileDialog")}
-        << QStringList{QStringLiteral("Exportar a PDF")};
+        << QStringLiteral("spbPreview")
+        << QStringList { QStringLiteral("ReportPreview"), QStringLiteral("QFileDialog") }
+        << QStringList { QStringLiteral("Exportar a PDF") };
     QTest::newRow("the print dialog the preview opens")
-        << QStringLiteral("spbPreview") << QStringList{QStringLiteral("ReportPreview"), QStringLiteral("QPrintDialog")}
-        << QStringList{QStringLiteral("Imprimir")};
+        << QStringLiteral("spbPreview")
+        << QStringList { QStringLiteral("ReportPreview"), QStringLiteral("QPrintDialog") }
+        << QStringList { QStringLiteral("Imprimir") };
     QTest::newRow("the navigator's question before a delete")
-        << QStringLiteral("nbDelete") << QStringList{QStringLiteral("QMessageBox")} << QStringList{};
+        << QStringLiteral("nbDelete") << QStringList { QStringLiteral("QMessageBox") }
+        << QStringList {};
 }
 
 void TestUnloadInsideDialogs::unloadFromInsideADialogClosesItAndFreesTheModuleAfterwards()
@@ -181,9 +189,8 @@ void TestUnloadInsideDialogs::unloadFromInsideADialogClosesItAndFreesTheModuleAf
         host.stop();
         m_unload();
         ownedJustAfterUnload = int(Application()->ownedObjects().size());
-        hiddenJustAfterUnload = std::none_of(seen.cbegin(), seen.cend(), [](const QPointer<QWidget> &dialog) {
-            return dialog && dialog->isVisible();
-        });
+        hiddenJustAfterUnload = std::none_of(seen.cbegin(), seen.cend(),
+            [](const QPointer<QWidget> &dialog) { return dialog && dialog->isVisible(); });
         m_resize(321, 123);
         sizeAfterResizeWhileUnloading = form->size();
         loadWhileUnloading = load();
@@ -204,7 +211,8 @@ void TestUnloadInsideDialogs::unloadFromInsideADialogClosesItAndFreesTheModuleAf
     // Only the load tried before the objects were freed is refused.
     QCOMPARE(loadWhileUnloading, uintptr_t(0));
     QCOMPARE(m_errors->all().size(), 1);
-    QVERIFY2(m_errors->all().first().contains(QStringLiteral("aún se está descargando")), qPrintable(m_errors->all().first()));
+    QVERIFY2(m_errors->all().first().contains(QStringLiteral("aún se está descargando")),
+        qPrintable(m_errors->all().first()));
     QCOMPARE(sizeAfterResizeWhileUnloading, shownSize);
     QVERIFY2(hiddenJustAfterUnload, "the unload closes every open dialog before it returns");
     QCOMPARE(ownedJustAfterUnload, created);

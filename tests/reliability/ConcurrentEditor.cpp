@@ -34,10 +34,10 @@ constexpr int firstRacedItem = 700;
 constexpr int generalExpense = 1;
 constexpr int particularExpense = 10;
 
-const QString generalTaken =
-    QStringLiteral("No puede ingresar un gasto general.\rYa existen otro gastos relacionados al mismo concepto.");
-const QString particularTaken =
-    QStringLiteral("No puede ingresar un gasto particular.\rYa existe un gasto general relacionado al mismo concepto.");
+const QString generalTaken = QStringLiteral(
+    "No puede ingresar un gasto general.\rYa existen otro gastos relacionados al mismo concepto.");
+const QString particularTaken = QStringLiteral(
+    "No puede ingresar un gasto particular.\rYa existe un gasto general relacionado al mismo concepto.");
 
 void report(const QString &message)
 {
@@ -47,16 +47,20 @@ void report(const QString &message)
 bool expenseRuleAllows(RuleSession &session, bool general, int item)
 {
     const QString statement = general
-        ? QStringLiteral(" SELECT *   FROM NM_ICIMP  WHERE COD_EMPR = :P_COD_EMPR    AND COD_CONC = :P_COD_CONC   AND "
-                         "TIP_CONC = 'O'")
-        : QStringLiteral(" SELECT A.COD_EMPR    FROM NM_ICIMP A, NM_GACON B   WHERE A.COD_EMPR = B.COD_EMPR     AND "
-                         "A.COD_GAST = B.COD_GAST     AND B.TIP_GAST = 'G'    AND A.COD_EMPR = :P_COD_EMPR     AND "
-                         "A.COD_CONC = :P_COD_CONC     AND A.TIP_CONC = 'O'");
+        ? QStringLiteral(
+            " SELECT *   FROM NM_ICIMP  WHERE COD_EMPR = :P_COD_EMPR    AND COD_CONC = :P_COD_CONC   AND "
+            "TIP_CONC = 'O'")
+        : QStringLiteral(
+            " SELECT A.COD_EMPR    FROM NM_ICIMP A, NM_GACON B   WHERE A.COD_EMPR = B.COD_EMPR     AND "
+            "A.COD_GAST = B.COD_GAST     AND B.TIP_GAST = 'G'    AND A.COD_EMPR = :P_COD_EMPR     AND "
+            "A.COD_CONC = :P_COD_CONC     AND A.TIP_CONC = 'O'");
     return session.server()
-        .provider(QStringLiteral("DtsPGeneral"))
-        ->execute(statement, {{QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, 1},
-                              {QStringLiteral("P_COD_CONC"), FieldType::SmallInt, item}})
-        .rowCount() == 0;
+               .provider(QStringLiteral("DtsPGeneral"))
+               ->execute(statement,
+                   { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, 1 },
+                       { QStringLiteral("P_COD_CONC"), FieldType::SmallInt, item } })
+               .rowCount()
+        == 0;
 }
 
 int race(RuleSession &session, bool general, int iterations)
@@ -74,8 +78,9 @@ int race(RuleSession &session, bool general, int iterations)
             ++refused;
             continue;
         }
-        session.typeNewRule(typedRule(1, item, general ? generalExpense : particularExpense, QStringLiteral("O")),
-                            QStringLiteral("EDITOR"));
+        session.typeNewRule(
+            typedRule(1, item, general ? generalExpense : particularExpense, QStringLiteral("O")),
+            QStringLiteral("EDITOR"));
         try {
             rules.postAndApply();
             ++inserted;
@@ -102,10 +107,12 @@ int main(int argc, char **argv)
     const QString mode = arguments.size() == 7 ? arguments.at(6) : QString();
     if ((arguments.size() != 6 && arguments.size() != 7)
         || (arguments.size() == 7 && mode != u"general" && mode != u"particular")) {
-        report(QStringLiteral("usage: vardel_concurrent_editor PROTOCOL SERVER DATABASE USER ITERATIONS [general|particular]"));
+        report(QStringLiteral(
+            "usage: vardel_concurrent_editor PROTOCOL SERVER DATABASE USER ITERATIONS [general|particular]"));
         return 2;
     }
-    const ConnectionSettings settings{arguments.at(1), arguments.at(2), arguments.at(3), arguments.at(4), {}};
+    const ConnectionSettings settings { arguments.at(1), arguments.at(2), arguments.at(3),
+        arguments.at(4), {} };
     const int iterations = arguments.at(5).toInt();
     if (!mode.isEmpty()) {
         try {
@@ -149,8 +156,9 @@ int main(int argc, char **argv)
             }
 
             // A particular expense: the sequence meets only the key, not the general-expense rule.
-            session.typeNewRule(typedRule(1, firstInsertedItem + i, particularExpense, QStringLiteral("O")),
-                                QStringLiteral("EDITOR"));
+            session.typeNewRule(
+                typedRule(1, firstInsertedItem + i, particularExpense, QStringLiteral("O")),
+                QStringLiteral("EDITOR"));
             try {
                 rules.postAndApply();
                 ++inserted;
@@ -168,7 +176,7 @@ int main(int argc, char **argv)
         report(error.message());
         return 1;
     }
-    std::printf("increments=%d conflicts=%d inserted=%d duplicates=%d errors=%d\n", increments, conflicts, inserted,
-                duplicates, errors);
+    std::printf("increments=%d conflicts=%d inserted=%d duplicates=%d errors=%d\n", increments,
+        conflicts, inserted, duplicates, errors);
     return 0;
 }

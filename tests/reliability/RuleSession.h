@@ -24,18 +24,30 @@ inline void addRuleFields(DataSet &dataSet)
     const ProviderFlags key = ProviderFlag::InUpdate | ProviderFlag::InWhere | ProviderFlag::InKey;
     const ProviderFlags plain = ProviderFlag::InUpdate | ProviderFlag::InWhere;
     const FieldDefinition definitions[] = {
-        {QStringLiteral("cod_empr"), FieldType::SmallInt, 0, FieldKind::Data, true, false, QStringLiteral("Empresa"), key},
-        {QStringLiteral("cod_conc"), FieldType::SmallInt, 0, FieldKind::Data, true, false, QStringLiteral("Concepto"), key},
-        {QStringLiteral("cod_cuen"), FieldType::String, 16, FieldKind::Data, true, true, QStringLiteral("Cuenta Contable"), plain},
-        {QStringLiteral("cod_ctrp"), FieldType::String, 16, FieldKind::Data, false, true, QStringLiteral("Cuenta Contrapartida"), plain},
-        {QStringLiteral("cod_gast"), FieldType::SmallInt, 0, FieldKind::Data, true, false, QStringLiteral("Gasto"), key},
-        {QStringLiteral("tip_conc"), FieldType::String, 1, FieldKind::Data, true, true, QStringLiteral("Tipo Contabilización"), key},
-        {QStringLiteral("nit_bene"), FieldType::Float, 0, FieldKind::Data, false, false, QStringLiteral("Beneficiario"), plain},
-        {QStringLiteral("obs_erva"), FieldType::String, 40, FieldKind::Data, false, true, QStringLiteral("Observaciones"), plain},
-        {QStringLiteral("act_usua"), FieldType::String, 8, FieldKind::Data, true, true, QStringLiteral("Usuario"), plain},
-        {QStringLiteral("act_hora"), FieldType::DateTime, 0, FieldKind::Data, true, false, QStringLiteral("Fecha"), plain},
-        {QStringLiteral("act_esta"), FieldType::String, 1, FieldKind::Data, true, true, QStringLiteral("Operación"), plain},
-        {QStringLiteral("CAS_CONT"), FieldType::Integer, 0, FieldKind::Data, false, false, QStringLiteral("Secuencial Workflow"), plain},
+        { QStringLiteral("cod_empr"), FieldType::SmallInt, 0, FieldKind::Data, true, false,
+            QStringLiteral("Empresa"), key },
+        { QStringLiteral("cod_conc"), FieldType::SmallInt, 0, FieldKind::Data, true, false,
+            QStringLiteral("Concepto"), key },
+        { QStringLiteral("cod_cuen"), FieldType::String, 16, FieldKind::Data, true, true,
+            QStringLiteral("Cuenta Contable"), plain },
+        { QStringLiteral("cod_ctrp"), FieldType::String, 16, FieldKind::Data, false, true,
+            QStringLiteral("Cuenta Contrapartida"), plain },
+        { QStringLiteral("cod_gast"), FieldType::SmallInt, 0, FieldKind::Data, true, false,
+            QStringLiteral("Gasto"), key },
+        { QStringLiteral("tip_conc"), FieldType::String, 1, FieldKind::Data, true, true,
+            QStringLiteral("Tipo Contabilización"), key },
+        { QStringLiteral("nit_bene"), FieldType::Float, 0, FieldKind::Data, false, false,
+            QStringLiteral("Beneficiario"), plain },
+        { QStringLiteral("obs_erva"), FieldType::String, 40, FieldKind::Data, false, true,
+            QStringLiteral("Observaciones"), plain },
+        { QStringLiteral("act_usua"), FieldType::String, 8, FieldKind::Data, true, true,
+            QStringLiteral("Usuario"), plain },
+        { QStringLiteral("act_hora"), FieldType::DateTime, 0, FieldKind::Data, true, false,
+            QStringLiteral("Fecha"), plain },
+        { QStringLiteral("act_esta"), FieldType::String, 1, FieldKind::Data, true, true,
+            QStringLiteral("Operación"), plain },
+        { QStringLiteral("CAS_CONT"), FieldType::Integer, 0, FieldKind::Data, false, false,
+            QStringLiteral("Secuencial Workflow"), plain },
     };
     for (const FieldDefinition &definition : definitions)
         dataSet.addField(definition);
@@ -52,7 +64,8 @@ struct TypedRule {
     QString remark;
 };
 
-inline TypedRule typedRule(int company, int item, int expense, const QString &type, const QString &remark = {})
+inline TypedRule typedRule(
+    int company, int item, int expense, const QString &type, const QString &remark = {})
 {
     TypedRule rule;
     rule.company = company;
@@ -90,7 +103,8 @@ public:
         m_rules.fieldByName(QStringLiteral("cod_ctrp"))->setAsString(rule.counterAccount);
         m_rules.fieldByName(QStringLiteral("obs_erva"))->setAsString(rule.remark);
         m_rules.fieldByName(QStringLiteral("act_usua"))->setAsString(user);
-        m_rules.fieldByName(QStringLiteral("act_hora"))->setAsDateTime(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+        m_rules.fieldByName(QStringLiteral("act_hora"))
+            ->setAsDateTime(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
         m_rules.fieldByName(QStringLiteral("act_esta"))->setAsString(QStringLiteral("A"));
     }
 
@@ -98,7 +112,7 @@ public:
     bool locateRule(int company, int item, int expense, const QString &type)
     {
         return m_rules.locate(QStringLiteral("cod_empr;cod_conc;cod_gast;tip_conc"),
-                              QVariantList{company, item, expense, type});
+            QVariantList { company, item, expense, type });
     }
 
     // Every row of `table` in key order, read through the lookup provider: what is in the
@@ -112,13 +126,16 @@ public:
     QList<QVariantList> rulesOf(int company)
     {
         return m_server->provider(QStringLiteral("DtsPTemporal"))
-            ->execute(QStringLiteral("SELECT * FROM NM_ICIMP WHERE COD_EMPR = :C ORDER BY COD_CONC, COD_GAST, TIP_CONC"),
-                      {{QStringLiteral("C"), FieldType::SmallInt, company}})
+            ->execute(
+                QStringLiteral(
+                    "SELECT * FROM NM_ICIMP WHERE COD_EMPR = :C ORDER BY COD_CONC, COD_GAST, TIP_CONC"),
+                { { QStringLiteral("C"), FieldType::SmallInt, company } })
             .rowLists();
     }
     QList<QVariantList> allRules()
     {
-        return rowsOf(QStringLiteral("NM_ICIMP"), QStringLiteral("COD_EMPR, COD_CONC, COD_GAST, TIP_CONC"));
+        return rowsOf(
+            QStringLiteral("NM_ICIMP"), QStringLiteral("COD_EMPR, COD_CONC, COD_GAST, TIP_CONC"));
     }
 
 private:

@@ -61,23 +61,28 @@ void TestBadInput::refusedTextNamesTheFieldAndWritesNothing_data()
         const char *label;
     };
     const Case cases[] = {
-        {"an account one character too long", "cod_cuen", QString(17, u'5'), "Cuenta Contable"},
-        {"a remark of a megabyte", "obs_erva", QString(1024 * 1024, u'x'), "Observaciones"},
-        {"a remark in Greek", "obs_erva", QStringLiteral("Ωμέγα"), "Observaciones"},
-        {"a remark with an emoji", "obs_erva", QStringLiteral("listo \U0001F600"), "Observaciones"},
-        {"a remark with a lone surrogate", "obs_erva", QString(1, QChar(0xD83D)), "Observaciones"},
-        {"a user code in Chinese", "act_usua", QStringLiteral("用户"), "Usuario"},
-        {"an operation of two letters", "act_esta", QStringLiteral("AM"), "Operación"},
-        {"a counter-account with a Cyrillic letter", "cod_ctrp", QStringLiteral("25050Б"), "Cuenta Contrapartida"},
+        { "an account one character too long", "cod_cuen", QString(17, u'5'), "Cuenta Contable" },
+        { "a remark of a megabyte", "obs_erva", QString(1024 * 1024, u'x'), "Observaciones" },
+        { "a remark in Greek", "obs_erva", QStringLiteral("Ωμέγα"), "Observaciones" },
+        { "a remark with an emoji", "obs_erva", QStringLiteral("listo \U0001F600"),
+            "Observaciones" },
+        { "a remark with a lone surrogate", "obs_erva", QString(1, QChar(0xD83D)),
+            "Observaciones" },
+        { "a user code in Chinese", "act_usua", QStringLiteral("用户"), "Usuario" },
+        { "an operation of two letters", "act_esta", QStringLiteral("AM"), "Operación" },
+        { "a counter-account with a Cyrillic letter", "cod_ctrp", QStringLiteral("25050Б"),
+            "Cuenta Contrapartida" },
     };
     for (Backend backend : availableBackends())
-        for (bool inserting : {false, true})
+        for (bool inserting : { false, true })
             for (const Case &c : cases)
                 QTest::newRow(rowName(qPrintable(QStringLiteral("%1 while %2")
                                                      .arg(QLatin1String(c.name),
-                                                          inserting ? QStringLiteral("inserting") : QStringLiteral("editing"))),
-                                      backend))
-                    << backend << inserting << QString::fromLatin1(c.field) << c.text << QString::fromUtf8(c.label);
+                                                         inserting ? QStringLiteral("inserting")
+                                                                   : QStringLiteral("editing"))),
+                    backend))
+                    << backend << inserting << QString::fromLatin1(c.field) << c.text
+                    << QString::fromUtf8(c.label);
 }
 
 void TestBadInput::refusedTextNamesTheFieldAndWritesNothing()
@@ -150,7 +155,8 @@ void TestBadInput::sqlInAValueIsStoredAndFoundAsPlainText()
     QFETCH(QString, value);
     VARDEL_TEST_DATABASE(database, Content::Demo);
     RuleSession session(database.settings());
-    const QList<QVariantList> companies = session.rowsOf(QStringLiteral("GN_EMPRE"), QStringLiteral("COD_EMPR"));
+    const QList<QVariantList> companies
+        = session.rowsOf(QStringLiteral("GN_EMPRE"), QStringLiteral("COD_EMPR"));
     const int rulesBefore = int(session.allRules().size());
     session.rules().open();
     session.typeNewRule(typedRule(1, 7, 1, QStringLiteral("C"), value));
@@ -159,7 +165,8 @@ void TestBadInput::sqlInAValueIsStoredAndFoundAsPlainText()
     // A search by the remark through a dataset parameter, as the lookup dialog searches.
     DataSet search;
     search.setProvider(session.server().provider(QStringLiteral("DtsPTemporal")));
-    search.setCommandText(QStringLiteral("SELECT COD_CONC, OBS_ERVA FROM NM_ICIMP WHERE OBS_ERVA = :P_OBS_ERVA"));
+    search.setCommandText(
+        QStringLiteral("SELECT COD_CONC, OBS_ERVA FROM NM_ICIMP WHERE OBS_ERVA = :P_OBS_ERVA"));
     search.params().byName(QStringLiteral("P_OBS_ERVA")).setAsString(value);
     search.open();
     QCOMPARE(search.recordCount(), 1);
@@ -188,10 +195,11 @@ void TestBadInput::sqlInACriterionMatchesOnlyItself_data()
     QTest::addColumn<bool>("upperCase");
     for (Backend backend : availableBackends())
         for (const QString &value : sqlLikeValues)
-            for (bool upperCase : {false, true})
-                QTest::newRow(rowName(qPrintable(caseName(value) + (upperCase ? QStringLiteral(" without regard to case")
-                                                                            : QString())),
-                                      backend))
+            for (bool upperCase : { false, true })
+                QTest::newRow(rowName(
+                    qPrintable(caseName(value)
+                        + (upperCase ? QStringLiteral(" without regard to case") : QString())),
+                    backend))
                     << backend << value << upperCase;
 }
 
@@ -209,27 +217,28 @@ void TestBadInput::sqlInACriterionMatchesOnlyItself()
     session.rules().postAndApply();
     const QList<QVariantList> before = session.allRules();
 
-    const QList<QbeField> fields = {{QStringLiteral("OBS_ERVA"), FieldType::String, QStringLiteral("Observaciones")},
-                                    {QStringLiteral("COD_EMPR"), FieldType::SmallInt, QStringLiteral("Empresa")}};
+    const QList<QbeField> fields
+        = { { QStringLiteral("OBS_ERVA"), FieldType::String, QStringLiteral("Observaciones") },
+              { QStringLiteral("COD_EMPR"), FieldType::SmallInt, QStringLiteral("Empresa") } };
     struct Search {
         QbeOperator op;
         QString value;
         int expected;
     };
     const Search searches[] = {
-        {QbeOperator::Equal, value, 1},
-        {QbeOperator::StartsWith, value, 1},
-        {QbeOperator::Contains, value.mid(1), 1},
-        {QbeOperator::StartsWith, value.left(value.size() - 1), 2},
+        { QbeOperator::Equal, value, 1 },
+        { QbeOperator::StartsWith, value, 1 },
+        { QbeOperator::Contains, value.mid(1), 1 },
+        { QbeOperator::StartsWith, value.left(value.size() - 1), 2 },
     };
     QStringList mismatches;
     for (const Search &search : searches) {
         QbeOptions options;
         options.upperCase = upperCase;
         const QbeClause clause = buildQbeClause(fields,
-                                                {{QStringLiteral("COD_EMPR"), QbeOperator::Equal, QStringLiteral("1")},
-                                                 {QStringLiteral("OBS_ERVA"), search.op, search.value}},
-                                                options);
+            { { QStringLiteral("COD_EMPR"), QbeOperator::Equal, QStringLiteral("1") },
+                { QStringLiteral("OBS_ERVA"), search.op, search.value } },
+            options);
         QVERIFY2(!clause.text.contains(search.value), qPrintable(clause.text));
         const DataPacket found = session.server()
                                      .provider(QStringLiteral("DtsPNmIcimp"))
@@ -249,22 +258,28 @@ void TestBadInput::aFieldNameThatIsNoColumnIsRefused()
     VARDEL_TEST_DATABASE(database, Content::Demo);
     RuleSession session(database.settings());
     const QList<QVariantList> before = session.allRules();
-    const QList<QbeField> fields = {{QStringLiteral("OBS_ERVA"), FieldType::String, QStringLiteral("Observaciones")}};
-    const QString names[] = {QStringLiteral("OBS_ERVA = OBS_ERVA OR 1=1 --"), QStringLiteral("1; DROP TABLE NM_ICIMP"),
-                             QStringLiteral("COD_EMPR")};
+    const QList<QbeField> fields
+        = { { QStringLiteral("OBS_ERVA"), FieldType::String, QStringLiteral("Observaciones") } };
+    const QString names[] = { QStringLiteral("OBS_ERVA = OBS_ERVA OR 1=1 --"),
+        QStringLiteral("1; DROP TABLE NM_ICIMP"), QStringLiteral("COD_EMPR") };
     for (const QString &name : names)
-        QVERIFY2(!errorOf([&] { buildQbeClause(fields, {{name, QbeOperator::IsNotEmpty, {}}}); }).isEmpty(),
-                 qPrintable(name));
+        QVERIFY2(!errorOf([&] {
+            buildQbeClause(fields, { { name, QbeOperator::IsNotEmpty, {} } });
+        }).isEmpty(),
+            qPrintable(name));
     // Changes name their columns too: a column the table lacks is refused, nothing is written.
     RowUpdate update;
     update.kind = UpdateKind::Insert;
-    update.fields = {{QStringLiteral("COD_EMPR) VALUES (1); DROP TABLE NM_ICIMP; --"), FieldType::SmallInt,
-                      ProviderFlag::InUpdate, {}, 1, true}};
-    QVERIFY(!errorOf([&] { session.server().provider(QStringLiteral("DtsPNmIcimp"))->applyUpdates({}, {update}); })
-                 .isEmpty());
+    update.fields = { { QStringLiteral("COD_EMPR) VALUES (1); DROP TABLE NM_ICIMP; --"),
+        FieldType::SmallInt, ProviderFlag::InUpdate, {}, 1, true } };
     QVERIFY(!errorOf([&] {
-                 session.server().provider(QStringLiteral("DtsPGeneral"))->applyUpdates(QStringLiteral("NM_ICIMP; DROP TABLE GN_EMPRE"), {update});
-             }).isEmpty());
+        session.server().provider(QStringLiteral("DtsPNmIcimp"))->applyUpdates({}, { update });
+    }).isEmpty());
+    QVERIFY(!errorOf([&] {
+        session.server()
+            .provider(QStringLiteral("DtsPGeneral"))
+            ->applyUpdates(QStringLiteral("NM_ICIMP; DROP TABLE GN_EMPRE"), { update });
+    }).isEmpty());
     QCOMPARE(session.allRules(), before);
 }
 

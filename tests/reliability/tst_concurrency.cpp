@@ -28,13 +28,13 @@ struct EditorReport {
 
 EditorReport parseReport(const QString &line)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("increments=(\\d+) conflicts=(\\d+) inserted=(\\d+) duplicates=(\\d+) errors=(\\d+)"));
+    static const QRegularExpression pattern(QStringLiteral(
+        "increments=(\\d+) conflicts=(\\d+) inserted=(\\d+) duplicates=(\\d+) errors=(\\d+)"));
     const QRegularExpressionMatch match = pattern.match(line);
     if (!match.hasMatch())
         return {};
-    return {match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(),
-            match.captured(5).toInt()};
+    return { match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+        match.captured(4).toInt(), match.captured(5).toInt() };
 }
 
 struct RaceReport {
@@ -46,28 +46,33 @@ struct RaceReport {
 
 RaceReport parseRaceReport(const QString &line)
 {
-    static const QRegularExpression pattern(QStringLiteral("inserted=(\\d+) refused=(\\d+) caught=(\\d+) errors=(\\d+)"));
+    static const QRegularExpression pattern(
+        QStringLiteral("inserted=(\\d+) refused=(\\d+) caught=(\\d+) errors=(\\d+)"));
     const QRegularExpressionMatch match = pattern.match(line);
     if (!match.hasMatch())
         return {};
-    return {match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt()};
+    return { match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+        match.captured(4).toInt() };
 }
 
 int countOf(RuleSession &session, const QString &statement)
 {
-    const QList<QVariantList> rows =
-        session.server().provider(QStringLiteral("DtsPTemporal"))->execute(statement, {}).rowLists();
+    const QList<QVariantList> rows = session.server()
+                                         .provider(QStringLiteral("DtsPTemporal"))
+                                         ->execute(statement, {})
+                                         .rowLists();
     return rows.size() == 1 ? rows.first().first().toInt() : -1;
 }
 
 QVariant counterOf(RuleSession &session)
 {
-    const QList<QVariantList> rows = session.server()
-                                         .provider(QStringLiteral("DtsPTemporal"))
-                                         ->execute(QStringLiteral("SELECT CAS_CONT FROM NM_ICIMP WHERE COD_EMPR = 1 AND "
-                                                                  "COD_CONC = 1 AND COD_GAST = 10 AND TIP_CONC = 'C'"),
-                                                   {})
-                                         .rowLists();
+    const QList<QVariantList> rows
+        = session.server()
+              .provider(QStringLiteral("DtsPTemporal"))
+              ->execute(QStringLiteral("SELECT CAS_CONT FROM NM_ICIMP WHERE COD_EMPR = 1 AND "
+                                       "COD_CONC = 1 AND COD_GAST = 10 AND TIP_CONC = 'C'"),
+                  {})
+              .rowLists();
     return rows.size() == 1 ? rows.first().first() : QVariant();
 }
 
@@ -82,7 +87,10 @@ private slots:
     void aRuleRemovedMeanwhileIsReportedAsAConflict();
     void twoEditorsInTwoProcessesLoseNoUpdateAndDuplicateNoKey_data() { addBackendRows(); }
     void twoEditorsInTwoProcessesLoseNoUpdateAndDuplicateNoKey();
-    void aGeneralAndAParticularExpenseInsertedAtOnceNeverStandSideBySide_data() { addBackendRows(); }
+    void aGeneralAndAParticularExpenseInsertedAtOnceNeverStandSideBySide_data()
+    {
+        addBackendRows();
+    }
     void aGeneralAndAParticularExpenseInsertedAtOnceNeverStandSideBySide();
     void sqliteWaitsForAnotherWritersLock();
 };
@@ -103,18 +111,21 @@ void TestConcurrency::aChangeToARuleChangedMeanwhileIsRefusedAndKept()
 
     DataSet &late = second.rules();
     late.edit();
-    late.fieldByName(QStringLiteral("obs_erva"))->setAsString(QStringLiteral("CAMBIO DEL SEGUNDO USUARIO"));
+    late.fieldByName(QStringLiteral("obs_erva"))
+        ->setAsString(QStringLiteral("CAMBIO DEL SEGUNDO USUARIO"));
     const QString refusal = errorOf([&] { late.postAndApply(); });
 
     QCOMPARE(refusal, conflictMessage);
     QCOMPARE(late.state(), DataSet::State::Edit);
-    QCOMPARE(late.fieldByName(QStringLiteral("obs_erva"))->asString(), QStringLiteral("CAMBIO DEL SEGUNDO USUARIO"));
+    QCOMPARE(late.fieldByName(QStringLiteral("obs_erva"))->asString(),
+        QStringLiteral("CAMBIO DEL SEGUNDO USUARIO"));
     RuleSession reader(database.settings());
     reader.rules().open();
     QVERIFY(reader.locateRule(1, 1, 10, QStringLiteral("C")));
-    QCOMPARE(reader.rules().fieldByName(QStringLiteral("cod_cuen"))->asString(), QStringLiteral("510515"));
+    QCOMPARE(reader.rules().fieldByName(QStringLiteral("cod_cuen"))->asString(),
+        QStringLiteral("510515"));
     QCOMPARE(reader.rules().fieldByName(QStringLiteral("obs_erva"))->asString(),
-             QStringLiteral("SUELDOS DEL PERSONAL ADMINISTRATIVO"));
+        QStringLiteral("SUELDOS DEL PERSONAL ADMINISTRATIVO"));
 
     // Read again, the same change goes through on top of the first user's.
     late.cancel();
@@ -122,13 +133,16 @@ void TestConcurrency::aChangeToARuleChangedMeanwhileIsRefusedAndKept()
     late.open();
     QVERIFY(second.locateRule(1, 1, 10, QStringLiteral("C")));
     late.edit();
-    late.fieldByName(QStringLiteral("obs_erva"))->setAsString(QStringLiteral("CAMBIO DEL SEGUNDO USUARIO"));
+    late.fieldByName(QStringLiteral("obs_erva"))
+        ->setAsString(QStringLiteral("CAMBIO DEL SEGUNDO USUARIO"));
     late.postAndApply();
     reader.rules().close();
     reader.rules().open();
     QVERIFY(reader.locateRule(1, 1, 10, QStringLiteral("C")));
-    QCOMPARE(reader.rules().fieldByName(QStringLiteral("cod_cuen"))->asString(), QStringLiteral("510515"));
-    QCOMPARE(reader.rules().fieldByName(QStringLiteral("obs_erva"))->asString(), QStringLiteral("CAMBIO DEL SEGUNDO USUARIO"));
+    QCOMPARE(reader.rules().fieldByName(QStringLiteral("cod_cuen"))->asString(),
+        QStringLiteral("510515"));
+    QCOMPARE(reader.rules().fieldByName(QStringLiteral("obs_erva"))->asString(),
+        QStringLiteral("CAMBIO DEL SEGUNDO USUARIO"));
 }
 
 void TestConcurrency::aRuleRemovedMeanwhileIsReportedAsAConflict()
@@ -153,7 +167,8 @@ void TestConcurrency::aRuleRemovedMeanwhileIsReportedAsAConflict()
 void TestConcurrency::twoEditorsInTwoProcessesLoseNoUpdateAndDuplicateNoKey()
 {
     VARDEL_TEST_DATABASE(database, Content::Demo);
-    const QString editor = qEnvironmentVariable("VARDEL_BIN_DIR") + QStringLiteral("/vardel_concurrent_editor");
+    const QString editor
+        = qEnvironmentVariable("VARDEL_BIN_DIR") + QStringLiteral("/vardel_concurrent_editor");
     QVERIFY2(QFile::exists(editor), qPrintable(editor));
     const ConnectionSettings settings = database.settings();
     RuleSession reader(settings);
@@ -162,8 +177,9 @@ void TestConcurrency::twoEditorsInTwoProcessesLoseNoUpdateAndDuplicateNoKey()
 
     QProcess editors[2];
     for (QProcess &process : editors)
-        process.start(editor, {settings.protocol, settings.server, settings.database, settings.user,
-                               QString::number(iterations)});
+        process.start(editor,
+            { settings.protocol, settings.server, settings.database, settings.user,
+                QString::number(iterations) });
     EditorReport reports[2];
     for (int i = 0; i < 2; ++i) {
         QVERIFY(editors[i].waitForFinished(300000));
@@ -172,14 +188,16 @@ void TestConcurrency::twoEditorsInTwoProcessesLoseNoUpdateAndDuplicateNoKey()
         if (editors[i].exitCode() != 0 || reports[i].errors != 0)
             QFAIL(qPrintable(QStringLiteral("editor %1: %2").arg(i + 1).arg(errors)));
     }
-    qInfo("editors: %d and %d increments, %d and %d conflicts, %d and %d inserts, %d and %d duplicates",
-          reports[0].increments, reports[1].increments, reports[0].conflicts, reports[1].conflicts, reports[0].inserted,
-          reports[1].inserted, reports[0].duplicates, reports[1].duplicates);
+    qInfo(
+        "editors: %d and %d increments, %d and %d conflicts, %d and %d inserts, %d and %d duplicates",
+        reports[0].increments, reports[1].increments, reports[0].conflicts, reports[1].conflicts,
+        reports[0].inserted, reports[1].inserted, reports[0].duplicates, reports[1].duplicates);
 
     QCOMPARE(reports[0].increments + reports[0].conflicts, iterations);
     QCOMPARE(reports[1].increments + reports[1].conflicts, iterations);
     // Every increment that was reported as posted is in the counter: none overwrote another.
-    QCOMPARE(counterOf(reader).toInt(), counterBefore + reports[0].increments + reports[1].increments);
+    QCOMPARE(
+        counterOf(reader).toInt(), counterBefore + reports[0].increments + reports[1].increments);
     // Each key of the sequence went in exactly once; the other editor was told it exists.
     QCOMPARE(reports[0].inserted + reports[1].inserted, iterations);
     QCOMPARE(reports[0].duplicates + reports[1].duplicates, iterations);
@@ -189,17 +207,19 @@ void TestConcurrency::twoEditorsInTwoProcessesLoseNoUpdateAndDuplicateNoKey()
 void TestConcurrency::aGeneralAndAParticularExpenseInsertedAtOnceNeverStandSideBySide()
 {
     VARDEL_TEST_DATABASE(database, Content::Demo);
-    const QString editor = qEnvironmentVariable("VARDEL_BIN_DIR") + QStringLiteral("/vardel_concurrent_editor");
+    const QString editor
+        = qEnvironmentVariable("VARDEL_BIN_DIR") + QStringLiteral("/vardel_concurrent_editor");
     QVERIFY2(QFile::exists(editor), qPrintable(editor));
     const ConnectionSettings settings = database.settings();
 
     // Both go through the same items in the same order, each checking before it inserts as the
     // record rules do: the one a general expense, the other a particular one.
-    const QString modes[2] = {QStringLiteral("general"), QStringLiteral("particular")};
+    const QString modes[2] = { QStringLiteral("general"), QStringLiteral("particular") };
     QProcess editors[2];
     for (int i = 0; i < 2; ++i)
-        editors[i].start(editor, {settings.protocol, settings.server, settings.database, settings.user,
-                                  QString::number(iterations), modes[i]});
+        editors[i].start(editor,
+            { settings.protocol, settings.server, settings.database, settings.user,
+                QString::number(iterations), modes[i] });
     RaceReport reports[2];
     for (int i = 0; i < 2; ++i) {
         QVERIFY(editors[i].waitForFinished(300000));
@@ -208,41 +228,49 @@ void TestConcurrency::aGeneralAndAParticularExpenseInsertedAtOnceNeverStandSideB
         if (editors[i].exitCode() != 0 || reports[i].errors != 0)
             QFAIL(qPrintable(QStringLiteral("%1 editor: %2").arg(modes[i], errors)));
     }
-    qInfo("general: %d inserted, %d refused before posting, %d by the server; particular: %d, %d, %d",
-          reports[0].inserted, reports[0].refused, reports[0].caught, reports[1].inserted, reports[1].refused,
-          reports[1].caught);
+    qInfo(
+        "general: %d inserted, %d refused before posting, %d by the server; particular: %d, %d, %d",
+        reports[0].inserted, reports[0].refused, reports[0].caught, reports[1].inserted,
+        reports[1].refused, reports[1].caught);
 
     for (const RaceReport &report : reports)
         QCOMPARE(report.inserted + report.refused + report.caught, iterations);
     // Each item received exactly one of the two rules: whichever came second was refused.
     QCOMPARE(reports[0].inserted + reports[1].inserted, iterations);
     RuleSession reader(settings);
-    QCOMPARE(countOf(reader, QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP WHERE COD_EMPR = 1 AND TIP_CONC = 'O' AND "
-                                            "COD_CONC >= 700 AND COD_CONC < %1")
-                                 .arg(700 + iterations)),
-             iterations);
+    QCOMPARE(countOf(reader,
+                 QStringLiteral(
+                     "SELECT COUNT(*) FROM NM_ICIMP WHERE COD_EMPR = 1 AND TIP_CONC = 'O' AND "
+                     "COD_CONC >= 700 AND COD_CONC < %1")
+                     .arg(700 + iterations)),
+        iterations);
     // No rule with a general expense stands beside another rule of its company, item and letter.
-    QCOMPARE(countOf(reader, QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP R, NM_GACON G WHERE G.COD_EMPR = R.COD_EMPR AND "
-                                            "G.COD_GAST = R.COD_GAST AND G.TIP_GAST = 'G' AND EXISTS (SELECT 1 FROM NM_ICIMP "
-                                            "O WHERE O.COD_EMPR = R.COD_EMPR AND O.COD_CONC = R.COD_CONC AND O.TIP_CONC = "
-                                            "R.TIP_CONC AND O.COD_GAST <> R.COD_GAST)")),
-             0);
+    QCOMPARE(
+        countOf(reader,
+            QStringLiteral(
+                "SELECT COUNT(*) FROM NM_ICIMP R, NM_GACON G WHERE G.COD_EMPR = R.COD_EMPR AND "
+                "G.COD_GAST = R.COD_GAST AND G.TIP_GAST = 'G' AND EXISTS (SELECT 1 FROM NM_ICIMP "
+                "O WHERE O.COD_EMPR = R.COD_EMPR AND O.COD_CONC = R.COD_CONC AND O.TIP_CONC = "
+                "R.TIP_CONC AND O.COD_GAST <> R.COD_GAST)")),
+        0);
 }
 
 void TestConcurrency::sqliteWaitsForAnotherWritersLock()
 {
     VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     RuleSession session(database.settings());
-    const QList<QVariantList> timeout = session.server()
-                                            .provider(QStringLiteral("DtsPTemporal"))
-                                            ->execute(QStringLiteral("SELECT * FROM pragma_busy_timeout"), {})
-                                            .rowLists();
+    const QList<QVariantList> timeout
+        = session.server()
+              .provider(QStringLiteral("DtsPTemporal"))
+              ->execute(QStringLiteral("SELECT * FROM pragma_busy_timeout"), {})
+              .rowLists();
     QCOMPARE(timeout.size(), 1);
-    QVERIFY2(timeout.first().first().toInt() >= 1000, "a writer waits at least a second for another's lock");
+    QVERIFY2(timeout.first().first().toInt() >= 1000,
+        "a writer waits at least a second for another's lock");
 
     // Another process takes the write lock and keeps it for a moment.
     QProcess holder;
-    holder.start(QStringLiteral("sqlite3"), {database.sqliteFile()});
+    holder.start(QStringLiteral("sqlite3"), { database.sqliteFile() });
     if (!holder.waitForStarted())
         QSKIP("sqlite3 is not available to hold a lock");
     holder.write("PRAGMA busy_timeout = 10000;\nBEGIN IMMEDIATE;\n"
@@ -250,7 +278,8 @@ void TestConcurrency::sqliteWaitsForAnotherWritersLock()
                  ".print locked\n.shell sleep 1\nCOMMIT;\n.quit\n");
     holder.closeWriteChannel();
     while (!holder.readAllStandardOutput().contains("locked"))
-        QVERIFY2(holder.waitForReadyRead(30000), qPrintable(QString::fromLocal8Bit(holder.readAllStandardError())));
+        QVERIFY2(holder.waitForReadyRead(30000),
+            qPrintable(QString::fromLocal8Bit(holder.readAllStandardError())));
 
     session.rules().open();
     session.typeNewRule(typedRule(1, 7, 1, QStringLiteral("C"), QStringLiteral("ESPERÓ SU TURNO")));

@@ -9,8 +9,8 @@
 #include "VNmIcimp.h"
 
 #include "Exceptions.h"
-#include "ShownErrors.h"
 #include "Sanitizers.h"
+#include "ShownErrors.h"
 #include "Ugnnorma.h"
 
 #include <QApplication>
@@ -22,8 +22,8 @@
 #include <QWidget>
 
 #include <dlfcn.h>
-#include <optional>
 #include <malloc.h>
+#include <optional>
 
 namespace {
 
@@ -52,13 +52,14 @@ struct Module {
         if (!handle)
             return false;
         const auto resolve = [this](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                dlsym(handle, name));
             return function != nullptr;
         };
-        return resolve(load, "VOpLoadDll") && resolve(loadW, "VOpLoadDllW") && resolve(unload, "VOpUnLoadDll")
-            && resolve(guidNet, "getServerGuidNet") && resolve(guidNetW, "getServerGuidNetW")
-            && resolve(resize, "CambiarTamano") && resolve(resizeW, "CambiarTamanoW")
-            && resolve(setHeight, "CambiarAltura");
+        return resolve(load, "VOpLoadDll") && resolve(loadW, "VOpLoadDllW")
+            && resolve(unload, "VOpUnLoadDll") && resolve(guidNet, "getServerGuidNet")
+            && resolve(guidNetW, "getServerGuidNetW") && resolve(resize, "CambiarTamano")
+            && resolve(resizeW, "CambiarTamanoW") && resolve(setHeight, "CambiarAltura");
     }
     void close()
     {
@@ -75,12 +76,12 @@ struct LoginTexts {
     QList<bool> isNull;
 };
 
-LoginTexts loginOf(const QString &protocol, const QString &server, const QString &password, const QString &params,
-                   const QString &versionAndDate)
+LoginTexts loginOf(const QString &protocol, const QString &server, const QString &password,
+    const QString &params, const QString &versionAndDate)
 {
-    return {{protocol, QStringLiteral("vardel"), server, QStringLiteral("usuario"), password, QStringLiteral("1"),
-             params, versionAndDate},
-            QList<bool>(8, false)};
+    return { { protocol, QStringLiteral("vardel"), server, QStringLiteral("usuario"), password,
+                 QStringLiteral("1"), params, versionAndDate },
+        QList<bool>(8, false) };
 }
 
 QWidget *formOf(uintptr_t handle)
@@ -164,8 +165,9 @@ uintptr_t TestEntryBoundary::loadBoth(const LoginTexts &login, bool wide)
     }
     BSTR s[8];
     for (int i = 0; i < 8; ++i)
-        s[i] = login.isNull.at(i) ? nullptr
-                                  : vnmAllocStringLen(units(login.texts.at(i)), uint32_t(login.texts.at(i).size()));
+        s[i] = login.isNull.at(i)
+            ? nullptr
+            : vnmAllocStringLen(units(login.texts.at(i)), uint32_t(login.texts.at(i).size()));
     const uintptr_t handle = m_module.load(0, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]);
     for (BSTR string : s)
         vnmFreeString(string);
@@ -188,14 +190,16 @@ void TestEntryBoundary::anyLoginTextLoadsOrIsReported_data()
     nulls += QChar(0);
     nulls += QStringLiteral(";fecha");
 
-    LoginTexts allNull{QList<QString>(8), QList<bool>(8, true)};
-    LoginTexts allEmpty{QList<QString>(8), QList<bool>(8, false)};
+    LoginTexts allNull { QList<QString>(8), QList<bool>(8, true) };
+    LoginTexts allEmpty { QList<QString>(8), QList<bool>(8, false) };
     const LoginTexts cases[] = {
         allNull,
         allEmpty,
         loginOf(QStringLiteral("sqlite"), m_database, big, big, big + u';' + big),
-        loginOf(QStringLiteral("sqlite"), m_database, QStringLiteral("clave"), quotes, QStringLiteral("1;x")),
-        loginOf(QStringLiteral("sqlite"), m_database, QStringLiteral("clave"), controls, QStringLiteral(";")),
+        loginOf(QStringLiteral("sqlite"), m_database, QStringLiteral("clave"), quotes,
+            QStringLiteral("1;x")),
+        loginOf(QStringLiteral("sqlite"), m_database, QStringLiteral("clave"), controls,
+            QStringLiteral(";")),
         loginOf(big, big, QStringLiteral("clave"), QString(), QStringLiteral("1;x")),
         loginOf(QStringLiteral("sqlite"), m_database, surrogates, surrogates, surrogates),
         loginOf(QStringLiteral("sqlite"), m_database, QStringLiteral("clave"), QString(), nulls),
@@ -211,9 +215,11 @@ void TestEntryBoundary::anyLoginTextLoadsOrIsReported_data()
         "a version holding a null character",
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        QTest::newRow(qPrintable(QStringLiteral("%1, COM strings").arg(QLatin1String(names[i])))) << cases[i] << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, COM strings").arg(QLatin1String(names[i]))))
+            << cases[i] << false;
         LoginTexts wideCase = cases[i];
-        QTest::newRow(qPrintable(QStringLiteral("%1, plain text").arg(QLatin1String(names[i])))) << wideCase << true;
+        QTest::newRow(qPrintable(QStringLiteral("%1, plain text").arg(QLatin1String(names[i]))))
+            << wideCase << true;
     }
 }
 
@@ -230,16 +236,20 @@ void TestEntryBoundary::anyLoginTextLoadsOrIsReported()
         QCOMPARE(gStParSrv, login.isNull.at(2) ? QString() : login.texts.at(2));
         // A plain text ends at its first null unit; a COM string carries its length.
         const QString version = login.isNull.at(7) ? QString() : login.texts.at(7);
-        const QString seen = wide ? version.left(version.indexOf(QChar(0)) < 0 ? version.size() : version.indexOf(QChar(0)))
-                                  : version;
-        QCOMPARE(gStVersionCliente + (seen.contains(u';') ? u';' + gStFechaCliente : QString()), seen);
+        const QString seen = wide
+            ? version.left(
+                version.indexOf(QChar(0)) < 0 ? version.size() : version.indexOf(QChar(0)))
+            : version;
+        QCOMPARE(
+            gStVersionCliente + (seen.contains(u';') ? u';' + gStFechaCliente : QString()), seen);
     }
     m_module.unload();
     QCOMPARE(Application()->ownedObjects().size(), 0);
     // The module is still usable afterwards.
     m_errors->clear();
-    const uintptr_t again
-        = loadBoth(loginOf(QStringLiteral("sqlite"), m_database, QStringLiteral("clave"), QString(), QStringLiteral("1;x")), wide);
+    const uintptr_t again = loadBoth(loginOf(QStringLiteral("sqlite"), m_database,
+                                         QStringLiteral("clave"), QString(), QStringLiteral("1;x")),
+        wide);
     QVERIFY2(again != 0, qPrintable(m_errors->all().join(u'\n')));
 }
 
@@ -252,25 +262,42 @@ void TestEntryBoundary::aSizeTheFormCannotTakeIsReportedAndNothingMoves_data()
 
     const QString noNumber = QStringLiteral("not a valid integer value");
     const QString outOfRange = QStringLiteral("debe estar entre 0 y 32767 píxeles");
-    QTest::newRow("a null width counts as empty and is no number") << QString() << QStringLiteral("600") << true << noNumber;
+    QTest::newRow("a null width counts as empty and is no number")
+        << QString() << QStringLiteral("600") << true << noNumber;
     QTest::newRow("an empty width") << QString() << QStringLiteral("600") << false << noNumber;
     QTest::newRow("an empty height") << QStringLiteral("800") << QString() << false << noNumber;
-    QTest::newRow("letters") << QStringLiteral("ochocientos") << QStringLiteral("600") << false << noNumber;
-    QTest::newRow("digits followed by letters") << QStringLiteral("800px") << QStringLiteral("600") << false << noNumber;
-    QTest::newRow("a decimal number") << QStringLiteral("800.5") << QStringLiteral("600") << false << noNumber;
-    QTest::newRow("blanks around the digits") << QStringLiteral(" 800 ") << QStringLiteral("600") << false << noNumber;
-    QTest::newRow("a sign alone") << QStringLiteral("-") << QStringLiteral("600") << false << noNumber;
-    QTest::newRow("a hexadecimal prefix alone") << QStringLiteral("0x") << QStringLiteral("$") << false << noNumber;
-    QTest::newRow("one past the largest 32-bit integer") << QStringLiteral("2147483648") << QStringLiteral("600") << false << noNumber;
-    QTest::newRow("one below the smallest 32-bit integer") << QStringLiteral("800") << QStringLiteral("-2147483649") << false << noNumber;
-    QTest::newRow("twenty digits") << QStringLiteral("99999999999999999999") << QStringLiteral("600") << false << noNumber;
-    QTest::newRow("a megabyte of digits") << QString(megabyte, u'9') << QStringLiteral("600") << false << noNumber;
-    QTest::newRow("digits of another script") << QStringLiteral("\uFF18\uFF10\uFF10") << QStringLiteral("600") << false << noNumber;
-    QTest::newRow("a lone surrogate") << QString(1, QChar(0xDC00)) << QStringLiteral("600") << false << noNumber;
-    QTest::newRow("the largest 32-bit integers") << QStringLiteral("2147483647") << QStringLiteral("$7FFFFFFF") << false << outOfRange;
-    QTest::newRow("the smallest 32-bit integers") << QStringLiteral("-2147483648") << QStringLiteral("-2147483648") << false << outOfRange;
-    QTest::newRow("a negative height") << QStringLiteral("800") << QStringLiteral("-1") << false << outOfRange;
-    QTest::newRow("one pixel past the largest side") << QStringLiteral("32768") << QStringLiteral("600") << false << outOfRange;
+    QTest::newRow("letters") << QStringLiteral("ochocientos") << QStringLiteral("600") << false
+                             << noNumber;
+    QTest::newRow("digits followed by letters")
+        << QStringLiteral("800px") << QStringLiteral("600") << false << noNumber;
+    QTest::newRow("a decimal number")
+        << QStringLiteral("800.5") << QStringLiteral("600") << false << noNumber;
+    QTest::newRow("blanks around the digits")
+        << QStringLiteral(" 800 ") << QStringLiteral("600") << false << noNumber;
+    QTest::newRow("a sign alone") << QStringLiteral("-") << QStringLiteral("600") << false
+                                  << noNumber;
+    QTest::newRow("a hexadecimal prefix alone")
+        << QStringLiteral("0x") << QStringLiteral("$") << false << noNumber;
+    QTest::newRow("one past the largest 32-bit integer")
+        << QStringLiteral("2147483648") << QStringLiteral("600") << false << noNumber;
+    QTest::newRow("one below the smallest 32-bit integer")
+        << QStringLiteral("800") << QStringLiteral("-2147483649") << false << noNumber;
+    QTest::newRow("twenty digits")
+        << QStringLiteral("99999999999999999999") << QStringLiteral("600") << false << noNumber;
+    QTest::newRow("a megabyte of digits")
+        << QString(megabyte, u'9') << QStringLiteral("600") << false << noNumber;
+    QTest::newRow("digits of another script")
+        << QStringLiteral("\uFF18\uFF10\uFF10") << QStringLiteral("600") << false << noNumber;
+    QTest::newRow("a lone surrogate")
+        << QString(1, QChar(0xDC00)) << QStringLiteral("600") << false << noNumber;
+    QTest::newRow("the largest 32-bit integers")
+        << QStringLiteral("2147483647") << QStringLiteral("$7FFFFFFF") << false << outOfRange;
+    QTest::newRow("the smallest 32-bit integers")
+        << QStringLiteral("-2147483648") << QStringLiteral("-2147483648") << false << outOfRange;
+    QTest::newRow("a negative height")
+        << QStringLiteral("800") << QStringLiteral("-1") << false << outOfRange;
+    QTest::newRow("one pixel past the largest side")
+        << QStringLiteral("32768") << QStringLiteral("600") << false << outOfRange;
 }
 
 void TestEntryBoundary::aSizeTheFormCannotTakeIsReportedAndNothingMoves()
@@ -280,7 +307,9 @@ void TestEntryBoundary::aSizeTheFormCannotTakeIsReportedAndNothingMoves()
     QFETCH(bool, widthIsNull);
     QFETCH(QString, error);
     const uintptr_t handle
-        = loadBoth(loginOf(QStringLiteral("sqlite"), m_database, QStringLiteral("clave"), QString(), QStringLiteral("1;x")), true);
+        = loadBoth(loginOf(QStringLiteral("sqlite"), m_database, QStringLiteral("clave"), QString(),
+                       QStringLiteral("1;x")),
+            true);
     QWidget *form = formOf(handle);
     QVERIFY(form);
     m_module.resize(640, 480);
@@ -291,7 +320,8 @@ void TestEntryBoundary::aSizeTheFormCannotTakeIsReportedAndNothingMoves()
 
     QCOMPARE(form->size(), before);
     QCOMPARE(m_errors->all().size(), 1);
-    QVERIFY2(m_errors->all().first().contains(error), qPrintable(m_errors->all().first().left(200)));
+    QVERIFY2(
+        m_errors->all().first().contains(error), qPrintable(m_errors->all().first().left(200)));
 }
 
 void TestEntryBoundary::extremeSizesOfAShownFormDoNotCrash_data()
@@ -300,10 +330,10 @@ void TestEntryBoundary::extremeSizesOfAShownFormDoNotCrash_data()
     QTest::addColumn<int>("height");
     QTest::addColumn<bool>("taken");
 
-    QTest::newRow("the largest 32-bit integers are refused") << std::numeric_limits<int>::max()
-                                                             << std::numeric_limits<int>::max() << false;
-    QTest::newRow("the smallest 32-bit integers are refused") << std::numeric_limits<int>::min()
-                                                              << std::numeric_limits<int>::min() << false;
+    QTest::newRow("the largest 32-bit integers are refused")
+        << std::numeric_limits<int>::max() << std::numeric_limits<int>::max() << false;
+    QTest::newRow("the smallest 32-bit integers are refused")
+        << std::numeric_limits<int>::min() << std::numeric_limits<int>::min() << false;
     QTest::newRow("zero by zero is taken") << 0 << 0 << true;
     QTest::newRow("the longest side, one pixel high, is taken") << 32767 << 1 << true;
     QTest::newRow("the longest side, one pixel wide, is taken") << 1 << 32767 << true;
@@ -315,7 +345,9 @@ void TestEntryBoundary::extremeSizesOfAShownFormDoNotCrash()
     QFETCH(int, height);
     QFETCH(bool, taken);
     const uintptr_t handle
-        = loadBoth(loginOf(QStringLiteral("sqlite"), m_database, QStringLiteral("clave"), QString(), QStringLiteral("1;x")), true);
+        = loadBoth(loginOf(QStringLiteral("sqlite"), m_database, QStringLiteral("clave"), QString(),
+                       QStringLiteral("1;x")),
+            true);
     QWidget *form = formOf(handle);
     QVERIFY(form);
     m_module.resize(800, 600);
@@ -346,7 +378,7 @@ void TestEntryBoundary::nullResultPointersAreIgnored()
     BSTR result = nullptr;
     m_module.guidNet(&result);
     QCOMPARE(QString(reinterpret_cast<const QChar *>(result), vnmStringLength(result)),
-             QStringLiteral("{266880E2-830E-4840-A303-4491B05283D1}"));
+        QStringLiteral("{266880E2-830E-4840-A303-4491B05283D1}"));
     vnmFreeString(result);
     QVERIFY(m_errors->all().isEmpty());
 }
@@ -355,7 +387,8 @@ void TestEntryBoundary::loadAndUnloadAThousandTimesKeepsMemoryFlat_data()
 {
     QTest::addColumn<int>("openFlags");
     QTest::addColumn<int>("cycles");
-    QTest::newRow("mapped once, as the shell keeps it") << int(RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) << 1000;
+    QTest::newRow("mapped once, as the shell keeps it")
+        << int(RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) << 1000;
     QTest::newRow("opened and closed by the host each time") << int(RTLD_NOW | RTLD_LOCAL) << 100;
 }
 
@@ -372,20 +405,22 @@ void TestEntryBoundary::loadAndUnloadAThousandTimesKeepsMemoryFlat()
     };
     const auto measure = [] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return Figures{residentKilobytes(), heapBytesInUse(), QPixmapCache::totalUsed()};
+        return Figures { residentKilobytes(), heapBytesInUse(), QPixmapCache::totalUsed() };
     };
     // Room for every picture a run draws, so that what is kept shows instead of being evicted.
     const int cacheLimit = QPixmapCache::cacheLimit();
     QPixmapCache::setCacheLimit(1024 * 1024);
-    const auto restoreLimit = qScopeGuard([cacheLimit] { QPixmapCache::setCacheLimit(cacheLimit); });
+    const auto restoreLimit
+        = qScopeGuard([cacheLimit] { QPixmapCache::setCacheLimit(cacheLimit); });
     Figures atCheckpoint;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         Module module;
         QVERIFY2(module.open(m_path, openFlags), dlerror());
-        const uintptr_t handle = module.loadW(0, u"sqlite", u"vardel", units(server), u"usuario", u"clave", u"1",
-                                              u"p1 \"and cod_empr = 1\"", u"1.0;01/01/2026");
+        const uintptr_t handle = module.loadW(0, u"sqlite", u"vardel", units(server), u"usuario",
+            u"clave", u"1", u"p1 \"and cod_empr = 1\"", u"1.0;01/01/2026");
         if (handle == 0)
-            QFAIL(qPrintable(QStringLiteral("cycle %1: %2").arg(cycle).arg(m_errors->all().join(u'\n'))));
+            QFAIL(qPrintable(
+                QStringLiteral("cycle %1: %2").arg(cycle).arg(m_errors->all().join(u'\n'))));
         module.resizeW(u"800", u"600");
         // Shown and painted, as a host shows it: painting is what fills the caches.
         QWidget *form = formOf(handle);
@@ -402,16 +437,17 @@ void TestEntryBoundary::loadAndUnloadAThousandTimesKeepsMemoryFlat()
     const Figures atEnd = measure();
     QVERIFY(m_errors->all().isEmpty());
     QCOMPARE(QApplication::topLevelWidgets().size(), 0);
-    const QString figures = QStringLiteral("after %1 and %2 cycles: resident memory %3 and %4 kB, heap in use %5 and "
-                                           "%6 bytes, pixmap cache %7 and %8 MB")
-                                .arg(checkpoint)
-                                .arg(cycles)
-                                .arg(atCheckpoint.residentKb)
-                                .arg(atEnd.residentKb)
-                                .arg(atCheckpoint.heapBytes)
-                                .arg(atEnd.heapBytes)
-                                .arg(atCheckpoint.pixmapCacheMb)
-                                .arg(atEnd.pixmapCacheMb);
+    const QString figures
+        = QStringLiteral("after %1 and %2 cycles: resident memory %3 and %4 kB, heap in use %5 and "
+                         "%6 bytes, pixmap cache %7 and %8 MB")
+              .arg(checkpoint)
+              .arg(cycles)
+              .arg(atCheckpoint.residentKb)
+              .arg(atEnd.residentKb)
+              .arg(atCheckpoint.heapBytes)
+              .arg(atEnd.heapBytes)
+              .arg(atCheckpoint.pixmapCacheMb)
+              .arg(atEnd.pixmapCacheMb);
     qInfo("%s", qPrintable(figures));
     // Each load draws the same pictures: the cache holds them once.
     QVERIFY2(atEnd.pixmapCacheMb == atCheckpoint.pixmapCacheMb, qPrintable(figures));
@@ -422,7 +458,8 @@ void TestEntryBoundary::loadAndUnloadAThousandTimesKeepsMemoryFlat()
     // picture it ever filed, and the style names the grid's header pictures after each new
     // widget's palette: some 3 kB a load that no module can take back. The form's own 6 kB on
     // top of that would show.
-    const long long heapGrowthPerCycle = (atEnd.heapBytes - atCheckpoint.heapBytes) / (cycles - checkpoint);
+    const long long heapGrowthPerCycle
+        = (atEnd.heapBytes - atCheckpoint.heapBytes) / (cycles - checkpoint);
     QVERIFY2(heapGrowthPerCycle < 5 * 1024, qPrintable(figures));
     // A leak of 10 kB a cycle would show as 9 MB over 900 cycles. Resident memory also moves with
     // what the allocator and the loader map and give back, a megabyte or so on a busy machine, so

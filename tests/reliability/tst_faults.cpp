@@ -41,8 +41,10 @@ QString postgresBinaries()
     const QString given = qEnvironmentVariable("VARDEL_TEST_PG_BIN");
     if (!given.isEmpty())
         return given;
-    QStringList found = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(found.begin(), found.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+    QStringList found
+        = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(found.begin(), found.end(),
+        [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
     for (auto it = found.crbegin(); it != found.crend(); ++it) {
         const QString bin = QStringLiteral("/usr/lib/postgresql/%1/bin").arg(*it);
         if (QFile::exists(bin + QStringLiteral("/initdb")))
@@ -59,22 +61,27 @@ public:
     {
         m_bin = postgresBinaries();
         if (m_bin.isEmpty()) {
-            *error = QStringLiteral("no PostgreSQL server binaries (VARDEL_TEST_PG_BIN or /usr/lib/postgresql/*/bin)");
+            *error = QStringLiteral(
+                "no PostgreSQL server binaries (VARDEL_TEST_PG_BIN or /usr/lib/postgresql/*/bin)");
             return false;
         }
         if (!m_folder.isValid()) {
             *error = m_folder.errorString();
             return false;
         }
-        QFile::setPermissions(m_folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                   | QFileDevice::ReadGroup | QFileDevice::ExeGroup
-                                                   | QFileDevice::ReadOther | QFileDevice::ExeOther);
-        if (isRoot() && !run(QStringLiteral("/bin/chown"), {QStringLiteral("postgres"), m_folder.path()}, error, false))
+        QFile::setPermissions(m_folder.path(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                | QFileDevice::ExeOther);
+        if (isRoot()
+            && !run(QStringLiteral("/bin/chown"), { QStringLiteral("postgres"), m_folder.path() },
+                error, false))
             return false;
         if (!run(m_bin + QStringLiteral("/initdb"),
-                 {QStringLiteral("-D"), dataFolder(), QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-A"),
-                  QStringLiteral("trust"), QStringLiteral("--no-sync"), QStringLiteral("-E"), QStringLiteral("UTF8")},
-                 error))
+                { QStringLiteral("-D"), dataFolder(), QStringLiteral("-U"),
+                    QStringLiteral("postgres"), QStringLiteral("-A"), QStringLiteral("trust"),
+                    QStringLiteral("--no-sync"), QStringLiteral("-E"), QStringLiteral("UTF8") },
+                error))
             return false;
         return resume(error);
     }
@@ -82,18 +89,20 @@ public:
     bool resume(QString *error)
     {
         return run(m_bin + QStringLiteral("/pg_ctl"),
-                   {QStringLiteral("-D"), dataFolder(), QStringLiteral("-l"), m_folder.filePath(QStringLiteral("server.log")),
-                    QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-o"),
-                    QStringLiteral("-c listen_addresses='' -k %1 -c fsync=off").arg(m_folder.path()), QStringLiteral("start")},
-                   error);
+            { QStringLiteral("-D"), dataFolder(), QStringLiteral("-l"),
+                m_folder.filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
+                QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-o"),
+                QStringLiteral("-c listen_addresses='' -k %1 -c fsync=off").arg(m_folder.path()),
+                QStringLiteral("start") },
+            error);
     }
 
     bool stop(QString *error)
     {
         return run(m_bin + QStringLiteral("/pg_ctl"),
-                   {QStringLiteral("-D"), dataFolder(), QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"),
-                    QStringLiteral("stop")},
-                   error);
+            { QStringLiteral("-D"), dataFolder(), QStringLiteral("-m"), QStringLiteral("fast"),
+                QStringLiteral("-w"), QStringLiteral("stop") },
+            error);
     }
 
     ~PrivateCluster()
@@ -101,38 +110,44 @@ public:
         if (QFile::exists(dataFolder() + QStringLiteral("/postmaster.pid"))) {
             QString ignored;
             run(m_bin + QStringLiteral("/pg_ctl"),
-                {QStringLiteral("-D"), dataFolder(), QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("stop")},
+                { QStringLiteral("-D"), dataFolder(), QStringLiteral("-m"),
+                    QStringLiteral("immediate"), QStringLiteral("stop") },
                 &ignored);
         }
     }
 
     ConnectionSettings settings() const
     {
-        return {QStringLiteral("postgresql"), m_folder.path(), QStringLiteral("postgres"), QStringLiteral("postgres"), {}};
+        return { QStringLiteral("postgresql"), m_folder.path(), QStringLiteral("postgres"),
+            QStringLiteral("postgres"), {} };
     }
 
 private:
     QString dataFolder() const { return m_folder.filePath(QStringLiteral("data")); }
 
-    bool run(const QString &program, const QStringList &arguments, QString *error, bool asServerUser = true)
+    bool run(const QString &program, const QStringList &arguments, QString *error,
+        bool asServerUser = true)
     {
         QProcess process;
         if (asServerUser && isRoot())
             process.start(QStringLiteral("runuser"),
-                          QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} + arguments);
+                QStringList { QStringLiteral("-u"), QStringLiteral("postgres"),
+                    QStringLiteral("--"), program }
+                    + arguments);
         else
             process.start(program, arguments);
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit
+            || process.exitCode() != 0) {
             *error = QStringLiteral("%1 failed: %2%3")
                          .arg(program, QString::fromLocal8Bit(process.readAllStandardError()),
-                              QString::fromLocal8Bit(process.readAllStandardOutput()));
+                             QString::fromLocal8Bit(process.readAllStandardOutput()));
             return false;
         }
         return true;
     }
 
     QString m_bin;
-    QTemporaryDir m_folder{QDir::tempPath() + QStringLiteral("/vardel-faults-XXXXXX")};
+    QTemporaryDir m_folder { QDir::tempPath() + QStringLiteral("/vardel-faults-XXXXXX") };
 };
 
 QByteArray digestOf(const QString &path)
@@ -145,14 +160,16 @@ QByteArray digestOf(const QString &path)
 
 // The shell opening the screen on the SQLite `file` and saving it as a picture in `home`, its
 // home folder for the run.
-void startScreenshot(QProcess &vardel, const QString &shell, const QString &file, const QString &home)
+void startScreenshot(
+    QProcess &vardel, const QString &shell, const QString &file, const QString &home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("HOME"), home);
     vardel.setProcessEnvironment(environment);
-    vardel.start(shell, {QStringLiteral("--db"), QStringLiteral("sqlite:") + file, QStringLiteral("--screenshot"),
-                         home + QStringLiteral("/pantalla.png")});
+    vardel.start(shell,
+        { QStringLiteral("--db"), QStringLiteral("sqlite:") + file, QStringLiteral("--screenshot"),
+            home + QStringLiteral("/pantalla.png") });
 }
 
 // How a folder is made one this process cannot write, as root too.
@@ -173,12 +190,15 @@ public:
             return;
         }
         if (mount(m_folder.constData(), m_folder.constData(), nullptr, MS_BIND, nullptr) != 0) {
-            m_error = QStringLiteral("bind mount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            m_error = QStringLiteral("bind mount: %1")
+                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
             return;
         }
         m_mounted = true;
-        if (mount(nullptr, m_folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-            m_error = QStringLiteral("read-only remount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (mount(nullptr, m_folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr)
+            != 0)
+            m_error = QStringLiteral("read-only remount: %1")
+                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
     }
     ~UnwritableFolder()
     {
@@ -186,7 +206,7 @@ public:
         if (m_mounted)
             umount2(m_folder.constData(), MNT_DETACH);
         QFile::setPermissions(QFile::decodeName(m_folder),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     UnwritableFolder(const UnwritableFolder &) = delete;
     UnwritableFolder &operator=(const UnwritableFolder &) = delete;
@@ -205,17 +225,18 @@ private:
 // The page the table's rows start on (its root page), counted from 1, and the page size.
 QPair<int, int> rootPageOf(const QString &file, const QString &table)
 {
-    const std::unique_ptr<Database> database
-        = Database::open(ConnectionSettings{QStringLiteral("sqlite"), file, {}, {}, {}}, InitialData::None);
+    const std::unique_ptr<Database> database = Database::open(
+        ConnectionSettings { QStringLiteral("sqlite"), file, {}, {}, {} }, InitialData::None);
     QSqlQuery query(database->connection());
-    query.prepare(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    query.prepare(
+        QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?"));
     query.addBindValue(table);
     if (!query.exec() || !query.next())
-        return {-1, -1};
+        return { -1, -1 };
     const int page = query.value(0).toInt();
     if (!query.exec(QStringLiteral("PRAGMA page_size")) || !query.next())
-        return {-1, -1};
-    return {page, query.value(0).toInt()};
+        return { -1, -1 };
+    return { page, query.value(0).toInt() };
 }
 
 // The typed values of the rule being inserted or edited, in field order.
@@ -269,10 +290,12 @@ void TestFaults::aStoppedServerRefusesThePostAndTheSamePostSucceedsWhenBack()
     RuleSession session(settings);
     session.rules().open();
     if (postedBefore) {
-        session.typeNewRule(typedRule(1, 8, 1, QStringLiteral("C"), QStringLiteral("ANTES DE LA CAÍDA")));
+        session.typeNewRule(
+            typedRule(1, 8, 1, QStringLiteral("C"), QStringLiteral("ANTES DE LA CAÍDA")));
         session.rules().postAndApply();
     }
-    session.typeNewRule(typedRule(1, 7, 1, QStringLiteral("C"), QStringLiteral("TECLEADO ANTES DE LA CAÍDA")));
+    session.typeNewRule(
+        typedRule(1, 7, 1, QStringLiteral("C"), QStringLiteral("TECLEADO ANTES DE LA CAÍDA")));
     const QVariantList typed = typedValues(session.rules());
 
     QVERIFY2(cluster.stop(&error), qPrintable(error));
@@ -328,7 +351,7 @@ void TestFaults::aMovedSqliteFileRefusesThePostAndTheSamePostSucceedsWhenBack()
     const QString away = root.filePath(QStringLiteral("datos-movidos"));
     QVERIFY(QDir().mkpath(folder));
     const QString file = folder + QStringLiteral("/vardel.sqlite");
-    const ConnectionSettings settings{QStringLiteral("sqlite"), file, {}, {}, {}};
+    const ConnectionSettings settings { QStringLiteral("sqlite"), file, {}, {}, {} };
     RuleSession session(settings);
     const QList<QVariantList> before = session.allRules();
     DataSet &rules = session.rules();
@@ -336,9 +359,11 @@ void TestFaults::aMovedSqliteFileRefusesThePostAndTheSamePostSucceedsWhenBack()
     if (editing) {
         QVERIFY(session.locateRule(1, 1, 10, QStringLiteral("C")));
         rules.edit();
-        rules.fieldByName(QStringLiteral("obs_erva"))->setAsString(QStringLiteral("CAMBIO MIENTRAS NO ESTÁ"));
+        rules.fieldByName(QStringLiteral("obs_erva"))
+            ->setAsString(QStringLiteral("CAMBIO MIENTRAS NO ESTÁ"));
     } else {
-        session.typeNewRule(typedRule(1, 7, 1, QStringLiteral("C"), QStringLiteral("NUEVA MIENTRAS NO ESTÁ")));
+        session.typeNewRule(
+            typedRule(1, 7, 1, QStringLiteral("C"), QStringLiteral("NUEVA MIENTRAS NO ESTÁ")));
     }
     const QVariantList typed = typedValues(rules);
 
@@ -366,7 +391,8 @@ void TestFaults::aRemovedSqliteFolderRefusesThePost()
     QVERIFY(root.isValid());
     const QString folder = root.filePath(QStringLiteral("datos"));
     QVERIFY(QDir().mkpath(folder));
-    const ConnectionSettings settings{QStringLiteral("sqlite"), folder + QStringLiteral("/vardel.sqlite"), {}, {}, {}};
+    const ConnectionSettings settings { QStringLiteral("sqlite"),
+        folder + QStringLiteral("/vardel.sqlite"), {}, {}, {} };
     RuleSession session(settings);
     session.rules().open();
     session.typeNewRule(typedRule(1, 7, 1, QStringLiteral("C"), QStringLiteral("SE PERDERÍA")));
@@ -410,9 +436,12 @@ void TestFaults::aFileThatIsNoDatabaseOfTheModuleIsRefusedAtLoadAndLeftUntouched
     QByteArray damaged = "SQLite format 3";
     damaged.append('\0');
     damaged.append(QByteArray(4096, '\xA5'));
-    QTest::newRow("a text file") << QByteArray("nombre;valor\nA;1\n") << QStringLiteral("no es una base de datos SQLite");
-    QTest::newRow("a damaged database") << damaged << QStringLiteral("no es una base de datos SQLite");
-    QTest::newRow("a database of another application") << QByteArray() << QStringLiteral("otra aplicación");
+    QTest::newRow("a text file") << QByteArray("nombre;valor\nA;1\n")
+                                 << QStringLiteral("no es una base de datos SQLite");
+    QTest::newRow("a damaged database")
+        << damaged << QStringLiteral("no es una base de datos SQLite");
+    QTest::newRow("a database of another application")
+        << QByteArray() << QStringLiteral("otra aplicación");
 }
 
 void TestFaults::aFileThatIsNoDatabaseOfTheModuleIsRefusedAtLoadAndLeftUntouched()
@@ -427,8 +456,10 @@ void TestFaults::aFileThatIsNoDatabaseOfTheModuleIsRefusedAtLoadAndLeftUntouched
     const QString file = folder.filePath(QStringLiteral("ajeno.sqlite"));
     if (content.isEmpty()) {
         QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), {file, QStringLiteral("CREATE TABLE clientes (id INTEGER, nombre TEXT); "
-                                                                      "INSERT INTO clientes VALUES (1, 'Ana');")});
+        sqlite.start(QStringLiteral("sqlite3"),
+            { file,
+                QStringLiteral("CREATE TABLE clientes (id INTEGER, nombre TEXT); "
+                               "INSERT INTO clientes VALUES (1, 'Ana');") });
         if (!sqlite.waitForFinished() || sqlite.exitCode() != 0)
             QSKIP("sqlite3 is not available to make another application's database");
     } else {
@@ -458,9 +489,12 @@ void TestFaults::aFolderThatCannotBeWrittenIsReportedAsReadOnly_data()
 {
     QTest::addColumn<Unwritable>("how");
     QTest::addColumn<bool>("existing");
-    QTest::newRow("an existing database in a folder without write permission") << Unwritable::ByItsMode << true;
-    QTest::newRow("a new database in a folder without write permission") << Unwritable::ByItsMode << false;
-    QTest::newRow("an existing database on a read-only mount") << Unwritable::ByAReadOnlyMount << true;
+    QTest::newRow("an existing database in a folder without write permission")
+        << Unwritable::ByItsMode << true;
+    QTest::newRow("a new database in a folder without write permission")
+        << Unwritable::ByItsMode << false;
+    QTest::newRow("an existing database on a read-only mount")
+        << Unwritable::ByAReadOnlyMount << true;
     QTest::newRow("a new database on a read-only mount") << Unwritable::ByAReadOnlyMount << false;
 }
 
@@ -473,7 +507,7 @@ void TestFaults::aFolderThatCannotBeWrittenIsReportedAsReadOnly()
     const QString folder = root.filePath(QStringLiteral("solo-lectura"));
     QVERIFY(QDir().mkpath(folder));
     const QString file = folder + QStringLiteral("/vardel.sqlite");
-    const ConnectionSettings settings{QStringLiteral("sqlite"), file, {}, {}, {}};
+    const ConnectionSettings settings { QStringLiteral("sqlite"), file, {}, {}, {} };
     if (existing)
         Database::open(settings).reset();
     const QStringList before = QDir(folder).entryList(QDir::Files);
@@ -483,12 +517,14 @@ void TestFaults::aFolderThatCannotBeWrittenIsReportedAsReadOnly()
     {
         UnwritableFolder unwritable(folder, how);
         if (unwritable.mountRefused() && !isRoot())
-            QSKIP(qPrintable(QStringLiteral("a read-only mount needs the superuser: %1").arg(unwritable.errorString())));
+            QSKIP(qPrintable(QStringLiteral("a read-only mount needs the superuser: %1")
+                                 .arg(unwritable.errorString())));
         QVERIFY2(unwritable.errorString().isEmpty(), qPrintable(unwritable.errorString()));
         refusal = errorOf([&] { Database::open(settings); });
     }
 
-    QVERIFY2(refusal.contains(QStringLiteral("la carpeta \"%1\" es de solo lectura").arg(folder)), qPrintable(refusal));
+    QVERIFY2(refusal.contains(QStringLiteral("la carpeta \"%1\" es de solo lectura").arg(folder)),
+        qPrintable(refusal));
     QVERIFY2(refusal.contains(QStringLiteral("vardel.sqlite")), qPrintable(refusal));
     QVERIFY2(!refusal.contains(QStringLiteral("dañado")), qPrintable(refusal));
     QCOMPARE(QDir(folder).entryList(QDir::Files), before);
@@ -504,7 +540,7 @@ void TestFaults::aDamagedMasterPageIsReportedOnceAtOpening()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString file = folder.filePath(QStringLiteral("dañada.sqlite"));
-    Database::open(ConnectionSettings{QStringLiteral("sqlite"), file, {}, {}, {}}).reset();
+    Database::open(ConnectionSettings { QStringLiteral("sqlite"), file, {}, {}, {} }).reset();
     const auto [page, pageSize] = rootPageOf(file, QStringLiteral("NM_GACON"));
     QVERIFY(page > 1);
     {

@@ -28,7 +28,8 @@ const QString password = QStringLiteral("Zq7-Secreto-Vardel-41x");
 QString filesHolding(const QString &folder, const QByteArray &needle)
 {
     QStringList found;
-    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();) {
         QFile file(it.next());
         if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
             found << file.fileName();
@@ -45,7 +46,8 @@ QString valuesHolding(RuleSession &session, const QString &needle)
                                       ->execute(QStringLiteral("SELECT * FROM ") + table.name, {});
         for (const QVariantList &row : packet.rowLists())
             for (const QVariant &value : row)
-                if (value.toString().contains(needle) || value.toByteArray().contains(needle.toUtf8()))
+                if (value.toString().contains(needle)
+                    || value.toByteArray().contains(needle.toUtf8()))
                     found << table.name;
     }
     return found.join(u' ');
@@ -77,18 +79,21 @@ void TestSecrets::thePasswordOfAPostgresLoginShowsNowhere()
     const qsizetype colon = settings.server.lastIndexOf(u':');
     const QString host = colon > 0 ? settings.server.left(colon) : settings.server;
     const QString uri = QStringLiteral("postgresql://%1@%2/%3")
-                            .arg(role.name(), QString::fromLatin1(QUrl::toPercentEncoding(host)), settings.database);
+                            .arg(role.name(), QString::fromLatin1(QUrl::toPercentEncoding(host)),
+                                settings.database);
     const QString screenshot = home.filePath(QStringLiteral("pantalla.png"));
     struct Run {
         QStringList arguments;
         bool succeeds;
     };
     const Run runs[] = {
-        {{QStringLiteral("--db"), uri, QStringLiteral("--screenshot"), screenshot}, true},
+        { { QStringLiteral("--db"), uri, QStringLiteral("--screenshot"), screenshot }, true },
         // A login that fails says so without the password.
-        {{QStringLiteral("--db"), QStringLiteral("postgresql://%1@%2/no_existe").arg(role.name(), QString::fromLatin1(QUrl::toPercentEncoding(host))),
-          QStringLiteral("--screenshot"), home.filePath(QStringLiteral("fallo.png"))},
-         false},
+        { { QStringLiteral("--db"),
+              QStringLiteral("postgresql://%1@%2/no_existe")
+                  .arg(role.name(), QString::fromLatin1(QUrl::toPercentEncoding(host))),
+              QStringLiteral("--screenshot"), home.filePath(QStringLiteral("fallo.png")) },
+            false },
     };
     for (const Run &run : runs) {
         QProcess vardel;
@@ -96,8 +101,10 @@ void TestSecrets::thePasswordOfAPostgresLoginShowsNowhere()
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("HOME"), home.path());
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        environment.insert(
+            QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(
+            QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
         environment.insert(QStringLiteral("VARDEL_PASSWORD"), password);
         vardel.setProcessEnvironment(environment);
         vardel.start(shell, run.arguments);
@@ -128,11 +135,13 @@ void TestSecrets::eachUserConnectsWithTheirOwnRole()
     VARDEL_TEST_DATABASE_ON(database, Backend::PostgreSQL, Content::Demo);
     TestRole first(database, QStringLiteral("vardel_ana"), RoleRights::Data, password);
     TestRole second(database, QStringLiteral("vardel_luis"), RoleRights::Data, password);
-    for (const TestRole *role : {&first, &second}) {
+    for (const TestRole *role : { &first, &second }) {
         RuleSession session(role->settings());
-        const DataPacket who = session.server()
-                                   .provider(QStringLiteral("DtsPTemporal"))
-                                   ->execute(QStringLiteral("SELECT CAST(CURRENT_USER AS VARCHAR(63)) AS QUIEN"), {});
+        const DataPacket who
+            = session.server()
+                  .provider(QStringLiteral("DtsPTemporal"))
+                  ->execute(
+                      QStringLiteral("SELECT CAST(CURRENT_USER AS VARCHAR(63)) AS QUIEN"), {});
         QCOMPARE(who.rowCount(), 1);
         QCOMPARE(who.row(0).first().toString(), role->name());
     }
@@ -158,9 +167,11 @@ void TestSecrets::aRoleWithoutRightsOnTheRulesIsRefused()
     }
 
     QVERIFY2(!refusal.isEmpty(), "a role without rights reads no rule");
-    QVERIFY2(refusal.contains(QStringLiteral("nm_icimp"), Qt::CaseInsensitive), qPrintable(refusal));
-    QVERIFY2(refusal.contains(QStringLiteral("permission denied")) || refusal.contains(QStringLiteral("permiso")),
-             qPrintable(refusal));
+    QVERIFY2(
+        refusal.contains(QStringLiteral("nm_icimp"), Qt::CaseInsensitive), qPrintable(refusal));
+    QVERIFY2(refusal.contains(QStringLiteral("permission denied"))
+            || refusal.contains(QStringLiteral("permiso")),
+        qPrintable(refusal));
     QVERIFY(!refusal.contains(password));
     RuleSession owner(database.settings());
     QVERIFY(!owner.rulesOf(1).isEmpty());
@@ -181,18 +192,20 @@ void TestSecrets::theSqliteFileIsReadableOnlyByItsOwner()
     const QString file = folder.filePath(QStringLiteral("nuevo.sqlite"));
     const mode_t saved = ::umask(mode_t(umask));
     {
-        RuleSession session({QStringLiteral("sqlite"), file, {}, {}, {}});
+        RuleSession session({ QStringLiteral("sqlite"), file, {}, {}, {} });
         session.rules().open();
         session.typeNewRule(typedRule(1, 7, 1, QStringLiteral("C")));
         session.rules().postAndApply();
-        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        for (const QString &suffix :
+            { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") }) {
             if (!QFile::exists(file + suffix))
                 continue;
-            struct stat status {};
+            struct stat status { };
             QCOMPARE(::stat(QFile::encodeName(file + suffix).constData(), &status), 0);
-            QVERIFY2((status.st_mode & 0077) == 0, qPrintable(QStringLiteral("%1 has mode %2")
-                                                                  .arg(file + suffix)
-                                                                  .arg(status.st_mode & 0777, 0, 8)));
+            QVERIFY2((status.st_mode & 0077) == 0,
+                qPrintable(QStringLiteral("%1 has mode %2")
+                               .arg(file + suffix)
+                               .arg(status.st_mode & 0777, 0, 8)));
         }
     }
     ::umask(saved);

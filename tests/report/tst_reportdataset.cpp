@@ -33,7 +33,8 @@ struct Fixture {
     {
         rulesProvider.packet.columns = { { "cod_conc", FieldType::String, 10, true },
             { "tip_conc", FieldType::String, 1, true } };
-        for (const QVariantList &row : QList<QVariantList> { { "C01", "C" }, { "A01", "A" }, { "A02", "A" }, { "P01", "P" } })
+        for (const QVariantList &row :
+            QList<QVariantList> { { "C01", "C" }, { "A01", "A" }, { "A02", "A" }, { "P01", "P" } })
             rulesProvider.packet.appendRow(row);
         rules.setProvider(&rulesProvider);
         companyProvider.packet.columns = { { "NIT_EMPR", FieldType::Float, 0, true },

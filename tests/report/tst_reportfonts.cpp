@@ -38,15 +38,18 @@ void TestReportFonts::familiesResolveToTheirFaceOfTheSameMetrics_data()
     QTest::addColumn<QString>("face");
 
     const QString sans = QStringLiteral("Liberation Sans");
-    QTest::newRow("Arial is drawn with Liberation Sans") << QStringLiteral("Arial") << false << false << sans;
-    QTest::newRow("bold Arial is drawn with bold Liberation Sans") << QStringLiteral("Arial") << true << false << sans;
+    QTest::newRow("Arial is drawn with Liberation Sans")
+        << QStringLiteral("Arial") << false << false << sans;
+    QTest::newRow("bold Arial is drawn with bold Liberation Sans")
+        << QStringLiteral("Arial") << true << false << sans;
     QTest::newRow("italic Arial is drawn with italic Liberation Sans")
         << QStringLiteral("Arial") << false << true << sans;
     QTest::newRow("bold italic Arial is drawn with bold italic Liberation Sans")
         << QStringLiteral("Arial") << true << true << sans;
-    QTest::newRow("Arial written in capitals is the same family") << QStringLiteral("ARIAL") << false << false << sans;
-    QTest::newRow("Times New Roman is drawn with Liberation Serif")
-        << QStringLiteral("Times New Roman") << false << false << QStringLiteral("Liberation Serif");
+    QTest::newRow("Arial written in capitals is the same family")
+        << QStringLiteral("ARIAL") << false << false << sans;
+    QTest::newRow("Times New Roman is drawn with Liberation Serif") << QStringLiteral(
+        "Times New Roman") << false << false << QStringLiteral("Liberation Serif");
     QTest::newRow("Courier New is drawn with Liberation Mono")
         << QStringLiteral("Courier New") << false << false << QStringLiteral("Liberation Mono");
     QTest::newRow("an installed family without a stand-in is drawn as named")

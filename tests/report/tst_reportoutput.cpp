@@ -182,8 +182,10 @@ void TestReportOutput::aLongFileNameIsQuotedCut_data()
         << true << "no/" + megabyte + "/listado.pdf" << false << "no existe.";
     QTest::newRow("an export into a missing folder of a megabyte name")
         << false << "no/" + megabyte + "/listado.txt" << false << "no existe.";
-    QTest::newRow("a PDF under a megabyte file name") << true << megabyte + ".pdf" << false << tooLong;
-    QTest::newRow("an export under a megabyte file name") << false << megabyte + ".txt" << false << tooLong;
+    QTest::newRow("a PDF under a megabyte file name")
+        << true << megabyte + ".pdf" << false << tooLong;
+    QTest::newRow("an export under a megabyte file name")
+        << false << megabyte + ".txt" << false << tooLong;
     QTest::newRow("an export under a megabyte file name of text the encoding lacks")
         << false << megabyte + ".txt" << true << "la codificación elegida no admite.";
 }
@@ -216,7 +218,8 @@ void TestReportOutput::aLongFileNameIsQuotedCut()
     } catch (const Exception &error) {
         message = error.message();
     }
-    QVERIFY2(message.contains(u'«' + QDir::toNativeSeparators(target).left(200) + QStringLiteral("…»")),
+    QVERIFY2(
+        message.contains(u'«' + QDir::toNativeSeparators(target).left(200) + QStringLiteral("…»")),
         qPrintable(message.left(600)));
     QVERIFY2(message.contains(reason), qPrintable(message.left(600)));
     QVERIFY2(message.size() < 600, qPrintable(QString::number(message.size())));

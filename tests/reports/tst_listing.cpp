@@ -1,9 +1,9 @@
 #include "DNmIcimp.h"
 #include "DReporte.h"
 #include "DemoData.h"
+#include "PrinterSettings.h"
 #include "ReportFonts.h"
 #include "ReportLayout.h"
-#include "PrinterSettings.h"
 #include "ReportOutput.h"
 #include "ReportPreview.h"
 #include "SDCOMConnection.h"
@@ -28,8 +28,8 @@ constexpr qreal PageHeight = 279.4;
 constexpr qreal BodyTop = Margin + 25 + 5; // below the page and column headers
 constexpr qreal FooterTop = PageHeight - Margin - 4;
 
-const QStringList ruleFields { "cod_conc", "DtfNmConcepto", "cod_gast", "DtfNmbGasto",
-    "cod_cuen", "DtfNmbCuenta", "cod_ctrp", "DtfNmbContrapa" };
+const QStringList ruleFields { "cod_conc", "DtfNmConcepto", "cod_gast", "DtfNmbGasto", "cod_cuen",
+    "DtfNmbCuenta", "cod_ctrp", "DtfNmbContrapa" };
 
 QVariantList rule(int i)
 {
@@ -126,8 +126,9 @@ void TestListing::bandsPrintInOrderWithTheirHeights()
 
     const auto pages = listing.pages();
     QCOMPARE(pages.size(), 1);
-    QCOMPARE(bandNames(pages[0]), QStringList({ "PageHeader1", "Header1", "MasterData1", "Footer1",
-                                      "ReportSummary1", "PageFooter1" }));
+    QCOMPARE(bandNames(pages[0]),
+        QStringList({ "PageHeader1", "Header1", "MasterData1", "Footer1", "ReportSummary1",
+            "PageFooter1" }));
     qreal top = Margin;
     for (const auto &band : pages[0].bands.mid(0, 5)) {
         QCOMPARE(band.rect.top(), top);
@@ -169,8 +170,8 @@ void TestListing::pagination()
         QCOMPARE(names.at(1), QStringLiteral("Header1"));
         QCOMPARE(names.last(), QStringLiteral("PageFooter1"));
         QCOMPARE(page.bands.last().rect.top(), FooterTop);
-        QCOMPARE(page.bandsOf(QStringLiteral("MasterData1")).size(),
-            blocksPerPage.at(page.number - 1));
+        QCOMPARE(
+            page.bandsOf(QStringLiteral("MasterData1")).size(), blocksPerPage.at(page.number - 1));
         QCOMPARE(page.findItem(QStringLiteral("SysMemo1"))->text(),
             QStringLiteral("Página: %1").arg(page.number));
         QCOMPARE(page.bandsOf(QStringLiteral("ReportSummary1")).size(),
@@ -255,8 +256,12 @@ void TestListing::theListingsArialIsDrawnWithLiberationSans()
             // The face asked for by name, and the face found installed.
             const QFont &font = measurer.metrics(memo.font).font;
             const QFontInfo resolved(font);
-            drawn << QStringLiteral("%1: %2 / %3, %4").arg(memo.name, font.family(), resolved.family()).arg(resolved.bold());
-            expected << QStringLiteral("%1: Liberation Sans / Liberation Sans, %2").arg(memo.name).arg(memo.font.bold);
+            drawn << QStringLiteral("%1: %2 / %3, %4")
+                         .arg(memo.name, font.family(), resolved.family())
+                         .arg(resolved.bold());
+            expected << QStringLiteral("%1: Liberation Sans / Liberation Sans, %2")
+                            .arg(memo.name)
+                            .arg(memo.font.bold);
         }
     }
     QVERIFY(!expected.isEmpty());
@@ -336,8 +341,8 @@ void TestListing::header()
         QVERIFY(box.adjusted(-0.01, -0.01, 0.01, 0.01).contains(image->rect));
         QCOMPARE(qRound(image->rect.center().x() * 100), qRound(box.center().x() * 100));
     }
-    QCOMPARE(pages[0].findItem(QStringLiteral("QryGnEmpreNOM_EMPR"))->text().replace(u'\n', u' '),
-        name);
+    QCOMPARE(
+        pages[0].findItem(QStringLiteral("QryGnEmpreNOM_EMPR"))->text().replace(u'\n', u' '), name);
     const qreal top = pages[0].findItem(QStringLiteral("QryGnEmpreNIT_EMPR"))->rect.top();
     QVERIFY2(qAbs(top - nitTop) < 0.3, qPrintable(QString::number(top)));
     QCOMPARE(pages[0].findItem(QStringLiteral("Memo1"))->text(),
@@ -351,8 +356,8 @@ void TestListing::variablesAndDatasetsAsDesigned()
     QCOMPARE(report.variables().categories(), QStringList({ " Globales", " Reporte" }));
     QCOMPARE(report.variables().variables(QStringLiteral(" Globales")),
         QStringList({ "gStCodUsua", "gStDateFormat", "gStNomProg" }));
-    QCOMPARE(report.variables().variables(QStringLiteral(" Reporte")),
-        QStringList({ "gSmCodEmpr" }));
+    QCOMPARE(
+        report.variables().variables(QStringLiteral(" Reporte")), QStringList({ "gSmCodEmpr" }));
     for (const char *name : { "gStCodUsua", "gStDateFormat", "gStNomProg", "gSmCodEmpr" })
         QVERIFY(report.variables().value(QString::fromLatin1(name)).isNull());
     QCOMPARE(report.dataSourceNames(), QStringList({ "QryGnEmpre", "QryNmIcimp" }));
@@ -451,7 +456,8 @@ void TestListing::footerShowsUserAndProgram()
     delete DtmNmIcimp;
     DtmNmIcimp = nullptr;
 
-    QCOMPARE(pages[0].findItem(QStringLiteral("Memo3"))->text(), QStringLiteral("Vardel: VNmIcimp"));
+    QCOMPARE(
+        pages[0].findItem(QStringLiteral("Memo3"))->text(), QStringLiteral("Vardel: VNmIcimp"));
     QCOMPARE(pages[0].findItem(QStringLiteral("Memo4"))->text(), QStringLiteral("Usuario: MGOMEZ"));
     // Right-aligned in its 40 mm.
     const LayoutItem *program = pages[0].findItem(QStringLiteral("Memo3"));
@@ -466,9 +472,11 @@ void TestListing::companyHeaderFromTheServer_data()
     QTest::addColumn<QString>("nit");
     for (Backend backend : availableBackends()) {
         QTest::newRow(rowName("the first company", backend))
-            << backend << 1 << "INDUSTRIAS ANDINAS DEL VALLE S.A.S." << "NIT: 900123456";
+            << backend << 1 << "INDUSTRIAS ANDINAS DEL VALLE S.A.S."
+            << "NIT: 900123456";
         QTest::newRow(rowName("a switch to the second company", backend))
-            << backend << 2 << "COMERCIALIZADORA LOS CEDROS LTDA." << "NIT: 800456789";
+            << backend << 2 << "COMERCIALIZADORA LOS CEDROS LTDA."
+            << "NIT: 800456789";
     }
 }
 
@@ -506,10 +514,12 @@ void TestListing::headlessPrintRefusals_data()
     QTest::addColumn<int>("company");
     QTest::addColumn<QString>("itemType");
     QTest::addColumn<QString>("message");
-    QTest::newRow("an unknown item type") << 1 << "X" << "Tipo de concepto «X» desconocido";
-    QTest::newRow("a quote in the item type never reaches the filter")
-        << 1 << "C' or 'x' = 'x" << "desconocido";
-    QTest::newRow("a company that does not exist") << 99 << "C" << "La empresa 99 no existe.";
+    QTest::newRow("an unknown item type") << 1 << "X"
+                                          << "Tipo de concepto «X» desconocido";
+    QTest::newRow("a quote in the item type never reaches the filter") << 1 << "C' or 'x' = 'x"
+                                                                       << "desconocido";
+    QTest::newRow("a company that does not exist") << 99 << "C"
+                                                   << "La empresa 99 no existe.";
 }
 
 void TestListing::headlessPrintRefusals()

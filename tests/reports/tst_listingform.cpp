@@ -20,8 +20,8 @@ QList<LayoutPage> layoutOf(const Report &report)
 
 // The listing form over rules held in memory.
 struct RulesInMemory {
-    MemoryReportSource rules { { "cod_conc", "DtfNmConcepto", "cod_gast", "DtfNmbGasto",
-        "cod_cuen", "DtfNmbCuenta", "cod_ctrp", "DtfNmbContrapa" } };
+    MemoryReportSource rules { { "cod_conc", "DtfNmConcepto", "cod_gast", "DtfNmbGasto", "cod_cuen",
+        "DtfNmbCuenta", "cod_ctrp", "DtfNmbContrapa" } };
     TRptNmIcimp form;
 
     explicit RulesInMemory(int count)
@@ -144,8 +144,7 @@ void TestListingForm::bandsAndDetailAsDesigned_data()
     QTest::addColumn<QString>("family");
     QTest::addColumn<qreal>("size");
 
-    auto row = [](const char *name, QPointF position, qreal width, const char *family,
-                   qreal size) {
+    auto row = [](const char *name, QPointF position, qreal width, const char *family, qreal size) {
         QTest::newRow(name) << QString::fromLatin1(name) << position << width
                             << QString::fromLatin1(family) << size;
     };

@@ -59,9 +59,9 @@ QList<Rule> rulesOf(const QString &sqliteFile, int company, const QString &itemT
         database.setDatabaseName(sqliteFile);
         if (database.open()) {
             QSqlQuery query(database);
-            query.prepare(QStringLiteral(
-                "SELECT COD_CONC, COD_GAST, COD_CUEN, COD_CTRP FROM NM_ICIMP"
-                " WHERE COD_EMPR = ? AND TIP_CONC = ?"));
+            query.prepare(
+                QStringLiteral("SELECT COD_CONC, COD_GAST, COD_CUEN, COD_CTRP FROM NM_ICIMP"
+                               " WHERE COD_EMPR = ? AND TIP_CONC = ?"));
             query.addBindValue(company);
             query.addBindValue(itemType);
             query.exec();
@@ -94,9 +94,11 @@ void TestListingPdf::listingOfATab_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("nit");
     QTest::newRow("payroll concepts of the first company")
-        << "C" << 1 << "INDUSTRIAS ANDINAS DEL VALLE S.A.S." << "900123456";
+        << "C" << 1 << "INDUSTRIAS ANDINAS DEL VALLE S.A.S."
+        << "900123456";
     QTest::newRow("parafiscal contributions of the second company")
-        << "A" << 2 << "COMERCIALIZADORA LOS CEDROS LTDA." << "800456789";
+        << "A" << 2 << "COMERCIALIZADORA LOS CEDROS LTDA."
+        << "800456789";
     QTest::newRow("other items") << "O" << 1 << "INDUSTRIAS ANDINAS DEL VALLE S.A.S."
                                  << "900123456";
 }

@@ -44,17 +44,23 @@ struct Case {
 const Case cases[] = {
     { "every code exists", { 1, 10, QStringLiteral("510506"), QStringLiteral("250505") } },
     { "a general expense", { 8, 1, QStringLiteral("510506"), QStringLiteral("250505") } },
-    { "an expense of an unknown type", { 7, 30, QStringLiteral("250505"), QStringLiteral("510506") } },
+    { "an expense of an unknown type",
+        { 7, 30, QStringLiteral("250505"), QStringLiteral("510506") } },
     { "the expense is missing", { 1, 99, QStringLiteral("510506"), QStringLiteral("250505") } },
-    { "the expense 0 is never offered", { 1, 0, QStringLiteral("510506"), QStringLiteral("250505") } },
+    { "the expense 0 is never offered",
+        { 1, 0, QStringLiteral("510506"), QStringLiteral("250505") } },
     { "the account is missing", { 1, 10, QStringLiteral("999"), QStringLiteral("250505") } },
     { "an empty counter-account", { 1, 10, QStringLiteral("510506"), QStringLiteral("") } },
-    { "an account with a trailing blank", { 1, 10, QStringLiteral("510506 "), QStringLiteral("250505") } },
+    { "an account with a trailing blank",
+        { 1, 10, QStringLiteral("510506 "), QStringLiteral("250505") } },
     { "the item is missing", { 55, 20, QStringLiteral("510506"), QStringLiteral("250505") } },
-    { "the item 0 is never offered", { 0, 20, QStringLiteral("510506"), QStringLiteral("250505") } },
+    { "the item 0 is never offered",
+        { 0, 20, QStringLiteral("510506"), QStringLiteral("250505") } },
     { "a negative item", { -1, 20, QStringLiteral("510506"), QStringLiteral("250505") } },
-    { "a beneficiary of another indicator", { 9, 10, QStringLiteral("510506"), QStringLiteral("250505") } },
-    { "codes beyond the small integers", { 70000, 70000, QStringLiteral("510506"), QStringLiteral("250505") } },
+    { "a beneficiary of another indicator",
+        { 9, 10, QStringLiteral("510506"), QStringLiteral("250505") } },
+    { "codes beyond the small integers",
+        { 70000, 70000, QStringLiteral("510506"), QStringLiteral("250505") } },
 };
 
 } // namespace
@@ -77,9 +83,9 @@ void TestBatchLookup::bothLookupsAnswerEveryRuleAlike_data()
     for (Backend backend : availableBackends()) {
         for (const Case &rule : cases) {
             for (const ItemType &type : ItemTypes::all)
-                QTest::newRow(rowName(QByteArray(rule.name) + " as " + type.letterText().toLatin1(),
-                                  backend)
-                                  .constData())
+                QTest::newRow(
+                    rowName(QByteArray(rule.name) + " as " + type.letterText().toLatin1(), backend)
+                        .constData())
                     << backend << rule.codes << type.letterText() << 1;
             QTest::newRow(rowName(QByteArray(rule.name) + " of no item type", backend).constData())
                 << backend << rule.codes << QStringLiteral("X") << 1;

@@ -33,12 +33,14 @@ void run(Database &database, const QString &statement)
 
 void insertRule(Database &database, int company, int item, int expense, const char *type)
 {
-    run(database, QStringLiteral("INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_GAST, TIP_CONC, ACT_USUA, ACT_HORA, ACT_ESTA) "
-                                 "VALUES (%1, %2, '510506', %3, '%4', 'PRUEBA', '2024-02-01 08:00:00.000', 'A')")
-                      .arg(company)
-                      .arg(item)
-                      .arg(expense)
-                      .arg(QLatin1String(type)));
+    run(database,
+        QStringLiteral(
+            "INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_GAST, TIP_CONC, ACT_USUA, ACT_HORA, ACT_ESTA) "
+            "VALUES (%1, %2, '510506', %3, '%4', 'PRUEBA', '2024-02-01 08:00:00.000', 'A')")
+            .arg(company)
+            .arg(item)
+            .arg(expense)
+            .arg(QLatin1String(type)));
 }
 
 // The data module tied to a server on `database`, as the maintenance form ties it.
@@ -91,9 +93,10 @@ void TestRuleDataSets::theRuleRecordIsLaidOutAsStored_data()
     QTest::addColumn<bool>("key");
     QTest::addColumn<QString>("label");
     QTest::addColumn<FieldKind>("kind");
-    auto data = [](const char *field, FieldType type, int size, bool required, bool key, const char *label) {
-        QTest::newRow(field) << QString::fromLatin1(field) << type << size << required << key << QString::fromUtf8(label)
-                             << FieldKind::Data;
+    auto data = [](const char *field, FieldType type, int size, bool required, bool key,
+                    const char *label) {
+        QTest::newRow(field) << QString::fromLatin1(field) << type << size << required << key
+                             << QString::fromUtf8(label) << FieldKind::Data;
     };
     data("cod_empr", FieldType::SmallInt, 0, true, true, "Empresa");
     data("cod_conc", FieldType::SmallInt, 0, true, true, "Concepto");
@@ -108,8 +111,8 @@ void TestRuleDataSets::theRuleRecordIsLaidOutAsStored_data()
     data("act_esta", FieldType::String, 1, true, false, "Operación");
     data("CAS_CONT", FieldType::Integer, 0, false, false, "Secuencial Workflow");
     auto name = [](const char *field, int size, const char *label, FieldKind kind) {
-        QTest::newRow(field) << QString::fromLatin1(field) << FieldType::String << size << false << false
-                             << QString::fromUtf8(label) << kind;
+        QTest::newRow(field) << QString::fromLatin1(field) << FieldType::String << size << false
+                             << false << QString::fromUtf8(label) << kind;
     };
     name("DtfNmbEmpresa", 10, "Nombre de la Empresa", FieldKind::Lookup);
     name("DtfNmbGasto", 40, "Nombre del Gasto", FieldKind::Calculated);
@@ -128,9 +131,9 @@ void TestRuleDataSets::theRuleRecordIsLaidOutAsStored()
     QFETCH(QString, label);
     QFETCH(FieldKind, kind);
     TDtmNmIcimp module;
-    const QStringList order{"cod_empr", "cod_conc", "cod_cuen", "cod_ctrp", "cod_gast", "tip_conc",
-                            "nit_bene", "obs_erva", "act_usua", "act_hora", "act_esta", "CAS_CONT",
-                            "DtfNmbEmpresa", "DtfNmbGasto", "DtfNmbCuenta", "DtfNmbContrapa", "DtfNmConcepto"};
+    const QStringList order { "cod_empr", "cod_conc", "cod_cuen", "cod_ctrp", "cod_gast",
+        "tip_conc", "nit_bene", "obs_erva", "act_usua", "act_hora", "act_esta", "CAS_CONT",
+        "DtfNmbEmpresa", "DtfNmbGasto", "DtfNmbCuenta", "DtfNmbContrapa", "DtfNmConcepto" };
     QCOMPARE(fieldNames(*module.QryNmIcimp), order);
     const Field *found = module.QryNmIcimp->fieldByName(field);
     QCOMPARE(found->dataType(), type);
@@ -153,14 +156,20 @@ void TestRuleDataSets::theMasterDatasetsAskForTheirCodes_data()
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<bool>("auditFields");
-    QTest::newRow("concepts") << "QryNmConce" << "DtsPNmConce" << QStringList{"CODEMPR", "CODCONC"}
-                              << QStringList{"COD_CONC", "NOM_CONC"} << "cod_conc > 0" << true;
-    QTest::newRow("expenses") << "QryNmIcgco" << "DtsPNmIcgco" << QStringList{"CODEMPR", "CODGAST"}
-                              << QStringList{"COD_GAST", "NOM_GAST", "TIP_GAST"} << "cod_gast > 0" << true;
-    QTest::newRow("beneficiaries") << "QryNmBepro" << "DtsPNmBepro" << QStringList{"CODEMPR", "CODPROV", "INDPROV"}
-                                   << QStringList{"COD_PROV", "NOM_PROV", "IND_PROV"} << "cod_prov > 0" << true;
-    QTest::newRow("accounts") << "QryNmIccco" << "DtsPNmIccco" << QStringList{"P_COD_EMPR", "P_COD_CUEN"}
-                              << QStringList{"COD_CUEN", "NOM_CUEN"} << QString() << false;
+    QTest::newRow("concepts") << "QryNmConce"
+                              << "DtsPNmConce" << QStringList { "CODEMPR", "CODCONC" }
+                              << QStringList { "COD_CONC", "NOM_CONC" } << "cod_conc > 0" << true;
+    QTest::newRow("expenses") << "QryNmIcgco"
+                              << "DtsPNmIcgco" << QStringList { "CODEMPR", "CODGAST" }
+                              << QStringList { "COD_GAST", "NOM_GAST", "TIP_GAST" }
+                              << "cod_gast > 0" << true;
+    QTest::newRow("beneficiaries")
+        << "QryNmBepro"
+        << "DtsPNmBepro" << QStringList { "CODEMPR", "CODPROV", "INDPROV" }
+        << QStringList { "COD_PROV", "NOM_PROV", "IND_PROV" } << "cod_prov > 0" << true;
+    QTest::newRow("accounts") << "QryNmIccco"
+                              << "DtsPNmIccco" << QStringList { "P_COD_EMPR", "P_COD_CUEN" }
+                              << QStringList { "COD_CUEN", "NOM_CUEN" } << QString() << false;
 }
 
 void TestRuleDataSets::theMasterDatasetsAskForTheirCodes()
@@ -190,14 +199,16 @@ void TestRuleDataSets::theMainDatasetRunsEveryRuleUnderItsAlias()
 {
     TDtmNmIcimp module;
     QCOMPARE(module.QryNmIcimp->commandText(), QStringLiteral(" SELECT * FROM NM_ICIMP N "));
-    QCOMPARE(module.QryNmIcimp->sql(), QStringList{QStringLiteral(" SELECT * FROM NM_ICIMP ")});
+    QCOMPARE(module.QryNmIcimp->sql(), QStringList { QStringLiteral(" SELECT * FROM NM_ICIMP ") });
     QCOMPARE(module.QryNmIcimp->sMainTable(), QStringLiteral("NM_ICIMP"));
     QCOMPARE(module.QryNmIcimp->filter(), QStringLiteral("cod_empr > 0"));
     QVERIFY(module.QryNmIcimp->isFiltered());
     QCOMPARE(module.QryNmIccco->commandText(),
-             QStringLiteral("SELECT COD_CUEN, NOM_CUEN\r\nFROM NM_CTACO\r\nWHERE COD_EMPR = :P_COD_EMPR\r\n  AND COD_CUEN = :P_COD_CUEN\r\n"));
+        QStringLiteral(
+            "SELECT COD_CUEN, NOM_CUEN\r\nFROM NM_CTACO\r\nWHERE COD_EMPR = :P_COD_EMPR\r\n  AND COD_CUEN = :P_COD_CUEN\r\n"));
     QCOMPARE(module.QryNmIcimp->indexes().size(), 1);
-    QCOMPARE(module.QryNmIcimp->indexes().first().fields, QStringLiteral("COD_EMPR;COD_CONC;COD_GAST;TIP_CONC"));
+    QCOMPARE(module.QryNmIcimp->indexes().first().fields,
+        QStringLiteral("COD_EMPR;COD_CONC;COD_GAST;TIP_CONC"));
     QVERIFY(module.QryNmIcimp->indexes().first().primary);
     QVERIFY(!module.QryNmIcimp->isActive());
 }
@@ -223,15 +234,20 @@ void TestRuleDataSets::masterRowsWithCodesZeroOrBelowAreNeverFound_data()
     QTest::addColumn<QVariantList>("values");
     QTest::addColumn<int>("found");
     for (Backend backend : availableBackends()) {
-        auto row = [backend](const char *caseName) -> QTestData & { return QTest::newRow(rowName(caseName, backend).constData()) << backend; };
-        row("a concept coded 0") << "QryNmConce" << QVariantList{1, 0} << 0;
-        row("a concept coded -1") << "QryNmConce" << QVariantList{1, -1} << 0;
-        row("a concept coded 1") << "QryNmConce" << QVariantList{1, 1} << 1;
-        row("an expense coded 0") << "QryNmIcgco" << QVariantList{1, 0} << 0;
-        row("an expense coded 1") << "QryNmIcgco" << QVariantList{1, 1} << 1;
-        row("a beneficiary coded 0") << "QryNmBepro" << QVariantList{1, 0, QStringLiteral("A")} << 0;
-        row("a beneficiary coded 1") << "QryNmBepro" << QVariantList{1, 1, QStringLiteral("A")} << 1;
-        row("an account coded 0 is found: accounts have no filter") << "QryNmIccco" << QVariantList{1, QStringLiteral("0")} << 1;
+        auto row = [backend](const char *caseName) -> QTestData & {
+            return QTest::newRow(rowName(caseName, backend).constData()) << backend;
+        };
+        row("a concept coded 0") << "QryNmConce" << QVariantList { 1, 0 } << 0;
+        row("a concept coded -1") << "QryNmConce" << QVariantList { 1, -1 } << 0;
+        row("a concept coded 1") << "QryNmConce" << QVariantList { 1, 1 } << 1;
+        row("an expense coded 0") << "QryNmIcgco" << QVariantList { 1, 0 } << 0;
+        row("an expense coded 1") << "QryNmIcgco" << QVariantList { 1, 1 } << 1;
+        row("a beneficiary coded 0")
+            << "QryNmBepro" << QVariantList { 1, 0, QStringLiteral("A") } << 0;
+        row("a beneficiary coded 1")
+            << "QryNmBepro" << QVariantList { 1, 1, QStringLiteral("A") } << 1;
+        row("an account coded 0 is found: accounts have no filter")
+            << "QryNmIccco" << QVariantList { 1, QStringLiteral("0") } << 1;
     }
 }
 
@@ -242,10 +258,13 @@ void TestRuleDataSets::masterRowsWithCodesZeroOrBelowAreNeverFound()
     QFETCH(QVariantList, values);
     QFETCH(int, found);
     Database &db = database.database();
-    for (int code : {-1, 0, 1}) {
-        run(db, QStringLiteral("INSERT INTO NM_CONCE VALUES (1, %1, 'CONCEPTO %1', 'D')").arg(code));
+    for (int code : { -1, 0, 1 }) {
+        run(db,
+            QStringLiteral("INSERT INTO NM_CONCE VALUES (1, %1, 'CONCEPTO %1', 'D')").arg(code));
         run(db, QStringLiteral("INSERT INTO NM_GACON VALUES (1, %1, 'GASTO %1', 'P')").arg(code));
-        run(db, QStringLiteral("INSERT INTO NM_BEPRO VALUES (1, %1, 'BENEFICIARIO %1', 'A', NULL)").arg(code));
+        run(db,
+            QStringLiteral("INSERT INTO NM_BEPRO VALUES (1, %1, 'BENEFICIARIO %1', 'A', NULL)")
+                .arg(code));
         run(db, QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '%1', 'CUENTA %1')").arg(code));
     }
     Module module(database);
@@ -277,8 +296,10 @@ void TestRuleDataSets::theBrowseStatementYieldsTheSameSeventeenFields()
     QCOMPARE(rules->recordCount(), plainCount);
     // The name columns do not fill the name fields: the lookup and the calculation do. With no
     // current company and no item-type letter, the calculation finds no names at all.
-    QVERIFY(rules->locate(QStringLiteral("cod_empr;cod_conc;cod_gast;tip_conc"), QVariantList{2, 1, 10, QStringLiteral("C")}));
-    QCOMPARE(rules->fieldByName(QStringLiteral("DtfNmbEmpresa"))->asString(), QStringLiteral("CEDROS"));
+    QVERIFY(rules->locate(QStringLiteral("cod_empr;cod_conc;cod_gast;tip_conc"),
+        QVariantList { 2, 1, 10, QStringLiteral("C") }));
+    QCOMPARE(
+        rules->fieldByName(QStringLiteral("DtfNmbEmpresa"))->asString(), QStringLiteral("CEDROS"));
     QVERIFY(rules->fieldByName(QStringLiteral("DtfNmbGasto"))->isNull());
     QVERIFY(rules->fieldByName(QStringLiteral("DtfNmConcepto"))->isNull());
     module.rules.setCompanyDataSet(nullptr);

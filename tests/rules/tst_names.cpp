@@ -225,14 +225,15 @@ void TestNames::aMasterNameIsShownInTheCodePageNeverRefused_data()
         auto row = [backend](const char *name, const char *letter, const char *master,
                        const QString &stored) -> QTestData & {
             return QTest::newRow(rowName(name, backend).constData())
-                << backend << QString::fromLatin1(letter) << QString::fromLatin1(master)
-                << stored;
+                << backend << QString::fromLatin1(letter) << QString::fromLatin1(master) << stored;
         };
         row("an expense name with a letter the code page lacks shows it as a question mark", "C",
             "NM_GACON/NOM_GAST/COD_EMPR = 1 AND COD_GAST = 10", QStringLiteral("ADMINISTRACIÓN Ş"))
-            << QStringList { QStringLiteral("ADMINISTRACIÓN ?"), account, counterAccount, conceptName };
+            << QStringList { QStringLiteral("ADMINISTRACIÓN ?"), account, counterAccount,
+                   conceptName };
         row("a conceptName name with a combining accent shows the accented letter", "C",
-            "NM_CONCE/NOM_CONC/COD_EMPR = 1 AND COD_CONC = 1", QStringLiteral("SUELDO BA\u0301SICO"))
+            "NM_CONCE/NOM_CONC/COD_EMPR = 1 AND COD_CONC = 1",
+            QStringLiteral("SUELDO BA\u0301SICO"))
             << QStringList { expense, account, counterAccount, conceptName };
         row("a beneficiary name with a character beyond the basic plane shows one question mark",
             "A", "NM_BEPRO/NOM_PROV/COD_EMPR = 1 AND COD_PROV = 7", QStringLiteral("SENA 😀"))
@@ -258,8 +259,8 @@ void TestNames::aMasterNameIsShownInTheCodePageNeverRefused()
     seedMasters(database.database());
     const QStringList target = master.split(u'/');
     QSqlQuery update(database.database().connection());
-    QVERIFY(update.prepare(
-        QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(target.at(0), target.at(1), target.at(2))));
+    QVERIFY(update.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3")
+                               .arg(target.at(0), target.at(1), target.at(2))));
     update.addBindValue(name);
     QVERIFY2(update.exec(), qPrintable(update.lastError().text()));
     QCOMPARE(update.numRowsAffected(), 1);

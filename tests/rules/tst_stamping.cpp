@@ -177,9 +177,11 @@ void TestStamping::aUserCodeThatDoesNotFitIsRefusedNotCut_data()
             "tiene 11 caracteres y el campo 'Usuario' admite como máximo 8");
         row("a code holding %2 alone is quoted as it is", true, QStringLiteral("%2ABCDEFGHI"),
             "tiene 11 caracteres y el campo 'Usuario' admite como máximo 8");
-        QTest::newRow(rowName("a megabyte code is quoted cut and counted whole", backend).constData())
+        QTest::newRow(
+            rowName("a megabyte code is quoted cut and counted whole", backend).constData())
             << backend << false << megabyte << megabyte.left(60) + u'…'
-            << QStringLiteral("tiene %1 caracteres y el campo 'Usuario' admite como máximo 8").arg(megabyte.size());
+            << QStringLiteral("tiene %1 caracteres y el campo 'Usuario' admite como máximo 8")
+                   .arg(megabyte.size());
     }
 }
 

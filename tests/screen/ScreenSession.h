@@ -33,7 +33,7 @@ namespace ScreenTest {
 class ScreenSession {
 public:
     ScreenSession(VardelTest::Backend backend, int company,
-                  VardelTest::Content content = VardelTest::Content::Demo)
+        VardelTest::Content content = VardelTest::Content::Demo)
         : m_database(backend, content)
     {
         if (!m_database.isValid())
@@ -91,8 +91,8 @@ public:
     QString currentKey()
     {
         return QStringLiteral("%1/%2/%3/%4")
-            .arg(field("cod_empr")->asString(), field("cod_conc")->asString(), field("cod_gast")->asString(),
-                 field("tip_conc")->asString());
+            .arg(field("cod_empr")->asString(), field("cod_conc")->asString(),
+                field("cod_gast")->asString(), field("tip_conc")->asString());
     }
     Field *field(const char *name) { return rules().fieldByName(QString::fromLatin1(name)); }
 
@@ -127,16 +127,17 @@ private:
 };
 
 // In a test function: a session of `backend` (from the data table) in `company`, or a failure.
-#define SCREEN_SESSION(variable, company)                                                              \
-    QFETCH(VardelTest::Backend, backend);                                                              \
-    ScreenTest::ScreenSession variable(backend, company);                                              \
-    if (!variable.isValid())                                                                           \
-        QFAIL(qPrintable(variable.errorString()))
+#define SCREEN_SESSION(variable, company)                                                          \
+    QFETCH(VardelTest::Backend, backend);                                                          \
+    ScreenTest::ScreenSession variable(backend, company);                                          \
+    if (!variable.isValid())                                                                       \
+    QFAIL(qPrintable(variable.errorString()))
 
 inline QString pdfText(const QString &fileName)
 {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), fileName, QStringLiteral("-")});
+    process.start(
+        QStringLiteral("pdftotext"), { QStringLiteral("-layout"), fileName, QStringLiteral("-") });
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return QString();
     return QString::fromUtf8(process.readAllStandardOutput());

@@ -23,8 +23,8 @@ namespace {
 const QString programList = QStringLiteral(
     "\"VNmConce\",\"VNmBepro\",\"VNmBepro\",\"VNmBepro\",\"VNmGacon\",\"VNmctaco\",\"VNmctaco\"");
 
-const char *const linkLabels[] = {"Lblcod_conc", "Lblcod_conc1", "Lblcod_conc2", "Label1",
-                                  "Lblcod_gast", "Lblcod_cuen",  "Lblcod_ctrp"};
+const char *const linkLabels[] = { "Lblcod_conc", "Lblcod_conc1", "Lblcod_conc2", "Label1",
+    "Lblcod_gast", "Lblcod_cuen", "Lblcod_ctrp" };
 
 // The application server with its program paths answered by the test: every other request
 // goes to the real server on the test database.
@@ -50,9 +50,9 @@ public:
     QStringList providerNames() const override { return m_real->providerNames(); }
 
     Q_INVOKABLE void BuscarPathProgramaArreglo(QVariant &programs, const QVariant &identification,
-                                               QVariant &userType, QVariant &userCode, QVariant &reply)
+        QVariant &userType, QVariant &userCode, QVariant &reply)
     {
-        calls.append({programs, identification, userType, userCode, reply});
+        calls.append({ programs, identification, userType, userCode, reply });
         if (!changedUserType.isEmpty())
             userType = changedUserType;
         reply = answer;
@@ -64,7 +64,7 @@ public:
         answer = QVariant();
         changedUserType.clear();
         ServerRegistry::registerClass(VNmIcimpDmr::classId(), VNmIcimpDmr::programId(),
-                                      [] { return std::make_unique<PathServer>(); });
+            [] { return std::make_unique<PathServer>(); });
     }
 
 private:
@@ -107,8 +107,8 @@ const QString demoAccounts = QStringLiteral("Contabilidad/Maestros/Plan de Cuent
 // The master programs the demo server answers, in the labels' order.
 QStringList demoPrograms()
 {
-    return {demoConcepts, demoBeneficiaries, demoBeneficiaries, demoBeneficiaries, demoExpenses, demoAccounts,
-            demoAccounts};
+    return { demoConcepts, demoBeneficiaries, demoBeneficiaries, demoBeneficiaries, demoExpenses,
+        demoAccounts, demoAccounts };
 }
 
 // The text of the listing the report button prints now.
@@ -162,12 +162,14 @@ private:
 void TestCompanyChange::serverReceivesTheProgramListAndTheIdentification()
 {
     PathServer::install();
-    PathServer::answer = QVariantList{QStringLiteral("\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\"")};
+    PathServer::answer
+        = QVariantList { QStringLiteral("\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\"") };
     ScreenSession session(Backend::SQLite, 1);
     QVERIFY2(session.isValid(), qPrintable(session.errorString()));
     // The screen asked once already, at start-up, for the login company.
     QCOMPARE(PathServer::calls.size(), 1);
-    QCOMPARE(PathServer::calls.first().identification.toString(), QStringLiteral("PRUEBA clave9 1U"));
+    QCOMPARE(
+        PathServer::calls.first().identification.toString(), QStringLiteral("PRUEBA clave9 1U"));
     PathServer::calls.clear();
     PathServer::changedUserType = QStringLiteral("S");
     session.switchCompany(2);
@@ -198,20 +200,21 @@ void TestCompanyChange::answersArmTheLabelsByPosition_data()
     QTest::newRow("quoted paths holding blanks keep seven entries")
         << QStringLiteral("\"nomina/Conceptos de Nómina\",\"nomina/Bene ficiarios\",\"b\","
                           "\"b\",\"Gastos y Centros\",\"Plan de Cuentas\",\"Plan de Cuentas\"")
-        << QStringList{"nomina/Conceptos de Nómina", "nomina/Bene ficiarios", "b", "b",
-                       "Gastos y Centros", "Plan de Cuentas", "Plan de Cuentas"};
+        << QStringList { "nomina/Conceptos de Nómina", "nomina/Bene ficiarios", "b", "b",
+               "Gastos y Centros", "Plan de Cuentas", "Plan de Cuentas" };
     QTest::newRow("an unquoted blank splits the path and shifts the later labels")
         << QStringLiteral("conce,Bene ficiarios,b,b,gacon,ctaco,ctaco")
-        << QStringList{"conce", "Bene", "ficiarios", "b", "b", "gacon", "ctaco"};
+        << QStringList { "conce", "Bene", "ficiarios", "b", "b", "gacon", "ctaco" };
     QTest::newRow("fewer than seven entries leave the last labels unlinked")
         << QStringLiteral("\"conce\",\"bepro\",\"bepro\"")
-        << QStringList{"conce", "bepro", "bepro", "", "", "", ""};
+        << QStringList { "conce", "bepro", "bepro", "", "", "", "" };
     QTest::newRow("a path outside the programs folder leaves its label unlinked")
-        << QStringLiteral("\"conce\",\"/bin/sh\",\"../bepro\",\"b\",\"gacon\",\"Plan/../../ctaco\",\"ctaco\"")
-        << QStringList{"conce", "", "", "b", "gacon", "", "ctaco"};
+        << QStringLiteral(
+               "\"conce\",\"/bin/sh\",\"../bepro\",\"b\",\"gacon\",\"Plan/../../ctaco\",\"ctaco\"")
+        << QStringList { "conce", "", "", "b", "gacon", "", "ctaco" };
     QTest::newRow("an empty entry keeps the later positions")
         << QStringLiteral("\"conce\",\"\",\"\",\"\",\"gacon\",\"ctaco\",\"ctaco\"")
-        << QStringList{"conce", "", "", "", "gacon", "ctaco", "ctaco"};
+        << QStringList { "conce", "", "", "", "gacon", "ctaco", "ctaco" };
 }
 
 void TestCompanyChange::answersArmTheLabelsByPosition()
@@ -221,12 +224,12 @@ void TestCompanyChange::answersArmTheLabelsByPosition()
     QVERIFY(installPrograms(splitCommaText(paths)));
     PathServer::install();
     // At start-up the server knows no program: no label is a link.
-    PathServer::answer = QVariantList{QString()};
+    PathServer::answer = QVariantList { QString() };
     ScreenSession session(Backend::SQLite, 1);
     QVERIFY2(session.isValid(), qPrintable(session.errorString()));
     QCOMPARE(linkedPrograms(session), QStringList(7));
 
-    PathServer::answer = QVariantList{paths};
+    PathServer::answer = QVariantList { paths };
     session.switchCompany(2);
     QVERIFY(session.shownErrors().isEmpty());
     QCOMPARE(linkedPrograms(session), linked);
@@ -234,30 +237,31 @@ void TestCompanyChange::answersArmTheLabelsByPosition()
 
 void TestCompanyChange::answerThatIsNoArrayStopsBeforeTheHeader()
 {
-    QVERIFY(installPrograms({QStringLiteral("uno"), QStringLiteral("dos")}));
+    QVERIFY(installPrograms({ QStringLiteral("uno"), QStringLiteral("dos") }));
     PathServer::install();
-    PathServer::answer = QVariantList{QStringLiteral("\"uno\",\"dos\"")};
+    PathServer::answer = QVariantList { QStringLiteral("\"uno\",\"dos\"") };
     ScreenSession session(Backend::SQLite, 1);
     QVERIFY2(session.isValid(), qPrintable(session.errorString()));
     session.switchCompany(2);
     QCOMPARE(DtmReporte->QryGnEmpre->fieldByName(QStringLiteral("NOM_EMPR"))->asString().trimmed(),
-             QStringLiteral("COMERCIALIZADORA LOS CEDROS LTDA."));
+        QStringLiteral("COMERCIALIZADORA LOS CEDROS LTDA."));
 
     PathServer::answer = QStringLiteral("\"otro\"");
     session.switchCompany(1);
     QCOMPARE(session.shownErrors().size(), 1);
     QVERIFY2(session.shownErrors().first().contains(QStringLiteral("arreglo")),
-             qPrintable(session.shownErrors().first()));
+        qPrintable(session.shownErrors().first()));
     // The company did change, the rest of the handler did not run.
     QCOMPARE(Application()->tag(), 1);
-    QCOMPARE(session.form().VInfoAyuda1()->programa(session.widget<QLabel>("Lblcod_conc")), QStringLiteral("uno"));
+    QCOMPARE(session.form().VInfoAyuda1()->programa(session.widget<QLabel>("Lblcod_conc")),
+        QStringLiteral("uno"));
     QCOMPARE(DtmReporte->QryGnEmpre->fieldByName(QStringLiteral("NOM_EMPR"))->asString().trimmed(),
-             QStringLiteral("COMERCIALIZADORA LOS CEDROS LTDA."));
+        QStringLiteral("COMERCIALIZADORA LOS CEDROS LTDA."));
 }
 
 void TestCompanyChange::demoServerLinksEveryLabelToItsMasterProgram()
 {
-    QVERIFY(installPrograms({demoConcepts, demoBeneficiaries, demoExpenses, demoAccounts}));
+    QVERIFY(installPrograms({ demoConcepts, demoBeneficiaries, demoExpenses, demoAccounts }));
     SCREEN_SESSION(session, 1);
     session.switchCompany(2);
     QVERIFY(session.shownErrors().isEmpty());
@@ -267,7 +271,7 @@ void TestCompanyChange::demoServerLinksEveryLabelToItsMasterProgram()
     const QString counterAccount = session.field("cod_ctrp")->asString().trimmed();
     QVERIFY(!counterAccount.isEmpty());
     QCOMPARE(session.form().VInfoAyuda1()->argumentos(session.widget<QLabel>("Lblcod_ctrp")),
-             QStringList{QStringLiteral("cod_cuen=") + counterAccount});
+        QStringList { QStringLiteral("cod_cuen=") + counterAccount });
 }
 
 void TestCompanyChange::listingHeadsWithTheCompanyChosenLast()
@@ -286,15 +290,16 @@ void TestCompanyChange::listingHeadsWithTheCompanyChosenLast()
 
 void TestCompanyChange::labelsOfProgramsNotInstalledStayPlain()
 {
-    QVERIFY(installPrograms({demoConcepts}));
+    QVERIFY(installPrograms({ demoConcepts }));
     SCREEN_SESSION(session, 1);
     session.switchCompany(2);
     QVERIFY(session.shownErrors().isEmpty());
-    QCOMPARE(linkedPrograms(session), QStringList({demoConcepts, "", "", "", "", "", ""}));
+    QCOMPARE(linkedPrograms(session), QStringList({ demoConcepts, "", "", "", "", "", "" }));
 
     auto *expenses = session.widget<QLabel>("Lblcod_gast");
     QVERIFY2(expenses->toolTip().contains(demoExpenses), qPrintable(expenses->toolTip()));
-    QVERIFY2(expenses->toolTip().contains(QStringLiteral("no está instalado")), qPrintable(expenses->toolTip()));
+    QVERIFY2(expenses->toolTip().contains(QStringLiteral("no está instalado")),
+        qPrintable(expenses->toolTip()));
     session.form().show();
     QVERIFY(QTest::qWaitForWindowExposed(&session.form()));
     QTest::mouseClick(expenses, Qt::LeftButton);
@@ -303,7 +308,7 @@ void TestCompanyChange::labelsOfProgramsNotInstalledStayPlain()
 
 void TestCompanyChange::theScreenOpensWithTheLoginCompanysLinksAndHeader()
 {
-    QVERIFY(installPrograms({demoConcepts, demoBeneficiaries, demoExpenses, demoAccounts}));
+    QVERIFY(installPrograms({ demoConcepts, demoBeneficiaries, demoExpenses, demoAccounts }));
     SCREEN_SESSION(session, 2);
     QVERIFY(session.shownErrors().isEmpty());
     QCOMPARE(Application()->tag(), 2);
@@ -317,7 +322,8 @@ void TestCompanyChange::theScreenOpensWithTheLoginCompanysLinksAndHeader()
     QVERIFY(session.shownErrors().isEmpty());
     QVERIFY2(text.contains(QStringLiteral("COMERCIALIZADORA LOS CEDROS LTDA.")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("NIT: 800456789")));
-    QCOMPARE(session.visibleLetters(), QStringList(session.rules().recordCount(), QStringLiteral("C")));
+    QCOMPARE(
+        session.visibleLetters(), QStringList(session.rules().recordCount(), QStringLiteral("C")));
     QCOMPARE(session.field("cod_empr")->asInteger(), 2);
 }
 

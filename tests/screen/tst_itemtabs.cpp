@@ -23,10 +23,10 @@ struct TabView {
 };
 
 const TabView demoTabs[] = {
-    {QStringLiteral("C"), QStringLiteral("Nombre Concepto"), 9},
-    {QStringLiteral("A"), QStringLiteral("Nombre Parafiscal"), 3},
-    {QStringLiteral("P"), QStringLiteral("Nombre Provisión"), 4},
-    {QStringLiteral("O"), QStringLiteral("Nombre Otros"), 2},
+    { QStringLiteral("C"), QStringLiteral("Nombre Concepto"), 9 },
+    { QStringLiteral("A"), QStringLiteral("Nombre Parafiscal"), 3 },
+    { QStringLiteral("P"), QStringLiteral("Nombre Provisión"), 4 },
+    { QStringLiteral("O"), QStringLiteral("Nombre Otros"), 2 },
 };
 
 void addRuleOfLetter(Database &database, const QString &letter)
@@ -34,8 +34,10 @@ void addRuleOfLetter(Database &database, const QString &letter)
     const auto statement = database.prepare(QStringLiteral(
         "INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_GAST, TIP_CONC, ACT_USUA, ACT_HORA, ACT_ESTA) "
         "VALUES (1, 1, '510506', 10, :L, 'ADMIN', :H, 'A')"));
-    database.execute(*statement, {{QStringLiteral("L"), FieldType::String, letter},
-                                  {QStringLiteral("H"), FieldType::DateTime, QDateTime(QDate(2024, 2, 1), QTime(9, 0))}});
+    database.execute(*statement,
+        { { QStringLiteral("L"), FieldType::String, letter },
+            { QStringLiteral("H"), FieldType::DateTime,
+                QDateTime(QDate(2024, 2, 1), QTime(9, 0)) } });
     statement->finish();
 }
 
@@ -84,9 +86,9 @@ void TestItemTabs::pageControlAnnouncesEverySwitchInTwoSteps()
     TPageControl pages(&window);
     QStringList heard;
     connect(&pages, &TPageControl::changing, &pages,
-            [&](bool &) { heard << QStringLiteral("changing %1").arg(pages.activePageIndex()); });
+        [&](bool &) { heard << QStringLiteral("changing %1").arg(pages.activePageIndex()); });
     connect(&pages, &TPageControl::change, &pages,
-            [&] { heard << QStringLiteral("change %1").arg(pages.activePageIndex()); });
+        [&] { heard << QStringLiteral("change %1").arg(pages.activePageIndex()); });
     pages.addTab(new QWidget, QStringLiteral("&Uno"));
     pages.addTab(new QWidget, QStringLiteral("&Dos"));
     QCOMPARE(pages.activePageIndex(), 0);
@@ -105,7 +107,7 @@ void TestItemTabs::pageControlAnnouncesEverySwitchInTwoSteps()
     } else {
         pages.setCurrentIndex(1);
     }
-    QCOMPARE(heard, QStringList({"changing 0", "change 1"}));
+    QCOMPARE(heard, QStringList({ "changing 0", "change 1" }));
     QCOMPARE(pages.activePageIndex(), 1);
 }
 
@@ -115,7 +117,8 @@ void TestItemTabs::pageControlKeepsThePageWhenTheSwitchIsRefused()
     pages.addTab(new QWidget, QStringLiteral("Uno"));
     pages.addTab(new QWidget, QStringLiteral("Dos"));
     int changes = 0;
-    connect(&pages, &TPageControl::changing, &pages, [](bool &allowChange) { allowChange = false; });
+    connect(
+        &pages, &TPageControl::changing, &pages, [](bool &allowChange) { allowChange = false; });
     connect(&pages, &TPageControl::change, &pages, [&] { ++changes; });
     pages.setCurrentIndex(1);
     QCOMPARE(pages.currentIndex(), 0);
@@ -149,7 +152,8 @@ void TestItemTabs::everyTabShowsItsRulesCountAndTitle()
     QCOMPARE(session.visibleLetters(), QStringList(expected.count, expected.letter));
     QCOMPARE(session.recordCountText(), QString::number(expected.count));
     QCOMPARE(session.form().DBGFrm()->column(1)->titleCaption(), expected.title);
-    QCOMPARE(session.form().DBGFrm()->model()->headerData(1, Qt::Horizontal).toString(), expected.title);
+    QCOMPARE(
+        session.form().DBGFrm()->model()->headerData(1, Qt::Horizontal).toString(), expected.title);
     QVERIFY(!session.rules().controlsDisabled());
     QVERIFY(!session.field("DtfNmConcepto")->asString().trimmed().isEmpty());
 }
@@ -174,9 +178,10 @@ void TestItemTabs::lettersOutsideTheFourTabsAreNeverShown()
     session.rules().close();
     session.rules().open();
 
-    for (int page : {1, 2, 3, 0}) {
+    for (int page : { 1, 2, 3, 0 }) {
         session.tabs().setCurrentIndex(page);
-        QCOMPARE(session.visibleLetters(), QStringList(demoTabs[page].count, demoTabs[page].letter));
+        QCOMPARE(
+            session.visibleLetters(), QStringList(demoTabs[page].count, demoTabs[page].letter));
         QCOMPARE(session.recordCountText(), QString::number(demoTabs[page].count));
     }
 }
@@ -184,7 +189,7 @@ void TestItemTabs::lettersOutsideTheFourTabsAreNeverShown()
 void TestItemTabs::switchingBackAndForthKeepsEveryTabOnItsRow()
 {
     SCREEN_SESSION(session, 1);
-    const int rows[] = {4, 2, 3, 2};
+    const int rows[] = { 4, 2, 3, 2 };
     QStringList chosen;
     for (int page = 0; page < 4; ++page) {
         session.tabs().setCurrentIndex(page);
@@ -192,7 +197,7 @@ void TestItemTabs::switchingBackAndForthKeepsEveryTabOnItsRow()
         chosen.append(session.currentKey());
     }
     for (int round = 0; round < 2; ++round) {
-        for (int page : {0, 2, 1, 3, 1, 0}) {
+        for (int page : { 0, 2, 1, 3, 1, 0 }) {
             session.tabs().setCurrentIndex(page);
             QCOMPARE(session.currentKey(), chosen[page]);
             QCOMPARE(session.rules().recNo(), rows[page]);
@@ -263,7 +268,7 @@ void TestItemTabs::unpostedInsertIsLostOnLeavingTheTab()
     // The user answers that the typed rule is not to be kept.
     const QuestionAnswerer answerer(QStringLiteral("No"));
     session.tabs().setCurrentIndex(3);
-    QCOMPARE(answerer.asked(), QStringList{QStringLiteral("¿Desea guardar los cambios?")});
+    QCOMPARE(answerer.asked(), QStringList { QStringLiteral("¿Desea guardar los cambios?") });
     QCOMPARE(session.rules().state(), DataSet::State::Browse);
     QVERIFY(session.form().currentRec(2).isNull());
     session.tabs().setCurrentIndex(2);
@@ -285,7 +290,7 @@ void TestItemTabs::editIsThrownAwayAndTheTabComesBackOnItsRule()
     // The user answers that the change is not to be kept.
     const QuestionAnswerer answerer(QStringLiteral("No"));
     session.tabs().setCurrentIndex(1);
-    QCOMPARE(answerer.asked(), QStringList{QStringLiteral("¿Desea guardar los cambios?")});
+    QCOMPARE(answerer.asked(), QStringList { QStringLiteral("¿Desea guardar los cambios?") });
     QCOMPARE(session.rules().state(), DataSet::State::Browse);
     session.tabs().setCurrentIndex(0);
     QCOMPARE(session.currentKey(), rule);
@@ -347,7 +352,7 @@ void TestItemTabs::hostSelectsATabByItsLetter()
     QCOMPARE(session.recordCountText(), QStringLiteral("4"));
     QCOMPARE(session.form().currentRec(0).isNull(), false);
 
-    for (const char *letter : {"X", "p", "", "CA"})
+    for (const char *letter : { "X", "p", "", "CA" })
         QVERIFY(!session.form().selectItemType(QString::fromLatin1(letter)));
     QCOMPARE(session.tabs().activePageIndex(), 2);
     QCOMPARE(gStTipoConc, QStringLiteral("P"));

@@ -33,21 +33,26 @@ void TestLookupButtons::clickWritesTheStatementOfTheCurrentCompany_data()
         int rowsOfCompany1;
     };
     const Lookup lookups[] = {
-        {"VPFldcod_gast", "select cod_gast, nom_gast, tip_gast", "from nm_gacon", {}, 4},
-        {"VPFldcod_cuen", "select cod_cuen, nom_cuen", "from nm_ctaco", {}, -1},
-        {"VPFldcod_ctrp", "select cod_cuen, nom_cuen", "from nm_ctaco", {}, -1},
-        {"VPFldcod_conc", "select cod_conc, nom_conc, tip_conc", "from nm_conce", {}, -1},
-        {"VPFldcod_para", "select cod_prov, nom_prov", "from nm_bepro", "  and ind_prov = 'A'", 3},
-        {"VPFldcod_prov", "select cod_prov, nom_prov", "from nm_bepro", "  and ind_prov = 'P'", 4},
-        {"VPFldcod_otro", "select cod_prov, nom_prov", "from nm_bepro", "  and ind_prov = 'O'", 3},
+        { "VPFldcod_gast", "select cod_gast, nom_gast, tip_gast", "from nm_gacon", {}, 4 },
+        { "VPFldcod_cuen", "select cod_cuen, nom_cuen", "from nm_ctaco", {}, -1 },
+        { "VPFldcod_ctrp", "select cod_cuen, nom_cuen", "from nm_ctaco", {}, -1 },
+        { "VPFldcod_conc", "select cod_conc, nom_conc, tip_conc", "from nm_conce", {}, -1 },
+        { "VPFldcod_para", "select cod_prov, nom_prov", "from nm_bepro", "  and ind_prov = 'A'",
+            3 },
+        { "VPFldcod_prov", "select cod_prov, nom_prov", "from nm_bepro", "  and ind_prov = 'P'",
+            4 },
+        { "VPFldcod_otro", "select cod_prov, nom_prov", "from nm_bepro", "  and ind_prov = 'O'",
+            3 },
     };
     for (const Lookup &lookup : lookups) {
-        for (int company : {1, 0, -5}) {
-            QStringList statement{lookup.select, lookup.from, QStringLiteral("where cod_empr = %1").arg(company)};
+        for (int company : { 1, 0, -5 }) {
+            QStringList statement { lookup.select, lookup.from,
+                QStringLiteral("where cod_empr = %1").arg(company) };
             if (!lookup.indicator.isEmpty())
                 statement.append(lookup.indicator);
             QTest::addRow("%s in company %d", lookup.button, company)
-                << lookup.button << company << statement << (company == 1 ? lookup.rowsOfCompany1 : 0);
+                << lookup.button << company << statement
+                << (company == 1 ? lookup.rowsOfCompany1 : 0);
         }
     }
 }
@@ -64,7 +69,7 @@ void TestLookupButtons::clickWritesTheStatementOfTheCurrentCompany()
     // The company is read at the moment of the click.
     Application()->setTag(company);
     auto *lookup = session.form().findChild<TVPField *>(button);
-    lookup->setSql({QStringLiteral("select * from nm_icimp")});
+    lookup->setSql({ QStringLiteral("select * from nm_icimp") });
 
     bool shown = false;
     int listed = -1;

@@ -71,14 +71,16 @@ void TestMaintenanceForm::opensOnPayrollConceptsWithTheirNames()
     QCOMPARE(session.tabs().currentWidget()->objectName(), QStringLiteral("TbShtConceptos"));
     QCOMPARE(session.visibleLetters(), QStringList(9, QStringLiteral("C")));
     QCOMPARE(session.recordCountText(), QStringLiteral("9"));
-    QCOMPARE(session.form().DBGFrm()->column(1)->titleCaption(), QStringLiteral("Nombre del Concepto"));
+    QCOMPARE(
+        session.form().DBGFrm()->column(1)->titleCaption(), QStringLiteral("Nombre del Concepto"));
     QCOMPARE(session.form().NombProg(), QStringLiteral("VNmIcimp"));
     QVERIFY(session.form().browseStatement().endsWith(QStringLiteral("N.COD_CTRP = T.COD_CUEN  ")));
 
     // The rule the screen opens on is named like every other one.
     QCOMPARE(session.currentKey(), QStringLiteral("1/1/10/C"));
     QCOMPARE(session.field("DtfNmConcepto")->asString().trimmed(), QStringLiteral("SUELDO BÁSICO"));
-    QCOMPARE(session.widget<TDBEdit>("DBEdtDtfNmConcepto")->text().trimmed(), QStringLiteral("SUELDO BÁSICO"));
+    QCOMPARE(session.widget<TDBEdit>("DBEdtDtfNmConcepto")->text().trimmed(),
+        QStringLiteral("SUELDO BÁSICO"));
 
     gStCodiUsua = QStringLiteral("OTRO");
     QCOMPARE(session.form().CodiUsua(), QStringLiteral("OTRO"));
@@ -88,19 +90,19 @@ void TestMaintenanceForm::browseStatementIsHandedOverAsWritten()
 {
     SCREEN_SESSION(session, 1);
     QCOMPARE(session.form().browseStatement(),
-             QStringLiteral(
-                 "SELECT N.COD_EMPR,N.COD_CONC,N.COD_CUEN,N.COD_CTRP,N.COD_GAST, N.TIP_CONC,N.NIT_BENE,N.OBS_ERVA,"
-                 "N.ACT_USUA,N.ACT_HORA, N.ACT_ESTA,N.CAS_CONT, G.INI_EMPR AS DTFNMBEMPRESA, A.NOM_GAST AS "
-                 "DTFNMBGASTO, C.NOM_CUEN AS DTFNMBCUENTA, T.NOM_CUEN AS DTFNMBCONTRAPA, CASE N.TIP_CONC WHEN 'C' "
-                 "THEN (SELECT NOM_CONC FROM NM_CONCE WHERE COD_EMPR = N.COD_EMPR AND COD_CONC = N.COD_CONC)  WHEN "
-                 "'A' THEN (SELECT NOM_PROV FROM NM_BEPRO WHERE COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND "
-                 "IND_PROV = 'A')  WHEN 'P' THEN (SELECT NOM_PROV FROM NM_BEPRO WHERE COD_EMPR = N.COD_EMPR AND "
-                 "COD_PROV = N.COD_CONC AND IND_PROV = 'P')  WHEN 'O' THEN (SELECT NOM_PROV FROM NM_BEPRO WHERE "
-                 "COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = 'O')  ELSE ''  END AS "
-                 "DTFNMCONCEPTO   FROM NM_ICIMP N    INNER JOIN GN_EMPRE G ON     N.COD_EMPR = G.COD_EMPR    LEFT "
-                 "JOIN NM_GACON A ON    N.COD_EMPR = A.COD_EMPR AND   N.COD_GAST = A.COD_GAST   LEFT JOIN NM_CTACO C "
-                 "ON    N.COD_EMPR = C.COD_EMPR AND   N.COD_CUEN = C.COD_CUEN   LEFT JOIN NM_CTACO T ON   N.COD_EMPR "
-                 "= T.COD_EMPR AND   N.COD_CTRP = T.COD_CUEN  "));
+        QStringLiteral(
+            "SELECT N.COD_EMPR,N.COD_CONC,N.COD_CUEN,N.COD_CTRP,N.COD_GAST, N.TIP_CONC,N.NIT_BENE,N.OBS_ERVA,"
+            "N.ACT_USUA,N.ACT_HORA, N.ACT_ESTA,N.CAS_CONT, G.INI_EMPR AS DTFNMBEMPRESA, A.NOM_GAST AS "
+            "DTFNMBGASTO, C.NOM_CUEN AS DTFNMBCUENTA, T.NOM_CUEN AS DTFNMBCONTRAPA, CASE N.TIP_CONC WHEN 'C' "
+            "THEN (SELECT NOM_CONC FROM NM_CONCE WHERE COD_EMPR = N.COD_EMPR AND COD_CONC = N.COD_CONC)  WHEN "
+            "'A' THEN (SELECT NOM_PROV FROM NM_BEPRO WHERE COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND "
+            "IND_PROV = 'A')  WHEN 'P' THEN (SELECT NOM_PROV FROM NM_BEPRO WHERE COD_EMPR = N.COD_EMPR AND "
+            "COD_PROV = N.COD_CONC AND IND_PROV = 'P')  WHEN 'O' THEN (SELECT NOM_PROV FROM NM_BEPRO WHERE "
+            "COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = 'O')  ELSE ''  END AS "
+            "DTFNMCONCEPTO   FROM NM_ICIMP N    INNER JOIN GN_EMPRE G ON     N.COD_EMPR = G.COD_EMPR    LEFT "
+            "JOIN NM_GACON A ON    N.COD_EMPR = A.COD_EMPR AND   N.COD_GAST = A.COD_GAST   LEFT JOIN NM_CTACO C "
+            "ON    N.COD_EMPR = C.COD_EMPR AND   N.COD_CUEN = C.COD_CUEN   LEFT JOIN NM_CTACO T ON   N.COD_EMPR "
+            "= T.COD_EMPR AND   N.COD_CTRP = T.COD_CUEN  "));
 }
 
 void TestMaintenanceForm::tabsCarryTheirCaptionsAndControls_data()
@@ -117,19 +119,32 @@ void TestMaintenanceForm::tabsCarryTheirCaptionsAndControls_data()
     QTest::addColumn<QString>("notes");
 
     QTest::newRow("payroll concepts answer to Alt+N")
-        << 0 << "TbShtConceptos" << QStringLiteral("Conceptos &Nómina") << QKeySequence(QStringLiteral("Alt+N"))
-        << "Lblcod_conc" << "Concepto" << "DBEcod_conc" << "DBEdtDtfNmConcepto" << "VPFldcod_conc" << "VNotas2";
+        << 0 << "TbShtConceptos" << QStringLiteral("Conceptos &Nómina")
+        << QKeySequence(QStringLiteral("Alt+N")) << "Lblcod_conc"
+        << "Concepto"
+        << "DBEcod_conc"
+        << "DBEdtDtfNmConcepto"
+        << "VPFldcod_conc"
+        << "VNotas2";
     QTest::newRow("parafiscals answer to Alt+A")
-        << 1 << "TbShtParaf" << QStringLiteral("P&arafiscales") << QKeySequence(QStringLiteral("Alt+A"))
-        << "Lblcod_conc1" << QStringLiteral("Código Parafiscal") << "DBEdtcod_conc1" << "DBEdtDtfNmParaf"
-        << "VPFldcod_para" << "VNotas3";
+        << 1 << "TbShtParaf" << QStringLiteral("P&arafiscales")
+        << QKeySequence(QStringLiteral("Alt+A")) << "Lblcod_conc1"
+        << QStringLiteral("Código Parafiscal") << "DBEdtcod_conc1"
+        << "DBEdtDtfNmParaf"
+        << "VPFldcod_para"
+        << "VNotas3";
     QTest::newRow("provisions answer to Alt+P")
         << 2 << "TbShtProv" << QStringLiteral("&Provisión") << QKeySequence(QStringLiteral("Alt+P"))
-        << "Lblcod_conc2" << QStringLiteral("Código Provisión") << "DBEdtcod_conc2" << "DBEdtDtfNmProvi"
-        << "VPFldcod_prov" << "VNotas4";
+        << "Lblcod_conc2" << QStringLiteral("Código Provisión") << "DBEdtcod_conc2"
+        << "DBEdtDtfNmProvi"
+        << "VPFldcod_prov"
+        << "VNotas4";
     QTest::newRow("other items answer to Alt+O")
-        << 3 << "TbShtOtro" << QStringLiteral("&Otros") << QKeySequence(QStringLiteral("Alt+O")) << "Label1"
-        << QStringLiteral("Código") << "DBEdtcod_conc3" << "DBEdtDtfNmOtros" << "VPFldcod_otro" << "VNotas5";
+        << 3 << "TbShtOtro" << QStringLiteral("&Otros") << QKeySequence(QStringLiteral("Alt+O"))
+        << "Label1" << QStringLiteral("Código") << "DBEdtcod_conc3"
+        << "DBEdtDtfNmOtros"
+        << "VPFldcod_otro"
+        << "VNotas5";
 }
 
 void TestMaintenanceForm::tabsCarryTheirCaptionsAndControls()
@@ -192,17 +207,17 @@ void TestMaintenanceForm::tabWalksTheEditAreaInItsStoredOrder()
     QVERIFY(QTest::qWaitForWindowActive(&session.form()));
     session.form().showEditArea();
     session.widget("DBEcod_gast")->setFocus();
-    QStringList walked{QApplication::focusWidget()->objectName()};
+    QStringList walked { QApplication::focusWidget()->objectName() };
     for (int step = 0; step < 9; ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *focus = QApplication::focusWidget();
-        walked.append(qobject_cast<QTabBar *>(focus) ? focus->parentWidget()->objectName() : focus->objectName());
+        walked.append(qobject_cast<QTabBar *>(focus) ? focus->parentWidget()->objectName()
+                                                     : focus->objectName());
     }
     // The hidden pages and the hidden group are skipped.
-    const QStringList expected{"DBEcod_gast",         "DBEcod_cuen",       "DBEditcod_ctrp",
-                               "DBEobs_erva",         "DBEdtDtfNmbGasto",  "DBEdtDtfNmbCuenta",
-                               "DBEdtDtfNmbContrapa", "PgCtrlTipo",        "DBEcod_conc",
-                               "DBEdtDtfNmConcepto"};
+    const QStringList expected { "DBEcod_gast", "DBEcod_cuen", "DBEditcod_ctrp", "DBEobs_erva",
+        "DBEdtDtfNmbGasto", "DBEdtDtfNmbCuenta", "DBEdtDtfNmbContrapa", "PgCtrlTipo", "DBEcod_conc",
+        "DBEdtDtfNmConcepto" };
     QCOMPARE(walked, expected);
 }
 
@@ -239,17 +254,19 @@ void TestMaintenanceForm::thirdPartyGroupIsNeverShown()
     QCOMPARE(group->title(), QStringLiteral("Información de Terceros"));
     QCOMPARE(group->geometry(), QRect(38, 270, 540, 66));
     auto *type = group->findChild<TDBRadioGroup *>(QStringLiteral("DBRadGrptip_conc"));
-    QCOMPARE(type->items(), QStringList({"Salud", "Pensión", "Particular", "General", "Embargo"}));
-    QCOMPARE(type->values(), QStringList({"S", "P", "T", "G", "E"}));
+    QCOMPARE(
+        type->items(), QStringList({ "Salud", "Pensión", "Particular", "General", "Embargo" }));
+    QCOMPARE(type->values(), QStringList({ "S", "P", "T", "G", "E" }));
     QCOMPARE(type->columns(), 5);
     QCOMPARE(type->dataField(), QStringLiteral("tip_conc"));
-    QCOMPARE(group->findChild<TDBEdit *>(QStringLiteral("DBEnit_bene"))->dataField(), QStringLiteral("nit_bene"));
+    QCOMPARE(group->findChild<TDBEdit *>(QStringLiteral("DBEnit_bene"))->dataField(),
+        QStringLiteral("nit_bene"));
 
     // The parafiscal rules carry a beneficiary: still nothing of the group shows.
     session.tabs().setCurrentIndex(1);
     QVERIFY(!session.field("nit_bene")->isNull());
     QVERIFY(!group->isVisible());
-    for (int page : {2, 3, 0}) {
+    for (int page : { 2, 3, 0 }) {
         session.tabs().setCurrentIndex(page);
         QVERIFY(!group->isVisible());
     }
@@ -280,11 +297,11 @@ void TestMaintenanceForm::notesButtonsKeepTheUserOfTheirCreation()
     };
     const QString screenTitle = QStringLiteral("Relación Cuentas - Concepto (Centro Costo)");
     const Expected expected[] = {
-        {"VNotas1", screenTitle, "cod_gast"},
-        {"VNotas2", screenTitle, "cod_conc"},
-        {"VNotas3", QStringLiteral("Notas Vardel "), "cod_conc"},
-        {"VNotas4", QStringLiteral("Notas Vardel "), "cod_conc"},
-        {"VNotas5", QStringLiteral("Notas Vardel "), "cod_conc"},
+        { "VNotas1", screenTitle, "cod_gast" },
+        { "VNotas2", screenTitle, "cod_conc" },
+        { "VNotas3", QStringLiteral("Notas Vardel "), "cod_conc" },
+        { "VNotas4", QStringLiteral("Notas Vardel "), "cod_conc" },
+        { "VNotas5", QStringLiteral("Notas Vardel "), "cod_conc" },
     };
     for (const Expected &button : expected) {
         auto *notes = session.widget<TVNotas>(button.name);
@@ -315,16 +332,19 @@ struct NotesWindowSeen {
 NotesWindowSeen clickNotes(TVNotas *button, const QString &note)
 {
     NotesWindowSeen seen;
-    QObject::connect(button, &TVNotas::notesDialogShown, button, [&](QDialog *dialog) {
-        seen.title = dialog->windowTitle();
-        seen.heading = dialog->findChild<QLabel *>(QStringLiteral("LblNotas"))->text();
-        if (!note.isEmpty()) {
-            dialog->findChild<QPlainTextEdit *>(QStringLiteral("TxtNota"))->setPlainText(note);
-            dialog->findChild<QPushButton *>(QStringLiteral("BtnAgregar"))->click();
-        }
-        seen.rows = dialog->findChild<QTableWidget *>(QStringLiteral("TblNotas"))->rowCount();
-        dialog->reject();
-    }, Qt::SingleShotConnection);
+    QObject::connect(
+        button, &TVNotas::notesDialogShown, button,
+        [&](QDialog *dialog) {
+            seen.title = dialog->windowTitle();
+            seen.heading = dialog->findChild<QLabel *>(QStringLiteral("LblNotas"))->text();
+            if (!note.isEmpty()) {
+                dialog->findChild<QPlainTextEdit *>(QStringLiteral("TxtNota"))->setPlainText(note);
+                dialog->findChild<QPushButton *>(QStringLiteral("BtnAgregar"))->click();
+            }
+            seen.rows = dialog->findChild<QTableWidget *>(QStringLiteral("TblNotas"))->rowCount();
+            dialog->reject();
+        },
+        Qt::SingleShotConnection);
     QTest::mouseClick(button, Qt::LeftButton);
     return seen;
 }
@@ -338,14 +358,17 @@ void TestMaintenanceForm::theToolbarNotesButtonKeepsNotesOnTheWholeRule()
     TVNotas *formNotes = session.form().NotasVardel();
     QCOMPARE(session.currentKey(), QStringLiteral("1/1/10/C"));
 
-    const NotesWindowSeen first = clickNotes(formNotes, QStringLiteral("Regla revisada con contabilidad"));
+    const NotesWindowSeen first
+        = clickNotes(formNotes, QStringLiteral("Regla revisada con contabilidad"));
     QCOMPARE(session.shownErrors(), QStringList());
     QCOMPARE(first.title, QStringLiteral("Relación Cuentas - Concepto (Centro Costo)"));
     QCOMPARE(first.heading,
-             QStringLiteral("Notas del registro: Empresa 1, Concepto 1, Gasto 10, Tipo Contabilización C"));
+        QStringLiteral(
+            "Notas del registro: Empresa 1, Concepto 1, Gasto 10, Tipo Contabilización C"));
     QCOMPARE(first.rows, 1);
     QSqlQuery stored(session.database().database().connection());
-    QVERIFY(stored.exec(QStringLiteral("SELECT FOR_NOTA, CAM_NOTA, LLA_NOTA, USU_NOTA, TEX_NOTA FROM GN_NOTAS")));
+    QVERIFY(stored.exec(
+        QStringLiteral("SELECT FOR_NOTA, CAM_NOTA, LLA_NOTA, USU_NOTA, TEX_NOTA FROM GN_NOTAS")));
     QVERIFY(stored.next());
     QCOMPARE(stored.value(0).toString().trimmed(), QStringLiteral("FrmNmIcimp"));
     QCOMPARE(stored.value(1).toString().trimmed(), QStringLiteral("*"));
@@ -372,23 +395,26 @@ void TestMaintenanceForm::lookupButtonsCarryTheirDefinitions_data()
     QTest::addColumn<QString>("titulo");
     QTest::addColumn<QStringList>("titulos");
 
-    const QStringList three{QStringLiteral("Código"), QStringLiteral("Nombre"), QStringLiteral("Tipo")};
-    const QStringList two{QStringLiteral("Código"), QStringLiteral("Nombre")};
-    QTest::newRow("expense") << "VPFldcod_gast" << QStringList{"cod_gast"} << QStringList{"cod_gast"}
-                             << " Lista de Gastos" << three;
-    QTest::newRow("account") << "VPFldcod_cuen" << QStringList{"cod_cuen"} << QStringList{"cod_cuen"}
-                             << " Lista de Cuentas Contables" << two;
+    const QStringList three { QStringLiteral("Código"), QStringLiteral("Nombre"),
+        QStringLiteral("Tipo") };
+    const QStringList two { QStringLiteral("Código"), QStringLiteral("Nombre") };
+    QTest::newRow("expense") << "VPFldcod_gast" << QStringList { "cod_gast" }
+                             << QStringList { "cod_gast" } << " Lista de Gastos" << three;
+    QTest::newRow("account") << "VPFldcod_cuen" << QStringList { "cod_cuen" }
+                             << QStringList { "cod_cuen" } << " Lista de Cuentas Contables" << two;
     QTest::newRow("counter-account reads accounts and writes cod_ctrp")
-        << "VPFldcod_ctrp" << QStringList{"cod_cuen"} << QStringList{"cod_ctrp"} << " Lista de Cuentas Contables"
-        << two;
-    QTest::newRow("payroll concept") << "VPFldcod_conc" << QStringList{"cod_conc"} << QStringList{"cod_conc"}
-                                     << " Lista de Conceptos" << three;
+        << "VPFldcod_ctrp" << QStringList { "cod_cuen" } << QStringList { "cod_ctrp" }
+        << " Lista de Cuentas Contables" << two;
+    QTest::newRow("payroll concept")
+        << "VPFldcod_conc" << QStringList { "cod_conc" } << QStringList { "cod_conc" }
+        << " Lista de Conceptos" << three;
     QTest::newRow("parafiscal writes the beneficiary into cod_conc")
-        << "VPFldcod_para" << QStringList{"cod_prov"} << QStringList{"cod_conc"} << " Lista de Parafiscales" << two;
-    QTest::newRow("provision") << "VPFldcod_prov" << QStringList{"cod_prov"} << QStringList{"cod_conc"}
-                               << " Lista de Provisiones" << two;
-    QTest::newRow("other item") << "VPFldcod_otro" << QStringList{"cod_prov"} << QStringList{"cod_conc"}
-                                << " Lista de Otros" << two;
+        << "VPFldcod_para" << QStringList { "cod_prov" } << QStringList { "cod_conc" }
+        << " Lista de Parafiscales" << two;
+    QTest::newRow("provision") << "VPFldcod_prov" << QStringList { "cod_prov" }
+                               << QStringList { "cod_conc" } << " Lista de Provisiones" << two;
+    QTest::newRow("other item") << "VPFldcod_otro" << QStringList { "cod_prov" }
+                                << QStringList { "cod_conc" } << " Lista de Otros" << two;
 }
 
 void TestMaintenanceForm::lookupButtonsCarryTheirDefinitions()
@@ -425,9 +451,10 @@ void TestMaintenanceForm::gridShowsTheNineColumnsInOrder()
         ownWidths.append(column->hasOwnWidth() ? column->width() : 0);
         QVERIFY(column->isVisible());
     }
-    QCOMPARE(fields, QStringList({"cod_conc", "DtfNmConcepto", "cod_cuen", "DtfNmbCuenta", "cod_ctrp",
-                                  "DtfNmbContrapa", "cod_gast", "DtfNmbGasto", "obs_erva"}));
-    QCOMPARE(ownWidths, QList<int>({0, 0, 64, 64, 64, 64, 0, 64, 64}));
+    QCOMPARE(fields,
+        QStringList({ "cod_conc", "DtfNmConcepto", "cod_cuen", "DtfNmbCuenta", "cod_ctrp",
+            "DtfNmbContrapa", "cod_gast", "DtfNmbGasto", "obs_erva" }));
+    QCOMPARE(ownWidths, QList<int>({ 0, 0, 64, 64, 64, 64, 0, 64, 64 }));
 }
 
 void TestMaintenanceForm::gridTitlesAndCellsShowWholeInTheirTooltips()
@@ -443,8 +470,9 @@ void TestMaintenanceForm::gridTitlesAndCellsShowWholeInTheirTooltips()
     for (int column = 0; column < grid->fieldCount(); ++column) {
         const QString title = grid->column(column)->titleCaption();
         grid->scrollTo(grid->model()->index(row, column));
-        const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
-                            header->height() / 2);
+        const QPoint middle(
+            header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+            header->height() / 2);
         QCOMPARE(tooltipAt(header->viewport(), middle), title);
         const QString text = grid->model()->index(row, column).data().toString();
         const QRect cell = grid->visualRect(grid->model()->index(row, column));
@@ -460,11 +488,16 @@ void TestMaintenanceForm::reportSenders_data()
     QTest::addColumn<QString>("sender");
     QTest::addColumn<bool>("previews");
     for (Backend backend : availableBackends()) {
-        QTest::newRow(rowName("the preview button previews", backend)) << backend << "spbPreview" << true;
-        QTest::newRow(rowName("the preview command previews", backend)) << backend << "Imprimir3" << true;
-        QTest::newRow(rowName("the report button prints", backend)) << backend << "spbReporte" << false;
-        QTest::newRow(rowName("the print command prints", backend)) << backend << "Imprimir1" << false;
-        QTest::newRow(rowName("the page command prints", backend)) << backend << "PrepararPgina1" << false;
+        QTest::newRow(rowName("the preview button previews", backend))
+            << backend << "spbPreview" << true;
+        QTest::newRow(rowName("the preview command previews", backend))
+            << backend << "Imprimir3" << true;
+        QTest::newRow(rowName("the report button prints", backend))
+            << backend << "spbReporte" << false;
+        QTest::newRow(rowName("the print command prints", backend))
+            << backend << "Imprimir1" << false;
+        QTest::newRow(rowName("the page command prints", backend))
+            << backend << "PrepararPgina1" << false;
     }
 }
 
@@ -548,23 +581,26 @@ void TestMaintenanceForm::editAreaLaysOutWithoutClippingOrOverlap()
         QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->objectName()));
     QTabBar *bar = session.tabs().tabBar();
     for (int page = 0; page < bar->count(); ++page)
-        QVERIFY(bar->tabRect(page).width() >= bar->fontMetrics().horizontalAdvance(bar->tabText(page).remove(u'&')));
+        QVERIFY(bar->tabRect(page).width()
+            >= bar->fontMetrics().horizontalAdvance(bar->tabText(page).remove(u'&')));
     QVERIFY(bar->height() + session.widget<TDBEdit>("DBEcod_conc")->geometry().bottom() <= 80);
 
-    QList<QWidget *> containers{session.widget("PnlPrincipal")};
+    QList<QWidget *> containers { session.widget("PnlPrincipal") };
     for (int page = 0; page < 4; ++page)
         containers.append(session.tabs().widget(page));
     for (QWidget *container : containers) {
         QList<QWidget *> controls;
         for (QObject *child : container->children())
-            if (auto *control = qobject_cast<QWidget *>(child); control && !qobject_cast<QLabel *>(control))
+            if (auto *control = qobject_cast<QWidget *>(child);
+                control && !qobject_cast<QLabel *>(control))
                 controls.append(control);
         for (int i = 0; i < controls.size(); ++i)
             for (int j = i + 1; j < controls.size(); ++j)
                 QVERIFY2(!controls[i]->geometry().intersects(controls[j]->geometry()),
-                         qPrintable(controls[i]->objectName() + u' ' + controls[j]->objectName()));
+                    qPrintable(controls[i]->objectName() + u' ' + controls[j]->objectName()));
         for (QWidget *control : controls)
-            QVERIFY2(container->rect().contains(control->geometry()), qPrintable(control->objectName()));
+            QVERIFY2(
+                container->rect().contains(control->geometry()), qPrintable(control->objectName()));
     }
 
     // For a look at the screen: VARDEL_SCREENSHOT_DIR names a folder that receives the tabs.
@@ -573,10 +609,14 @@ void TestMaintenanceForm::editAreaLaysOutWithoutClippingOrOverlap()
         QApplication::processEvents();
         for (int page = 0; page < 4; ++page) {
             session.tabs().setCurrentIndex(page);
-            session.form().grab().save(QStringLiteral("%1/tab%2-%3.png").arg(folder).arg(page).arg(QTest::currentDataTag()));
+            session.form().grab().save(QStringLiteral("%1/tab%2-%3.png")
+                                           .arg(folder)
+                                           .arg(page)
+                                           .arg(QTest::currentDataTag()));
         }
         session.form().showGrid();
-        session.form().grab().save(QStringLiteral("%1/grid-%2.png").arg(folder, QTest::currentDataTag()));
+        session.form().grab().save(
+            QStringLiteral("%1/grid-%2.png").arg(folder, QTest::currentDataTag()));
     }
 }
 

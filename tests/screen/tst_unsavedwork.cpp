@@ -23,11 +23,11 @@ enum class Way { Tab, Company, Close, Escape, Preview, Print };
 
 // What the user has on screen when leaving.
 enum class Work {
-    TypedRule,       // a new "other item" rule, every code typed
-    RefusedRule,     // the same with an account the chart does not hold
-    UntouchedRule,   // a new rule, nothing typed
-    TypedRemark,     // a remark typed over an existing rule
-    UntouchedEdit,   // an existing rule put in edit mode, nothing typed
+    TypedRule, // a new "other item" rule, every code typed
+    RefusedRule, // the same with an account the chart does not hold
+    UntouchedRule, // a new rule, nothing typed
+    TypedRemark, // a remark typed over an existing rule
+    UntouchedEdit, // an existing rule put in edit mode, nothing typed
 };
 
 int countOf(ScreenSession &session, const QString &statement)
@@ -42,13 +42,15 @@ int countOf(ScreenSession &session, const QString &statement)
 
 int storedNewRules(ScreenSession &session)
 {
-    return countOf(session, QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP WHERE COD_EMPR = 1 AND TIP_CONC = 'O' "
-                                           "AND COD_CONC = 2 AND COD_GAST = 1"));
+    return countOf(session,
+        QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP WHERE COD_EMPR = 1 AND TIP_CONC = 'O' "
+                       "AND COD_CONC = 2 AND COD_GAST = 1"));
 }
 
 int storedRemarks(ScreenSession &session)
 {
-    return countOf(session, QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP WHERE OBS_ERVA = 'REVISADO'"));
+    return countOf(
+        session, QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP WHERE OBS_ERVA = 'REVISADO'"));
 }
 
 void type(ScreenSession &session, const char *edit, const QString &text)
@@ -69,7 +71,8 @@ void prepare(ScreenSession &session, Work work)
         type(session, "DBEdtcod_conc3", QStringLiteral("2"));
         type(session, "DBEcod_gast", QStringLiteral("1"));
         type(session, "DBEditcod_ctrp", QStringLiteral("237030"));
-        type(session, "DBEcod_cuen", work == Work::TypedRule ? QStringLiteral("250505") : QStringLiteral("999999"));
+        type(session, "DBEcod_cuen",
+            work == Work::TypedRule ? QStringLiteral("250505") : QStringLiteral("999999"));
         break;
     case Work::UntouchedRule:
         navigator->button(TVNavegador::Insert)->click();
@@ -149,19 +152,19 @@ void TestUnsavedWork::typedWorkIsSettledBeforeLeaving_data()
     addBackendColumn();
     QTest::addColumn<Way>("way");
     QTest::addColumn<Work>("work");
-    QTest::addColumn<QString>("answer");   // empty: no question may come
+    QTest::addColumn<QString>("answer"); // empty: no question may come
     QTest::addColumn<bool>("leaves");
-    QTest::addColumn<int>("newRules");     // in the database afterwards
+    QTest::addColumn<int>("newRules"); // in the database afterwards
     QTest::addColumn<int>("remarks");
-    QTest::addColumn<bool>("refused");     // the screen showed why it could not save
+    QTest::addColumn<bool>("refused"); // the screen showed why it could not save
 
     struct WayCase {
         Way way;
         const char *name;
     };
-    const WayCase ways[] = {
-        {Way::Tab, "another tab"}, {Way::Company, "another company"}, {Way::Close, "closing"}, {Way::Escape, "Escape"},
-        {Way::Preview, "previewing the listing"}, {Way::Print, "printing the listing"}};
+    const WayCase ways[] = { { Way::Tab, "another tab" }, { Way::Company, "another company" },
+        { Way::Close, "closing" }, { Way::Escape, "Escape" },
+        { Way::Preview, "previewing the listing" }, { Way::Print, "printing the listing" } };
     struct WorkCase {
         Work work;
         const char *answer;
@@ -172,22 +175,26 @@ void TestUnsavedWork::typedWorkIsSettledBeforeLeaving_data()
         const char *name;
     };
     const WorkCase works[] = {
-        {Work::TypedRule, "Sí", true, 1, 0, false, "a typed rule the user saves is posted"},
-        {Work::TypedRule, "No", true, 0, 0, false, "a typed rule the user drops is gone"},
-        {Work::TypedRule, "Cancelar", false, 0, 0, false, "a typed rule the user keeps stays on screen"},
-        {Work::RefusedRule, "Sí", false, 0, 0, true, "a typed rule the checks refuse stays on screen with the reason"},
-        {Work::UntouchedRule, "", true, 0, 0, false, "a new rule with nothing typed goes without a question"},
-        {Work::TypedRemark, "Sí", true, 0, 1, false, "a typed remark the user saves is posted"},
-        {Work::TypedRemark, "No", true, 0, 0, false, "a typed remark the user drops is gone"},
-        {Work::UntouchedEdit, "", true, 0, 0, false, "an edit with nothing typed goes without a question"},
+        { Work::TypedRule, "Sí", true, 1, 0, false, "a typed rule the user saves is posted" },
+        { Work::TypedRule, "No", true, 0, 0, false, "a typed rule the user drops is gone" },
+        { Work::TypedRule, "Cancelar", false, 0, 0, false,
+            "a typed rule the user keeps stays on screen" },
+        { Work::RefusedRule, "Sí", false, 0, 0, true,
+            "a typed rule the checks refuse stays on screen with the reason" },
+        { Work::UntouchedRule, "", true, 0, 0, false,
+            "a new rule with nothing typed goes without a question" },
+        { Work::TypedRemark, "Sí", true, 0, 1, false, "a typed remark the user saves is posted" },
+        { Work::TypedRemark, "No", true, 0, 0, false, "a typed remark the user drops is gone" },
+        { Work::UntouchedEdit, "", true, 0, 0, false,
+            "an edit with nothing typed goes without a question" },
     };
     for (Backend backend : availableBackends()) {
         for (const WayCase &way : ways) {
             for (const WorkCase &work : works) {
                 const QByteArray name = QByteArray(way.name) + ": " + work.name;
                 QTest::newRow(rowName(name.constData(), backend))
-                    << backend << way.way << work.work << QString::fromUtf8(work.answer) << work.leaves
-                    << work.newRules << work.remarks << work.refused;
+                    << backend << way.way << work.work << QString::fromUtf8(work.answer)
+                    << work.leaves << work.newRules << work.remarks << work.refused;
             }
         }
     }
@@ -216,12 +223,13 @@ void TestUnsavedWork::typedWorkIsSettledBeforeLeaving()
     const QuestionAnswerer answerer(answer.isEmpty() ? QStringLiteral("Cancelar") : answer);
     QCOMPARE(leave(session, way), leaves);
 
-    QCOMPARE(answerer.asked(), answer.isEmpty() ? QStringList() : QStringList{saveQuestion});
+    QCOMPARE(answerer.asked(), answer.isEmpty() ? QStringList() : QStringList { saveQuestion });
     QCOMPARE(storedNewRules(session), newRules);
     QCOMPARE(storedRemarks(session), remarks);
     QCOMPARE(session.shownErrors().isEmpty(), !refused);
     if (leaves) {
-        QVERIFY(session.rules().state() != DataSet::State::Insert && session.rules().state() != DataSet::State::Edit);
+        QVERIFY(session.rules().state() != DataSet::State::Insert
+            && session.rules().state() != DataSet::State::Edit);
         return;
     }
     // Everything as the user left it: the tab, the company, the window and what was typed.

@@ -13,8 +13,8 @@ using namespace VardelTest;
 
 namespace {
 
-const QString programList =
-    QStringLiteral("\"VNmConce\",\"VNmBepro\",\"VNmBepro\",\"VNmBepro\",\"VNmGacon\",\"VNmctaco\",\"VNmctaco\"");
+const QString programList = QStringLiteral(
+    "\"VNmConce\",\"VNmBepro\",\"VNmBepro\",\"VNmBepro\",\"VNmGacon\",\"VNmctaco\",\"VNmctaco\"");
 
 QString errorOf(const std::function<void()> &action)
 {
@@ -52,7 +52,8 @@ void TestAppServer::theClassIsFoundByEitherIdentifier_data()
     QTest::addColumn<QString>("classId");
     QTest::addColumn<QString>("programId");
     QTest::newRow("by class identifier") << "{9C2F4225-0A4C-4C85-B328-5089C1E4ABF2}" << QString();
-    QTest::newRow("by class identifier in lower case") << "{9c2f4225-0a4c-4c85-b328-5089c1e4abf2}" << QString();
+    QTest::newRow("by class identifier in lower case")
+        << "{9c2f4225-0a4c-4c85-b328-5089c1e4abf2}" << QString();
     QTest::newRow("by program identifier") << QString() << "VNmIcimp.VNmIcimpDmr";
 }
 
@@ -68,8 +69,10 @@ void TestAppServer::theClassIsFoundByEitherIdentifier()
 
 void TestAppServer::anUnknownClassIsNamed()
 {
-    const QString message = errorOf([] { ServerRegistry::create(QStringLiteral("{00000000-0000-0000-0000-000000000000}"),
-                                                                QStringLiteral("Otro.Servidor")); });
+    const QString message = errorOf([] {
+        ServerRegistry::create(QStringLiteral("{00000000-0000-0000-0000-000000000000}"),
+            QStringLiteral("Otro.Servidor"));
+    });
     QVERIFY2(message.contains(QLatin1String("Otro.Servidor")), qPrintable(message));
 }
 
@@ -78,10 +81,12 @@ void TestAppServer::everyProviderIsOffered()
     VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::EmptySchema);
     VNmIcimpDmr server(database.settings());
     QCOMPARE(server.providerNames(),
-             QStringList({"DtsPNmIcimp", "DtsPNmConce", "DtsPNmIcgco", "DtsPNmBepro", "DtsPNmIccco", "DtsPRptGnEmpre",
-                          "DtsPTemporal", "DtsPGeneral"}));
+        QStringList({ "DtsPNmIcimp", "DtsPNmConce", "DtsPNmIcgco", "DtsPNmBepro", "DtsPNmIccco",
+            "DtsPRptGnEmpre", "DtsPTemporal", "DtsPGeneral" }));
     QVERIFY(server.provider(QStringLiteral("dtspnmicimp")));
-    QVERIFY(errorOf([&] { server.provider(QStringLiteral("DtsPNoExiste")); }).contains(QLatin1String("DtsPNoExiste")));
+    QVERIFY(errorOf([&] {
+        server.provider(QStringLiteral("DtsPNoExiste"));
+    }).contains(QLatin1String("DtsPNoExiste")));
 }
 
 void TestAppServer::programPathsAnswerInTheOrderReceived_data()
@@ -96,13 +101,17 @@ void TestAppServer::programPathsAnswerInTheOrderReceived_data()
     QTest::newRow("a program without a path keeps its place")
         << "\"VNmGacon\",\"VNmNoExiste\",\"VNmctaco\""
         << "\"Nómina/Maestros/Gastos y Centros de Costo\",\"\",\"Contabilidad/Maestros/Plan de Cuentas\"";
-    QTest::newRow("unquoted codes separated by blanks") << "VNmGacon VNmctaco"
-                                                        << "\"Nómina/Maestros/Gastos y Centros de Costo\","
-                                                           "\"Contabilidad/Maestros/Plan de Cuentas\"";
-    QTest::newRow("codes compare without regard to case") << "\"vnmctaco\"" << "\"Contabilidad/Maestros/Plan de Cuentas\"";
+    QTest::newRow("unquoted codes separated by blanks")
+        << "VNmGacon VNmctaco"
+        << "\"Nómina/Maestros/Gastos y Centros de Costo\","
+           "\"Contabilidad/Maestros/Plan de Cuentas\"";
+    QTest::newRow("codes compare without regard to case")
+        << "\"vnmctaco\""
+        << "\"Contabilidad/Maestros/Plan de Cuentas\"";
     QTest::newRow("an empty list gives an empty answer") << QString() << QString();
     QTest::newRow("a comma and a blank at the end add no program")
-        << "\"VNmGacon\", " << "\"Nómina/Maestros/Gastos y Centros de Costo\"";
+        << "\"VNmGacon\", "
+        << "\"Nómina/Maestros/Gastos y Centros de Costo\"";
 }
 
 void TestAppServer::programPathsAnswerInTheOrderReceived()
@@ -112,10 +121,10 @@ void TestAppServer::programPathsAnswerInTheOrderReceived()
     VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     database.applyToLoginGlobals();
     const std::unique_ptr<AppServer> server = ServerRegistry::create(VNmIcimpDmr::classId(), {});
-    QVariantList arguments{QVariant(QVariantList{programs}), QStringLiteral("ADMIN clave 1S"), QStringLiteral("S"),
-                           QStringLiteral("ADMIN"), QVariant()};
+    QVariantList arguments { QVariant(QVariantList { programs }), QStringLiteral("ADMIN clave 1S"),
+        QStringLiteral("S"), QStringLiteral("ADMIN"), QVariant() };
     server->call(QStringLiteral("BuscarPathProgramaArreglo"), arguments);
-    QCOMPARE(arguments.at(4).toList(), QVariantList{answer});
+    QCOMPARE(arguments.at(4).toList(), QVariantList { answer });
     QCOMPARE(arguments.at(2).toString(), QStringLiteral("S"));
     QCOMPARE(arguments.at(3).toString(), QStringLiteral("ADMIN"));
 }
@@ -140,8 +149,8 @@ void TestAppServer::theProgramListIsReadAsThePlatformReadsCommaText()
     VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     database.applyToLoginGlobals();
     VNmIcimpDmr server(database.settings());
-    QVariantList arguments{QVariant(QVariantList{programs}), QStringLiteral("ADMIN clave 1S"), QString(), QString(),
-                           QVariant()};
+    QVariantList arguments { QVariant(QVariantList { programs }), QStringLiteral("ADMIN clave 1S"),
+        QString(), QString(), QVariant() };
     server.call(QStringLiteral("BuscarPathProgramaArreglo"), arguments);
     const QStringList codes = splitCommaText(programs);
     const QStringList paths = splitCommaText(arguments.at(4).toList().value(0).toString());
@@ -155,13 +164,15 @@ void TestAppServer::programPathsComeFromTheProgramTable()
 {
     VARDEL_TEST_DATABASE(database, Content::EmptySchema);
     QSqlQuery query(database.database().connection());
-    QVERIFY(query.exec(QStringLiteral("INSERT INTO GN_PROGR (COD_PROG, NOM_PROG, PAT_PROG) "
-                                      "VALUES ('VNmConce', 'Conceptos', 'Nómina/Los \"Conceptos\", todos')")));
+    QVERIFY(query.exec(
+        QStringLiteral("INSERT INTO GN_PROGR (COD_PROG, NOM_PROG, PAT_PROG) "
+                       "VALUES ('VNmConce', 'Conceptos', 'Nómina/Los \"Conceptos\", todos')")));
     VNmIcimpDmr server(database.settings());
-    QVariantList arguments{QVariant(QVariantList{QStringLiteral("\"VNmConce\",\"VNmBepro\"")}),
-                           QStringLiteral("ADMIN secreta 1S"), QString(), QString(), QVariant()};
+    QVariantList arguments { QVariant(QVariantList { QStringLiteral("\"VNmConce\",\"VNmBepro\"") }),
+        QStringLiteral("ADMIN secreta 1S"), QString(), QString(), QVariant() };
     server.call(QStringLiteral("BuscarPathProgramaArreglo"), arguments);
-    QCOMPARE(arguments.at(4).toList(), QVariantList{QStringLiteral("\"Nómina/Los \"\"Conceptos\"\", todos\",\"\"")});
+    QCOMPARE(arguments.at(4).toList(),
+        QVariantList { QStringLiteral("\"Nómina/Los \"\"Conceptos\"\", todos\",\"\"") });
 }
 
 void TestAppServer::aLateBoundCallNeedsAKnownMethod_data()
@@ -189,13 +200,20 @@ void TestAppServer::namedParametersBecomePositional_data()
     QTest::addColumn<QString>("prepared");
     QTest::addColumn<QStringList>("names");
     QTest::newRow("markers in order")
-        << "WHERE A = :P_COD_EMPR AND B = :P_COD_CONC" << "WHERE A = ?1 AND B = ?2" << QStringList{"P_COD_EMPR", "P_COD_CONC"};
-    QTest::newRow("a repeated name reuses its marker") << "WHERE A = :X OR B = :x" << "WHERE A = ?1 OR B = ?1" << QStringList{"X"};
+        << "WHERE A = :P_COD_EMPR AND B = :P_COD_CONC"
+        << "WHERE A = ?1 AND B = ?2" << QStringList { "P_COD_EMPR", "P_COD_CONC" };
+    QTest::newRow("a repeated name reuses its marker")
+        << "WHERE A = :X OR B = :x"
+        << "WHERE A = ?1 OR B = ?1" << QStringList { "X" };
     QTest::newRow("quoted text and names are left alone")
-        << "SELECT ':A', \":B\", 'it''s :C' WHERE D = :D" << "SELECT ':A', \":B\", 'it''s :C' WHERE D = ?1" << QStringList{"D"};
-    QTest::newRow("comments are left alone") << "-- :A\nSELECT /* :B */ :C" << "-- :A\nSELECT /* :B */ ?1" << QStringList{"C"};
-    QTest::newRow("a cast is not a parameter") << "SELECT X::TEXT, :Y" << "SELECT X::TEXT, ?1" << QStringList{"Y"};
-    QTest::newRow("a lone colon stays") << "SELECT ': ' || : 1" << "SELECT ': ' || : 1" << QStringList{};
+        << "SELECT ':A', \":B\", 'it''s :C' WHERE D = :D"
+        << "SELECT ':A', \":B\", 'it''s :C' WHERE D = ?1" << QStringList { "D" };
+    QTest::newRow("comments are left alone") << "-- :A\nSELECT /* :B */ :C"
+                                             << "-- :A\nSELECT /* :B */ ?1" << QStringList { "C" };
+    QTest::newRow("a cast is not a parameter") << "SELECT X::TEXT, :Y"
+                                               << "SELECT X::TEXT, ?1" << QStringList { "Y" };
+    QTest::newRow("a lone colon stays") << "SELECT ': ' || : 1"
+                                        << "SELECT ': ' || : 1" << QStringList {};
 }
 
 void TestAppServer::namedParametersBecomePositional()

@@ -23,9 +23,12 @@ void TestConnectionSettings::theProtocolNamesTheEngine_data()
     QTest::newRow("no protocol means the file") << QString() << SqlBackend::SQLite;
     QTest::newRow("blanks only mean the file") << QStringLiteral("   ") << SqlBackend::SQLite;
     QTest::newRow("sqlite names the file") << QStringLiteral("sqlite") << SqlBackend::SQLite;
-    QTest::newRow("the name in any case and between blanks") << QStringLiteral(" SQLite ") << SqlBackend::SQLite;
-    QTest::newRow("postgresql names the server") << QStringLiteral("postgresql") << SqlBackend::PostgreSQL;
-    QTest::newRow("postgres is its short name") << QStringLiteral("postgres") << SqlBackend::PostgreSQL;
+    QTest::newRow("the name in any case and between blanks")
+        << QStringLiteral(" SQLite ") << SqlBackend::SQLite;
+    QTest::newRow("postgresql names the server")
+        << QStringLiteral("postgresql") << SqlBackend::PostgreSQL;
+    QTest::newRow("postgres is its short name")
+        << QStringLiteral("postgres") << SqlBackend::PostgreSQL;
     QTest::newRow("the server's name in any case and between blanks")
         << QStringLiteral("\tPostgreSQL ") << SqlBackend::PostgreSQL;
 }
@@ -34,7 +37,7 @@ void TestConnectionSettings::theProtocolNamesTheEngine()
 {
     QFETCH(QString, protocol);
     QFETCH(SqlBackend, backend);
-    const ConnectionSettings settings{protocol, QStringLiteral("servidor"), {}, {}, {}};
+    const ConnectionSettings settings { protocol, QStringLiteral("servidor"), {}, {}, {} };
     QCOMPARE(settings.backend(), backend);
     QCOMPARE(settings.dialect().backend(), backend);
 }
@@ -44,35 +47,41 @@ void TestConnectionSettings::anUnknownProtocolIsQuotedInTheRefusal_data()
     QTest::addColumn<QString>("protocol");
     QTest::addColumn<QString>("quoted");
     QTest::newRow("another engine") << QStringLiteral("oracle") << QStringLiteral("\"oracle\"");
-    QTest::newRow("a version in the name") << QStringLiteral("sqlite3") << QStringLiteral("\"sqlite3\"");
+    QTest::newRow("a version in the name")
+        << QStringLiteral("sqlite3") << QStringLiteral("\"sqlite3\"");
     QTest::newRow("a whole address instead of the protocol")
         << QStringLiteral("postgresql://nomina") << QStringLiteral("\"postgresql://nomina\"");
-    QTest::newRow("a long name is cut") << QString(1000, u'p') << u'"' + QString(60, u'p') + QStringLiteral("…\"");
+    QTest::newRow("a long name is cut")
+        << QString(1000, u'p') << u'"' + QString(60, u'p') + QStringLiteral("…\"");
 }
 
 void TestConnectionSettings::anUnknownProtocolIsQuotedInTheRefusal()
 {
     QFETCH(QString, protocol);
     QFETCH(QString, quoted);
-    const ConnectionSettings settings{protocol, {}, {}, {}, {}};
+    const ConnectionSettings settings { protocol, {}, {}, {}, {} };
     QString message;
     try {
         settings.backend();
     } catch (const EDatabaseError &error) {
         message = error.message();
     }
-    QVERIFY2(message.startsWith(QLatin1String("El protocolo de base de datos ")), qPrintable(message));
+    QVERIFY2(
+        message.startsWith(QLatin1String("El protocolo de base de datos ")), qPrintable(message));
     QVERIFY2(message.contains(quoted), qPrintable(message));
-    QVERIFY2(message.endsWith(QLatin1String(" no se conoce; use sqlite o postgresql.")), qPrintable(message));
+    QVERIFY2(message.endsWith(QLatin1String(" no se conoce; use sqlite o postgresql.")),
+        qPrintable(message));
 }
 
 void TestConnectionSettings::theDialectIsTheEngines()
 {
     // The file is this machine's own, made on first use; the server's connection can be lost.
-    const SqlDialect file = ConnectionSettings{QStringLiteral("sqlite"), {}, {}, {}, {}}.dialect();
+    const SqlDialect file
+        = ConnectionSettings { QStringLiteral("sqlite"), {}, {}, {}, {} }.dialect();
     QCOMPARE(file.isEmbedded(), true);
     QCOMPARE(file.canLoseConnection(), false);
-    const SqlDialect server = ConnectionSettings{QStringLiteral("postgresql"), {}, {}, {}, {}}.dialect();
+    const SqlDialect server
+        = ConnectionSettings { QStringLiteral("postgresql"), {}, {}, {}, {} }.dialect();
     QCOMPARE(server.isEmbedded(), false);
     QCOMPARE(server.canLoseConnection(), true);
 }

@@ -35,7 +35,7 @@ int count(Database &database, const QString &table)
 
 ConnectionSettings sqliteFile(const QString &path)
 {
-    return {QStringLiteral("sqlite"), path, {}, {}, {}};
+    return { QStringLiteral("sqlite"), path, {}, {}, {} };
 }
 
 } // namespace
@@ -74,7 +74,8 @@ void TestDatabaseOpening::aMissingFileIsCreatedWithTheDemo()
     }
     // Readable and writable by its owner only (the user's bits repeat the owner's for its owner).
     QCOMPARE(QFile::permissions(path),
-             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+            | QFileDevice::WriteUser);
     // Opening it again keeps what is there.
     VNmIcimpDmr again(sqliteFile(path));
     QCOMPARE(count(again.database(), QStringLiteral("GN_EMPRE")), 3);
@@ -85,15 +86,20 @@ void TestDatabaseOpening::theDemoIsSeededOnEveryBackend()
     VARDEL_TEST_DATABASE(database, Content::Demo);
     Database &connection = database.database();
     QCOMPARE(count(connection, QStringLiteral("GN_EMPRE")), 3);
-    for (const char *table : {"NM_ICIMP", "NM_CONCE", "NM_BEPRO", "NM_GACON", "NM_CTACO", "GN_PROGR"})
+    for (const char *table :
+        { "NM_ICIMP", "NM_CONCE", "NM_BEPRO", "NM_GACON", "NM_CTACO", "GN_PROGR" })
         QVERIFY2(count(connection, QString::fromLatin1(table)) > 0, table);
     // Every item type has rules, and every company a logo.
     QSqlQuery query(connection.connection());
-    QVERIFY(query.exec(QStringLiteral("SELECT COUNT(DISTINCT TIP_CONC) FROM NM_ICIMP")) && query.next());
+    QVERIFY(query.exec(QStringLiteral("SELECT COUNT(DISTINCT TIP_CONC) FROM NM_ICIMP"))
+        && query.next());
     QCOMPARE(query.value(0).toInt(), 4);
-    QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*) FROM GN_EMPRE WHERE BMP_REPO IS NULL")) && query.next());
+    QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*) FROM GN_EMPRE WHERE BMP_REPO IS NULL"))
+        && query.next());
     QCOMPARE(query.value(0).toInt(), 0);
-    QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*) FROM NM_GACON WHERE TIP_GAST NOT IN ('G', 'P')")) && query.next());
+    QVERIFY(
+        query.exec(QStringLiteral("SELECT COUNT(*) FROM NM_GACON WHERE TIP_GAST NOT IN ('G', 'P')"))
+        && query.next());
     QCOMPARE(query.value(0).toInt(), 0);
 }
 
@@ -108,11 +114,13 @@ void TestDatabaseOpening::aFileThatIsNotOursIsLeftUntouched_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("a file of another kind") << QByteArray("%PDF-1.4 esto no es una base de datos\n").repeated(200)
-                                            << QStringLiteral("no es una base de datos SQLite válida");
-    QTest::newRow("a damaged database header") << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\xff')
-                                                << QStringLiteral("no es una base de datos SQLite válida");
-    QTest::newRow("another application's database") << QByteArray() << QStringLiteral("otra aplicación");
+    QTest::newRow("a file of another kind")
+        << QByteArray("%PDF-1.4 esto no es una base de datos\n").repeated(200)
+        << QStringLiteral("no es una base de datos SQLite válida");
+    QTest::newRow("a damaged database header") << QByteArray("SQLite format 3\0", 16)
+            + QByteArray(4080, '\xff') << QStringLiteral("no es una base de datos SQLite válida");
+    QTest::newRow("another application's database")
+        << QByteArray() << QStringLiteral("otra aplicación");
 }
 
 void TestDatabaseOpening::aFileThatIsNotOursIsLeftUntouched()
@@ -123,10 +131,12 @@ void TestDatabaseOpening::aFileThatIsNotOursIsLeftUntouched()
     const QString path = folder.filePath(QStringLiteral("ajeno.db"));
     if (content.isEmpty()) {
         {
-            QSqlDatabase foreign = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ajena"));
+            QSqlDatabase foreign
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ajena"));
             foreign.setDatabaseName(path);
             QVERIFY(foreign.open());
-            QSqlQuery(foreign).exec(QStringLiteral("CREATE TABLE CLIENTES (ID INTEGER PRIMARY KEY, NOMBRE TEXT)"));
+            QSqlQuery(foreign).exec(
+                QStringLiteral("CREATE TABLE CLIENTES (ID INTEGER PRIMARY KEY, NOMBRE TEXT)"));
             foreign.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("ajena"));
@@ -147,7 +157,8 @@ void TestDatabaseOpening::aFileThatIsNotOursIsLeftUntouched()
     QVERIFY(original.open(QIODevice::ReadOnly));
     QCOMPARE(original.readAll(), before);
     QCOMPARE(QFileInfo(path).lastModified(), modified);
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("ajeno.db")});
+    QCOMPARE(
+        QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("ajeno.db") });
 }
 
 void TestDatabaseOpening::aNameThatIsNoValidTextOpensNoFile_data()
@@ -158,7 +169,8 @@ void TestDatabaseOpening::aNameThatIsNoValidTextOpensNoFile_data()
         << QStringLiteral("caf") + QChar(0xDCE9) + QStringLiteral(".sqlite");
     QTest::newRow("a lone high surrogate inside the name")
         << QStringLiteral("datos") + QChar(0xD83D) + QStringLiteral("x.sqlite");
-    QTest::newRow("a high surrogate at the end of the name") << QStringLiteral("datos.sqlite") + QChar(0xD800);
+    QTest::newRow("a high surrogate at the end of the name")
+        << QStringLiteral("datos.sqlite") + QChar(0xD800);
     QTest::newRow("a pair in the wrong order")
         << QStringLiteral("datos") + QChar(0xDE00) + QChar(0xD83D) + QStringLiteral(".sqlite");
 }
@@ -170,8 +182,9 @@ void TestDatabaseOpening::aNameThatIsNoValidTextOpensNoFile()
     const QString path = folder.filePath(name);
     const QString message = errorOf([&] { VNmIcimpDmr server(sqliteFile(path)); });
     QVERIFY2(message.contains(QStringLiteral("no forman texto válido")), qPrintable(message));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-             QStringList());
+    QCOMPARE(QDir(folder.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList());
 }
 
 void TestDatabaseOpening::aFileInAMissingFolderIsNamed()
@@ -186,9 +199,9 @@ void TestDatabaseOpening::aFileInAMissingFolderIsNamed()
 void TestDatabaseOpening::anUnreachableServerIsNamedWithoutThePassword()
 {
     QTemporaryDir folder;
-    const ConnectionSettings settings{QStringLiteral("postgresql"), folder.filePath(QStringLiteral("sin-servidor")),
-                                      QStringLiteral("nomina"), QStringLiteral("contador"),
-                                      QStringLiteral("clave-secreta")};
+    const ConnectionSettings settings { QStringLiteral("postgresql"),
+        folder.filePath(QStringLiteral("sin-servidor")), QStringLiteral("nomina"),
+        QStringLiteral("contador"), QStringLiteral("clave-secreta") };
     const QString message = errorOf([&] { VNmIcimpDmr server(settings); });
     QVERIFY2(message.contains(QLatin1String("\"nomina\"")), qPrintable(message));
     QVERIFY2(message.contains(settings.server), qPrintable(message));
@@ -197,7 +210,9 @@ void TestDatabaseOpening::anUnreachableServerIsNamedWithoutThePassword()
 
 void TestDatabaseOpening::anUnknownProtocolIsRefused()
 {
-    const QString message = errorOf([] { VNmIcimpDmr server({QStringLiteral("oracle"), {}, {}, {}, {}}); });
+    const QString message = errorOf([] {
+        VNmIcimpDmr server({ QStringLiteral("oracle"), {}, {}, {}, {} });
+    });
     QVERIFY2(message.contains(QLatin1String("oracle")), qPrintable(message));
 }
 
@@ -208,14 +223,15 @@ void TestDatabaseOpening::outsideInputIsQuotedCutToAReadableLength_data()
     const QString megabyte(1024 * 1024, u'x');
     const QString longFolder = QStringLiteral("/no-existe/") + QString(300, u'c');
     QTest::newRow("a megabyte protocol")
-        << ConnectionSettings{megabyte, {}, {}, {}, {}} << QString(60, u'x') + u'…';
+        << ConnectionSettings { megabyte, {}, {}, {}, {} } << QString(60, u'x') + u'…';
     QTest::newRow("a megabyte server without a database")
-        << ConnectionSettings{QStringLiteral("postgresql"), megabyte, {}, {}, {}} << QString(60, u'x') + u'…';
-    QTest::newRow("a file in a folder of a long name that does not exist")
-        << ConnectionSettings{QStringLiteral("sqlite"), longFolder + QStringLiteral("/vardel.sqlite"), {}, {}, {}}
-        << longFolder.left(200) + u'…';
-    QTest::newRow("a short protocol stays whole")
-        << ConnectionSettings{QStringLiteral("oracle"), {}, {}, {}, {}} << QStringLiteral("\"oracle\"");
+        << ConnectionSettings { QStringLiteral("postgresql"), megabyte, {}, {}, {} }
+        << QString(60, u'x') + u'…';
+    QTest::newRow("a file in a folder of a long name that does not exist") << ConnectionSettings {
+        QStringLiteral("sqlite"), longFolder + QStringLiteral("/vardel.sqlite"), {}, {}, {}
+    } << longFolder.left(200) + u'…';
+    QTest::newRow("a short protocol stays whole") << ConnectionSettings { QStringLiteral("oracle"),
+        {}, {}, {}, {} } << QStringLiteral("\"oracle\"");
 }
 
 void TestDatabaseOpening::outsideInputIsQuotedCutToAReadableLength()

@@ -19,25 +19,24 @@ using namespace VardelTest;
 
 namespace {
 
-const QString generalTaken =
-    QStringLiteral("No puede ingresar un gasto general.\rYa existen otro gastos relacionados al mismo concepto.");
-const QString particularTaken =
-    QStringLiteral("No puede ingresar un gasto particular.\rYa existe un gasto general relacionado al mismo concepto.");
+const QString generalTaken = QStringLiteral(
+    "No puede ingresar un gasto general.\rYa existen otro gastos relacionados al mismo concepto.");
+const QString particularTaken = QStringLiteral(
+    "No puede ingresar un gasto particular.\rYa existe un gasto general relacionado al mismo concepto.");
 
-const char *const ruleColumns[] = {"COD_EMPR", "COD_CONC", "COD_CUEN", "COD_CTRP", "COD_GAST", "TIP_CONC",
-                                   "NIT_BENE", "OBS_ERVA", "ACT_USUA", "ACT_HORA", "ACT_ESTA", "CAS_CONT"};
-const FieldType ruleTypes[] = {FieldType::SmallInt, FieldType::SmallInt, FieldType::String, FieldType::String,
-                               FieldType::SmallInt, FieldType::String,   FieldType::Float,  FieldType::String,
-                               FieldType::String,   FieldType::DateTime, FieldType::String, FieldType::Integer};
+const char *const ruleColumns[] = { "COD_EMPR", "COD_CONC", "COD_CUEN", "COD_CTRP", "COD_GAST",
+    "TIP_CONC", "NIT_BENE", "OBS_ERVA", "ACT_USUA", "ACT_HORA", "ACT_ESTA", "CAS_CONT" };
+const FieldType ruleTypes[] = { FieldType::SmallInt, FieldType::SmallInt, FieldType::String,
+    FieldType::String, FieldType::SmallInt, FieldType::String, FieldType::Float, FieldType::String,
+    FieldType::String, FieldType::DateTime, FieldType::String, FieldType::Integer };
 
 // An insert of a whole rule, flagged as the rule record flags its fields.
 RowUpdate ruleInsert(int company, int item, int expense, const QString &letter,
-                     const QString &account = QStringLiteral("510506"), const QVariant &counterAccount = {})
+    const QString &account = QStringLiteral("510506"), const QVariant &counterAccount = {})
 {
-    const QVariantList values = {company,        item,      account,
-                                 counterAccount, expense,   letter,
-                                 QVariant(),    QString(), QStringLiteral("PRUEBA"),
-                                 QDateTime(QDate(2024, 3, 1), QTime(10, 15)), QStringLiteral("A"), QVariant()};
+    const QVariantList values = { company, item, account, counterAccount, expense, letter,
+        QVariant(), QString(), QStringLiteral("PRUEBA"),
+        QDateTime(QDate(2024, 3, 1), QTime(10, 15)), QStringLiteral("A"), QVariant() };
     RowUpdate update;
     update.kind = UpdateKind::Insert;
     for (int i = 0; i < 12; ++i) {
@@ -74,24 +73,29 @@ void run(Database &database, const QString &statement)
 // class, and a rule of that last one.
 void addExpenses(Database &database)
 {
-    run(database, QStringLiteral("INSERT INTO NM_GACON VALUES (1, 2, 'GASTOS GENERALES DE PLANTA', 'G')"));
+    run(database,
+        QStringLiteral("INSERT INTO NM_GACON VALUES (1, 2, 'GASTOS GENERALES DE PLANTA', 'G')"));
     run(database, QStringLiteral("INSERT INTO NM_GACON VALUES (1, 40, 'GASTOS FINANCIEROS', 'P')"));
     run(database, QStringLiteral("INSERT INTO NM_GACON VALUES (1, 50, 'SIN CLASE', 'X')"));
-    run(database, QStringLiteral("INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_GAST, TIP_CONC, ACT_USUA, "
-                                 "ACT_HORA, ACT_ESTA) VALUES (1, 7, '510506', 50, 'C', 'PRUEBA', "
-                                 "'2024-02-01 08:00:00.000', 'A')"));
+    run(database,
+        QStringLiteral(
+            "INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_GAST, TIP_CONC, ACT_USUA, "
+            "ACT_HORA, ACT_ESTA) VALUES (1, 7, '510506', 50, 'C', 'PRUEBA', "
+            "'2024-02-01 08:00:00.000', 'A')"));
 }
 
 int rulesWith(DataProvider *reader, int company, int item, int expense, const QString &letter)
 {
-    return int(reader
-                   ->execute(QStringLiteral("SELECT COD_EMPR FROM NM_ICIMP WHERE COD_EMPR = :E AND COD_CONC = :C AND "
-                                            "COD_GAST = :G AND TIP_CONC = :T"),
-                             {{QStringLiteral("E"), FieldType::SmallInt, company},
-                              {QStringLiteral("C"), FieldType::SmallInt, item},
-                              {QStringLiteral("G"), FieldType::SmallInt, expense},
-                              {QStringLiteral("T"), FieldType::String, letter}})
-                   .rowCount());
+    return int(
+        reader
+            ->execute(QStringLiteral(
+                          "SELECT COD_EMPR FROM NM_ICIMP WHERE COD_EMPR = :E AND COD_CONC = :C AND "
+                          "COD_GAST = :G AND TIP_CONC = :T"),
+                { { QStringLiteral("E"), FieldType::SmallInt, company },
+                    { QStringLiteral("C"), FieldType::SmallInt, item },
+                    { QStringLiteral("G"), FieldType::SmallInt, expense },
+                    { QStringLiteral("T"), FieldType::String, letter } })
+            .rowCount());
 }
 
 int allRules(DataProvider *reader)
@@ -101,19 +105,23 @@ int allRules(DataProvider *reader)
 
 // The stored rule of company 1 with this key, as an update moving it to another item, expense
 // and letter, flagged as the rule record flags its fields.
-RowUpdate ruleMove(DataProvider *reader, const QList<int> &from, const QString &fromLetter, const QList<int> &to,
-                   const QString &toLetter)
+RowUpdate ruleMove(DataProvider *reader, const QList<int> &from, const QString &fromLetter,
+    const QList<int> &to, const QString &toLetter)
 {
-    const DataPacket packet =
-        reader->execute(QStringLiteral("SELECT * FROM NM_ICIMP WHERE COD_EMPR = 1 AND COD_CONC = :C AND COD_GAST = :G "
-                                       "AND TIP_CONC = :T"),
-                        {{QStringLiteral("C"), FieldType::SmallInt, from.at(0)},
-                         {QStringLiteral("G"), FieldType::SmallInt, from.at(1)},
-                         {QStringLiteral("T"), FieldType::String, fromLetter}});
+    const DataPacket packet = reader->execute(
+        QStringLiteral(
+            "SELECT * FROM NM_ICIMP WHERE COD_EMPR = 1 AND COD_CONC = :C AND COD_GAST = :G "
+            "AND TIP_CONC = :T"),
+        { { QStringLiteral("C"), FieldType::SmallInt, from.at(0) },
+            { QStringLiteral("G"), FieldType::SmallInt, from.at(1) },
+            { QStringLiteral("T"), FieldType::String, fromLetter } });
     if (packet.rowCount() != 1)
-        throw Exception(QStringLiteral("no stored rule 1/%1/%2/%3").arg(from.at(0)).arg(from.at(1)).arg(fromLetter));
-    const QHash<QString, QVariant> moved = {
-        {QStringLiteral("COD_CONC"), to.at(0)}, {QStringLiteral("COD_GAST"), to.at(1)}, {QStringLiteral("TIP_CONC"), toLetter}};
+        throw Exception(QStringLiteral("no stored rule 1/%1/%2/%3")
+                            .arg(from.at(0))
+                            .arg(from.at(1))
+                            .arg(fromLetter));
+    const QHash<QString, QVariant> moved = { { QStringLiteral("COD_CONC"), to.at(0) },
+        { QStringLiteral("COD_GAST"), to.at(1) }, { QStringLiteral("TIP_CONC"), toLetter } };
     RowUpdate update;
     update.kind = UpdateKind::Modify;
     for (qsizetype i = 0; i < packet.columns.size(); ++i) {
@@ -131,15 +139,16 @@ RowUpdate ruleMove(DataProvider *reader, const QList<int> &from, const QString &
 
 // The same move as another tool would send it, in a transaction rolled back afterwards; the
 // engine's text when it refuses, else empty.
-QString plainMove(Database &database, const QList<int> &from, const QString &fromLetter, const QList<int> &to,
-                  const QString &toLetter)
+QString plainMove(Database &database, const QList<int> &from, const QString &fromLetter,
+    const QList<int> &to, const QString &toLetter)
 {
     database.run(database.dialect().beginTransactionStatement());
     QSqlQuery query(database.connection());
-    query.prepare(QStringLiteral("UPDATE NM_ICIMP SET COD_CONC = ?, COD_GAST = ?, TIP_CONC = ? "
-                                 "WHERE COD_EMPR = 1 AND COD_CONC = ? AND COD_GAST = ? AND TIP_CONC = ?"));
-    for (const QVariant &value : {QVariant(to.at(0)), QVariant(to.at(1)), QVariant(toLetter), QVariant(from.at(0)),
-                                  QVariant(from.at(1)), QVariant(fromLetter)})
+    query.prepare(
+        QStringLiteral("UPDATE NM_ICIMP SET COD_CONC = ?, COD_GAST = ?, TIP_CONC = ? "
+                       "WHERE COD_EMPR = 1 AND COD_CONC = ? AND COD_GAST = ? AND TIP_CONC = ?"));
+    for (const QVariant &value : { QVariant(to.at(0)), QVariant(to.at(1)), QVariant(toLetter),
+             QVariant(from.at(0)), QVariant(from.at(1)), QVariant(fromLetter) })
         query.addBindValue(value);
     const bool moved = query.exec();
     const QString refusal = moved ? QString() : query.lastError().databaseText();
@@ -164,7 +173,7 @@ RowUpdate ruleInsertOf(const QString &rule)
 {
     const QStringList parts = rule.split(u'/');
     return ruleInsert(1, parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2), parts.at(3),
-                      parts.at(4).isEmpty() ? QVariant() : QVariant(parts.at(4)));
+        parts.at(4).isEmpty() ? QVariant() : QVariant(parts.at(4)));
 }
 
 // Masters of company 1 whose names a message can be checked against.
@@ -177,7 +186,8 @@ void seedNamedMasters(Database &database)
     run(database, QStringLiteral("INSERT INTO NM_GACON VALUES (1, 20, 'VENTAS', 'P')"));
     run(database, QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '510506', 'SUELDOS')"));
     run(database, QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '520506', 'SUELDOS VENTAS')"));
-    run(database, QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '250505', 'SALARIOS POR PAGAR')"));
+    run(database,
+        QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '250505', 'SALARIOS POR PAGAR')"));
 }
 
 bool guardExists(Database &database, const WriteGuard &guard)
@@ -225,23 +235,36 @@ void TestInsertGuard::anInsertedRuleIsRefusedOrTakenAsTheExpenseRuleSays_data()
         auto row = [backend](const char *caseName) -> QTestData & {
             return QTest::newRow(rowName(caseName, backend).constData()) << backend;
         };
-        row("a general expense beside particular ones is refused") << 1 << 1 << 1 << "C" << generalTaken;
-        row("a general expense beside another general one is refused") << 1 << 4 << 2 << "C" << generalTaken;
-        row("a general expense beside one of no class is refused") << 1 << 7 << 1 << "C" << generalTaken;
-        row("a general expense repeating a whole key is refused as a general expense") << 1 << 4 << 1 << "C" << generalTaken;
-        row("a particular expense beside a general one is refused") << 1 << 4 << 10 << "C" << particularTaken;
-        row("a particular expense beside a general parafiscal one is refused") << 1 << 1 << 10 << "A" << particularTaken;
-        row("a particular expense beside particular ones goes in") << 1 << 1 << 40 << "C" << QString();
-        row("a particular expense beside one of no class goes in") << 1 << 7 << 10 << "C" << QString();
-        row("a general expense for an item code with rules of other letters only goes in") << 1 << 2 << 1 << "O" << QString();
-        row("a general expense of a company without rules goes in") << 3 << 4 << 1 << "C" << QString();
-        row("an expense of no class beside a general one goes in") << 1 << 4 << 50 << "C" << QString();
-        row("an expense missing from the master beside a general one goes in") << 1 << 4 << 99 << "C" << QString();
+        row("a general expense beside particular ones is refused")
+            << 1 << 1 << 1 << "C" << generalTaken;
+        row("a general expense beside another general one is refused")
+            << 1 << 4 << 2 << "C" << generalTaken;
+        row("a general expense beside one of no class is refused")
+            << 1 << 7 << 1 << "C" << generalTaken;
+        row("a general expense repeating a whole key is refused as a general expense")
+            << 1 << 4 << 1 << "C" << generalTaken;
+        row("a particular expense beside a general one is refused")
+            << 1 << 4 << 10 << "C" << particularTaken;
+        row("a particular expense beside a general parafiscal one is refused")
+            << 1 << 1 << 10 << "A" << particularTaken;
+        row("a particular expense beside particular ones goes in")
+            << 1 << 1 << 40 << "C" << QString();
+        row("a particular expense beside one of no class goes in")
+            << 1 << 7 << 10 << "C" << QString();
+        row("a general expense for an item code with rules of other letters only goes in")
+            << 1 << 2 << 1 << "O" << QString();
+        row("a general expense of a company without rules goes in")
+            << 3 << 4 << 1 << "C" << QString();
+        row("an expense of no class beside a general one goes in")
+            << 1 << 4 << 50 << "C" << QString();
+        row("an expense missing from the master beside a general one goes in")
+            << 1 << 4 << 99 << "C" << QString();
         row("a particular expense repeating a whole key is refused as a duplicate key")
             << 1 << 1 << 10 << "C"
-            << QStringLiteral("Ya existe una regla del concepto 1 (SUELDO BÁSICO) con el gasto 10 (GASTOS DE ADMINISTRACIÓN): "
-                              "cuenta contable 510506 (SUELDOS - ADMINISTRACIÓN), cuenta contrapartida 250505 (SALARIOS "
-                              "POR PAGAR). Cambie el código o el gasto, o corrija la regla que ya existe.");
+            << QStringLiteral(
+                   "Ya existe una regla del concepto 1 (SUELDO BÁSICO) con el gasto 10 (GASTOS DE ADMINISTRACIÓN): "
+                   "cuenta contable 510506 (SUELDOS - ADMINISTRACIÓN), cuenta contrapartida 250505 (SALARIOS "
+                   "POR PAGAR). Cambie el código o el gasto, o corrija la regla que ya existe.");
     }
 }
 
@@ -260,54 +283,71 @@ void TestInsertGuard::anInsertedRuleIsRefusedOrTakenAsTheExpenseRuleSays()
     const int before = allRules(reader);
     const int sameKeyBefore = rulesWith(reader, company, item, expense, letter);
 
-    QCOMPARE(errorOf([&] { rules->applyUpdates({}, {ruleInsert(company, item, expense, letter)}); }), refusal);
+    QCOMPARE(
+        errorOf([&] { rules->applyUpdates({}, { ruleInsert(company, item, expense, letter) }); }),
+        refusal);
 
     QCOMPARE(allRules(reader), refusal.isEmpty() ? before + 1 : before);
-    QCOMPARE(rulesWith(reader, company, item, expense, letter), refusal.isEmpty() ? 1 : sameKeyBefore);
+    QCOMPARE(
+        rulesWith(reader, company, item, expense, letter), refusal.isEmpty() ? 1 : sameKeyBefore);
 }
 
 void TestInsertGuard::aRepeatedKeyIsRefusedNamingTheRuleThatHoldsIt_data()
 {
     addBackendColumn();
-    QTest::addColumn<QStringList>("stored");  // as ruleInsertOf reads them
+    QTest::addColumn<QStringList>("stored"); // as ruleInsertOf reads them
     QTest::addColumn<QStringList>("inserted"); // one change log
-    QTest::addColumn<QString>("moved");        // "item/expense/letter>item/expense/letter", else the inserts
+    QTest::addColumn<QString>(
+        "moved"); // "item/expense/letter>item/expense/letter", else the inserts
     QTest::addColumn<QString>("message");
-    const QString advice = QStringLiteral(" Cambie el código o el gasto, o corrija la regla que ya existe.");
+    const QString advice
+        = QStringLiteral(" Cambie el código o el gasto, o corrija la regla que ya existe.");
     for (Backend backend : availableBackends()) {
         auto row = [backend](const char *caseName) -> QTestData & {
             return QTest::newRow(rowName(caseName, backend).constData()) << backend;
         };
         row("a concept's rule is named with its concept, expense and both accounts")
-            << QStringList{"1/10/C/510506/250505"} << QStringList{"1/10/C/520506/"} << QString()
-            << QStringLiteral("Ya existe una regla del concepto 1 (SUELDO BÁSICO) con el gasto 10 (ADMINISTRACIÓN): "
-                              "cuenta contable 510506 (SUELDOS), cuenta contrapartida 250505 (SALARIOS POR PAGAR).")
-                   + advice;
+            << QStringList { "1/10/C/510506/250505" } << QStringList { "1/10/C/520506/" }
+            << QString()
+            << QStringLiteral(
+                   "Ya existe una regla del concepto 1 (SUELDO BÁSICO) con el gasto 10 (ADMINISTRACIÓN): "
+                   "cuenta contable 510506 (SUELDOS), cuenta contrapartida 250505 (SALARIOS POR PAGAR).")
+                + advice;
         row("a provision's rule is named with its beneficiary and without a counter-account")
-            << QStringList{"8/10/P/510506/"} << QStringList{"8/10/P/510506/250505"} << QString()
-            << QStringLiteral("Ya existe una regla de la provisión 8 (CESANTÍAS) con el gasto 10 (ADMINISTRACIÓN): "
-                              "cuenta contable 510506 (SUELDOS), sin cuenta contrapartida.")
-                   + advice;
+            << QStringList { "8/10/P/510506/" } << QStringList { "8/10/P/510506/250505" }
+            << QString()
+            << QStringLiteral(
+                   "Ya existe una regla de la provisión 8 (CESANTÍAS) con el gasto 10 (ADMINISTRACIÓN): "
+                   "cuenta contable 510506 (SUELDOS), sin cuenta contrapartida.")
+                + advice;
         row("a beneficiary's name is not taken for a concept of the same code")
-            << QStringList{"8/20/C/520506/250505"} << QStringList{"8/20/C/520506/250505"} << QString()
-            << QStringLiteral("Ya existe una regla del concepto 8 con el gasto 20 (VENTAS): cuenta contable 520506 "
-                              "(SUELDOS VENTAS), cuenta contrapartida 250505 (SALARIOS POR PAGAR).")
-                   + advice;
+            << QStringList { "8/20/C/520506/250505" } << QStringList { "8/20/C/520506/250505" }
+            << QString()
+            << QStringLiteral(
+                   "Ya existe una regla del concepto 8 con el gasto 20 (VENTAS): cuenta contable 520506 "
+                   "(SUELDOS VENTAS), cuenta contrapartida 250505 (SALARIOS POR PAGAR).")
+                + advice;
         row("codes missing from the masters are named without names")
-            << QStringList{"99/30/O/999999/888888"} << QStringList{"99/30/O/510506/"} << QString()
-            << QStringLiteral("Ya existe una regla del otro concepto 99 con el gasto 30: cuenta contable 999999, "
-                              "cuenta contrapartida 888888.")
-                   + advice;
+            << QStringList { "99/30/O/999999/888888" } << QStringList { "99/30/O/510506/" }
+            << QString()
+            << QStringLiteral(
+                   "Ya existe una regla del otro concepto 99 con el gasto 30: cuenta contable 999999, "
+                   "cuenta contrapartida 888888.")
+                + advice;
         row("a key repeated within one change log is named as the log's first rule has it")
-            << QStringList() << QStringList{"1/10/C/510506/250505", "1/10/C/520506/"} << QString()
-            << QStringLiteral("Ya existe una regla del concepto 1 (SUELDO BÁSICO) con el gasto 10 (ADMINISTRACIÓN): "
-                              "cuenta contable 510506 (SUELDOS), cuenta contrapartida 250505 (SALARIOS POR PAGAR).")
-                   + advice;
+            << QStringList() << QStringList { "1/10/C/510506/250505", "1/10/C/520506/" }
+            << QString()
+            << QStringLiteral(
+                   "Ya existe una regla del concepto 1 (SUELDO BÁSICO) con el gasto 10 (ADMINISTRACIÓN): "
+                   "cuenta contable 510506 (SUELDOS), cuenta contrapartida 250505 (SALARIOS POR PAGAR).")
+                + advice;
         row("an edit moving a rule onto another's key names the rule that holds it")
-            << QStringList{"1/10/C/510506/250505", "1/20/C/520506/"} << QStringList() << QStringLiteral("1/20/C>1/10/C")
-            << QStringLiteral("Ya existe una regla del concepto 1 (SUELDO BÁSICO) con el gasto 10 (ADMINISTRACIÓN): "
-                              "cuenta contable 510506 (SUELDOS), cuenta contrapartida 250505 (SALARIOS POR PAGAR).")
-                   + advice;
+            << QStringList { "1/10/C/510506/250505", "1/20/C/520506/" } << QStringList()
+            << QStringLiteral("1/20/C>1/10/C")
+            << QStringLiteral(
+                   "Ya existe una regla del concepto 1 (SUELDO BÁSICO) con el gasto 10 (ADMINISTRACIÓN): "
+                   "cuenta contable 510506 (SUELDOS), cuenta contrapartida 250505 (SALARIOS POR PAGAR).")
+                + advice;
     }
 }
 
@@ -323,20 +363,25 @@ void TestInsertGuard::aRepeatedKeyIsRefusedNamingTheRuleThatHoldsIt()
     DataProvider *rules = server.provider(QStringLiteral("DtsPNmIcimp"));
     DataProvider *reader = server.provider(QStringLiteral("DtsPTemporal"));
     for (const QString &rule : stored)
-        rules->applyUpdates({}, {ruleInsertOf(rule)});
+        rules->applyUpdates({}, { ruleInsertOf(rule) });
     QList<RowUpdate> log;
     for (const QString &rule : inserted)
         log << ruleInsertOf(rule);
     if (!moved.isEmpty()) {
         const QStringList from = moved.section(u'>', 0, 0).split(u'/');
         const QStringList to = moved.section(u'>', 1, 1).split(u'/');
-        log << ruleMove(reader, {from.at(0).toInt(), from.at(1).toInt()}, from.at(2), {to.at(0).toInt(), to.at(1).toInt()},
-                        to.at(2));
+        log << ruleMove(reader, { from.at(0).toInt(), from.at(1).toInt() }, from.at(2),
+            { to.at(0).toInt(), to.at(1).toInt() }, to.at(2));
     }
-    const QList<QVariantList> before = reader->execute(QStringLiteral("SELECT * FROM NM_ICIMP ORDER BY COD_CONC, COD_GAST"), {}).rowLists();
+    const QList<QVariantList> before
+        = reader->execute(QStringLiteral("SELECT * FROM NM_ICIMP ORDER BY COD_CONC, COD_GAST"), {})
+              .rowLists();
 
     QCOMPARE(errorOf([&] { rules->applyUpdates({}, log); }), message);
-    QCOMPARE(reader->execute(QStringLiteral("SELECT * FROM NM_ICIMP ORDER BY COD_CONC, COD_GAST"), {}).rowLists(), before);
+    QCOMPARE(
+        reader->execute(QStringLiteral("SELECT * FROM NM_ICIMP ORDER BY COD_CONC, COD_GAST"), {})
+            .rowLists(),
+        before);
 }
 
 void TestInsertGuard::theRulesOfOneChangeLogCountForEachOther()
@@ -348,14 +393,18 @@ void TestInsertGuard::theRulesOfOneChangeLogCountForEachOther()
     const int before = allRules(reader);
 
     QCOMPARE(errorOf([&] {
-                 rules->applyUpdates({}, {ruleInsert(1, 9, 10, QStringLiteral("C")), ruleInsert(1, 9, 1, QStringLiteral("C"))});
-             }),
-             generalTaken);
+        rules->applyUpdates({},
+            { ruleInsert(1, 9, 10, QStringLiteral("C")),
+                ruleInsert(1, 9, 1, QStringLiteral("C")) });
+    }),
+        generalTaken);
     QCOMPARE(allRules(reader), before);
     QCOMPARE(errorOf([&] {
-                 rules->applyUpdates({}, {ruleInsert(1, 9, 1, QStringLiteral("C")), ruleInsert(1, 9, 10, QStringLiteral("C"))});
-             }),
-             particularTaken);
+        rules->applyUpdates({},
+            { ruleInsert(1, 9, 1, QStringLiteral("C")),
+                ruleInsert(1, 9, 10, QStringLiteral("C")) });
+    }),
+        particularTaken);
     QCOMPARE(allRules(reader), before);
 }
 
@@ -373,24 +422,24 @@ void TestInsertGuard::anEditOfTheKeyIsRefusedOrTakenAsTheExpenseRuleSays_data()
         auto row = [backend](const char *caseName) -> QTestData & {
             return QTest::newRow(rowName(caseName, backend).constData()) << backend;
         };
-        const QList<int> concept1Of30 = {1, 30};
-        const QList<int> concept4Of1 = {4, 1};
+        const QList<int> concept1Of30 = { 1, 30 };
+        const QList<int> concept4Of1 = { 4, 1 };
         row("a particular rule moved to the general expense beside the item's others is refused")
-            << concept1Of30 << "C" << QList<int>{1, 1} << "C" << generalTaken;
+            << concept1Of30 << "C" << QList<int> { 1, 1 } << "C" << generalTaken;
         row("a particular rule moved onto an item with a general rule is refused")
-            << concept1Of30 << "C" << QList<int>{4, 30} << "C" << particularTaken;
+            << concept1Of30 << "C" << QList<int> { 4, 30 } << "C" << particularTaken;
         row("a particular rule moved onto a letter with a general rule is refused")
-            << concept1Of30 << "C" << QList<int>{1, 30} << "A" << particularTaken;
+            << concept1Of30 << "C" << QList<int> { 1, 30 } << "A" << particularTaken;
         row("a general rule moved onto an item with rules is refused")
-            << concept4Of1 << "C" << QList<int>{1, 1} << "C" << generalTaken;
+            << concept4Of1 << "C" << QList<int> { 1, 1 } << "C" << generalTaken;
         row("a particular rule moved to another particular expense goes in")
-            << concept1Of30 << "C" << QList<int>{1, 40} << "C" << QString();
+            << concept1Of30 << "C" << QList<int> { 1, 40 } << "C" << QString();
         row("an item's only rule moved to another general expense goes in")
-            << concept4Of1 << "C" << QList<int>{4, 2} << "C" << QString();
+            << concept4Of1 << "C" << QList<int> { 4, 2 } << "C" << QString();
         row("an item's only general rule turned particular goes in")
-            << concept4Of1 << "C" << QList<int>{4, 10} << "C" << QString();
+            << concept4Of1 << "C" << QList<int> { 4, 10 } << "C" << QString();
         row("a general rule moved onto an item without rules goes in")
-            << concept4Of1 << "C" << QList<int>{9, 1} << "C" << QString();
+            << concept4Of1 << "C" << QList<int> { 9, 1 } << "C" << QString();
     }
 }
 
@@ -414,7 +463,7 @@ void TestInsertGuard::anEditOfTheKeyIsRefusedOrTakenAsTheExpenseRuleSays()
         QCOMPARE(engineText, QString());
 
     const RowUpdate move = ruleMove(reader, from, fromLetter, to, toLetter);
-    QCOMPARE(errorOf([&] { rules->applyUpdates({}, {move}); }), refusal);
+    QCOMPARE(errorOf([&] { rules->applyUpdates({}, { move }); }), refusal);
     QCOMPARE(rulesWith(reader, 1, to.at(0), to.at(1), toLetter), refusal.isEmpty() ? 1 : 0);
     QCOMPARE(rulesWith(reader, 1, from.at(0), from.at(1), fromLetter), refusal.isEmpty() ? 0 : 1);
 }
@@ -426,29 +475,34 @@ void TestInsertGuard::anEditOfOtherFieldsIsNotChecked()
     // an older version could leave it: its rules can still be corrected one field at a time.
     for (const WriteGuard &guard : Schema::writeGuards())
         dropGuard(database, guard.name);
-    run(database.database(), QStringLiteral("INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_GAST, TIP_CONC, "
-                                            "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 1, '510506', 1, 'C', 'PRUEBA', "
-                                            "'2024-02-01 08:00:00.000', 'A')"));
+    run(database.database(),
+        QStringLiteral("INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_GAST, TIP_CONC, "
+                       "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 1, '510506', 1, 'C', 'PRUEBA', "
+                       "'2024-02-01 08:00:00.000', 'A')"));
     VNmIcimpDmr server(database.settings());
     DataProvider *rules = server.provider(QStringLiteral("DtsPNmIcimp"));
     DataProvider *reader = server.provider(QStringLiteral("DtsPTemporal"));
     for (const WriteGuard &guard : Schema::writeGuards())
         QVERIFY2(guardExists(database.database(), guard), qPrintable(guard.name));
 
-    RowUpdate remark = ruleMove(reader, {1, 30}, QStringLiteral("C"), {1, 30}, QStringLiteral("C"));
+    RowUpdate remark
+        = ruleMove(reader, { 1, 30 }, QStringLiteral("C"), { 1, 30 }, QStringLiteral("C"));
     for (UpdateField &field : remark.fields)
         if (field.name == u"OBS_ERVA") {
             field.newValue = QStringLiteral("CORREGIDA");
             field.changed = true;
         }
-    QCOMPARE(errorOf([&] { rules->applyUpdates({}, {remark}); }), QString());
+    QCOMPARE(errorOf([&] { rules->applyUpdates({}, { remark }); }), QString());
     // A key written again with the values it had is no move either.
-    QCOMPARE(plainMove(database.database(), {1, 30}, QStringLiteral("C"), {1, 30}, QStringLiteral("C")), QString());
+    QCOMPARE(plainMove(database.database(), { 1, 30 }, QStringLiteral("C"), { 1, 30 },
+                 QStringLiteral("C")),
+        QString());
     // Moving the general rule away mends the item.
     QCOMPARE(errorOf([&] {
-                 rules->applyUpdates({}, {ruleMove(reader, {1, 1}, QStringLiteral("C"), {9, 1}, QStringLiteral("C"))});
-             }),
-             QString());
+        rules->applyUpdates(
+            {}, { ruleMove(reader, { 1, 1 }, QStringLiteral("C"), { 9, 1 }, QStringLiteral("C")) });
+    }),
+        QString());
     QCOMPARE(rulesWith(reader, 1, 9, 1, QStringLiteral("C")), 1);
 }
 
@@ -461,12 +515,13 @@ void TestInsertGuard::aDatabaseMissingAGuardReceivesItWhenOpened_data()
     for (const WriteGuard &guard : guards)
         all << guard.name;
     for (Backend backend : availableBackends()) {
-        QTest::newRow(rowName("a database without any guard", backend).constData()) << backend << all;
+        QTest::newRow(rowName("a database without any guard", backend).constData())
+            << backend << all;
         // As every database made before edits were guarded.
         QTest::newRow(rowName("a database with the insert guard only", backend).constData())
-            << backend << QStringList{guards.at(1).name};
+            << backend << QStringList { guards.at(1).name };
         QTest::newRow(rowName("a database with the update guard only", backend).constData())
-            << backend << QStringList{guards.at(0).name};
+            << backend << QStringList { guards.at(0).name };
     }
 }
 
@@ -485,13 +540,19 @@ void TestInsertGuard::aDatabaseMissingAGuardReceivesItWhenOpened()
         QVERIFY2(guardExists(database.database(), guard), qPrintable(guard.name));
     DataProvider *rules = second.provider(QStringLiteral("DtsPNmIcimp"));
     DataProvider *reader = second.provider(QStringLiteral("DtsPTemporal"));
-    QCOMPARE(errorOf([&] { rules->applyUpdates({}, {ruleInsert(1, 1, 1, QStringLiteral("C"))}); }), generalTaken);
-    QCOMPARE(errorOf([&] { first.provider(QStringLiteral("DtsPNmIcimp"))->applyUpdates({}, {ruleInsert(1, 4, 10, QStringLiteral("C"))}); }),
-             particularTaken);
+    QCOMPARE(
+        errorOf([&] { rules->applyUpdates({}, { ruleInsert(1, 1, 1, QStringLiteral("C")) }); }),
+        generalTaken);
     QCOMPARE(errorOf([&] {
-                 rules->applyUpdates({}, {ruleMove(reader, {1, 30}, QStringLiteral("C"), {1, 1}, QStringLiteral("C"))});
-             }),
-             generalTaken);
+        first.provider(QStringLiteral("DtsPNmIcimp"))
+            ->applyUpdates({}, { ruleInsert(1, 4, 10, QStringLiteral("C")) });
+    }),
+        particularTaken);
+    QCOMPARE(errorOf([&] {
+        rules->applyUpdates({},
+            { ruleMove(reader, { 1, 30 }, QStringLiteral("C"), { 1, 1 }, QStringLiteral("C")) });
+    }),
+        generalTaken);
 }
 
 void TestInsertGuard::aRoleWithDataRightsOnlyIsToldWhoCanBringTheDatabaseUpToDate_data()
@@ -499,9 +560,12 @@ void TestInsertGuard::aRoleWithDataRightsOnlyIsToldWhoCanBringTheDatabaseUpToDat
     QTest::addColumn<QStringList>("droppedGuards");
     QTest::addColumn<QStringList>("droppedTables");
     const QList<WriteGuard> guards = Schema::writeGuards();
-    QTest::newRow("a database made before edits were guarded") << QStringList{guards.at(1).name} << QStringList();
-    QTest::newRow("a database without any guard") << QStringList{guards.at(0).name, guards.at(1).name} << QStringList();
-    QTest::newRow("a database without a table") << QStringList() << QStringList{QStringLiteral("GN_NOTAS")};
+    QTest::newRow("a database made before edits were guarded")
+        << QStringList { guards.at(1).name } << QStringList();
+    QTest::newRow("a database without any guard")
+        << QStringList { guards.at(0).name, guards.at(1).name } << QStringList();
+    QTest::newRow("a database without a table")
+        << QStringList() << QStringList { QStringLiteral("GN_NOTAS") };
 }
 
 void TestInsertGuard::aRoleWithDataRightsOnlyIsToldWhoCanBringTheDatabaseUpToDate()
@@ -514,10 +578,13 @@ void TestInsertGuard::aRoleWithDataRightsOnlyIsToldWhoCanBringTheDatabaseUpToDat
         dropGuard(database, name);
     for (const QString &table : droppedTables)
         run(database.database(), QStringLiteral("DROP TABLE %1").arg(table));
-    TestRole role(database, QStringLiteral("vardel_datos"), RoleRights::Data, QStringLiteral("Datos-Solo-17"));
+    TestRole role(database, QStringLiteral("vardel_datos"), RoleRights::Data,
+        QStringLiteral("Datos-Solo-17"));
     const auto functionsOfGuards = [&database] {
         QSqlQuery query(database.database().connection());
-        if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM pg_proc WHERE proname LIKE 'nm_icimp_gastos%'")) || !query.next())
+        if (!query.exec(QStringLiteral(
+                "SELECT COUNT(*) FROM pg_proc WHERE proname LIKE 'nm_icimp_gastos%'"))
+            || !query.next())
             throw Exception(query.lastError().text());
         return query.value(0).toInt();
     };
@@ -527,11 +594,13 @@ void TestInsertGuard::aRoleWithDataRightsOnlyIsToldWhoCanBringTheDatabaseUpToDat
 
     const ConnectionSettings settings = database.settings();
     QCOMPARE(refusal,
-             QStringLiteral("No se puede abrir la base de datos \"%1\" del servidor \"%2\" con el rol \"%3\": le faltan "
-                            "objetos de esta versión (%4) y solo su propietario puede crearlos, abriéndola una vez con "
-                            "vardel y el rol propietario (--db postgresql://PROPIETARIO@SERVIDOR/BASE), lo que la pone "
-                            "al día para todos.")
-                 .arg(settings.database, settings.server, role.name(), (droppedTables + droppedGuards).join(QStringLiteral(", "))));
+        QStringLiteral(
+            "No se puede abrir la base de datos \"%1\" del servidor \"%2\" con el rol \"%3\": le faltan "
+            "objetos de esta versión (%4) y solo su propietario puede crearlos, abriéndola una vez con "
+            "vardel y el rol propietario (--db postgresql://PROPIETARIO@SERVIDOR/BASE), lo que la pone "
+            "al día para todos.")
+            .arg(settings.database, settings.server, role.name(),
+                (droppedTables + droppedGuards).join(QStringLiteral(", "))));
     // Nothing was created.
     for (const WriteGuard &guard : Schema::writeGuards())
         QCOMPARE(guardExists(database.database(), guard), !droppedGuards.contains(guard.name));
@@ -544,10 +613,10 @@ void TestInsertGuard::aRoleWithDataRightsOnlyIsToldWhoCanBringTheDatabaseUpToDat
     for (const WriteGuard &guard : Schema::writeGuards())
         QVERIFY2(guardExists(database.database(), guard), qPrintable(guard.name));
     QCOMPARE(errorOf([&] {
-                 VNmIcimpDmr server(role.settings());
-                 QVERIFY(server.provider(QStringLiteral("DtsPNmIcimp"))->execute({}, {}).rowCount() > 0);
-             }),
-             QString());
+        VNmIcimpDmr server(role.settings());
+        QVERIFY(server.provider(QStringLiteral("DtsPNmIcimp"))->execute({}, {}).rowCount() > 0);
+    }),
+        QString());
 }
 
 QTEST_MAIN(TestInsertGuard)

@@ -22,14 +22,17 @@ void TestParameterValues::aValueThatDoesNotFitIsNamedShortly_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("message");
     const QString megabyte(1024 * 1024, u'x');
-    for (const auto &engine : { std::pair{SqlBackend::SQLite, "SQLite"}, std::pair{SqlBackend::PostgreSQL, "PostgreSQL"} }) {
+    for (const auto &engine : { std::pair { SqlBackend::SQLite, "SQLite" },
+             std::pair { SqlBackend::PostgreSQL, "PostgreSQL" } }) {
         auto row = [&](const char *what) -> QTestData & {
             return QTest::addRow("%s, %s", what, engine.second) << engine.first;
         };
-        row("a word for an integer") << int(FieldType::Integer) << QVariant(QStringLiteral("doce"))
-                                     << QStringLiteral("'doce' no es un valor válido para COD_CONC.");
-        row("a number beyond a small integer") << int(FieldType::SmallInt) << QVariant(40000)
-                                               << QStringLiteral("'40000' no es un valor válido para COD_CONC.");
+        row("a word for an integer")
+            << int(FieldType::Integer) << QVariant(QStringLiteral("doce"))
+            << QStringLiteral("'doce' no es un valor válido para COD_CONC.");
+        row("a number beyond a small integer")
+            << int(FieldType::SmallInt) << QVariant(40000)
+            << QStringLiteral("'40000' no es un valor válido para COD_CONC.");
         row("a megabyte of letters for an integer is quoted cut")
             << int(FieldType::Integer) << QVariant(megabyte)
             << QStringLiteral("'%1…' no es un valor válido para COD_CONC.").arg(megabyte.left(60));

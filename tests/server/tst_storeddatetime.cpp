@@ -19,14 +19,14 @@ void TestStoredDateTime::storedTextReadsAsLocalDateTime_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDateTime>("expected");
-    QTest::newRow("a stamp with milliseconds") << QStringLiteral("2024-03-01 10:15:30.250")
-                                               << QDateTime(QDate(2024, 3, 1), QTime(10, 15, 30, 250));
-    QTest::newRow("the last millisecond of a year") << QStringLiteral("1999-12-31 23:59:59.999")
-                                                    << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999));
-    QTest::newRow("a leap day at midnight") << QStringLiteral("2024-02-29 00:00:00.000")
-                                            << QDateTime(QDate(2024, 2, 29), QTime(0, 0));
-    QTest::newRow("the ISO layout with a T") << QStringLiteral("2024-03-01T10:15:30.250")
-                                             << QDateTime(QDate(2024, 3, 1), QTime(10, 15, 30, 250));
+    QTest::newRow("a stamp with milliseconds") << QStringLiteral(
+        "2024-03-01 10:15:30.250") << QDateTime(QDate(2024, 3, 1), QTime(10, 15, 30, 250));
+    QTest::newRow("the last millisecond of a year") << QStringLiteral(
+        "1999-12-31 23:59:59.999") << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999));
+    QTest::newRow("a leap day at midnight")
+        << QStringLiteral("2024-02-29 00:00:00.000") << QDateTime(QDate(2024, 2, 29), QTime(0, 0));
+    QTest::newRow("the ISO layout with a T") << QStringLiteral(
+        "2024-03-01T10:15:30.250") << QDateTime(QDate(2024, 3, 1), QTime(10, 15, 30, 250));
 }
 
 void TestStoredDateTime::storedTextReadsAsLocalDateTime()
@@ -60,7 +60,9 @@ void TestStoredDateTime::otherTextIsHandedOnAsItIs()
 void TestStoredDateTime::aDateTimeValuePassesThrough()
 {
     const QDateTime stamp(QDate(2024, 3, 1), QTime(10, 15, 30, 250));
-    QCOMPARE(SqlDialect(SqlBackend::PostgreSQL).fromDatabase(stamp, FieldType::DateTime).toDateTime(), stamp);
+    QCOMPARE(
+        SqlDialect(SqlBackend::PostgreSQL).fromDatabase(stamp, FieldType::DateTime).toDateTime(),
+        stamp);
 }
 
 QTEST_GUILESS_MAIN(TestStoredDateTime)

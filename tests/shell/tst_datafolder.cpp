@@ -33,14 +33,15 @@ void TestDataFolder::initTestCase()
 
 void TestDataFolder::aFolderThatCannotBeMadeIsNamedCut_data()
 {
-    QTest::addColumn<QString>("below");  // below the long folder, the database file
+    QTest::addColumn<QString>("below"); // below the long folder, the database file
     QTest::addColumn<QString>("folder"); // below the long folder, the folder named
     QTest::addColumn<QString>("reason");
     QTest::newRow("a folder below a file cannot be made")
-        << "archivo/datos/demo.sqlite" << "archivo/datos"
-        << QString::fromLocal8Bit(std::strerror(ENOTDIR));
-    QTest::newRow("a file stands where the folder belongs")
-        << "archivo/demo.sqlite" << "archivo" << "is not a folder";
+        << "archivo/datos/demo.sqlite"
+        << "archivo/datos" << QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    QTest::newRow("a file stands where the folder belongs") << "archivo/demo.sqlite"
+                                                            << "archivo"
+                                                            << "is not a folder";
 }
 
 void TestDataFolder::aFolderThatCannotBeMadeIsNamedCut()

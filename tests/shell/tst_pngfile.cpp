@@ -25,8 +25,8 @@ QImage sample(QSize size, QImage::Format format)
     QImage image(size, QImage::Format_ARGB32);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, qRgba((x * 7 + y) & 0xff, (y * 13) & 0xff, (x ^ y) & 0xff,
-                                     (x * 3 + y * 5) & 0xff));
+            image.setPixel(x, y,
+                qRgba((x * 7 + y) & 0xff, (y * 13) & 0xff, (x ^ y) & 0xff, (x * 3 + y * 5) & 0xff));
     return image.convertToFormat(format);
 }
 
@@ -47,7 +47,8 @@ void TestPngFile::readsBackAsQtWouldWriteIt_data()
     QTest::newRow("alpha") << sample({ 64, 40 }, QImage::Format_ARGB32);
     QTest::newRow("premultiplied") << sample({ 33, 17 }, QImage::Format_ARGB32_Premultiplied);
     QTest::newRow("grey") << sample({ 31, 9 }, QImage::Format_Grayscale8);
-    QTest::newRow("indexed") << sample({ 20, 20 }, QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8);
+    QTest::newRow("indexed")
+        << sample({ 20, 20 }, QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8);
     QTest::newRow("one pixel") << sample({ 1, 1 }, QImage::Format_RGB32);
     QTest::newRow("odd width") << sample({ 3, 5 }, QImage::Format_RGB888);
 }

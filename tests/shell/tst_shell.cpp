@@ -84,8 +84,8 @@ void TestShell::helpListsTheOptions()
 {
     const Run result = run({ QStringLiteral("--help") });
     QCOMPARE(result.exitCode, 0);
-    for (const char *option : { "--db", "--user", "--company", "--params", "--module",
-             "--programs", "VARDEL_PROGRAMS", "--screenshot", "--print-pdf", "--tab", "--help" })
+    for (const char *option : { "--db", "--user", "--company", "--params", "--module", "--programs",
+             "VARDEL_PROGRAMS", "--screenshot", "--print-pdf", "--tab", "--help" })
         QVERIFY2(result.out.contains(QLatin1String(option)), option);
     QVERIFY(result.out.contains(QStringLiteral("Usage: vardel")));
 }
@@ -156,11 +156,21 @@ void TestShell::outputsReplaceOnlyRegularFiles_data()
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("named");
-    QTest::newRow("a screenshot onto a named pipe") << "--screenshot" << "fifo" << "tubería con nombre (FIFO)";
-    QTest::newRow("a screenshot onto a device") << "--screenshot" << "device" << "es un dispositivo";
-    QTest::newRow("a screenshot onto a folder") << "--screenshot" << "folder" << "es una carpeta";
-    QTest::newRow("a listing onto a named pipe") << "--print-pdf" << "fifo" << "tubería con nombre (FIFO)";
-    QTest::newRow("a listing onto a device") << "--print-pdf" << "device" << "es un dispositivo";
+    QTest::newRow("a screenshot onto a named pipe") << "--screenshot"
+                                                    << "fifo"
+                                                    << "tubería con nombre (FIFO)";
+    QTest::newRow("a screenshot onto a device") << "--screenshot"
+                                                << "device"
+                                                << "es un dispositivo";
+    QTest::newRow("a screenshot onto a folder") << "--screenshot"
+                                                << "folder"
+                                                << "es una carpeta";
+    QTest::newRow("a listing onto a named pipe") << "--print-pdf"
+                                                 << "fifo"
+                                                 << "tubería con nombre (FIFO)";
+    QTest::newRow("a listing onto a device") << "--print-pdf"
+                                             << "device"
+                                             << "es un dispositivo";
 }
 
 void TestShell::outputsReplaceOnlyRegularFiles()
@@ -172,7 +182,8 @@ void TestShell::outputsReplaceOnlyRegularFiles()
     QVERIFY2(makeFileOfKind(target, kind), qPrintable(kind));
 
     const Run result = run({ QStringLiteral("--db"),
-        QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("demo.sqlite")), option, target });
+        QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("demo.sqlite")), option,
+        target });
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.contains(target) && result.err.contains(named), qPrintable(result.err));
     QCOMPARE(fileKind(target), kind);
@@ -212,15 +223,17 @@ void TestShell::aDatabaseNameThatIsNoValidTextOpensNoFile()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("HOME"), m_dir.path());
-    const Run result = run({ QStringLiteral("-c"),
-                               QStringLiteral("exec \"$0\" --db \"$(printf 'sqlite:%s/caf\\351.sqlite' \"$1\")\" "
-                                              "--screenshot \"$1/pantalla.png\""),
-                               m_shell, folder },
+    const Run result = run(
+        { QStringLiteral("-c"),
+            QStringLiteral("exec \"$0\" --db \"$(printf 'sqlite:%s/caf\\351.sqlite' \"$1\")\" "
+                           "--screenshot \"$1/pantalla.png\""),
+            m_shell, folder },
         environment, QStringLiteral("/bin/sh"));
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.err.contains(QStringLiteral("UTF-8")), qPrintable(result.err));
-    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-             QStringList());
+    QCOMPARE(QDir(folder).entryList(
+                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList());
 }
 
 void TestShell::theDefaultDataFolderIsMadeForTheOwnerAlone_data()
@@ -229,8 +242,8 @@ void TestShell::theDefaultDataFolderIsMadeForTheOwnerAlone_data()
     QTest::addColumn<QStringList>("made"); // the folders the shell makes, below the home folder
     QTest::newRow("below the home folder")
         << QString() << QStringList { ".local", ".local/share", ".local/share/vardel" };
-    QTest::newRow("below XDG_DATA_HOME")
-        << QStringLiteral("datos/nuevos") << QStringList { "datos", "datos/nuevos", "datos/nuevos/vardel" };
+    QTest::newRow("below XDG_DATA_HOME") << QStringLiteral(
+        "datos/nuevos") << QStringList { "datos", "datos/nuevos", "datos/nuevos/vardel" };
 }
 
 void TestShell::theDefaultDataFolderIsMadeForTheOwnerAlone()

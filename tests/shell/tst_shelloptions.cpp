@@ -63,7 +63,8 @@ void TestShellOptions::theLoginNameIsTheDefaultUserCode_data()
     QTest::addColumn<QString>("code");
     const QString ownName = loginNameFromId();
     QVERIFY(!ownName.isEmpty());
-    QTest::newRow("USER names the user, upper-cased") << QByteArray("ana.maria") << true << "ANA.MARIA";
+    QTest::newRow("USER names the user, upper-cased")
+        << QByteArray("ana.maria") << true << "ANA.MARIA";
     QTest::newRow("USER comes before the password database") << QByteArray("ana") << false << "ANA";
     QTest::newRow("without USER the password database names the user")
         << QByteArray() << true << ownName.toUpper();
@@ -97,15 +98,24 @@ void TestShellOptions::theShellNeedsAUserCode_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("error");
     QTest::newRow("--user comes before the login name")
-        << QStringList { "vardel", "--user", "ana" } << "PEDRO" << "ana" << "";
+        << QStringList { "vardel", "--user", "ana" } << "PEDRO"
+        << "ana"
+        << "";
     QTest::newRow("without --user the login name is the code")
-        << QStringList { "vardel" } << "PEDRO" << "PEDRO" << "";
+        << QStringList { "vardel" } << "PEDRO"
+        << "PEDRO"
+        << "";
     QTest::newRow("without --user and without a login name the shell does not start")
-        << QStringList { "vardel" } << "" << "" << "give --user CODE";
-    QTest::newRow("an empty --user is refused")
-        << QStringList { "vardel", "--user", "" } << "PEDRO" << "" << "--user: the user code is empty";
+        << QStringList { "vardel" } << ""
+        << ""
+        << "give --user CODE";
+    QTest::newRow("an empty --user is refused") << QStringList { "vardel", "--user", "" } << "PEDRO"
+                                                << ""
+                                                << "--user: the user code is empty";
     QTest::newRow("a blank --user is refused")
-        << QStringList { "vardel", "--user", "  " } << "PEDRO" << "" << "--user: the user code is empty";
+        << QStringList { "vardel", "--user", "  " } << "PEDRO"
+        << ""
+        << "--user: the user code is empty";
 }
 
 void TestShellOptions::theShellNeedsAUserCode()
@@ -132,11 +142,16 @@ void TestShellOptions::argumentsMustBeValidText_data()
     QTest::addColumn<QByteArray>("argument");
     QTest::addColumn<bool>("taken");
     QTest::newRow("plain ASCII is taken") << QByteArray("sqlite:/data/demo.sqlite") << true;
-    QTest::newRow("an accent in UTF-8 is taken") << QByteArray("sqlite:/data/caf\xc3\xa9.sqlite") << true;
-    QTest::newRow("an accent in Latin-1 is refused") << QByteArray("sqlite:/data/caf\xe9.sqlite") << false;
+    QTest::newRow("an accent in UTF-8 is taken")
+        << QByteArray("sqlite:/data/caf\xc3\xa9.sqlite") << true;
+    QTest::newRow("an accent in Latin-1 is refused")
+        << QByteArray("sqlite:/data/caf\xe9.sqlite") << false;
     QTest::newRow("a sequence cut short is refused") << QByteArray("/data/x\xe2\x82.png") << false;
-    QTest::newRow("an overlong slash is refused") << QByteArray("/data/\xc0\xaf" "etc") << false;
-    QTest::newRow("an encoded surrogate is refused") << QByteArray("/data/\xed\xa0\x80.pdf") << false;
+    QTest::newRow("an overlong slash is refused") << QByteArray("/data/\xc0\xaf"
+                                                                "etc")
+                                                  << false;
+    QTest::newRow("an encoded surrogate is refused")
+        << QByteArray("/data/\xed\xa0\x80.pdf") << false;
     QTest::newRow("a name in Latin-1 holding %1 and %2 is quoted as it is")
         << QByteArray("/data/%2%1caf\xe9.sqlite") << false;
     QTest::newRow("a megabyte name in Latin-1 is refused and quoted cut")
@@ -155,7 +170,8 @@ void TestShellOptions::argumentsMustBeValidText()
         QCOMPARE(QFile::encodeName(decoded.at(2)), argument);
     } else {
         // As decoded, a byte that is no UTF-8 shown as the replacement character.
-        QVERIFY2(error.contains(QStringLiteral("argument 2 (\"") + QFile::decodeName(argument).left(100)),
+        QVERIFY2(error.contains(
+                     QStringLiteral("argument 2 (\"") + QFile::decodeName(argument).left(100)),
             qPrintable(error.left(400)));
         QVERIFY2(error.contains(QStringLiteral("UTF-8")), qPrintable(error.left(400)));
         QVERIFY2(error.size() < 600, qPrintable(QString::number(error.size())));
@@ -185,7 +201,8 @@ void TestShellOptions::passwordLeavesTheEnvironmentOnceRead()
         qputenv("VARDEL_PASSWORD", ours);
     if (!libpqs.isEmpty())
         qputenv("PGPASSWORD", libpqs);
-    QCOMPARE(resolvePassword(QStringLiteral("ana"), QStringLiteral("db")), QString::fromLatin1(password));
+    QCOMPARE(resolvePassword(QStringLiteral("ana"), QStringLiteral("db")),
+        QString::fromLatin1(password));
     QVERIFY(!qEnvironmentVariableIsSet("VARDEL_PASSWORD"));
     QVERIFY(!qEnvironmentVariableIsSet("PGPASSWORD"));
     // Programs started from here inherit nothing of them, and neither does a look at the process.
@@ -273,10 +290,10 @@ void TestShellOptions::refusedDatabases_data()
     const QString quoted = QString(60, u'x') + u'…';
     QTest::newRow("a megabyte parameter name is quoted cut")
         << QStringLiteral("postgresql://db/vardel?%1=1").arg(megabyte) << quoted;
-    QTest::newRow("a megabyte port is quoted cut") << QStringLiteral("postgresql://db:%1/vardel").arg(megabyte)
-                                                   << quoted;
-    QTest::newRow("a megabyte in no known form is quoted cut") << QStringLiteral("/data/") + megabyte
-                                                               << QStringLiteral("'/data/xxx");
+    QTest::newRow("a megabyte port is quoted cut")
+        << QStringLiteral("postgresql://db:%1/vardel").arg(megabyte) << quoted;
+    QTest::newRow("a megabyte in no known form is quoted cut")
+        << QStringLiteral("/data/") + megabyte << QStringLiteral("'/data/xxx");
 }
 
 void TestShellOptions::refusedDatabases()
@@ -356,18 +373,22 @@ void TestShellOptions::programsFolder_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("error");
     QTest::newRow("neither the option nor the variable: no folder")
-        << QStringList { "vardel" } << QByteArray() << "" << "";
-    QTest::newRow("the variable names the folder") << QStringList { "vardel" }
-                                                   << QByteArray("/opt/vardel/programas/")
-                                                   << "/opt/vardel/programas" << "";
+        << QStringList { "vardel" } << QByteArray() << ""
+        << "";
+    QTest::newRow("the variable names the folder")
+        << QStringList { "vardel" } << QByteArray("/opt/vardel/programas/")
+        << "/opt/vardel/programas"
+        << "";
     QTest::newRow("the option comes before the variable")
         << QStringList { "vardel", "--programs", "/srv/nomina/../programas" }
-        << QByteArray("/opt/otros") << "/srv/programas" << "";
+        << QByteArray("/opt/otros") << "/srv/programas"
+        << "";
     QTest::newRow("a relative option is refused")
         << QStringList { "vardel", "--programs", "programas" } << QByteArray() << ""
         << "--programs: 'programas'";
     QTest::newRow("a relative variable is refused")
-        << QStringList { "vardel" } << QByteArray("./bin") << "" << "VARDEL_PROGRAMS: './bin'";
+        << QStringList { "vardel" } << QByteArray("./bin") << ""
+        << "VARDEL_PROGRAMS: './bin'";
     QTest::newRow("a relative option of a megabyte is refused and quoted cut")
         << QStringList { "vardel", "--programs", QString(1024 * 1024, u'p') } << QByteArray() << ""
         << QStringLiteral("--programs: '%1…'").arg(QString(200, u'p'));

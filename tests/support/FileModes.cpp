@@ -12,13 +12,13 @@ namespace VardelTest {
 namespace {
 
 // The capabilities by which the superuser reads, writes and searches through any file mode.
-constexpr int overridingCapabilities[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+constexpr int overridingCapabilities[] = { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER };
 
 static_assert(_LINUX_CAPABILITY_U32S_3 == 2, "FileModesEnforced keeps two words of capabilities");
 
 struct Capabilities {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
 };
 
 // glibc has no wrapper for these; pid 0 in the header means the calling thread.
@@ -34,7 +34,8 @@ bool writeCapabilities(Capabilities &capabilities)
 
 QString systemError(const char *what)
 {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1: %2").arg(
+        QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 } // namespace

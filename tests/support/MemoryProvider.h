@@ -17,9 +17,9 @@ public:
     int executeCount = 0;
     QString lastCommandText;
     QList<ParamValue> lastParams;
-    QList<QList<RowUpdate>> applied;       // one entry per successful apply
+    QList<QList<RowUpdate>> applied; // one entry per successful apply
     int applyCount = 0;
-    QString refusal;                        // non-empty: applyUpdates raises it
+    QString refusal; // non-empty: applyUpdates raises it
     // Optional: answers execute() instead of `packet`.
     std::function<DataPacket(const QString &, const QList<ParamValue> &)> answer;
 
@@ -41,7 +41,7 @@ public:
 
     void addColumn(const QString &name, FieldType type, int size = 0, bool required = false)
     {
-        packet.columns.append(ColumnDescription{name, type, size, required});
+        packet.columns.append(ColumnDescription { name, type, size, required });
     }
 
     void addRow(const QVariantList &values) { packet.appendRow(values); }
@@ -55,8 +55,8 @@ public:
 
 // A field's definition as a dataset takes it: a data field of `type` unless `kind` says
 // otherwise; `size` in characters for strings, 0 for the type's own.
-inline FieldDefinition makeField(const QString &name, FieldType type, int size = 0, FieldKind kind = FieldKind::Data,
-                                 const QString &label = QString())
+inline FieldDefinition makeField(const QString &name, FieldType type, int size = 0,
+    FieldKind kind = FieldKind::Data, const QString &label = QString())
 {
     FieldDefinition definition;
     definition.name = name;

@@ -17,7 +17,7 @@ namespace VardelTest {
 
 QString fileKind(const QString &path)
 {
-    struct stat status {};
+    struct stat status { };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return QStringLiteral("none");
     switch (status.st_mode & S_IFMT) {
@@ -44,7 +44,7 @@ bool makeNamedPipe(const QString &path)
 
 bool makeNullDevice(const QString &path)
 {
-    struct stat null {};
+    struct stat null { };
     if (::stat("/dev/null", &null) != 0 || !S_ISCHR(null.st_mode))
         return false;
     return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, null.st_rdev) == 0;
@@ -67,12 +67,15 @@ SmallDisk::SmallDisk(const QString &folder, int kilobytes)
     // Mounts made from here on stay in this thread's own namespace and are never passed back.
     if (::unshare(CLONE_NEWNS) != 0
         || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        m_error = QStringLiteral("no mount namespace of its own: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        m_error = QStringLiteral("no mount namespace of its own: %1")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
     const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0755";
-    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) != 0) {
-        m_error = QStringLiteral("cannot mount a small disk: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData())
+        != 0) {
+        m_error = QStringLiteral("cannot mount a small disk: %1")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
     m_mounted = true;
@@ -90,8 +93,7 @@ void SmallDisk::fill()
     if (!filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return;
     const QByteArray block(4096, 'x');
-    while (filler.write(block) > 0) {
-    }
+    while (filler.write(block) > 0) { }
 }
 
 } // namespace VardelTest

@@ -46,7 +46,8 @@ PostgresTarget parseConnectionString(const QString &text)
 
 QString serverOf(const PostgresTarget &target)
 {
-    return target.port > 0 ? QStringLiteral("%1:%2").arg(target.host).arg(target.port) : target.host;
+    return target.port > 0 ? QStringLiteral("%1:%2").arg(target.host).arg(target.port)
+                           : target.host;
 }
 
 // Runs `statements` on the cluster's maintenance database; empty result means success.
@@ -114,7 +115,7 @@ bool postgresAvailable(QString *reason)
             why = QStringLiteral("VARDEL_TEST_PG no está definida");
             known = 0;
         } else {
-            why = runOnCluster({QStringLiteral("SELECT 1")});
+            why = runOnCluster({ QStringLiteral("SELECT 1") });
             known = why.isEmpty() ? 1 : 0;
         }
     }
@@ -125,7 +126,7 @@ bool postgresAvailable(QString *reason)
 
 QList<Backend> availableBackends()
 {
-    QList<Backend> backends{Backend::SQLite};
+    QList<Backend> backends { Backend::SQLite };
     QString reason;
     if (postgresAvailable(&reason))
         backends << Backend::PostgreSQL;
@@ -148,19 +149,24 @@ void addBackendRows()
 
 QByteArray rowName(const char *caseName, Backend backend)
 {
-    return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(caseName), backendName(backend)).toUtf8();
+    return QStringLiteral("%1 (%2)")
+        .arg(QString::fromUtf8(caseName), backendName(backend))
+        .toUtf8();
 }
 
 TestDatabase::TestDatabase(Backend backend, Content content)
     : m_backend(backend)
 {
-    const InitialData initialData = content == Content::Demo ? InitialData::Demo : InitialData::None;
+    const InitialData initialData
+        = content == Content::Demo ? InitialData::Demo : InitialData::None;
     if (backend == Backend::SQLite) {
         if (!m_folder.isValid()) {
-            m_error = QStringLiteral("no se pudo crear una carpeta temporal: %1").arg(m_folder.errorString());
+            m_error = QStringLiteral("no se pudo crear una carpeta temporal: %1")
+                          .arg(m_folder.errorString());
             return;
         }
-        m_settings = {QStringLiteral("sqlite"), m_folder.filePath(QStringLiteral("vardel.sqlite")), {}, {}, {}};
+        m_settings = { QStringLiteral("sqlite"), m_folder.filePath(QStringLiteral("vardel.sqlite")),
+            {}, {}, {} };
     } else {
         QString reason;
         if (!postgresAvailable(&reason)) {
@@ -172,14 +178,17 @@ TestDatabase::TestDatabase(Backend backend, Content content)
                              .arg(QCoreApplication::applicationPid())
                              .arg(counter.fetchAndAddRelaxed(1))
                              .arg(QRandomGenerator::global()->generate() % 100000);
-        const QString error = runOnCluster({QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(m_postgresName)});
+        const QString error
+            = runOnCluster({ QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0")
+                                 .arg(m_postgresName) });
         if (!error.isEmpty()) {
             m_error = error;
             m_postgresName.clear();
             return;
         }
         const PostgresTarget target = parseConnectionString(postgresConnectionString());
-        m_settings = {QStringLiteral("postgresql"), serverOf(target), m_postgresName, target.user, target.password};
+        m_settings = { QStringLiteral("postgresql"), serverOf(target), m_postgresName, target.user,
+            target.password };
     }
     try {
         m_database = Database::open(m_settings, initialData);
@@ -193,7 +202,8 @@ TestDatabase::~TestDatabase()
 {
     m_database.reset();
     if (!m_postgresName.isEmpty())
-        runOnCluster({QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_postgresName)});
+        runOnCluster(
+            { QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_postgresName) });
 }
 
 void TestDatabase::applyToLoginGlobals() const

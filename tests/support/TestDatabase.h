@@ -63,7 +63,7 @@ public:
     // A second connection to the same database, as another user's.
     std::unique_ptr<Database> openAnother() const;
 
-    QString sqliteFile() const;             // empty on PostgreSQL
+    QString sqliteFile() const; // empty on PostgreSQL
 
 private:
     Backend m_backend;
@@ -80,31 +80,31 @@ private:
 Q_DECLARE_METATYPE(VardelTest::Backend)
 
 // In a test function: a database of `backend`, or a failure that says why it could not be made.
-#define VARDEL_TEST_DATABASE_ON(variable, backend, content)                                           \
-    VardelTest::TestDatabase variable(backend, content);                                              \
-    if (!variable.isValid())                                                                          \
-        QFAIL(qPrintable(variable.errorString()))
+#define VARDEL_TEST_DATABASE_ON(variable, backend, content)                                        \
+    VardelTest::TestDatabase variable(backend, content);                                           \
+    if (!variable.isValid())                                                                       \
+    QFAIL(qPrintable(variable.errorString()))
 
 // In a test function: a database of `backend` fetched from the data table, or a failure.
-#define VARDEL_TEST_DATABASE(variable, content)                                                       \
-    QFETCH(VardelTest::Backend, backend);                                                             \
+#define VARDEL_TEST_DATABASE(variable, content)                                                    \
+    QFETCH(VardelTest::Backend, backend);                                                          \
     VARDEL_TEST_DATABASE_ON(variable, backend, content)
 
 // In a test function that cannot run without a PostgreSQL server (missing for `reason`): skips,
 // or fails under VARDEL_REQUIRE_PG=1, so a run that asks for PostgreSQL never passes without it.
-#define VARDEL_SKIP_WITHOUT_POSTGRES(reason)                                                          \
-    do {                                                                                              \
-        const QString vardelMissingReason = (reason);                                                 \
-        if (VardelTest::postgresRequired())                                                           \
-            QFAIL(qPrintable(VardelTest::postgresMissingMessage(vardelMissingReason)));               \
-        QSKIP(qPrintable(vardelMissingReason));                                                       \
+#define VARDEL_SKIP_WITHOUT_POSTGRES(reason)                                                       \
+    do {                                                                                           \
+        const QString vardelMissingReason = (reason);                                              \
+        if (VardelTest::postgresRequired())                                                        \
+            QFAIL(qPrintable(VardelTest::postgresMissingMessage(vardelMissingReason)));            \
+        QSKIP(qPrintable(vardelMissingReason));                                                    \
     } while (false)
 
 // In a test function on the test cluster (VARDEL_TEST_PG): skips or fails as above when it does
 // not answer.
-#define VARDEL_REQUIRE_TEST_CLUSTER()                                                                 \
-    do {                                                                                              \
-        QString vardelClusterReason;                                                                  \
-        if (!VardelTest::postgresAvailable(&vardelClusterReason))                                     \
-            VARDEL_SKIP_WITHOUT_POSTGRES(vardelClusterReason);                                        \
+#define VARDEL_REQUIRE_TEST_CLUSTER()                                                              \
+    do {                                                                                           \
+        QString vardelClusterReason;                                                               \
+        if (!VardelTest::postgresAvailable(&vardelClusterReason))                                  \
+            VARDEL_SKIP_WITHOUT_POSTGRES(vardelClusterReason);                                     \
     } while (false)

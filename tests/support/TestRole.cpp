@@ -6,7 +6,8 @@
 
 namespace VardelTest {
 
-TestRole::TestRole(TestDatabase &database, const QString &name, RoleRights rights, const QString &password)
+TestRole::TestRole(
+    TestDatabase &database, const QString &name, RoleRights rights, const QString &password)
     : m_database(database)
     , m_name(QStringLiteral("%1_%2").arg(name).arg(QCoreApplication::applicationPid()))
     , m_password(password)
@@ -15,7 +16,9 @@ TestRole::TestRole(TestDatabase &database, const QString &name, RoleRights right
     admin.run(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_name));
     admin.run(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(m_name, password));
     if (rights == RoleRights::Data)
-        admin.run(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1").arg(m_name));
+        admin.run(QStringLiteral(
+            "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1")
+                      .arg(m_name));
 }
 
 TestRole::~TestRole()
@@ -24,8 +27,7 @@ TestRole::~TestRole()
     try {
         admin.run(QStringLiteral("DROP OWNED BY %1").arg(m_name));
         admin.run(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_name));
-    } catch (const Exception &) {
-    }
+    } catch (const Exception &) { }
 }
 
 ConnectionSettings TestRole::settings() const

@@ -14,7 +14,8 @@ enum class RoleRights { None, Data }; // Data: SELECT, INSERT, UPDATE, DELETE on
 // the process, as roles belong to the whole cluster.
 class TestRole {
 public:
-    TestRole(TestDatabase &database, const QString &name, RoleRights rights, const QString &password);
+    TestRole(
+        TestDatabase &database, const QString &name, RoleRights rights, const QString &password);
     ~TestRole();
     TestRole(const TestRole &) = delete;
     TestRole &operator=(const TestRole &) = delete;

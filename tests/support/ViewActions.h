@@ -29,7 +29,7 @@ inline QString tooltipAt(QWidget *widget, QPoint position)
 inline void clickTitle(QHeaderView *header, int section)
 {
     const QPoint middle(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
-                        header->height() / 2);
+        header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
 }
 

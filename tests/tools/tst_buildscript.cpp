@@ -46,7 +46,7 @@ public:
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral("bash"),
-                      QStringList{m_root.filePath(QStringLiteral("tools/build.sh")), tree} + options);
+            QStringList { m_root.filePath(QStringLiteral("tools/build.sh")), tree } + options);
         if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit
             || process.exitCode() != 0)
             return QStringLiteral("tools/build.sh %1 falló: %2")
@@ -87,18 +87,19 @@ void TestBuildScript::optionsGivenToATreeThatExistsTakeEffect_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("warnings as errors asked for on the second run")
-        << QStringList{} << QStringList{QStringLiteral("-DVARDEL_WERROR=ON")} << QStringLiteral("VARDEL_WERROR")
-        << QStringLiteral("ON");
+        << QStringList {} << QStringList { QStringLiteral("-DVARDEL_WERROR=ON") }
+        << QStringLiteral("VARDEL_WERROR") << QStringLiteral("ON");
     QTest::newRow("warnings as errors turned off again")
-        << QStringList{QStringLiteral("-DVARDEL_WERROR=ON")} << QStringList{QStringLiteral("-DVARDEL_WERROR=OFF")}
-        << QStringLiteral("VARDEL_WERROR") << QStringLiteral("OFF");
+        << QStringList { QStringLiteral("-DVARDEL_WERROR=ON") }
+        << QStringList { QStringLiteral("-DVARDEL_WERROR=OFF") } << QStringLiteral("VARDEL_WERROR")
+        << QStringLiteral("OFF");
     QTest::newRow("a build type changed")
-        << QStringList{QStringLiteral("-DCMAKE_BUILD_TYPE=Debug")}
-        << QStringList{QStringLiteral("-DCMAKE_BUILD_TYPE=Release")} << QStringLiteral("CMAKE_BUILD_TYPE")
-        << QStringLiteral("Release");
+        << QStringList { QStringLiteral("-DCMAKE_BUILD_TYPE=Debug") }
+        << QStringList { QStringLiteral("-DCMAKE_BUILD_TYPE=Release") }
+        << QStringLiteral("CMAKE_BUILD_TYPE") << QStringLiteral("Release");
     QTest::newRow("an option kept when the second run gives none")
-        << QStringList{QStringLiteral("-DPROBE_LEVEL=high")} << QStringList{} << QStringLiteral("PROBE_LEVEL")
-        << QStringLiteral("high");
+        << QStringList { QStringLiteral("-DPROBE_LEVEL=high") } << QStringList {}
+        << QStringLiteral("PROBE_LEVEL") << QStringLiteral("high");
 }
 
 void TestBuildScript::optionsGivenToATreeThatExistsTakeEffect()

@@ -4,8 +4,8 @@
 #include "MemoryProvider.h"
 #include "ShownErrors.h"
 #include "TColumn.h"
-#include "TDBGrid.h"
 #include "TDBEdit.h"
+#include "TDBGrid.h"
 #include "TDBGridModel.h"
 #include "TDataSource.h"
 #include "ViewActions.h"
@@ -208,7 +208,8 @@ void TestDbGrid::refusedMoveKeepsTheGridOnTheDataSetsRow()
 void TestDbGrid::aScrollShowsEachCauseOnce()
 {
     Rules rules;
-    const QString damaged = QStringLiteral("No se pudo leer el maestro de conceptos: la página 9 está dañada.");
+    const QString damaged
+        = QStringLiteral("No se pudo leer el maestro de conceptos: la página 9 está dañada.");
     rules.dataSet.setOnCalcFields([&](DataSet *set) {
         if (set->fieldByName(QStringLiteral("cod_conc"))->asInteger() >= 2)
             throw EDatabaseError(damaged);
@@ -218,7 +219,7 @@ void TestDbGrid::aScrollShowsEachCauseOnce()
     auto *grid = new TDBGrid(&form);
     addRuleColumns(*grid);
     grid->setDataSource(&rules.source);
-    for (const char *name : {"cod_conc", "DtfNmConcepto", "cod_cuen"}) {
+    for (const char *name : { "cod_conc", "DtfNmConcepto", "cod_cuen" }) {
         auto *edit = new TDBEdit(&form);
         edit->setDataSource(&rules.source);
         edit->setDataField(QString::fromLatin1(name));
@@ -232,7 +233,7 @@ void TestDbGrid::aScrollShowsEachCauseOnce()
     QCOMPARE(rules.errors.all(), QStringList());
     QTest::keyClick(grid, Qt::Key_Down);
     QCOMPARE(rules.dataSet.currentRow(), 2);
-    QCOMPARE(rules.errors.all(), QStringList{damaged});
+    QCOMPARE(rules.errors.all(), QStringList { damaged });
     QTest::keyClick(grid, Qt::Key_Down);
     QCOMPARE(rules.dataSet.currentRow(), 3);
     QCOMPARE(rules.errors.all(), QStringList(2, damaged));
@@ -500,8 +501,8 @@ void TestDbGrid::userWidensAColumnFromItsOwnWidth()
     QHeaderView *header = grid.horizontalHeader();
     QCOMPARE(header->sectionResizeMode(2), QHeaderView::Interactive);
     // The user drags the right edge of the heading 100 pixels to the right.
-    const QPoint edge(header->sectionViewportPosition(2) + header->sectionSize(2) - 1,
-        header->height() / 2);
+    const QPoint edge(
+        header->sectionViewportPosition(2) + header->sectionSize(2) - 1, header->height() / 2);
     QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
     QTest::mouseMove(header->viewport(), edge + QPoint(100, 0));
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge + QPoint(100, 0));

@@ -10,8 +10,7 @@
 
 AppServer::AppServer(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 AppServer::~AppServer() = default;
 
@@ -48,24 +47,26 @@ QVariant AppServer::call(const QString &method, QVariantList &arguments)
         break;
     }
     if (!found.isValid() || arguments.size() > maximumArguments)
-        throw Exception(QStringLiteral("El servidor de aplicaciones no tiene el método %1 con %2 argumentos.")
-                            .arg(method)
-                            .arg(arguments.size()));
+        throw Exception(
+            QStringLiteral("El servidor de aplicaciones no tiene el método %1 con %2 argumentos.")
+                .arg(method)
+                .arg(arguments.size()));
 
     // Every parameter is a QVariant, so each argument is handed over by address: a method
     // taking one by reference writes straight into the caller's list.
-    std::array<QGenericArgument, maximumArguments> generic{};
+    std::array<QGenericArgument, maximumArguments> generic {};
     for (qsizetype i = 0; i < arguments.size(); ++i)
         generic[i] = QGenericArgument("QVariant", &arguments[i]);
     QVariant result;
     const bool returnsValue = found.returnMetaType().id() == QMetaType::QVariant;
     const bool invoked = found.invoke(this, Qt::DirectConnection,
-                                      returnsValue ? QGenericReturnArgument("QVariant", &result)
-                                                   : QGenericReturnArgument(),
-                                      generic[0], generic[1], generic[2], generic[3], generic[4],
-                                      generic[5], generic[6], generic[7], generic[8], generic[9]);
+        returnsValue ? QGenericReturnArgument("QVariant", &result) : QGenericReturnArgument(),
+        generic[0], generic[1], generic[2], generic[3], generic[4], generic[5], generic[6],
+        generic[7], generic[8], generic[9]);
     if (!invoked)
-        throw Exception(QStringLiteral("No se pudo llamar el método %1 del servidor de aplicaciones.").arg(method));
+        throw Exception(
+            QStringLiteral("No se pudo llamar el método %1 del servidor de aplicaciones.")
+                .arg(method));
     return result;
 }
 
@@ -87,17 +88,18 @@ std::vector<RegisteredClass> &registeredClasses()
 
 } // namespace
 
-void ServerRegistry::registerClass(const QString &classId, const QString &programId, Factory factory)
+void ServerRegistry::registerClass(
+    const QString &classId, const QString &programId, Factory factory)
 {
     QMutexLocker lock(&registryMutex);
     auto &classes = registeredClasses();
     for (RegisteredClass &entry : classes) {
         if (entry.classId.compare(classId, Qt::CaseInsensitive) == 0) {
-            entry = {classId, programId, std::move(factory)};
+            entry = { classId, programId, std::move(factory) };
             return;
         }
     }
-    classes.push_back({classId, programId, std::move(factory)});
+    classes.push_back({ classId, programId, std::move(factory) });
 }
 
 bool ServerRegistry::isRegistered(const QString &classId, const QString &programId)
@@ -121,7 +123,8 @@ std::unique_ptr<AppServer> ServerRegistry::create(const QString &classId, const 
                 factory = entry.factory;
         if (!factory)
             for (const RegisteredClass &entry : classes)
-                if (!programId.isEmpty() && entry.programId.compare(programId, Qt::CaseInsensitive) == 0)
+                if (!programId.isEmpty()
+                    && entry.programId.compare(programId, Qt::CaseInsensitive) == 0)
                     factory = entry.factory;
     }
     if (!factory)

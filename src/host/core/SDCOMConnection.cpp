@@ -5,8 +5,7 @@
 
 SDCOMConnection::SDCOMConnection(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 SDCOMConnection::~SDCOMConnection()
 {
@@ -34,7 +33,8 @@ void SDCOMConnection::open()
     if (m_server)
         return;
     if (m_serverGUID.trimmed().isEmpty() && m_serverName.trimmed().isEmpty())
-        throw EDatabaseError(QStringLiteral("La conexión %1 no indica el servidor de aplicaciones (ServerGUID o ServerName).")
+        throw EDatabaseError(QStringLiteral(
+            "La conexión %1 no indica el servidor de aplicaciones (ServerGUID o ServerName).")
                                  .arg(objectName()));
     m_server = ServerRegistry::create(m_serverGUID, m_serverName);
     emit afterConnect();

@@ -20,7 +20,7 @@ QString programPath(const QString &program)
 QProcessEnvironment programEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *secret : {"VARDEL_PASSWORD", "PGPASSWORD"})
+    for (const char *secret : { "VARDEL_PASSWORD", "PGPASSWORD" })
         environment.remove(QString::fromLatin1(secret));
     return environment;
 }

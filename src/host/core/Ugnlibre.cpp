@@ -36,7 +36,8 @@ void assign(Param &param, const QVariant &value)
         break;
     }
     if (!converted)
-        throw EConvertError(QStringLiteral("'%1' no es un valor válido para el parámetro %2.").arg(cutForMessage(value.toString()), param.name()));
+        throw EConvertError(QStringLiteral("'%1' no es un valor válido para el parámetro %2.")
+                                .arg(cutForMessage(value.toString()), param.name()));
 }
 
 } // namespace

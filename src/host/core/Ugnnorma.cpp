@@ -48,9 +48,8 @@ HostApplication::HostApplication()
     setErrorDisplay([this](const QString &message) { showMessage(message); });
     // Freed with the Qt application, before it tears down the widgets' platform.
     if (QCoreApplication::instance()) {
-        connect(QCoreApplication::instance(), &QObject::destroyed, this, [] {
-            delete theApplication;
-        });
+        connect(
+            QCoreApplication::instance(), &QObject::destroyed, this, [] { delete theApplication; });
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
             for (const QPointer<QObject> &object : std::as_const(m_owned))
                 delete object.data();
@@ -106,6 +105,6 @@ void HostApplication::showMessage(const QString &message)
         std::fflush(stderr);
         return;
     }
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(),
-                          message);
+    QMessageBox::critical(
+        QApplication::activeWindow(), QApplication::applicationDisplayName(), message);
 }

@@ -9,8 +9,7 @@ class SClientDataSet::RemoteProvider : public DataProvider {
 public:
     explicit RemoteProvider(SClientDataSet &dataSet)
         : m_dataSet(dataSet)
-    {
-    }
+    { }
 
     DataPacket execute(const QString &commandText, const QList<ParamValue> &params) override
     {
@@ -78,10 +77,13 @@ DataProvider &SClientDataSet::resolvedProvider()
     if (m_resolved)
         return *m_resolved;
     if (!m_remoteServer)
-        throw EDatabaseError(QStringLiteral("El conjunto de datos %1 no tiene conexión con el servidor de aplicaciones (RemoteServer).")
+        throw EDatabaseError(QStringLiteral(
+            "El conjunto de datos %1 no tiene conexión con el servidor de aplicaciones (RemoteServer).")
                                  .arg(objectName()));
     if (m_providerName.trimmed().isEmpty())
-        throw EDatabaseError(QStringLiteral("El conjunto de datos %1 no indica su proveedor (ProviderName).").arg(objectName()));
+        throw EDatabaseError(
+            QStringLiteral("El conjunto de datos %1 no indica su proveedor (ProviderName).")
+                .arg(objectName()));
     m_resolved = m_remoteServer->provider(m_providerName);
     return *m_resolved;
 }

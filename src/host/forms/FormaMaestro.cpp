@@ -95,7 +95,8 @@ Qt::Key keyOf(QChar character)
 
 bool isPending(const DataSet *dataSet)
 {
-    return dataSet && (dataSet->state() == DataSet::State::Edit || dataSet->state() == DataSet::State::Insert);
+    return dataSet
+        && (dataSet->state() == DataSet::State::Edit || dataSet->state() == DataSet::State::Insert);
 }
 
 enum class SaveAnswer { Save, Discard, Stay };
@@ -107,7 +108,8 @@ SaveAnswer askToSave(QWidget *parent, StayOffered stay = StayOffered::Yes)
     const bool canStay = stay == StayOffered::Yes;
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmar"),
         QStringLiteral("¿Desea guardar los cambios?"),
-        QMessageBox::Yes | QMessageBox::No | (canStay ? QMessageBox::Cancel : QMessageBox::NoButton),
+        QMessageBox::Yes | QMessageBox::No
+            | (canStay ? QMessageBox::Cancel : QMessageBox::NoButton),
         parent);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("&Sí"));
     box.button(QMessageBox::No)->setText(QStringLiteral("&No"));
@@ -519,8 +521,10 @@ void TfrmFormaMaestro::loadCompanies()
         for (int i = 0; i < m_companySelector->count(); ++i)
             known.append(m_companySelector->itemText(i));
         throw Exception(known.isEmpty()
-                ? QStringLiteral("La empresa %1 no existe: no hay empresas registradas.").arg(current)
-                : QStringLiteral("La empresa %1 no existe. Elija una de las empresas registradas:\n%2")
+                ? QStringLiteral("La empresa %1 no existe: no hay empresas registradas.")
+                      .arg(current)
+                : QStringLiteral(
+                    "La empresa %1 no existe. Elija una de las empresas registradas:\n%2")
                       .arg(QString::number(current), known.join(u'\n')));
     }
     m_companySelector->setCodigo(QString::number(current));

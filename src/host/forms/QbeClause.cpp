@@ -296,8 +296,8 @@ QbeClause buildQbeClause(
                 break;
             }
         if (!field || !isPlainIdentifier(field->name))
-            throw EDatabaseError(
-                QStringLiteral("El campo \"%1\" no se puede consultar.").arg(cutForMessage(criterion.fieldName)));
+            throw EDatabaseError(QStringLiteral("El campo \"%1\" no se puede consultar.")
+                                     .arg(cutForMessage(criterion.fieldName)));
         builder.add(*field, criterion);
     }
     return builder.finish();

@@ -31,9 +31,11 @@ QString whyNotRunnable(const QString &path)
         return outsideTheFolder(path);
     const QFileInfo file(program);
     if (!file.exists())
-        return QStringLiteral("El programa \"%1\" no está instalado: no existe %2.").arg(path, program);
+        return QStringLiteral("El programa \"%1\" no está instalado: no existe %2.")
+            .arg(path, program);
     if (!file.isFile() || !file.isExecutable())
-        return QStringLiteral("El programa \"%1\" no está instalado: %2 no es un archivo ejecutable.")
+        return QStringLiteral(
+            "El programa \"%1\" no está instalado: %2 no es un archivo ejecutable.")
             .arg(path, program);
     return {};
 }

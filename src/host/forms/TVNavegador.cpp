@@ -181,7 +181,8 @@ void TVNavegador::applyHints()
 void TVNavegador::updateKeys()
 {
     for (int i = 0; i < m_buttons.size(); ++i)
-        m_keys.at(i)->setEnabled(m_visible.testFlag(buttonInfo[i].button) && m_buttons.at(i)->isEnabled());
+        m_keys.at(i)->setEnabled(
+            m_visible.testFlag(buttonInfo[i].button) && m_buttons.at(i)->isEnabled());
 }
 
 void TVNavegador::btnClick(Button which)
@@ -222,7 +223,8 @@ void TVNavegador::btnClick(Button which)
             return;
         const QString question = QStringLiteral("¿Eliminar el registro?");
         if (m_confirmDelete) {
-            const bool yes = m_confirmation ? m_confirmation(question) : askToDelete(window(), question);
+            const bool yes
+                = m_confirmation ? m_confirmation(question) : askToDelete(window(), question);
             if (!yes)
                 return;
         }

@@ -12,7 +12,7 @@ TVardelDBgrid::TVardelDBgrid(QWidget *parent)
 {
     // Sorting may post a pending edit, which the rules can refuse: the user sees why.
     connect(this, &TDBGrid::titleClicked, this,
-            [this](TColumn *column) { guard([&] { sortByColumn(column); }); });
+        [this](TColumn *column) { guard([&] { sortByColumn(column); }); });
 }
 
 void TVardelDBgrid::sortByColumn(TColumn *column)
@@ -22,8 +22,9 @@ void TVardelDBgrid::sortByColumn(TColumn *column)
     if (!set || !set->isActive() || !field)
         return;
     const bool again = set->sortField().compare(field->fieldName(), Qt::CaseInsensitive) == 0;
-    const Qt::SortOrder order =
-        again && set->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    const Qt::SortOrder order = again && set->sortOrder() == Qt::AscendingOrder
+        ? Qt::DescendingOrder
+        : Qt::AscendingOrder;
     set->setSortOrder(field->fieldName(), order);
 }
 

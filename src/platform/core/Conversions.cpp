@@ -57,5 +57,6 @@ int StrToInt(const QString &text)
 {
     if (const std::optional<int> value = TryStrToInt(text))
         return *value;
-    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(cutForMessage(text)));
+    throw EConvertError(
+        QStringLiteral("'%1' is not a valid integer value").arg(cutForMessage(text)));
 }

@@ -19,7 +19,7 @@ QString cannotWrite(const QString &fileName, const QString &reason)
 // What the target is when it is not a regular file; empty when it is one or does not exist.
 QString notARegularFile(const QString &fileName)
 {
-    struct stat status {};
+    struct stat status { };
     if (::stat(QFile::encodeName(fileName).constData(), &status) != 0)
         return {};
     const mode_t type = status.st_mode & S_IFMT;
@@ -50,8 +50,7 @@ void requireRegularFileOrNone(const QString &fileName)
 
 ReplacingFile::ReplacingFile(const QString &fileName)
     : QSaveFile(fileName)
-{
-}
+{ }
 
 QString ReplacingFile::systemReason(int errorNumber) const
 {

@@ -5,7 +5,7 @@
 void ChangeLog::logInsert(Row &row)
 {
     row.status = RowStatus::Inserted;
-    m_changes.push_back(Change{UpdateKind::Insert, row.id, {}});
+    m_changes.push_back(Change { UpdateKind::Insert, row.id, {} });
 }
 
 bool ChangeLog::logModify(Row &row, const RowStore &rows)
@@ -14,7 +14,7 @@ bool ChangeLog::logModify(Row &row, const RowStore &rows)
         return false;
     row.original = rows.copyOf(row);
     row.status = RowStatus::Modified;
-    m_changes.push_back(Change{UpdateKind::Modify, row.id, {}});
+    m_changes.push_back(Change { UpdateKind::Modify, row.id, {} });
     return true;
 }
 
@@ -31,7 +31,7 @@ void ChangeLog::logDelete(Row &row, const RowStore &rows)
         }
         break;
     case RowStatus::Unchanged:
-        m_changes.push_back(Change{UpdateKind::Delete, row.id, rows.copyOf(row)});
+        m_changes.push_back(Change { UpdateKind::Delete, row.id, rows.copyOf(row) });
         break;
     }
 }
@@ -87,9 +87,15 @@ QList<RowUpdate> ChangeLog::updates(const RowStore &rows, const QList<Field *> &
             if (current)
                 item.newValue = field->normalized(current[field->index()]);
             switch (change.kind) {
-            case UpdateKind::Insert: item.changed = !item.newValue.isNull(); break;
-            case UpdateKind::Modify: item.changed = field->normalized(item.oldValue) != item.newValue; break;
-            case UpdateKind::Delete: item.changed = false; break;
+            case UpdateKind::Insert:
+                item.changed = !item.newValue.isNull();
+                break;
+            case UpdateKind::Modify:
+                item.changed = field->normalized(item.oldValue) != item.newValue;
+                break;
+            case UpdateKind::Delete:
+                item.changed = false;
+                break;
             }
             update.fields.append(std::move(item));
         }

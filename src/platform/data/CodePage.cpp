@@ -6,10 +6,38 @@ namespace {
 
 // Unicode code points of the bytes 0x80 to 0x9F; the rest of the code page equals Latin-1.
 constexpr std::array<char16_t, 32> kHighControlBlock = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC,
+    0x0081,
+    0x201A,
+    0x0192,
+    0x201E,
+    0x2026,
+    0x2020,
+    0x2021,
+    0x02C6,
+    0x2030,
+    0x0160,
+    0x2039,
+    0x0152,
+    0x008D,
+    0x017D,
+    0x008F,
+    0x0090,
+    0x2018,
+    0x2019,
+    0x201C,
+    0x201D,
+    0x2022,
+    0x2013,
+    0x2014,
+    0x02DC,
+    0x2122,
+    0x0161,
+    0x203A,
+    0x0153,
+    0x009D,
+    0x017E,
+    0x0178,
 };
 
 int byteOf(QChar character)
@@ -67,7 +95,8 @@ QString converted(const QString &text)
             continue;
         }
         result.append(u'?');
-        if (character.isHighSurrogate() && i + 1 < composed.size() && composed.at(i + 1).isLowSurrogate())
+        if (character.isHighSurrogate() && i + 1 < composed.size()
+            && composed.at(i + 1).isLowSurrogate())
             ++i;
     }
     return result;
@@ -78,7 +107,8 @@ QString fromWindows1252(const QByteArray &bytes)
     QString text(bytes.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes.at(i));
-        text[i] = (byte >= 0x80 && byte < 0xA0) ? QChar(kHighControlBlock[byte - 0x80]) : QChar(byte);
+        text[i]
+            = (byte >= 0x80 && byte < 0xA0) ? QChar(kHighControlBlock[byte - 0x80]) : QChar(byte);
     }
     return text;
 }

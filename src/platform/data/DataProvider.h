@@ -15,9 +15,9 @@ Q_DECLARE_FLAGS(ProviderFlags, ProviderFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ProviderFlags)
 
 struct ColumnDescription {
-    QString name;           // as the statement names it (the provider keeps the database's case)
+    QString name; // as the statement names it (the provider keeps the database's case)
     FieldType type = FieldType::String;
-    int size = 0;           // characters, for String; 0 otherwise
+    int size = 0; // characters, for String; 0 otherwise
     bool required = false;
 };
 
@@ -27,8 +27,7 @@ public:
     PacketRow(const QVariant *cells, qsizetype size)
         : m_cells(cells)
         , m_size(size)
-    {
-    }
+    { }
     qsizetype size() const { return m_size; }
     const QVariant &at(qsizetype column) const
     {
@@ -49,7 +48,7 @@ private:
 // allocation for all of them rather than one per row.
 struct DataPacket {
     QList<ColumnDescription> columns;
-    QList<QVariant> cells;  // row r, column c at r * columns.size() + c; null is SQL NULL
+    QList<QVariant> cells; // row r, column c at r * columns.size() + c; null is SQL NULL
 
     qsizetype rowCount() const { return columns.isEmpty() ? 0 : cells.size() / columns.size(); }
     PacketRow row(qsizetype row) const
@@ -83,9 +82,9 @@ struct DataPacket {
 };
 
 struct ParamValue {
-    QString name;           // without the leading colon
+    QString name; // without the leading colon
     FieldType type = FieldType::String;
-    QVariant value;         // null QVariant binds SQL NULL
+    QVariant value; // null QVariant binds SQL NULL
 };
 
 enum class UpdateKind { Insert, Modify, Delete };
@@ -94,9 +93,9 @@ struct UpdateField {
     QString name;
     FieldType type = FieldType::String;
     ProviderFlags flags = ProviderFlag::InUpdate | ProviderFlag::InWhere;
-    QVariant oldValue;      // the value read from the provider (null for an insert)
-    QVariant newValue;      // the value to write (unused for a delete)
-    bool changed = false;   // newValue differs from oldValue
+    QVariant oldValue; // the value read from the provider (null for an insert)
+    QVariant newValue; // the value to write (unused for a delete)
+    bool changed = false; // newValue differs from oldValue
 };
 
 struct RowUpdate {

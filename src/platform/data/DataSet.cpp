@@ -1,13 +1,13 @@
 #include "DataSet.h"
 
-#include "Exceptions.h"
 #include "ChangeLog.h"
 #include "DataSetError.h"
+#include "Exceptions.h"
 #include "FilterExpression.h"
 #include "KeyMatcher.h"
+#include "NotificationGate.h"
 #include "RowOrder.h"
 #include "RowStore.h"
-#include "NotificationGate.h"
 #include "ValueText.h"
 
 #include <QHash>
@@ -43,8 +43,7 @@ struct DataSet::Private {
     explicit Private(DataSet *owner)
         : q(owner)
         , notifications(owner)
-    {
-    }
+    { }
 
     DataSet *q;
     QList<Field *> fields;
@@ -63,20 +62,20 @@ struct DataSet::Private {
 
     State state = State::Inactive;
     RowStore rows;
-    int cursor = -1;          // position among the visible rows
+    int cursor = -1; // position among the visible rows
     bool bof = true;
     bool eof = true;
 
-    QVariantList buffer;      // the record being edited or inserted
+    QVariantList buffer; // the record being edited or inserted
     bool modified = false;
-    bool edited = false;      // written since edit() or insert() returned, handlers' writes aside
-    int insertPosition = -1;  // where the record being inserted shows among the visible rows
-    int insertRowIndex = -1;  // where it goes among all rows
+    bool edited = false; // written since edit() or insert() returned, handlers' writes aside
+    int insertPosition = -1; // where the record being inserted shows among the visible rows
+    int insertRowIndex = -1; // where it goes among all rows
     int cursorBeforeInsert = -1;
 
     ChangeLog changes;
 
-    QString sortField;        // empty: the rows in the order they came
+    QString sortField; // empty: the rows in the order they came
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
 
     QString filterText;
@@ -84,7 +83,7 @@ struct DataSet::Private {
     FilterExpression filter;
     int filterGeneration = -1; // fieldsGeneration the filter was bound for
 
-    QVariant *calcRecord = nullptr;     // the record whose calculated fields are being computed
+    QVariant *calcRecord = nullptr; // the record whose calculated fields are being computed
 
     NotificationGate notifications;
 
@@ -99,12 +98,9 @@ struct DataSet::Private {
     // follow a column whose type changes (an expression typed by its first value, none on an
     // empty run), so that a number is not kept in a text field made before any row came.
     QList<std::pair<QString, FieldType>> lastColumns;
-    std::vector<int> columnToField;   // field index per packet column; -1: ignored
+    std::vector<int> columnToField; // field index per packet column; -1: ignored
 
-    [[noreturn]] void fail(const QString &message) const
-    {
-        failOn(*q, message);
-    }
+    [[noreturn]] void fail(const QString &message) const { failOn(*q, message); }
 
     void checkActive() const
     {
@@ -173,7 +169,7 @@ struct DataSet::Private {
         QList<std::pair<QString, FieldType>> shape;
         shape.reserve(columns.size());
         for (const ColumnDescription &column : columns)
-            shape.append({column.name, column.type});
+            shape.append({ column.name, column.type });
         return shape;
     }
 
@@ -215,7 +211,9 @@ struct DataSet::Private {
             }
             for (Field *field : std::as_const(fields)) {
                 if (!field->isCalculated() && !mapped[std::size_t(field->index())])
-                    fail(QStringLiteral("Field '%1' is not among the columns the statement returned").arg(field->fieldName()));
+                    fail(
+                        QStringLiteral("Field '%1' is not among the columns the statement returned")
+                            .arg(field->fieldName()));
             }
         }
         lastColumns = std::move(shape);
@@ -331,8 +329,8 @@ struct DataSet::Private {
         }
         if (keys.isEmpty())
             return QVariant();
-        const QVariant result = source->lookup(field->m_lookupTargetKeys, keys.size() == 1 ? keys.first() : QVariant(keys),
-                                               field->m_lookupResultField);
+        const QVariant result = source->lookup(field->m_lookupTargetKeys,
+            keys.size() == 1 ? keys.first() : QVariant(keys), field->m_lookupResultField);
         return field->toStorage(result, false);
     }
 
@@ -361,7 +359,9 @@ struct DataSet::Private {
             fail(QStringLiteral("Field '%1' belongs to no dataset").arg(field->fieldName()));
         if (calcRecord) {
             if (!field->isCalculated())
-                fail(QStringLiteral("Field '%1' cannot be modified while calculated fields are computed").arg(field->fieldName()));
+                fail(QStringLiteral(
+                    "Field '%1' cannot be modified while calculated fields are computed")
+                         .arg(field->fieldName()));
             calcRecord[index] = field->toStorage(value);
             return;
         }
@@ -396,7 +396,8 @@ struct DataSet::Private {
             return QVariant();
         if (field->isCalculated())
             return field->normalized(recordFor(field)[field->index()]);
-        const QVariant *values = row->original.isEmpty() ? rows.valuesOf(*row) : row->original.constData();
+        const QVariant *values
+            = row->original.isEmpty() ? rows.valuesOf(*row) : row->original.constData();
         return field->normalized(values[field->index()]);
     }
 
@@ -442,7 +443,8 @@ struct DataSet::Private {
     {
         buffer.clear();
         modified = false;
-        cursor = rows.visible().empty() ? -1 : std::clamp(cursorBeforeInsert, 0, visibleCount() - 1);
+        cursor
+            = rows.visible().empty() ? -1 : std::clamp(cursorBeforeInsert, 0, visibleCount() - 1);
         if (Row *row = currentRowData())
             row->calculated = false;
         bof = rows.visible().empty();
@@ -492,7 +494,8 @@ struct DataSet::Private {
             if (field->isRequired() && !field->isCalculated()
                 && field->normalized(buffer.at(field->index())).isNull()) {
                 field->focusControl();
-                throw EDatabaseError(QStringLiteral("El campo '%1' es obligatorio").arg(field->displayLabel()));
+                throw EDatabaseError(
+                    QStringLiteral("El campo '%1' es obligatorio").arg(field->displayLabel()));
             }
         }
     }
@@ -528,7 +531,9 @@ struct DataSet::Private {
             if (undo)
                 undo->rowId = rowId;
             const int position = rows[std::size_t(rowIndex)].visiblePosition;
-            cursor = position >= 0 ? position : (rows.visible().empty() ? -1 : std::min(insertPosition, visibleCount() - 1));
+            cursor = position >= 0
+                ? position
+                : (rows.visible().empty() ? -1 : std::min(insertPosition, visibleCount() - 1));
             notifications.layoutChanged();
         } else {
             Row &row = *currentRowData();
@@ -647,8 +652,7 @@ struct DataSet::Private {
 DataSet::DataSet(QObject *parent)
     : QObject(parent)
     , d(std::make_unique<Private>(this))
-{
-}
+{ }
 
 DataSet::~DataSet()
 {
@@ -704,9 +708,18 @@ Field *DataSet::addField(const FieldDefinition &definition)
     return new Field(this, definition);
 }
 
-const QList<Field *> &DataSet::fields() const { return d->fields; }
-int DataSet::fieldCount() const { return int(d->fields.size()); }
-Field *DataSet::findField(const QString &name) const { return d->findField(name); }
+const QList<Field *> &DataSet::fields() const
+{
+    return d->fields;
+}
+int DataSet::fieldCount() const
+{
+    return int(d->fields.size());
+}
+Field *DataSet::findField(const QString &name) const
+{
+    return d->findField(name);
+}
 
 Field *DataSet::fieldByName(const QString &name) const
 {
@@ -717,12 +730,18 @@ Field *DataSet::fieldByName(const QString &name) const
 
 void DataSet::addIndex(const QString &name, const QString &fields, bool primary, bool unique)
 {
-    d->indexes.append(IndexDefinition{name, fields, primary, unique});
+    d->indexes.append(IndexDefinition { name, fields, primary, unique });
 }
 
-const QList<IndexDefinition> &DataSet::indexes() const { return d->indexes; }
+const QList<IndexDefinition> &DataSet::indexes() const
+{
+    return d->indexes;
+}
 
-QString DataSet::commandText() const { return d->commandText; }
+QString DataSet::commandText() const
+{
+    return d->commandText;
+}
 
 void DataSet::setCommandText(const QString &text)
 {
@@ -731,11 +750,26 @@ void DataSet::setCommandText(const QString &text)
         d->params.assignNames(Params::markerNames(text));
 }
 
-Params &DataSet::params() { return d->params; }
-DataProvider *DataSet::provider() const { return d->provider; }
-void DataSet::setProvider(DataProvider *provider) { d->provider = provider; }
-QString DataSet::tableName() const { return d->tableName; }
-void DataSet::setTableName(const QString &table) { d->tableName = table; }
+Params &DataSet::params()
+{
+    return d->params;
+}
+DataProvider *DataSet::provider() const
+{
+    return d->provider;
+}
+void DataSet::setProvider(DataProvider *provider)
+{
+    d->provider = provider;
+}
+QString DataSet::tableName() const
+{
+    return d->tableName;
+}
+void DataSet::setTableName(const QString &table)
+{
+    d->tableName = table;
+}
 
 void DataSet::open()
 {
@@ -780,8 +814,14 @@ void DataSet::close()
     d->recordChanged();
 }
 
-bool DataSet::isActive() const { return d->state != State::Inactive; }
-DataSet::State DataSet::state() const { return d->state; }
+bool DataSet::isActive() const
+{
+    return d->state != State::Inactive;
+}
+DataSet::State DataSet::state() const
+{
+    return d->state;
+}
 
 void DataSet::first()
 {
@@ -834,8 +874,14 @@ int DataSet::moveBy(int distance)
     return moved;
 }
 
-bool DataSet::eof() const { return d->state == State::Insert ? false : d->eof; }
-bool DataSet::bof() const { return d->state == State::Insert ? false : d->bof; }
+bool DataSet::eof() const
+{
+    return d->state == State::Insert ? false : d->eof;
+}
+bool DataSet::bof() const
+{
+    return d->state == State::Insert ? false : d->bof;
+}
 
 bool DataSet::isEmpty() const
 {
@@ -989,9 +1035,18 @@ void DataSet::deleteRecord()
     d->runAfterScroll();
 }
 
-bool DataSet::isModified() const { return d->isEditing() && d->modified; }
-bool DataSet::isEdited() const { return d->isEditing() && d->edited; }
-int DataSet::changeCount() const { return d->changes.count(); }
+bool DataSet::isModified() const
+{
+    return d->isEditing() && d->modified;
+}
+bool DataSet::isEdited() const
+{
+    return d->isEditing() && d->edited;
+}
+int DataSet::changeCount() const
+{
+    return d->changes.count();
+}
 
 void DataSet::applyUpdates()
 {
@@ -1017,7 +1072,10 @@ void DataSet::postAndApply()
     }
 }
 
-QString DataSet::filter() const { return d->filterText; }
+QString DataSet::filter() const
+{
+    return d->filterText;
+}
 
 void DataSet::setFilter(const QString &expression)
 {
@@ -1034,7 +1092,10 @@ void DataSet::setFilter(const QString &expression)
         d->refilter();
 }
 
-bool DataSet::isFiltered() const { return d->filtered; }
+bool DataSet::isFiltered() const
+{
+    return d->filtered;
+}
 
 void DataSet::setFiltered(bool filtered)
 {
@@ -1050,8 +1111,14 @@ void DataSet::setFiltered(bool filtered)
     d->refilter();
 }
 
-QString DataSet::sortField() const { return d->sortField; }
-Qt::SortOrder DataSet::sortOrder() const { return d->sortOrder; }
+QString DataSet::sortField() const
+{
+    return d->sortField;
+}
+Qt::SortOrder DataSet::sortOrder() const
+{
+    return d->sortOrder;
+}
 
 void DataSet::setSortOrder(const QString &fieldName, Qt::SortOrder order)
 {
@@ -1067,9 +1134,10 @@ void DataSet::setSortOrder(const QString &fieldName, Qt::SortOrder order)
 
 Bookmark DataSet::bookmark() const
 {
-    if (d->state == State::Inactive || d->state == State::Insert || d->cursor < 0 || d->cursor >= d->visibleCount())
-        return Bookmark{};
-    return Bookmark{d->rows[std::size_t(d->rows.visible()[std::size_t(d->cursor)])].id};
+    if (d->state == State::Inactive || d->state == State::Insert || d->cursor < 0
+        || d->cursor >= d->visibleCount())
+        return Bookmark {};
+    return Bookmark { d->rows[std::size_t(d->rows.visible()[std::size_t(d->cursor)])].id };
 }
 
 bool DataSet::bookmarkValid(const Bookmark &bookmark) const
@@ -1092,8 +1160,7 @@ void DataSet::gotoBookmark(const Bookmark &bookmark)
 }
 
 void DataSet::freeBookmark(Bookmark &)
-{
-}
+{ }
 
 bool DataSet::locate(const QString &keyFields, const QVariant &keyValues, LocateOptions options)
 {
@@ -1108,7 +1175,8 @@ bool DataSet::locate(const QString &keyFields, const QVariant &keyValues, Locate
     return true;
 }
 
-QVariant DataSet::lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultField)
+QVariant DataSet::lookup(
+    const QString &keyFields, const QVariant &keyValues, const QString &resultField)
 {
     d->checkActive();
     const int position = d->findRow(keyFields, keyValues, {});
@@ -1128,17 +1196,53 @@ QVariant DataSet::lookup(const QString &keyFields, const QVariant &keyValues, co
     return results;
 }
 
-void DataSet::disableControls() { d->notifications.disable(); }
-void DataSet::enableControls() { d->notifications.enable(); }
-bool DataSet::controlsDisabled() const { return d->notifications.isDisabled(); }
+void DataSet::disableControls()
+{
+    d->notifications.disable();
+}
+void DataSet::enableControls()
+{
+    d->notifications.enable();
+}
+bool DataSet::controlsDisabled() const
+{
+    return d->notifications.isDisabled();
+}
 
-void DataSet::setOnNewRecord(Handler handler) { d->onNewRecord = std::move(handler); }
-void DataSet::setAfterEdit(Handler handler) { d->afterEdit = std::move(handler); }
-void DataSet::setBeforePost(Handler handler) { d->beforePost = std::move(handler); }
-void DataSet::setOnCalcFields(Handler handler) { d->onCalcFields = std::move(handler); }
-void DataSet::setAfterOpen(Handler handler) { d->afterOpen = std::move(handler); }
-void DataSet::setAfterScroll(Handler handler) { d->afterScroll = std::move(handler); }
+void DataSet::setOnNewRecord(Handler handler)
+{
+    d->onNewRecord = std::move(handler);
+}
+void DataSet::setAfterEdit(Handler handler)
+{
+    d->afterEdit = std::move(handler);
+}
+void DataSet::setBeforePost(Handler handler)
+{
+    d->beforePost = std::move(handler);
+}
+void DataSet::setOnCalcFields(Handler handler)
+{
+    d->onCalcFields = std::move(handler);
+}
+void DataSet::setAfterOpen(Handler handler)
+{
+    d->afterOpen = std::move(handler);
+}
+void DataSet::setAfterScroll(Handler handler)
+{
+    d->afterScroll = std::move(handler);
+}
 
-const QVariant *DataSet::recordFor(const Field *field) { return d->recordFor(field); }
-void DataSet::setFieldValue(Field *field, const QVariant &value) { d->setFieldValue(field, value); }
-QVariant DataSet::oldValueOf(const Field *field) { return d->oldValueOf(field); }
+const QVariant *DataSet::recordFor(const Field *field)
+{
+    return d->recordFor(field);
+}
+void DataSet::setFieldValue(Field *field, const QVariant &value)
+{
+    d->setFieldValue(field, value);
+}
+QVariant DataSet::oldValueOf(const Field *field)
+{
+    return d->oldValueOf(field);
+}

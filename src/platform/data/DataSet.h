@@ -25,7 +25,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(LocateOptions)
 // An index declared with the dataset (kept for its owner; rows stay in the provider's order).
 struct IndexDefinition {
     QString name;
-    QString fields;                         // names separated by ';'
+    QString fields; // names separated by ';'
     bool primary = false;
     bool unique = false;
 };
@@ -67,7 +67,7 @@ public:
     Params &params();
     DataProvider *provider() const;
     void setProvider(DataProvider *provider);
-    QString tableName() const;              // where applied changes go (empty: provider's own)
+    QString tableName() const; // where applied changes go (empty: provider's own)
     void setTableName(const QString &table);
 
     void open();
@@ -83,11 +83,11 @@ public:
     bool eof() const;
     bool bof() const;
     bool isEmpty() const;
-    int recordCount() const;                // rows that pass the filter
-    int recNo() const;                      // 1-based position among them; 0 when none
-                                            // or while inserting
-    int rowCount() const;                   // rows a view shows: recordCount(), plus the
-                                            // record being inserted, at currentRow()
+    int recordCount() const; // rows that pass the filter
+    int recNo() const; // 1-based position among them; 0 when none
+                       // or while inserting
+    int rowCount() const; // rows a view shows: recordCount(), plus the
+                          // record being inserted, at currentRow()
 
     // Row access for views, without moving the cursor: `row` counts the rows that pass the
     // filter from 0. Calculated fields of a row are computed when it is asked for.
@@ -99,23 +99,23 @@ public:
     // type (text in a number field, a number beyond its range, a time stamp in no layout the
     // field reads), as another tool may write them: shown empty or as stored.
     QList<int> rowsWithUnshowableValues(const Field *field);
-    int currentRow() const;                 // -1 when there is no current row
+    int currentRow() const; // -1 when there is no current row
     void setCurrentRow(int row);
 
     void insert();
     void append();
     void edit();
-    void post();                            // runs the before-post handler, then the
-                                            // required-field check; the change enters the log
+    void post(); // runs the before-post handler, then the
+                 // required-field check; the change enters the log
     void cancel();
     void deleteRecord();
-    bool isModified() const;                // a field was written since edit() or insert()
-                                            // (the new-record handler's writes excepted)
-    bool isEdited() const;                  // a field was written after edit() or insert()
-                                            // returned: what the new-record, after-edit and
-                                            // before-post handlers write does not count
+    bool isModified() const; // a field was written since edit() or insert()
+                             // (the new-record handler's writes excepted)
+    bool isEdited() const; // a field was written after edit() or insert()
+                           // returned: what the new-record, after-edit and
+                           // before-post handlers write does not count
 
-    int changeCount() const;                // rows inserted, modified or deleted, not yet applied
+    int changeCount() const; // rows inserted, modified or deleted, not yet applied
     // Sends the change log to the provider; on success the log is merged into the rows.
     void applyUpdates();
     // Posts and applies at once; when the provider refuses, the record is back in edit or
@@ -135,13 +135,13 @@ public:
     // or cancels a pending edit, as moving does; raises EDatabaseError on a closed dataset or an
     // unknown field. Closing forgets it: rows always open in the provider's order.
     void setSortOrder(const QString &fieldName, Qt::SortOrder order = Qt::AscendingOrder);
-    QString sortField() const;              // empty: the order the rows came in
+    QString sortField() const; // empty: the order the rows came in
     Qt::SortOrder sortOrder() const;
 
-    Bookmark bookmark() const;              // null while inserting or when empty
+    Bookmark bookmark() const; // null while inserting or when empty
     bool bookmarkValid(const Bookmark &bookmark) const;
     void gotoBookmark(const Bookmark &bookmark);
-    void freeBookmark(Bookmark &bookmark);  // bookmarks are values: nothing to release
+    void freeBookmark(Bookmark &bookmark); // bookmarks are values: nothing to release
 
     bool locate(const QString &keyFields, const QVariant &keyValues, LocateOptions options = {});
     // Key values: one value, or a QVariantList with one per key field. Text keys compare as
@@ -150,7 +150,8 @@ public:
     // that passes the filter.
     // lookup(): the value of `resultField` (several names separated by ';': a QVariantList) in
     // the first matching row, null when none; the cursor does not move.
-    QVariant lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultField);
+    QVariant lookup(
+        const QString &keyFields, const QVariant &keyValues, const QString &resultField);
 
     void disableControls();
     void enableControls();
@@ -165,9 +166,9 @@ public:
 
 signals:
     // For bound controls; held back while controls are disabled and sent once on enabling.
-    void dataChanged(Field *field);         // null: the whole current record
+    void dataChanged(Field *field); // null: the whole current record
     void stateChanged();
-    void layoutChanged();                   // rows opened, closed, filtered, added or removed
+    void layoutChanged(); // rows opened, closed, filtered, added or removed
     void currentRowChanged();
     // A field asks for the focus (Field::focusControl): the first control bound to it that can
     // take the focus does, and sets `taken` so that no later one does.

@@ -30,16 +30,27 @@ QString typeName(const QVariant &value)
 
 [[noreturn]] void notAnInteger(const QString &text)
 {
-    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(cutForMessage(text)));
+    throw EConvertError(
+        QStringLiteral("'%1' is not a valid integer value").arg(cutForMessage(text)));
 }
 
 bool isNumeric(const QVariant &value)
 {
     switch (value.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar: case QMetaType::Bool:
-    case QMetaType::Double: case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Bool:
+    case QMetaType::Double:
+    case QMetaType::Float:
         return true;
     default:
         return false;
@@ -68,7 +79,8 @@ Field::Field(DataSet *dataSet, const FieldDefinition &definition)
     , m_dataSet(dataSet)
     , m_definition(definition)
 {
-    if (m_definition.kind != FieldKind::Data && m_definition.providerFlags == (ProviderFlag::InUpdate | ProviderFlag::InWhere))
+    if (m_definition.kind != FieldKind::Data
+        && m_definition.providerFlags == (ProviderFlag::InUpdate | ProviderFlag::InWhere))
         m_definition.providerFlags = {};
     if (m_dataSet)
         m_dataSet->registerField(this);
@@ -80,43 +92,94 @@ Field::~Field()
         m_dataSet->unregisterField(this);
 }
 
-DataSet *Field::dataSet() const { return m_dataSet; }
-int Field::index() const { return m_index; }
-QString Field::fieldName() const { return m_definition.name; }
-FieldType Field::dataType() const { return m_definition.type; }
-FieldKind Field::fieldKind() const { return m_definition.kind; }
-bool Field::isCalculated() const { return m_definition.kind != FieldKind::Data; }
-int Field::size() const { return m_definition.size; }
-bool Field::isFixedChar() const { return m_definition.fixedChar; }
-bool Field::isRequired() const { return m_definition.required; }
-void Field::setRequired(bool required) { m_definition.required = required; }
+DataSet *Field::dataSet() const
+{
+    return m_dataSet;
+}
+int Field::index() const
+{
+    return m_index;
+}
+QString Field::fieldName() const
+{
+    return m_definition.name;
+}
+FieldType Field::dataType() const
+{
+    return m_definition.type;
+}
+FieldKind Field::fieldKind() const
+{
+    return m_definition.kind;
+}
+bool Field::isCalculated() const
+{
+    return m_definition.kind != FieldKind::Data;
+}
+int Field::size() const
+{
+    return m_definition.size;
+}
+bool Field::isFixedChar() const
+{
+    return m_definition.fixedChar;
+}
+bool Field::isRequired() const
+{
+    return m_definition.required;
+}
+void Field::setRequired(bool required)
+{
+    m_definition.required = required;
+}
 
 QString Field::displayLabel() const
 {
     return m_definition.displayLabel.isEmpty() ? m_definition.name : m_definition.displayLabel;
 }
 
-void Field::setDisplayLabel(const QString &label) { m_definition.displayLabel = label; }
-ProviderFlags Field::providerFlags() const { return m_definition.providerFlags; }
-void Field::setProviderFlags(ProviderFlags flags) { m_definition.providerFlags = flags; }
-int Field::tag() const { return m_tag; }
-void Field::setTag(int tag) { m_tag = tag; }
+void Field::setDisplayLabel(const QString &label)
+{
+    m_definition.displayLabel = label;
+}
+ProviderFlags Field::providerFlags() const
+{
+    return m_definition.providerFlags;
+}
+void Field::setProviderFlags(ProviderFlags flags)
+{
+    m_definition.providerFlags = flags;
+}
+int Field::tag() const
+{
+    return m_tag;
+}
+void Field::setTag(int tag)
+{
+    m_tag = tag;
+}
 
 int Field::displayWidth() const
 {
     switch (m_definition.type) {
-    case FieldType::SmallInt: return 6;
-    case FieldType::Integer: return 11;
-    case FieldType::Float: return 10;
-    case FieldType::String: return m_definition.size > 0 ? m_definition.size : 20;
-    case FieldType::DateTime: return 19;
-    case FieldType::Blob: return 10;
+    case FieldType::SmallInt:
+        return 6;
+    case FieldType::Integer:
+        return 11;
+    case FieldType::Float:
+        return 10;
+    case FieldType::String:
+        return m_definition.size > 0 ? m_definition.size : 20;
+    case FieldType::DateTime:
+        return 19;
+    case FieldType::Blob:
+        return 10;
     }
     return 10;
 }
 
-void Field::setLookup(const QString &keyFields, DataSet *lookupDataSet, const QString &lookupKeyFields,
-                      const QString &resultField)
+void Field::setLookup(const QString &keyFields, DataSet *lookupDataSet,
+    const QString &lookupKeyFields, const QString &resultField)
 {
     m_lookupKeyFields = keyFields;
     m_lookupDataSet = lookupDataSet;
@@ -155,7 +218,8 @@ bool Field::canShow(const QVariant &stored) const
         }
         if (m_definition.type == FieldType::SmallInt)
             return number >= -32768 && number <= 32767;
-        return number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
+        return number >= std::numeric_limits<int>::min()
+            && number <= std::numeric_limits<int>::max();
     }
     case FieldType::Float: {
         const QVariant value = normalized(stored);
@@ -245,20 +309,28 @@ QVariant Field::toStorage(const QVariant &value, bool checkText) const
         } else if (isNumeric(value)) {
             number = value.toLongLong();
         } else {
-            invalidConversion(value, m_definition.type == FieldType::SmallInt ? "SmallInt" : "Integer");
+            invalidConversion(
+                value, m_definition.type == FieldType::SmallInt ? "SmallInt" : "Integer");
         }
-        const qlonglong low = m_definition.type == FieldType::SmallInt ? -32768 : std::numeric_limits<int>::min();
-        const qlonglong high = m_definition.type == FieldType::SmallInt ? 32767 : std::numeric_limits<int>::max();
+        const qlonglong low
+            = m_definition.type == FieldType::SmallInt ? -32768 : std::numeric_limits<int>::min();
+        const qlonglong high
+            = m_definition.type == FieldType::SmallInt ? 32767 : std::numeric_limits<int>::max();
         if (number < low || number > high)
-            throw EDatabaseError(QStringLiteral("El valor %1 no es válido para el campo '%2': debe estar entre %3 y %4")
-                                     .arg(number).arg(displayLabel()).arg(low).arg(high));
+            throw EDatabaseError(QStringLiteral(
+                "El valor %1 no es válido para el campo '%2': debe estar entre %3 y %4")
+                                     .arg(number)
+                                     .arg(displayLabel())
+                                     .arg(low)
+                                     .arg(high));
         return int(number);
     }
     case FieldType::Float: {
         if (isText) {
             const std::optional<double> parsed = ValueText::parseFloat(value.toString());
             if (!parsed)
-                throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(cutForMessage(value.toString())));
+                throw EConvertError(QStringLiteral("'%1' is not a valid floating point value")
+                                        .arg(cutForMessage(value.toString())));
             return *parsed;
         }
         if (isNumeric(value))
@@ -284,12 +356,18 @@ QVariant Field::toStorage(const QVariant &value, bool checkText) const
         if (checkText) {
             const qsizetype bad = CodePage::firstNonWindows1252(text);
             if (bad >= 0)
-                throw EDatabaseError(QStringLiteral("El campo '%1' no admite el carácter '%2' (U+%3): solo admite caracteres de Windows-1252")
-                                         .arg(displayLabel(), text.mid(bad, text.at(bad).isHighSurrogate() ? 2 : 1))
-                                         .arg(uint(text.at(bad).unicode()), 4, 16, QLatin1Char('0')));
+                throw EDatabaseError(QStringLiteral(
+                    "El campo '%1' no admite el carácter '%2' (U+%3): solo admite caracteres de Windows-1252")
+                                         .arg(displayLabel(),
+                                             text.mid(bad, text.at(bad).isHighSurrogate() ? 2 : 1))
+                                         .arg(uint(text.at(bad).unicode()), 4, 16,
+                                             QLatin1Char('0')));
             if (m_definition.size > 0 && text.size() > m_definition.size)
-                throw EDatabaseError(QStringLiteral("El campo '%1' admite como máximo %2 caracteres y el valor tiene %3")
-                                         .arg(displayLabel()).arg(m_definition.size).arg(text.size()));
+                throw EDatabaseError(QStringLiteral(
+                    "El campo '%1' admite como máximo %2 caracteres y el valor tiene %3")
+                                         .arg(displayLabel())
+                                         .arg(m_definition.size)
+                                         .arg(text.size()));
         }
         return text;
     }
@@ -297,7 +375,8 @@ QVariant Field::toStorage(const QVariant &value, bool checkText) const
         if (isText) {
             const std::optional<QDateTime> parsed = ValueText::parseDateTime(value.toString());
             if (!parsed)
-                throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(cutForMessage(value.toString())));
+                throw EConvertError(QStringLiteral("'%1' is not a valid date and time")
+                                        .arg(cutForMessage(value.toString())));
             return *parsed;
         }
         if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)
@@ -312,7 +391,9 @@ QVariant Field::toStorage(const QVariant &value, bool checkText) const
         if (isText) {
             const QString text = value.toString();
             if (checkText && CodePage::firstNonWindows1252(text) >= 0)
-                throw EDatabaseError(QStringLiteral("El campo '%1' solo admite texto de Windows-1252").arg(displayLabel()));
+                throw EDatabaseError(
+                    QStringLiteral("El campo '%1' solo admite texto de Windows-1252")
+                        .arg(displayLabel()));
             return CodePage::toWindows1252(text);
         }
         invalidConversion(value, "Blob");
@@ -338,7 +419,8 @@ QString Field::textOf(const QVariant &stored) const
         return value.typeId() == QMetaType::Int ? QString::number(value.toInt()) : value.toString();
     case FieldType::Float:
         // A text that is no number (another tool's) is shown as it is stored.
-        return value.typeId() == QMetaType::Double ? ValueText::formatFloat(value.toDouble()) : value.toString();
+        return value.typeId() == QMetaType::Double ? ValueText::formatFloat(value.toDouble())
+                                                   : value.toString();
     case FieldType::String:
         return value.toString();
     case FieldType::DateTime:
@@ -358,7 +440,8 @@ QString Field::displayTextOf(const QVariant &stored) const
 
 void Field::accessError(const char *typeName) const
 {
-    throw EDatabaseError(QStringLiteral("Cannot access field '%1' as type %2").arg(m_definition.name, QLatin1String(typeName)));
+    throw EDatabaseError(QStringLiteral("Cannot access field '%1' as type %2")
+                             .arg(m_definition.name, QLatin1String(typeName)));
 }
 
 QString Field::asString() const
@@ -389,7 +472,8 @@ int Field::asInteger() const
     case FieldType::String: {
         const QString text = current.toString();
         const std::optional<qlonglong> parsed = ValueText::parseInteger(text);
-        if (!parsed || *parsed < std::numeric_limits<int>::min() || *parsed > std::numeric_limits<int>::max())
+        if (!parsed || *parsed < std::numeric_limits<int>::min()
+            || *parsed > std::numeric_limits<int>::max())
             notAnInteger(text);
         return int(*parsed);
     }
@@ -418,7 +502,8 @@ double Field::asFloat() const
     case FieldType::String: {
         const std::optional<double> parsed = ValueText::parseFloat(current.toString());
         if (!parsed)
-            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(cutForMessage(current.toString())));
+            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value")
+                                    .arg(cutForMessage(current.toString())));
         return *parsed;
     }
     case FieldType::DateTime:
@@ -445,7 +530,8 @@ QDateTime Field::asDateTime() const
     case FieldType::String: {
         const std::optional<QDateTime> parsed = ValueText::parseDateTime(current.toString());
         if (!parsed)
-            throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(cutForMessage(current.toString())));
+            throw EConvertError(QStringLiteral("'%1' is not a valid date and time")
+                                    .arg(cutForMessage(current.toString())));
         return *parsed;
     }
     case FieldType::Float:
@@ -509,7 +595,8 @@ QVariant Field::value() const
 void Field::setValue(const QVariant &value)
 {
     if (!m_dataSet)
-        throw EDatabaseError(QStringLiteral("Field '%1' belongs to no dataset").arg(m_definition.name));
+        throw EDatabaseError(
+            QStringLiteral("Field '%1' belongs to no dataset").arg(m_definition.name));
     m_dataSet->setFieldValue(this, value);
 }
 

@@ -14,11 +14,11 @@ enum class FieldKind { Data, Calculated, Lookup };
 struct FieldDefinition {
     QString name;
     FieldType type = FieldType::String;
-    int size = 0;                 // characters of 8-bit text, for String; 0 otherwise
+    int size = 0; // characters of 8-bit text, for String; 0 otherwise
     FieldKind kind = FieldKind::Data;
     bool required = false;
-    bool fixedChar = false;       // a blank-padded fixed-width column
-    QString displayLabel;         // empty: the field name
+    bool fixedChar = false; // a blank-padded fixed-width column
+    QString displayLabel; // empty: the field name
     ProviderFlags providerFlags = ProviderFlag::InUpdate | ProviderFlag::InWhere;
 };
 
@@ -44,29 +44,29 @@ public:
     ~Field() override;
 
     DataSet *dataSet() const;
-    int index() const;                      // position in the dataset's field list
+    int index() const; // position in the dataset's field list
     QString fieldName() const;
     FieldType dataType() const;
     FieldKind fieldKind() const;
-    bool isCalculated() const;              // calculated or lookup: never sent to the provider
+    bool isCalculated() const; // calculated or lookup: never sent to the provider
     int size() const;
     bool isFixedChar() const;
     bool isRequired() const;
     void setRequired(bool required);
-    QString displayLabel() const;           // the field name when no label was given
+    QString displayLabel() const; // the field name when no label was given
     void setDisplayLabel(const QString &label);
     ProviderFlags providerFlags() const;
     void setProviderFlags(ProviderFlags flags);
     int tag() const;
     void setTag(int tag);
-    int displayWidth() const;               // characters a grid column needs by default
+    int displayWidth() const; // characters a grid column needs by default
 
     // Lookup fields: the value of `resultField` in the row of `lookupDataSet` whose
     // `lookupKeyFields` equal this dataset's `keyFields` (names separated by ';').
     void setLookup(const QString &keyFields, DataSet *lookupDataSet, const QString &lookupKeyFields,
-                   const QString &resultField);
+        const QString &resultField);
 
-    QVariant value() const;                 // null QVariant when the field is null
+    QVariant value() const; // null QVariant when the field is null
     void setValue(const QVariant &value);
     bool isNull() const;
     void clear();
@@ -83,7 +83,7 @@ public:
     void setAsDateTime(const QDateTime &value);
     QByteArray asBytes() const;
     void setAsBytes(const QByteArray &value);
-    QString displayText() const;            // what a grid or edit shows
+    QString displayText() const; // what a grid or edit shows
 
     // Hands the input focus to the first shown control bound to this field, as a refusal does
     // before it is raised, so the user lands where the correction goes. Nothing without one.

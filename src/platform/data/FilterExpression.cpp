@@ -9,9 +9,23 @@
 namespace {
 
 enum class TokenKind {
-    End, Identifier, Number, Text, LeftParen, RightParen,
-    Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual,
-    And, Or, Not, Is, Null,
+    End,
+    Identifier,
+    Number,
+    Text,
+    LeftParen,
+    RightParen,
+    Equal,
+    NotEqual,
+    Less,
+    LessOrEqual,
+    Greater,
+    GreaterOrEqual,
+    And,
+    Or,
+    Not,
+    Is,
+    Null,
 };
 
 struct Token {
@@ -22,7 +36,8 @@ struct Token {
 
 [[noreturn]] void fail(const QString &expression, const QString &reason)
 {
-    throw EDatabaseError(QStringLiteral("Invalid filter expression \"%1\": %2").arg(cutForMessage(expression), reason));
+    throw EDatabaseError(QStringLiteral("Invalid filter expression \"%1\": %2")
+                             .arg(cutForMessage(expression), reason));
 }
 
 bool isIdentifierStart(QChar c)
@@ -116,16 +131,24 @@ std::vector<Token> tokenize(const QString &text)
                 value += text.at(i++);
             }
             if (!closed)
-                fail(text, QStringLiteral("quoted text opened at position %1 is not closed").arg(token.position + 1));
+                fail(text,
+                    QStringLiteral("quoted text opened at position %1 is not closed")
+                        .arg(token.position + 1));
             token.kind = TokenKind::Text;
             token.text = value;
         } else {
             ++i;
             const QChar next = i < n ? text.at(i) : QChar();
             switch (c.unicode()) {
-            case u'(': token.kind = TokenKind::LeftParen; break;
-            case u')': token.kind = TokenKind::RightParen; break;
-            case u'=': token.kind = TokenKind::Equal; break;
+            case u'(':
+                token.kind = TokenKind::LeftParen;
+                break;
+            case u')':
+                token.kind = TokenKind::RightParen;
+                break;
+            case u'=':
+                token.kind = TokenKind::Equal;
+                break;
             case u'<':
                 if (next == u'>') {
                     token.kind = TokenKind::NotEqual;
@@ -148,24 +171,28 @@ std::vector<Token> tokenize(const QString &text)
             case u'-':
                 // A sign belongs to the number right after it.
                 if (i < n && (text.at(i).isDigit() || text.at(i) == u'.')) {
-                    tokens.push_back(Token{TokenKind::Number, QStringLiteral("-"), token.position});
+                    tokens.push_back(
+                        Token { TokenKind::Number, QStringLiteral("-"), token.position });
                     continue;
                 }
                 [[fallthrough]];
             default:
-                fail(text, QStringLiteral("unexpected '%1' at position %2").arg(c).arg(token.position + 1));
+                fail(text,
+                    QStringLiteral("unexpected '%1' at position %2")
+                        .arg(c)
+                        .arg(token.position + 1));
             }
             token.text = text.mid(token.position, i - token.position);
         }
         // Glue a pending sign to its number.
-        if (token.kind == TokenKind::Number && !tokens.empty() && tokens.back().kind == TokenKind::Number
-            && tokens.back().text == u"-") {
+        if (token.kind == TokenKind::Number && !tokens.empty()
+            && tokens.back().kind == TokenKind::Number && tokens.back().text == u"-") {
             tokens.back().text += token.text;
             continue;
         }
         tokens.push_back(std::move(token));
     }
-    tokens.push_back(Token{TokenKind::End, QString(), n});
+    tokens.push_back(Token { TokenKind::End, QString(), n });
     return tokens;
 }
 
@@ -179,8 +206,10 @@ QString describe(const Token &token)
     if (token.kind == TokenKind::End)
         return QStringLiteral("end of expression");
     if (token.kind == TokenKind::Text)
-        return QStringLiteral("'%1' at position %2").arg(cutForMessage(token.text), QString::number(token.position + 1));
-    return QStringLiteral("\"%1\" at position %2").arg(cutForMessage(token.text), QString::number(token.position + 1));
+        return QStringLiteral("'%1' at position %2")
+            .arg(cutForMessage(token.text), QString::number(token.position + 1));
+    return QStringLiteral("\"%1\" at position %2")
+        .arg(cutForMessage(token.text), QString::number(token.position + 1));
 }
 
 } // namespace
@@ -191,8 +220,7 @@ public:
         : m_text(text)
         , m_tokens(tokenize(text))
         , m_target(target)
-    {
-    }
+    { }
 
     void run()
     {
@@ -219,7 +247,9 @@ private:
     void enter(int depth)
     {
         if (depth > FilterExpression::maximumNesting)
-            fail(m_text, QStringLiteral("nested more than %1 levels deep").arg(FilterExpression::maximumNesting));
+            fail(m_text,
+                QStringLiteral("nested more than %1 levels deep")
+                    .arg(FilterExpression::maximumNesting));
     }
 
     int parseOr(int depth)
@@ -271,8 +301,11 @@ private:
             return inner;
         }
         const Token left = take();
-        if (left.kind != TokenKind::Identifier && left.kind != TokenKind::Number && left.kind != TokenKind::Text)
-            fail(m_text, QStringLiteral("expected a field, a value or '(' instead of %1").arg(describe(left)));
+        if (left.kind != TokenKind::Identifier && left.kind != TokenKind::Number
+            && left.kind != TokenKind::Text)
+            fail(m_text,
+                QStringLiteral("expected a field, a value or '(' instead of %1")
+                    .arg(describe(left)));
 
         Node node;
         if (peek().kind == TokenKind::Is) {
@@ -292,16 +325,22 @@ private:
 
         const Token op = take();
         if (!isComparison(op.kind))
-            fail(m_text, QStringLiteral("expected a comparison after %1 instead of %2").arg(describe(left), describe(op)));
+            fail(m_text,
+                QStringLiteral("expected a comparison after %1 instead of %2")
+                    .arg(describe(left), describe(op)));
         const Token right = take();
-        if (right.kind != TokenKind::Identifier && right.kind != TokenKind::Number && right.kind != TokenKind::Text)
-            fail(m_text, QStringLiteral("expected a field or a value instead of %1").arg(describe(right)));
+        if (right.kind != TokenKind::Identifier && right.kind != TokenKind::Number
+            && right.kind != TokenKind::Text)
+            fail(m_text,
+                QStringLiteral("expected a field or a value instead of %1").arg(describe(right)));
 
         const bool leftIsField = left.kind == TokenKind::Identifier;
         const bool rightIsField = right.kind == TokenKind::Identifier;
         if (leftIsField == rightIsField)
-            fail(m_text, QStringLiteral("a comparison needs a field on one side and a value on the other, near %1")
-                             .arg(describe(left)));
+            fail(m_text,
+                QStringLiteral(
+                    "a comparison needs a field on one side and a value on the other, near %1")
+                    .arg(describe(left)));
 
         node.kind = Kind::Compare;
         node.op = toOperator(op.kind);
@@ -319,12 +358,18 @@ private:
     {
         using Op = FilterExpression::Operator;
         switch (kind) {
-        case TokenKind::NotEqual: return Op::NotEqual;
-        case TokenKind::Less: return Op::Less;
-        case TokenKind::LessOrEqual: return Op::LessOrEqual;
-        case TokenKind::Greater: return Op::Greater;
-        case TokenKind::GreaterOrEqual: return Op::GreaterOrEqual;
-        default: return Op::Equal;
+        case TokenKind::NotEqual:
+            return Op::NotEqual;
+        case TokenKind::Less:
+            return Op::Less;
+        case TokenKind::LessOrEqual:
+            return Op::LessOrEqual;
+        case TokenKind::Greater:
+            return Op::Greater;
+        case TokenKind::GreaterOrEqual:
+            return Op::GreaterOrEqual;
+        default:
+            return Op::Equal;
         }
     }
 
@@ -333,11 +378,16 @@ private:
     {
         using Op = FilterExpression::Operator;
         switch (op) {
-        case Op::Less: return Op::Greater;
-        case Op::LessOrEqual: return Op::GreaterOrEqual;
-        case Op::Greater: return Op::Less;
-        case Op::GreaterOrEqual: return Op::LessOrEqual;
-        default: return op;
+        case Op::Less:
+            return Op::Greater;
+        case Op::LessOrEqual:
+            return Op::GreaterOrEqual;
+        case Op::Greater:
+            return Op::Less;
+        case Op::GreaterOrEqual:
+            return Op::LessOrEqual;
+        default:
+            return op;
         }
     }
 
@@ -382,15 +432,20 @@ void FilterExpression::bind(const Resolver &resolver)
             bool ok = false;
             node.number = QLocale::c().toDouble(node.literalText.trimmed(), &ok);
             if (!ok)
-                throw EDatabaseError(QStringLiteral("Filter expression \"%1\": '%2' is not a number, and field '%3' holds numbers")
-                                         .arg(cutForMessage(m_text), cutForMessage(node.literalText), node.fieldName));
+                throw EDatabaseError(QStringLiteral(
+                    "Filter expression \"%1\": '%2' is not a number, and field '%3' holds numbers")
+                                         .arg(cutForMessage(m_text),
+                                             cutForMessage(node.literalText), node.fieldName));
             break;
         }
         case FilterColumnType::DateTime: {
-            std::optional<QDateTime> value = node.literalIsNumber ? std::nullopt : ValueText::parseDateTime(node.literalText);
+            std::optional<QDateTime> value
+                = node.literalIsNumber ? std::nullopt : ValueText::parseDateTime(node.literalText);
             if (!value)
-                throw EDatabaseError(QStringLiteral("Filter expression \"%1\": '%2' is not a date and time, and field '%3' holds them")
-                                         .arg(cutForMessage(m_text), cutForMessage(node.literalText), node.fieldName));
+                throw EDatabaseError(QStringLiteral(
+                    "Filter expression \"%1\": '%2' is not a date and time, and field '%3' holds them")
+                                         .arg(cutForMessage(m_text),
+                                             cutForMessage(node.literalText), node.fieldName));
             node.dateTime = *value;
             break;
         }
@@ -430,7 +485,8 @@ bool FilterExpression::evaluate(int index, std::span<const QVariant> values) con
     case Kind::IsNotNull: {
         const QVariant &value = values[std::size_t(node.column.index)];
         bool isNull = value.isNull();
-        if (!isNull && node.column.type == FilterColumnType::Text && value.typeId() == QMetaType::QString)
+        if (!isNull && node.column.type == FilterColumnType::Text
+            && value.typeId() == QMetaType::QString)
             isNull = value.toString().isEmpty();
         return isNull == (node.kind == Kind::IsNull);
     }
@@ -483,12 +539,18 @@ bool FilterExpression::compare(const Node &node, const QVariant &value) const
     }
     }
     switch (node.op) {
-    case Operator::Equal: return order == 0;
-    case Operator::NotEqual: return order != 0;
-    case Operator::Less: return order < 0;
-    case Operator::LessOrEqual: return order <= 0;
-    case Operator::Greater: return order > 0;
-    case Operator::GreaterOrEqual: return order >= 0;
+    case Operator::Equal:
+        return order == 0;
+    case Operator::NotEqual:
+        return order != 0;
+    case Operator::Less:
+        return order < 0;
+    case Operator::LessOrEqual:
+        return order <= 0;
+    case Operator::Greater:
+        return order > 0;
+    case Operator::GreaterOrEqual:
+        return order >= 0;
     }
     return false;
 }

@@ -14,7 +14,7 @@
 enum class FilterColumnType { Number, Text, DateTime };
 
 struct FilterColumn {
-    int index = -1;                    // position of the column's value in a row
+    int index = -1; // position of the column's value in a row
     FilterColumnType type = FilterColumnType::Text;
     bool ignoreTrailingBlanks = false; // fixed-width text: "C" equals "C   "
 };
@@ -33,13 +33,13 @@ struct FilterColumn {
 // quoting the expression.
 class FilterExpression {
 public:
-    FilterExpression() = default;           // empty: every row matches
+    FilterExpression() = default; // empty: every row matches
 
     static FilterExpression parse(const QString &text);
 
     const QString &text() const { return m_text; }
     bool isEmpty() const { return m_root < 0; }
-    QStringList fieldNames() const;         // as written, in order of appearance, no repeats
+    QStringList fieldNames() const; // as written, in order of appearance, no repeats
 
     // Gives every field name a column; nullopt for a name that is not a usable field.
     using Resolver = std::function<std::optional<FilterColumn>(const QString &name)>;

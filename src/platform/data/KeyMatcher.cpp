@@ -26,7 +26,8 @@ QStringList KeyMatcher::names(const QString &list)
     return result;
 }
 
-KeyMatcher::KeyMatcher(const DataSet &dataSet, const QString &keyFields, const QVariant &keyValues, LocateOptions options)
+KeyMatcher::KeyMatcher(const DataSet &dataSet, const QString &keyFields, const QVariant &keyValues,
+    LocateOptions options)
     : m_options(options)
 {
     const QStringList keyNames = names(keyFields);
@@ -39,8 +40,12 @@ KeyMatcher::KeyMatcher(const DataSet &dataSet, const QString &keyFields, const Q
         else
             values.append(keyValues);
     } else {
-        if (keyValues.typeId() != QMetaType::QVariantList || keyValues.toList().size() != keyNames.size())
-            failOn(dataSet, QStringLiteral("%1 key values are needed for the key fields \"%2\"").arg(keyNames.size()).arg(keyFields));
+        if (keyValues.typeId() != QMetaType::QVariantList
+            || keyValues.toList().size() != keyNames.size())
+            failOn(dataSet,
+                QStringLiteral("%1 key values are needed for the key fields \"%2\"")
+                    .arg(keyNames.size())
+                    .arg(keyFields));
         values = keyValues.toList();
     }
     m_keys.reserve(std::size_t(keyNames.size()));
@@ -55,14 +60,17 @@ KeyMatcher::KeyMatcher(const DataSet &dataSet, const QString &keyFields, const Q
             continue;
         }
         auto refuse = [&](const char *target) {
-            throw EVariantError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
-                                    .arg(variantTypeName(value), QLatin1String(target)));
+            throw EVariantError(
+                QStringLiteral("Could not convert variant of type (%1) into type (%2)")
+                    .arg(variantTypeName(value), QLatin1String(target)));
         };
         switch (key.field->dataType()) {
         case FieldType::String:
             key.isText = true;
-            key.text = value.typeId() == QMetaType::QDateTime ? ValueText::formatDateTime(value.toDateTime())
-                     : (value.typeId() == QMetaType::Double ? ValueText::formatFloat(value.toDouble()) : value.toString());
+            key.text = value.typeId() == QMetaType::QDateTime
+                ? ValueText::formatDateTime(value.toDateTime())
+                : (value.typeId() == QMetaType::Double ? ValueText::formatFloat(value.toDouble())
+                                                       : value.toString());
             if (key.field->isFixedChar())
                 key.text = ValueText::withoutTrailingBlanks(key.text);
             break;
@@ -113,10 +121,12 @@ bool KeyMatcher::keyMatches(const Key &key, const QVariant &stored) const
         QString text = value.toString();
         if (key.field->isFixedChar())
             text = ValueText::withoutTrailingBlanks(text);
-        const Qt::CaseSensitivity sensitivity =
-            m_options.testFlag(LocateOption::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        return m_options.testFlag(LocateOption::PartialKey) ? text.startsWith(key.text, sensitivity)
-                                                             : text.compare(key.text, sensitivity) == 0;
+        const Qt::CaseSensitivity sensitivity = m_options.testFlag(LocateOption::CaseInsensitive)
+            ? Qt::CaseInsensitive
+            : Qt::CaseSensitive;
+        return m_options.testFlag(LocateOption::PartialKey)
+            ? text.startsWith(key.text, sensitivity)
+            : text.compare(key.text, sensitivity) == 0;
     }
     switch (key.field->dataType()) {
     case FieldType::SmallInt:

@@ -18,13 +18,13 @@ public:
 
     // Raises EDatabaseError for no key fields, a missing field or a wrong number of values, and
     // EVariantError for a key that does not convert to its field's type.
-    KeyMatcher(const DataSet &dataSet, const QString &keyFields, const QVariant &keyValues, LocateOptions options);
+    KeyMatcher(const DataSet &dataSet, const QString &keyFields, const QVariant &keyValues,
+        LocateOptions options);
 
     // Whether `record` (one value per field of the dataset) matches. `calculate` makes the
     // record's calculated fields current; it is called only when a calculated key is reached,
     // so rows that fail on an earlier key are never calculated.
-    template <typename Calculate>
-    bool matches(const QVariant *record, Calculate &&calculate) const
+    template <typename Calculate> bool matches(const QVariant *record, Calculate &&calculate) const
     {
         for (const Key &key : m_keys) {
             if (key.field->isCalculated())

@@ -6,8 +6,7 @@
 
 NotificationGate::NotificationGate(DataSet *dataSet)
     : m_dataSet(dataSet)
-{
-}
+{ }
 
 void NotificationGate::layoutChanged()
 {

@@ -8,13 +8,13 @@ Param::Param(QString name, FieldType type, QVariant value)
     : m_name(std::move(name))
     , m_type(type)
     , m_value(std::move(value))
-{
-}
+{ }
 
 void Param::setAsSmallInt(int value)
 {
     if (value < -32768 || value > 32767)
-        throw EConvertError(QStringLiteral("%1 is out of range for parameter '%2', a small integer (-32768 to 32767)")
+        throw EConvertError(QStringLiteral(
+            "%1 is out of range for parameter '%2', a small integer (-32768 to 32767)")
                                 .arg(value)
                                 .arg(m_name));
     m_type = FieldType::SmallInt;
@@ -35,7 +35,7 @@ void Param::setAsString(const QString &value)
 
 ParamValue Param::toParamValue() const
 {
-    return ParamValue{m_name, m_type, m_value};
+    return ParamValue { m_name, m_type, m_value };
 }
 
 Param &Params::add(const QString &name, FieldType type, const QVariant &value)
@@ -63,7 +63,9 @@ Param &Params::byName(const QString &name)
 Param &Params::at(int index)
 {
     if (index < 0 || index >= count())
-        throw EDatabaseError(QStringLiteral("Parameter index %1 out of bounds (%2 parameters)").arg(index).arg(count()));
+        throw EDatabaseError(QStringLiteral("Parameter index %1 out of bounds (%2 parameters)")
+                                 .arg(index)
+                                 .arg(count()));
     return *m_params[std::size_t(index)];
 }
 
@@ -137,9 +139,10 @@ void Params::assignNames(const QStringList &names)
     std::vector<std::unique_ptr<Param>> assigned;
     assigned.reserve(std::size_t(names.size()));
     for (const QString &name : names) {
-        auto kept = std::find_if(m_params.begin(), m_params.end(), [&](const std::unique_ptr<Param> &param) {
-            return param && param->name().compare(name, Qt::CaseInsensitive) == 0;
-        });
+        auto kept = std::find_if(
+            m_params.begin(), m_params.end(), [&](const std::unique_ptr<Param> &param) {
+                return param && param->name().compare(name, Qt::CaseInsensitive) == 0;
+            });
         if (kept != m_params.end())
             assigned.push_back(std::move(*kept));
         else

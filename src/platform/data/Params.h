@@ -17,7 +17,7 @@ public:
     void setDataType(FieldType type) { m_type = type; }
     const QVariant &value() const { return m_value; }
     void setValue(const QVariant &value) { m_value = value; }
-    void setAsSmallInt(int value);          // raises EConvertError outside -32768..32767
+    void setAsSmallInt(int value); // raises EConvertError outside -32768..32767
     void setAsInteger(int value);
     void setAsString(const QString &value);
     bool isNull() const { return m_value.isNull(); }
@@ -41,7 +41,7 @@ public:
 
     Param &add(const QString &name, FieldType type, const QVariant &value = {});
     Param *find(const QString &name);
-    Param &byName(const QString &name);     // raises EDatabaseError when missing
+    Param &byName(const QString &name); // raises EDatabaseError when missing
     Param &at(int index);
     int count() const;
     void clear();

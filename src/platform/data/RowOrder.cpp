@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <numeric>
 
-std::vector<int> RowOrder::of(const std::vector<QVariant> &values, FieldType type, Qt::SortOrder order)
+std::vector<int> RowOrder::of(
+    const std::vector<QVariant> &values, FieldType type, Qt::SortOrder order)
 {
     std::vector<int> indexes(values.size());
     std::iota(indexes.begin(), indexes.end(), 0);
@@ -14,7 +15,7 @@ std::vector<int> RowOrder::of(const std::vector<QVariant> &values, FieldType typ
     // words that are otherwise the same.
     std::vector<QCollatorSortKey> textKeys;
     if (type == FieldType::String) {
-        QCollator collator{QLocale(QLocale::Spanish)};
+        QCollator collator { QLocale(QLocale::Spanish) };
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         textKeys.reserve(values.size());
         for (const QVariant &value : values)

@@ -12,5 +12,6 @@
 class RowOrder {
 public:
     // The indexes of `values` (one normalized value per row) in that order.
-    static std::vector<int> of(const std::vector<QVariant> &values, FieldType type, Qt::SortOrder order);
+    static std::vector<int> of(
+        const std::vector<QVariant> &values, FieldType type, Qt::SortOrder order);
 };

@@ -7,7 +7,7 @@
 #include <span>
 
 void RowStore::take(DataPacket &packet, const std::vector<int> &columnToField, qsizetype width,
-                    const FilterExpression *filter)
+    const FilterExpression *filter)
 {
     const qsizetype count = packet.rowCount();
     m_width = width;
@@ -214,7 +214,7 @@ std::vector<int> RowStore::arrivalOrder() const
     std::vector<int> order(m_rows.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
-                     [this](int a, int b) { return m_rows[std::size_t(a)].id < m_rows[std::size_t(b)].id; });
+        [this](int a, int b) { return m_rows[std::size_t(a)].id < m_rows[std::size_t(b)].id; });
     return order;
 }
 

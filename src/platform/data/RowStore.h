@@ -13,12 +13,12 @@ enum class RowStatus { Unchanged, Inserted, Modified };
 
 struct Row {
     qint64 id = 0;
-    qsizetype offset = 0;     // where its values begin in the store's cells: one per field,
-                              // calculated and lookup fields included
-    QVariantList original;    // as read from the provider; kept once a posted edit changes the row
+    qsizetype offset = 0; // where its values begin in the store's cells: one per field,
+                          // calculated and lookup fields included
+    QVariantList original; // as read from the provider; kept once a posted edit changes the row
     int visiblePosition = -1; // among the rows that pass the filter; -1 when filtered out
     RowStatus status = RowStatus::Unchanged;
-    bool calculated = false;  // calculated and lookup values are current
+    bool calculated = false; // calculated and lookup values are current
 };
 
 // The rows of an open dataset in their order: their values, which of them pass the filter
@@ -30,7 +30,7 @@ public:
     // Takes over the packet's rows, with `columnToField` the field of each column (-1: none) and
     // `width` the number of fields; ids follow those of earlier packets.
     void take(DataPacket &packet, const std::vector<int> &columnToField, qsizetype width,
-              const FilterExpression *filter);
+        const FilterExpression *filter);
     void clear();
 
     std::size_t size() const { return m_rows.size(); }
@@ -56,7 +56,7 @@ public:
     qint64 insert(int rowIndex, const QVariantList &values, const FilterExpression *filter);
     // Removes a row; its cells stay, emptied.
     void remove(int rowIndex);
-    int indexOf(qint64 id) const;           // -1: no such row
+    int indexOf(qint64 id) const; // -1: no such row
     // Puts the rows in `order` (indexes into the rows as they stand); the same rows stay visible.
     void reorder(const std::vector<int> &order);
     // The indexes of the rows in the order they came.

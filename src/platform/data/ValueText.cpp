@@ -51,7 +51,10 @@ std::optional<QDateTime> parseDateTime(const QString &text)
     if (trimmed.isEmpty())
         return std::nullopt;
     static const char *const formats[] = {
-        "d/M/yyyy H:m:s", "d/M/yyyy H:m", "d/M/yyyy", "d/M/yyyy H:m:s.z",
+        "d/M/yyyy H:m:s",
+        "d/M/yyyy H:m",
+        "d/M/yyyy",
+        "d/M/yyyy H:m:s.z",
     };
     for (const char *format : formats) {
         const QDateTime value = QDateTime::fromString(trimmed, QLatin1String(format));

@@ -16,7 +16,7 @@ std::optional<double> parseFloat(const QString &text);
 // dd/MM/yyyy [hh:mm[:ss]] (day and month may have one digit) or ISO 8601.
 std::optional<QDateTime> parseDateTime(const QString &text);
 
-QString formatFloat(double value);          // up to 15 significant digits, exponent as 1E20
+QString formatFloat(double value); // up to 15 significant digits, exponent as 1E20
 QString formatDateTime(const QDateTime &value);
 
 QString withoutTrailingBlanks(const QString &text);

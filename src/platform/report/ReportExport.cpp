@@ -169,8 +169,9 @@ bool exportReport(const Report &report, const QString &fileName, ExportFormat fo
 {
     const QFileInfo folder(QFileInfo(fileName).absolutePath());
     if (!folder.isDir()) {
-        throw Exception(QStringLiteral("No se puede escribir «%1»: la carpeta «%2» no existe.")
-                            .arg(cutPathForMessage(fileName), cutPathForMessage(folder.filePath())));
+        throw Exception(
+            QStringLiteral("No se puede escribir «%1»: la carpeta «%2» no existe.")
+                .arg(cutPathForMessage(fileName), cutPathForMessage(folder.filePath())));
     }
     const auto text = exportText(report, format, options, progress, layoutOptions);
     if (!text)

@@ -38,7 +38,8 @@ QFont toQFont(const ReportFont &font, qreal pointSize)
     QFont result;
     // The named family follows its stand-in only for a machine without the stand-in.
     const QString family = standInFamily(font.family);
-    result.setFamilies(family == font.family ? QStringList { family } : QStringList { family, font.family });
+    result.setFamilies(
+        family == font.family ? QStringList { family } : QStringList { family, font.family });
     result.setPointSizeF(pointSize > 0 ? pointSize : 1);
     result.setBold(font.bold);
     result.setItalic(font.italic);

@@ -2,8 +2,8 @@
 
 #include "Exceptions.h"
 #include "PrinterSettings.h"
-#include "ReportPainter.h"
 #include "ReplacingFile.h"
+#include "ReportPainter.h"
 #include "TextFunctions.h"
 
 #include <QFileInfo>
@@ -20,11 +20,13 @@ void checkFolder(const QString &fileName)
     const QFileInfo info(fileName);
     const QFileInfo folder(info.absolutePath());
     if (!folder.exists())
-        throw Exception(QStringLiteral("No se puede escribir «%1»: la carpeta «%2» no existe.")
-                            .arg(cutPathForMessage(fileName), cutPathForMessage(folder.filePath())));
+        throw Exception(
+            QStringLiteral("No se puede escribir «%1»: la carpeta «%2» no existe.")
+                .arg(cutPathForMessage(fileName), cutPathForMessage(folder.filePath())));
     if (!folder.isDir())
-        throw Exception(QStringLiteral("No se puede escribir «%1»: «%2» no es una carpeta.")
-                            .arg(cutPathForMessage(fileName), cutPathForMessage(folder.filePath())));
+        throw Exception(
+            QStringLiteral("No se puede escribir «%1»: «%2» no es una carpeta.")
+                .arg(cutPathForMessage(fileName), cutPathForMessage(folder.filePath())));
     if (info.isDir())
         throw Exception(QStringLiteral("No se puede escribir «%1»: es una carpeta.")
                             .arg(cutPathForMessage(fileName)));
@@ -37,10 +39,10 @@ public:
         : m_printer(printer)
     {
         if (!m_painter.begin(&m_printer)) {
-            throw Exception(
-                QStringLiteral("No se pudo empezar a imprimir en «%1».")
-                    .arg(cutPathForMessage(m_printer.outputFileName().isEmpty() ? m_printer.printerName()
-                                                                                : m_printer.outputFileName())));
+            throw Exception(QStringLiteral("No se pudo empezar a imprimir en «%1».")
+                                .arg(cutPathForMessage(m_printer.outputFileName().isEmpty()
+                                        ? m_printer.printerName()
+                                        : m_printer.outputFileName())));
         }
         m_unitsPerMm = m_printer.resolution() / 25.4;
         m_turned = m_printer.pageLayout().orientation() != report.orientation();

@@ -245,13 +245,16 @@ void TestOutsideHost::qtButtonsReadInSpanishWhileTheModuleIsLoaded()
     const QString hostsOwn = cancelText();
     QVERIFY(load(true, QStringLiteral("1"), QStringLiteral("OPERADOR")) != 0);
 
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmar"), QStringLiteral("¿Desea guardar los cambios?"),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmar"),
+        QStringLiteral("¿Desea guardar los cambios?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     box.show();
     QStringList texts;
-    for (QMessageBox::StandardButton button : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+    for (QMessageBox::StandardButton button :
+        { QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel })
         texts.append(box.button(button)->text().remove(u'&'));
-    QCOMPARE(texts, QStringList({QStringLiteral("Sí"), QStringLiteral("No"), QStringLiteral("Cancelar")}));
+    QCOMPARE(texts,
+        QStringList({ QStringLiteral("Sí"), QStringLiteral("No"), QStringLiteral("Cancelar") }));
 
     // The texts live in the module's libraries: the unload takes them out with the module.
     m_unload();
