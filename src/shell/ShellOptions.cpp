@@ -205,10 +205,16 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
         QStringLiteral("Writes the listing as it would print to "
                        "FILE and exits."),
         QStringLiteral("file"));
+    QStringList letters;
+    for (const ItemType &type : ItemTypes::all)
+        letters << type.letterText();
+    const QString lastLetter = letters.last();
+    const QString tabDefault = ShellOptions().tab;
     const QCommandLineOption tab(QStringLiteral("tab"),
-        QStringLiteral("Item type of --print-pdf: C, A, P or O "
-                       "(default: C)."),
-        QStringLiteral("C|A|P|O"));
+        QStringLiteral("Item type of --print-pdf: %1 or %2 (default: %3).")
+            .arg(letters.mid(0, letters.size() - 1).join(QStringLiteral(", ")), lastLetter,
+                tabDefault),
+        letters.join(u'|'));
     parser.addOptions(
         { help, db, user, company, params, module, programs, screenshot, printPdf, tab });
 
@@ -275,9 +281,9 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
     options.printPdf = parser.value(printPdf);
     if (parser.isSet(tab)) {
         options.tab = parser.value(tab);
-        if (options.tab.size() != 1 || !QStringLiteral("CAPO").contains(options.tab)) {
-            message = QStringLiteral("--tab: '%1' is not one of C, A, P, O")
-                          .arg(cutForMessage(options.tab));
+        if (!ItemTypes::find(options.tab)) {
+            message = QStringLiteral("--tab: '%1' is not one of %2")
+                          .arg(cutForMessage(options.tab), letters.join(QStringLiteral(", ")));
             return ParseResult::Error;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ItemType.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -36,7 +38,7 @@ struct ShellOptions {
                       // empty when neither is given (gStDirProgramas)
     QString screenshot; // --screenshot FILE
     QString printPdf; // --print-pdf FILE
-    QString tab = QStringLiteral("C"); // --tab
+    QString tab = ItemTypes::of(ItemKind::Concept).letterText(); // --tab
 };
 
 enum class ParseResult { Run, Help, Error };
