@@ -1,6 +1,6 @@
 #include "Exceptions.h"
+#include "NonRegularFiles.h"
 #include "ReplacingFile.h"
-#include "SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>

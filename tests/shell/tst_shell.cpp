@@ -1,6 +1,6 @@
 // The vardel executable as a user runs it, headless.
 
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
