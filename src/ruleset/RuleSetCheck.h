@@ -1,0 +1,53 @@
+#pragma once
+
+#include "FindingTerms.h"
+#include "ItemType.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class DataProvider;
+
+// One thing the check found. A value the finding does not concern, or that the rule does not
+// hold, is absent: nullopt for a code, a null text otherwise. A name is absent, too, where the
+// master has no row for the code.
+struct Finding {
+    Severity severity = Severity::Error;
+    QString code; // one of FindingTerms' codes
+    QString itemType; // the item type's letter
+    std::optional<int> itemCode;
+    QString itemName;
+    std::optional<int> expenseCode;
+    QString expenseName;
+    QString account;
+    QString counterAccount;
+    QString message;
+};
+
+// The check of the stored rules of one company: broken rules, doubtful ones, and payroll items
+// the rules leave without an entry. It costs a fixed number of statements whatever the number of
+// rules (a few per item type, and one per master for the names), and holds only the rows that
+// are findings.
+class RuleSetCheck {
+public:
+    // `provider` runs any statement with bound parameters (the server's general-purpose
+    // provider); not owned. The check raises what the provider raises.
+    explicit RuleSetCheck(DataProvider *provider);
+
+    // The findings of `company` about the item types `only` names, or every type when null;
+    // errors first, then warnings, then coverage, each by item type (in the order of the tabs),
+    // item and expense.
+    QList<Finding> run(int company, const ItemType *only = nullptr);
+
+private:
+    DataProvider *m_provider;
+};
+
+namespace RuleSetFindings {
+
+// How many of `findings` are of `severity`.
+int count(const QList<Finding> &findings, Severity severity);
+
+} // namespace RuleSetFindings
