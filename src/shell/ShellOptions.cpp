@@ -172,6 +172,8 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Loads the imputation-rules module and shows its screen.\n"
+        "vardel check --db DATABASE --company N [--tab LETTER] [--format text|csv|json] checks "
+        "the stored rules of a company without a screen (see vardel check --help).\n"
         "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
         "file, or a prompt; never from the command line."));
     const QCommandLineOption help(

@@ -1,3 +1,4 @@
+#include "CheckCommand.h"
 #include "DataFolder.h"
 #include "ListingPrint.h"
 #include "Password.h"
@@ -17,6 +18,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +49,43 @@ QString defaultDatabasePath()
     return folder + QStringLiteral("/vardel/demo.sqlite");
 }
 
+// What a parsed command line ends with before anything runs: its help (0) or its usage error (2).
+std::optional<int> statusUnlessRun(ParseResult result, const QString &message)
+{
+    switch (result) {
+    case ParseResult::Help:
+        std::fputs(message.toLocal8Bit().constData(), stdout);
+        return 0;
+    case ParseResult::Error:
+        printError(message);
+        return 2;
+    case ParseResult::Run:
+        break;
+    }
+    return std::nullopt;
+}
+
+// `vardel check ...`: no screen, no module.
+int runCheckCommand(const QStringList &arguments)
+{
+    CheckOptions options;
+    QString message;
+    if (const std::optional<int> status
+        = statusUnlessRun(parseCheckOptions(arguments, options, message), message))
+        return *status;
+    const QString password = options.login.protocol == u"postgresql"
+        ? resolvePassword(options.login.user, options.login.server)
+        : QString();
+    QByteArray output;
+    const int status = runCheck(options, password, output, message);
+    if (!message.isEmpty()) {
+        printError(message);
+        return status;
+    }
+    std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
+    return status;
+}
+
 bool hasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
@@ -67,19 +106,16 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    if (arguments.size() > 1 && arguments.at(1) == u"check")
+        return runCheckCommand(arguments);
+
     ShellOptions options;
     const QString defaultDatabase = defaultDatabasePath();
-    switch (parseShellOptions(
-        arguments, defaultModulePath(argv[0]), defaultDatabase, options, message)) {
-    case ParseResult::Help:
-        std::fputs(message.toLocal8Bit().constData(), stdout);
-        return 0;
-    case ParseResult::Error:
-        printError(message);
-        return 2;
-    case ParseResult::Run:
-        break;
-    }
+    if (const std::optional<int> status
+        = statusUnlessRun(parseShellOptions(arguments, defaultModulePath(argv[0]), defaultDatabase,
+                              options, message),
+            message))
+        return *status;
     // The demo database is created on first use, but not the folders it lives in.
     if (options.database == QStringLiteral("sqlite:") + defaultDatabase
         && !makeFoldersFor(options.login.server, message)) {

@@ -5,69 +5,18 @@
 #include "ItemType.h"
 #include "RuleMessages.h"
 #include "RuleSetCheck.h"
+#include "RuleSetFixture.h"
 #include "SqlProvider.h"
 #include "TestDatabase.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
 
 using namespace VardelTest;
+using RuleSetTest::ruleInsert;
+using RuleSetTest::run;
+using RuleSetTest::seedCleanSet;
 
 namespace {
-
-void run(Database &database, const QString &statement)
-{
-    QSqlQuery query(database.connection());
-    if (!query.exec(statement))
-        QFAIL(qPrintable(statement + QStringLiteral(": ") + query.lastError().text()));
-}
-
-QString ruleInsert(int company, int item, int expense, const char *letter, const char *account,
-    const char *counterAccount)
-{
-    const QString counter = counterAccount
-        ? QStringLiteral("'%1'").arg(QLatin1String(counterAccount))
-        : QStringLiteral("NULL");
-    return QStringLiteral("INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_CTRP, COD_GAST, "
-                          "TIP_CONC, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (%1, %2, '%3', %4, %5, "
-                          "'%6', 'PRUEBA', '2024-03-01 10:15:00.000', 'A')")
-        .arg(QString::number(company), QString::number(item), QLatin1String(account), counter,
-            QString::number(expense), QLatin1String(letter));
-}
-
-// A company whose rules leave nothing to say:
-//   concepts       1 SUELDO BÁSICO (general expense 1), 2 HORAS EXTRA (particular 10 and 20)
-//   beneficiaries  7 SENA (A), 8 CESANTÍAS (P), 9 FONDO DE EMPLEADOS (O), each general
-//   expenses       1 ADMINISTRACIÓN "G"; 10 VENTAS and 20 PRODUCCIÓN "P"
-//   accounts       51 (the group of 510506), 510506, 250505
-// and company 2, whose only concept has no rule: nothing of it belongs to company 1's check.
-void seedCleanSet(Database &database)
-{
-    const QStringList statements = {
-        QStringLiteral("INSERT INTO NM_CONCE VALUES (1, 1, 'SUELDO BÁSICO', 'D')"),
-        QStringLiteral("INSERT INTO NM_CONCE VALUES (1, 2, 'HORAS EXTRA', 'D')"),
-        QStringLiteral("INSERT INTO NM_CONCE VALUES (2, 5, 'PRIMA', 'D')"),
-        QStringLiteral("INSERT INTO NM_BEPRO VALUES (1, 7, 'SENA', 'A', 800)"),
-        QStringLiteral("INSERT INTO NM_BEPRO VALUES (1, 8, 'CESANTÍAS', 'P', 801)"),
-        QStringLiteral("INSERT INTO NM_BEPRO VALUES (1, 9, 'FONDO DE EMPLEADOS', 'O', 802)"),
-        QStringLiteral("INSERT INTO NM_GACON VALUES (1, 1, 'ADMINISTRACIÓN', 'G')"),
-        QStringLiteral("INSERT INTO NM_GACON VALUES (1, 10, 'VENTAS', 'P')"),
-        QStringLiteral("INSERT INTO NM_GACON VALUES (1, 20, 'PRODUCCIÓN', 'P')"),
-        QStringLiteral("INSERT INTO NM_GACON VALUES (2, 10, 'VENTAS', 'P')"),
-        QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '51', 'GASTOS OPERACIONALES')"),
-        QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '510506', 'SUELDOS')"),
-        QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '250505', 'SALARIOS POR PAGAR')"),
-        ruleInsert(1, 1, 1, "C", "510506", "250505"),
-        ruleInsert(1, 2, 10, "C", "510506", "250505"),
-        ruleInsert(1, 2, 20, "C", "510506", "250505"),
-        ruleInsert(1, 7, 1, "A", "510506", "250505"),
-        ruleInsert(1, 8, 1, "P", "510506", "250505"),
-        ruleInsert(1, 9, 1, "O", "510506", "250505"),
-    };
-    for (const QString &statement : statements)
-        run(database, statement);
-}
 
 QString text(const std::optional<int> &code)
 {

@@ -1,0 +1,113 @@
+#include "FindingListing.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+namespace {
+
+QString codeText(const std::optional<int> &code)
+{
+    return code ? QString::number(*code) : QString();
+}
+
+QString csvField(const QString &field)
+{
+    if (!field.contains(u',') && !field.contains(u'"') && !field.contains(u'\r')
+        && !field.contains(u'\n'))
+        return field;
+    QString quoted = field;
+    return u'"' + quoted.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+QJsonValue jsonText(const QString &text)
+{
+    return text.isNull() ? QJsonValue() : QJsonValue(text);
+}
+
+QJsonValue jsonCode(const std::optional<int> &code)
+{
+    return code ? QJsonValue(*code) : QJsonValue();
+}
+
+} // namespace
+
+namespace FindingListing {
+
+QStringList columnTitles()
+{
+    QStringList titles;
+    for (QStringView title : FindingTerms::columnTitles)
+        titles << title.toString();
+    return titles;
+}
+
+QStringList columnsOf(const Finding &finding)
+{
+    return { FindingTerms::severityLabel(finding.severity), finding.code, finding.itemType,
+        codeText(finding.itemCode), finding.itemName, codeText(finding.expenseCode),
+        finding.expenseName, finding.account, finding.counterAccount, finding.message };
+}
+
+QString text(const QList<Finding> &findings)
+{
+    QList<QStringList> rows { columnTitles() };
+    for (const Finding &finding : findings)
+        rows << columnsOf(finding);
+    QList<qsizetype> widths(rows.first().size(), 0);
+    for (const QStringList &row : rows)
+        for (qsizetype c = 0; c < row.size(); ++c)
+            widths[c] = qMax(widths[c], row.at(c).size());
+
+    QString listing;
+    for (const QStringList &row : rows) {
+        QString line;
+        for (qsizetype c = 0; c < row.size(); ++c)
+            line += c + 1 < row.size() ? row.at(c).leftJustified(widths[c]) + QStringLiteral("  ")
+                                       : row.at(c);
+        // A message's line break would break the table.
+        listing += line.replace(u'\r', u' ').replace(u'\n', u' ').trimmed() + u'\n';
+    }
+    listing += FindingTerms::summary(RuleSetFindings::count(findings, Severity::Error),
+                   RuleSetFindings::count(findings, Severity::Warning),
+                   RuleSetFindings::count(findings, Severity::Coverage))
+        + u'\n';
+    return listing;
+}
+
+QString csv(const QList<Finding> &findings)
+{
+    QList<QStringList> rows { columnTitles() };
+    for (const Finding &finding : findings)
+        rows << columnsOf(finding);
+    QString listing;
+    for (const QStringList &row : rows) {
+        QStringList fields;
+        for (const QString &field : row)
+            fields << csvField(field);
+        listing += fields.join(u',') + QStringLiteral("\r\n");
+    }
+    return listing;
+}
+
+QByteArray json(const QList<Finding> &findings)
+{
+    QJsonArray array;
+    for (const Finding &finding : findings)
+        array.append(QJsonObject {
+            { QStringLiteral("severity"), FindingTerms::severityKey(finding.severity) },
+            { QStringLiteral("code"), finding.code },
+            { QStringLiteral("item_type"), finding.itemType },
+            { QStringLiteral("item_code"), jsonCode(finding.itemCode) },
+            { QStringLiteral("item_name"), jsonText(finding.itemName) },
+            { QStringLiteral("expense_code"), jsonCode(finding.expenseCode) },
+            { QStringLiteral("expense_name"), jsonText(finding.expenseName) },
+            { QStringLiteral("account"), jsonText(finding.account) },
+            { QStringLiteral("counter_account"), jsonText(finding.counterAccount) },
+            { QStringLiteral("message"), finding.message },
+        });
+    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
+} // namespace FindingListing

@@ -1,0 +1,164 @@
+#include "CheckCommand.h"
+
+#include "Exceptions.h"
+#include "FindingListing.h"
+#include "ItemType.h"
+#include "RuleSetCheck.h"
+#include "TextFunctions.h"
+#include "VNmIcimpDmr.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+struct FormatName {
+    const char *name;
+    CheckOptions::Format format;
+};
+
+constexpr FormatName formats[] = {
+    { "text", CheckOptions::Format::Text },
+    { "csv", CheckOptions::Format::Csv },
+    { "json", CheckOptions::Format::Json },
+};
+
+QStringList formatNames()
+{
+    QStringList names;
+    for (const FormatName &format : formats)
+        names << QLatin1String(format.name);
+    return names;
+}
+
+QStringList letters()
+{
+    QStringList letters;
+    for (const ItemType &type : ItemTypes::all)
+        letters << type.letterText();
+    return letters;
+}
+
+} // namespace
+
+ParseResult parseCheckOptions(const QStringList &arguments, CheckOptions &options, QString &message)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Checks the stored imputation rules of one company: codes missing from their masters, "
+        "rules without counter-account, general expenses beside other rules (errors); group "
+        "accounts, the same account on both sides (warnings); items and particular expenses "
+        "without any rule (coverage).\n"
+        "Exit status: 0 when no finding is an error, 1 when one is or the check cannot be made, "
+        "2 on a usage error.\n"
+        "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
+        "file, or a prompt; never from the command line."));
+    const QCommandLineOption help(
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Shows these options."));
+    const QCommandLineOption db(QStringLiteral("db"),
+        QStringLiteral("Database: sqlite:PATH of an existing file, or a postgresql:// URI."),
+        QStringLiteral("database"));
+    const QCommandLineOption company(QStringLiteral("company"),
+        QStringLiteral("Code of the company checked."), QStringLiteral("code"));
+    const QCommandLineOption tab(QStringLiteral("tab"),
+        QStringLiteral("Checks only the rules and items of this item type (default: every type)."),
+        letters().join(u'|'));
+    const QCommandLineOption format(QStringLiteral("format"),
+        QStringLiteral("text: an aligned table with the counts per severity; csv: RFC 4180 with a "
+                       "header row; json: an array of objects (default: text)."),
+        formatNames().join(u'|'));
+    parser.addOptions({ help, db, company, tab, format });
+
+    // The command's name is no argument of its own.
+    QStringList commandLine = arguments;
+    if (commandLine.size() > 1)
+        commandLine.removeAt(1);
+    if (!parser.parse(commandLine)) {
+        message
+            = cutForMessage(parser.errorText(), 200) + QStringLiteral("\nSee vardel check --help.");
+        return ParseResult::Error;
+    }
+    if (parser.isSet(help)) {
+        message = parser.helpText().replace(
+            QStringLiteral("<executable_name>"), QStringLiteral("vardel check"));
+        return ParseResult::Help;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        message = QStringLiteral("Unexpected argument '%1'. See vardel check --help.")
+                      .arg(cutForMessage(parser.positionalArguments().first()));
+        return ParseResult::Error;
+    }
+    if (!parser.isSet(db) || !parser.isSet(company)) {
+        message = QStringLiteral("check needs --db and --company. See vardel check --help.");
+        return ParseResult::Error;
+    }
+    options.database = parser.value(db);
+    if (!parseDatabase(options.database, options.login, message))
+        return ParseResult::Error;
+    // A check reads: it never makes the demo database a missing file would become.
+    if (options.login.protocol == u"sqlite" && !QFileInfo(options.login.server).isFile()) {
+        message = QStringLiteral("--db: there is no database file '%1'")
+                      .arg(cutPathForMessage(options.login.server));
+        return ParseResult::Error;
+    }
+    bool ok = false;
+    options.company = parser.value(company).toInt(&ok);
+    if (!ok || options.company < std::numeric_limits<qint16>::min()
+        || options.company > std::numeric_limits<qint16>::max()) {
+        message = QStringLiteral("--company: '%1' is not a company code (an integer of 16 bits)")
+                      .arg(cutForMessage(parser.value(company)));
+        return ParseResult::Error;
+    }
+    if (parser.isSet(tab)) {
+        options.tab = parser.value(tab);
+        if (!ItemTypes::find(options.tab)) {
+            message = QStringLiteral("--tab: '%1' is not one of %2")
+                          .arg(cutForMessage(options.tab), letters().join(QStringLiteral(", ")));
+            return ParseResult::Error;
+        }
+    }
+    if (parser.isSet(format)) {
+        const QString name = parser.value(format);
+        const auto found = std::find_if(std::begin(formats), std::end(formats),
+            [&name](const FormatName &known) { return name == QLatin1String(known.name); });
+        if (found == std::end(formats)) {
+            message = QStringLiteral("--format: '%1' is not one of %2")
+                          .arg(cutForMessage(name), formatNames().join(QStringLiteral(", ")));
+            return ParseResult::Error;
+        }
+        options.format = found->format;
+    }
+    return ParseResult::Run;
+}
+
+int runCheck(
+    const CheckOptions &options, const QString &password, QByteArray &output, QString &message)
+{
+    const ConnectionSettings settings { options.login.protocol, options.login.server,
+        options.login.alias, options.login.user, password };
+    QList<Finding> findings;
+    try {
+        VNmIcimpDmr server(settings);
+        RuleSetCheck check(server.provider(QStringLiteral("DtsPGeneral")));
+        findings = check.run(
+            options.company, options.tab.isEmpty() ? nullptr : ItemTypes::find(options.tab));
+    } catch (const Exception &error) {
+        message = error.message();
+        return 1;
+    }
+    switch (options.format) {
+    case CheckOptions::Format::Text:
+        output = FindingListing::text(findings).toUtf8();
+        break;
+    case CheckOptions::Format::Csv:
+        output = FindingListing::csv(findings).toUtf8();
+        break;
+    case CheckOptions::Format::Json:
+        output = FindingListing::json(findings);
+        break;
+    }
+    return RuleSetFindings::count(findings, Severity::Error) > 0 ? 1 : 0;
+}
