@@ -1,5 +1,6 @@
 #include "DNmIcimp.h"
 
+#include "ClashingRules.h"
 #include "CodePage.h"
 #include "Exceptions.h"
 #include "Field.h"
@@ -10,6 +11,7 @@
 #include "RuleMessages.h"
 #include "RuleStatements.h"
 #include "TextFunctions.h"
+#include "Ugnlibre.h"
 #include "Ugnnorma.h"
 #include "Usclientdataset.h"
 
@@ -92,10 +94,10 @@ QString codeText(const Field *field)
 }
 
 // The user is taken to the field to correct before reading why.
-[[noreturn]] void refuse(Field *atFault, QStringView message)
+[[noreturn]] void refuse(Field *atFault, QStringView message, const QString &details = {})
 {
     atFault->focusControl();
-    throw Exception(message.toString());
+    throw Exception(message.toString(), details);
 }
 
 template <class Value> std::optional<Value> unlessNull(const Field *field, Value value)
@@ -200,6 +202,24 @@ TDtmNmIcimp::TDtmNmIcimp(QObject *owner)
     addField(QryNmIccco, "COD_CUEN", FieldType::String, 16, Required::Yes, "");
     addField(QryNmIccco, "NOM_CUEN", FieldType::String, 60, Required::Yes, "");
 
+    QryClashingRules = makeDataSet(this, "QryClashingRules", "DtsPTemporal", "");
+    QryClashingRules->setSAuditFields(false);
+    QryClashingRules->setSql({ ClashingRules::statement() });
+    QryClashingRules->params()
+        .byName(QStringLiteral("P_COD_EMPR"))
+        .setDataType(FieldType::SmallInt);
+    QryClashingRules->params()
+        .byName(QStringLiteral("P_COD_CONC"))
+        .setDataType(FieldType::SmallInt);
+    QryClashingRules->params().byName(QStringLiteral("P_TIP_CONC")).setDataType(FieldType::String);
+    addField(QryClashingRules, "COD_GAST", FieldType::SmallInt, 0, Required::No, "");
+    addField(QryClashingRules, "NOM_GAST", FieldType::String, 40, Required::No, "");
+    addField(QryClashingRules, "TIP_GAST", FieldType::String, 1, Required::No, "");
+    addField(QryClashingRules, "COD_CUEN", FieldType::String, 16, Required::No, "");
+    addField(QryClashingRules, "COD_CTRP", FieldType::String, 16, Required::No, "");
+    addField(QryClashingRules, "NOM_CONC", FieldType::String, 40, Required::No, "");
+    addField(QryClashingRules, "NOM_PROV", FieldType::String, 40, Required::No, "");
+
     auto field = [](const DataSet *dataSet, const char *name) {
         return dataSet->fieldByName(QString::fromLatin1(name));
     };
@@ -229,7 +249,8 @@ void TDtmNmIcimp::DataModuleCreate(QObject *sender)
 
 void TDtmNmIcimp::setRemoteServer(SDCOMConnection *connection)
 {
-    for (SClientDataSet *dataSet : { QryNmIcimp, QryNmConce, QryNmIcgco, QryNmBepro, QryNmIccco })
+    for (SClientDataSet *dataSet :
+        { QryNmIcimp, QryNmConce, QryNmIcgco, QryNmBepro, QryNmIccco, QryClashingRules })
         dataSet->setRemoteServer(connection);
 }
 
@@ -342,6 +363,7 @@ void TDtmNmIcimp::checkExpenseRule(int company, const QString &expenseType, Coun
     const QString letter = rule.letter->asString();
     QString statement;
     QStringView message;
+    Clash clash = Clash::AnyRule;
     if (expenseType == u"G") {
         statement = besidesEdited ? RuleStatements::generalExpenseBesidesEdited(letter)
                                   : RuleStatements::generalExpense(letter);
@@ -350,6 +372,7 @@ void TDtmNmIcimp::checkExpenseRule(int company, const QString &expenseType, Coun
         statement = besidesEdited ? RuleStatements::particularExpenseBesidesEdited(letter)
                                   : RuleStatements::particularExpense(letter);
         message = RuleMessages::particularExpenseTaken;
+        clash = Clash::GeneralExpense;
     } else {
         return;
     }
@@ -366,7 +389,7 @@ void TDtmNmIcimp::checkExpenseRule(int company, const QString &expenseType, Coun
     }
     general->open();
     if (general->recordCount() > 0)
-        refuse(rule.expense, message);
+        refuse(rule.expense, message, clashDetails(company, clash, counting));
 }
 
 void TDtmNmIcimp::checkDuplicate(int company)
@@ -382,7 +405,33 @@ void TDtmNmIcimp::checkDuplicate(int company)
     params.byName(QStringLiteral("P_TIP_CONC")).setAsString(rule.letter->asString());
     general->open();
     if (general->recordCount() > 0)
-        refuse(rule.expense, RuleMessages::duplicateRule);
+        refuse(rule.expense, RuleMessages::duplicateRule,
+            clashDetails(company, Clash::SameExpense, Counting::AllRules));
+}
+
+QString TDtmNmIcimp::clashDetails(int company, Clash clash, Counting counting) const
+{
+    const RuleFields &rule = *m_fields;
+    const QString letter = rule.letter->asString();
+    const int item = rule.item->asInteger();
+    // The edited rule is still stored under its former key; where that is of the same item it
+    // is the rule itself.
+    std::optional<int> moved;
+    if (counting == Counting::BesidesEditedRule && rule.company->oldValue().toInt() == company
+        && rule.item->oldValue().toInt() == item && rule.letter->oldValue().toString() == letter)
+        moved = rule.expense->oldValue().toInt();
+    DtmGnLibre->ReConsultar(QryClashingRules, { company, item, letter });
+    QList<ClashingRule> clashing;
+    QVariantList row;
+    for (QryClashingRules->first(); !QryClashingRules->eof(); QryClashingRules->next()) {
+        row.clear();
+        for (const Field *field : QryClashingRules->fields())
+            row << field->value();
+        const ClashingRule candidate = ClashingRules::fromRow(row, letter);
+        if (ClashingRules::clashes(candidate, clash, rule.expense->asInteger(), moved))
+            clashing << candidate;
+    }
+    return ClashingRules::details(letter, item, clashing);
 }
 
 void TDtmNmIcimp::QryNmIcimpAfterOpen(DataSet *dataSet)

@@ -11,6 +11,7 @@ class Field;
 class MaintenanceScreenLink;
 struct RuleContext;
 enum class RuleField;
+enum class Clash;
 class SClientDataSet;
 class SDCOMConnection;
 
@@ -24,6 +25,8 @@ class SDCOMConnection;
 //   QryNmIcgco  an expense by (CODEMPR, CODGAST); filter "cod_gast > 0"
 //   QryNmBepro  a beneficiary by (CODEMPR, CODPROV, INDPROV); filter "cod_prov > 0"
 //   QryNmIccco  an account by (P_COD_EMPR, P_COD_CUEN); no filter
+//   QryClashingRules  the rules of an item with their names, by (P_COD_EMPR, P_COD_CONC,
+//               P_TIP_CONC); read only once a check has refused, for the refusal's details
 // None is opened here. They reach the server once the maintenance form, created after this
 // module, hands over its connection (setRemoteServer) and its company dataset
 // (setCompanyDataSet).
@@ -46,8 +49,9 @@ public:
     SClientDataSet *QryNmIcgco = nullptr;
     SClientDataSet *QryNmBepro = nullptr;
     SClientDataSet *QryNmIccco = nullptr;
+    SClientDataSet *QryClashingRules = nullptr;
 
-    // Ties the five datasets to `connection` (the maintenance form's DCOMCnction); null unties
+    // Ties the six datasets to `connection` (the maintenance form's DCOMCnction); null unties
     // them. The connection must outlive the ties or be untied first.
     void setRemoteServer(SDCOMConnection *connection);
     // The dataset DtfNmbEmpresa looks the company's initials up in (the form's CdsGnEmpre,
@@ -101,6 +105,8 @@ private:
     bool keyChanged() const; // company, item, expense or letter differs from the stored rule
     void checkExpenseRule(int company, const QString &expenseType, Counting counting);
     void checkDuplicate(int company);
+    // The rules of the posted rule's item that it clashes with, as a refusal's details.
+    QString clashDetails(int company, Clash clash, Counting counting) const;
 
     struct RuleFields;
     std::unique_ptr<RuleFields> m_fields;

@@ -121,6 +121,44 @@ std::optional<RuleKey> keyWritten(const QString &table, const RowUpdate &update)
         written(*expense, update.kind).toInt(), written(*letter, update.kind).toString() };
 }
 
+std::optional<RuleKey> keyReplaced(const QString &table, const RowUpdate &update)
+{
+    if (update.kind != UpdateKind::Modify)
+        return std::nullopt;
+    RowUpdate before = update;
+    before.kind = UpdateKind::Delete; // a row as it was: every field at its old value
+    for (UpdateField &field : before.fields)
+        field.changed = false;
+    return keyWritten(table, before);
+}
+
+QString clashDetails(
+    Database &database, const RuleKey &key, Clash clash, const std::optional<RuleKey> &replaced)
+{
+    const std::shared_ptr<PreparedStatement> statement
+        = database.prepare(ClashingRules::statement());
+    database.execute(*statement,
+        { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, key.company },
+            { QStringLiteral("P_COD_CONC"), FieldType::SmallInt, key.item },
+            { QStringLiteral("P_TIP_CONC"), FieldType::String, key.letter } });
+    std::optional<int> moved;
+    if (replaced && replaced->company == key.company && replaced->item == key.item
+        && replaced->letter == key.letter)
+        moved = replaced->expense;
+    QList<ClashingRule> clashing;
+    QVariantList row;
+    while (statement->next()) {
+        row.clear();
+        for (int i = 0; i < 7; ++i)
+            row << statement->value(i);
+        const ClashingRule candidate = ClashingRules::fromRow(row, key.letter);
+        if (ClashingRules::clashes(candidate, clash, key.expense, moved))
+            clashing << candidate;
+    }
+    statement->finish();
+    return ClashingRules::details(key.letter, key.item, clashing);
+}
+
 QString message(Database &database, const RuleKey &key, const QList<RowUpdate> &pending)
 {
     std::optional<Accounts> accounts = storedAccounts(database, key);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClashingRules.h"
 #include "DataProvider.h"
 
 #include <QList>
@@ -30,5 +31,15 @@ std::optional<RuleKey> keyWritten(const QString &table, const RowUpdate &update)
 // it was refused with the rest of its change log), from the first of `pending` that writes it.
 // Names missing from the masters are left out. Raises EDatabaseError when the database fails.
 QString message(Database &database, const RuleKey &key, const QList<RowUpdate> &pending);
+
+// The key `update` replaces: the old key of a change to a rule; nothing for an insert or another
+// table than NM_ICIMP.
+std::optional<RuleKey> keyReplaced(const QString &table, const RowUpdate &update);
+
+// The details of a refusal of the rule written under `key` for `clash`: the stored rules of its
+// item it clashes with, but the one stored under `replaced` (the rule being changed), which is
+// the refused rule itself. Raises EDatabaseError when the database fails.
+QString clashDetails(Database &database, const RuleKey &key, Clash clash,
+    const std::optional<RuleKey> &replaced = std::nullopt);
 
 } // namespace RepeatedRule

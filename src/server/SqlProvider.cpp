@@ -50,6 +50,14 @@ struct KeyTaken {
     RuleKey key;
 };
 
+// Raised inside the transaction for a rule the database's guard refuses; its details are read
+// once it is rolled back.
+struct GuardRefused {
+    QString refusal;
+    std::optional<RuleKey> key;
+    std::optional<RuleKey> replaced;
+};
+
 bool isIdentifier(const QString &name)
 {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -208,7 +216,16 @@ void SqlProvider::applyUpdates(const QString &tableName, const QList<RowUpdate> 
         transaction.commit();
     } catch (const KeyTaken &taken) {
         // Read after the rollback: PostgreSQL reads nothing more in a transaction that failed.
-        throw EDatabaseError(RepeatedRule::message(m_database, taken.key, updates));
+        throw EDatabaseError(RepeatedRule::message(m_database, taken.key, updates),
+            RepeatedRule::clashDetails(m_database, taken.key, Clash::SameExpense));
+    } catch (const GuardRefused &refused) {
+        const Clash clash = refused.refusal == Schema::generalExpenseRefusal()
+            ? Clash::AnyRule
+            : Clash::GeneralExpense;
+        throw EDatabaseError(refused.refusal,
+            refused.key
+                ? RepeatedRule::clashDetails(m_database, *refused.key, clash, refused.replaced)
+                : QString());
     }
 }
 
@@ -296,7 +313,8 @@ void SqlProvider::applyOne(const QString &table, const RowUpdate &update)
     } catch (const SqlError &error) {
         // The database's own refusal of the rule, as the user reads it before posting.
         if (const QString refusal = Schema::guardRefusalIn(error.message()); !refusal.isEmpty())
-            throw EDatabaseError(refusal);
+            throw GuardRefused { refusal, RepeatedRule::keyWritten(table, update),
+                RepeatedRule::keyReplaced(table, update) };
         if (error.kind() != SqlError::Kind::UniqueViolation)
             throw;
         if (const std::optional<RuleKey> rule = RepeatedRule::keyWritten(table, update))

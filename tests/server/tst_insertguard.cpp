@@ -217,6 +217,8 @@ private slots:
     void aDatabaseMissingAGuardReceivesItWhenOpened();
     void aRoleWithDataRightsOnlyIsToldWhoCanBringTheDatabaseUpToDate_data();
     void aRoleWithDataRightsOnlyIsToldWhoCanBringTheDatabaseUpToDate();
+    void aRefusalNamesTheStoredRulesItClashesWith_data();
+    void aRefusalNamesTheStoredRulesItClashesWith();
 };
 
 void TestInsertGuard::anInsertedRuleIsRefusedOrTakenAsTheExpenseRuleSays_data()
@@ -617,6 +619,80 @@ void TestInsertGuard::aRoleWithDataRightsOnlyIsToldWhoCanBringTheDatabaseUpToDat
         QVERIFY(server.provider(QStringLiteral("DtsPNmIcimp"))->execute({}, {}).rowCount() > 0);
     }),
         QString());
+}
+
+void TestInsertGuard::aRefusalNamesTheStoredRulesItClashesWith_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QList<int>>("from"); // empty: an insert; else the stored rule moved
+    QTest::addColumn<QList<int>>("to"); // item and expense written, letter C, company 1
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("details");
+    const QString concept1 = QStringLiteral("- Regla del concepto 1 (SUELDO BÁSICO) con el gasto ");
+    const QString ofExpense10 = QStringLiteral(
+        "10 (GASTOS DE ADMINISTRACIÓN): cuenta contable 510506, cuenta contrapartida 250505.");
+    for (Backend backend : availableBackends()) {
+        auto row = [backend](const char *caseName) -> QTestData & {
+            return QTest::newRow(rowName(caseName, backend).constData()) << backend;
+        };
+        row("an inserted general expense names every rule of the item")
+            << QList<int>() << QList<int> { 1, 1 } << generalTaken
+            << QStringLiteral("Reglas con las que choca:\n") + concept1 + ofExpense10 + u'\n'
+                + concept1
+                + QStringLiteral("20 (GASTOS DE VENTAS): cuenta contable 520506, cuenta "
+                                 "contrapartida 250505.\n")
+                + concept1
+                + QStringLiteral("30 (COSTOS DE PRODUCCIÓN): cuenta contable 720506, cuenta "
+                                 "contrapartida 250505.");
+        row("an inserted particular expense names the general rule of the item")
+            << QList<int>() << QList<int> { 4, 10 } << particularTaken
+            << QStringLiteral(
+                   "Regla con la que choca:\n- Regla del concepto 4 (AUXILIO DE TRANSPORTE) "
+                   "con el gasto 1 (GASTOS GENERALES DE PERSONAL): cuenta contable "
+                   "510527, cuenta contrapartida 250505.");
+        row("a repeated key names the rule that holds it")
+            << QList<int>() << QList<int> { 1, 10 } << QString()
+            << QStringLiteral("Regla con la que choca:\n") + concept1 + ofExpense10;
+        row("a rule moved to a general expense names the item's other rules, not itself")
+            << QList<int> { 1, 30 } << QList<int> { 1, 1 } << generalTaken
+            << QStringLiteral("Reglas con las que choca:\n") + concept1 + ofExpense10 + u'\n'
+                + concept1
+                + QStringLiteral("20 (GASTOS DE VENTAS): cuenta contable 520506, cuenta "
+                                 "contrapartida 250505.");
+    }
+}
+
+void TestInsertGuard::aRefusalNamesTheStoredRulesItClashesWith()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    QFETCH(QList<int>, from);
+    QFETCH(QList<int>, to);
+    QFETCH(QString, refusal);
+    QFETCH(QString, details);
+    VNmIcimpDmr server(database.settings());
+    DataProvider *rules = server.provider(QStringLiteral("DtsPNmIcimp"));
+    DataProvider *reader = server.provider(QStringLiteral("DtsPTemporal"));
+    const int before = allRules(reader);
+    const RowUpdate update = from.isEmpty()
+        ? ruleInsert(1, to.at(0), to.at(1), QStringLiteral("C"))
+        : ruleMove(reader, from, QStringLiteral("C"), to, QStringLiteral("C"));
+
+    QString message;
+    QString shownDetails;
+    try {
+        rules->applyUpdates({}, { update });
+    } catch (const Exception &error) {
+        message = error.message();
+        shownDetails = error.details();
+    }
+    // The repeated key's own message is checked beside the other refusals above.
+    if (!refusal.isEmpty())
+        QCOMPARE(message, refusal);
+    QVERIFY(!message.isEmpty());
+    QCOMPARE(shownDetails, details);
+    QCOMPARE(allRules(reader), before);
+    if (!from.isEmpty())
+        QCOMPARE(rulesWith(reader, 1, from.at(0), from.at(1), QStringLiteral("C")), 1);
 }
 
 QTEST_MAIN(TestInsertGuard)

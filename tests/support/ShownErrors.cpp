@@ -6,7 +6,10 @@ namespace VardelTest {
 
 ShownErrors::ShownErrors()
 {
-    setErrorDisplay([this](const QString &message) { m_messages.append(message); });
+    setDetailedErrorDisplay([this](const QString &message, const QString &details) {
+        m_messages.append(message);
+        m_details.append(details);
+    });
 }
 
 ShownErrors::~ShownErrors()

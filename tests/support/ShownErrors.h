@@ -16,10 +16,17 @@ public:
     ShownErrors &operator=(const ShownErrors &) = delete;
 
     const QStringList &all() const { return m_messages; }
-    void clear() { m_messages.clear(); }
+    // The details shown with each message of all(), at the same place; empty where none were.
+    const QStringList &details() const { return m_details; }
+    void clear()
+    {
+        m_messages.clear();
+        m_details.clear();
+    }
 
 private:
     QStringList m_messages;
+    QStringList m_details;
 };
 
 } // namespace VardelTest

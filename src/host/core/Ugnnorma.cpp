@@ -45,7 +45,8 @@ HostApplication::HostApplication()
 {
     m_headless = QGuiApplication::platformName() == QLatin1String("offscreen")
         || QGuiApplication::platformName() == QLatin1String("minimal");
-    setErrorDisplay([this](const QString &message) { showMessage(message); });
+    setDetailedErrorDisplay(
+        [this](const QString &message, const QString &details) { showMessage(message, details); });
     // Freed with the Qt application, before it tears down the widgets' platform.
     if (QCoreApplication::instance()) {
         connect(
@@ -98,13 +99,17 @@ void HostApplication::setHeadless(bool headless)
     m_headless = headless;
 }
 
-void HostApplication::showMessage(const QString &message)
+void HostApplication::showMessage(const QString &message, const QString &details)
 {
     if (m_headless || !qobject_cast<QApplication *>(QCoreApplication::instance())) {
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        if (!details.isEmpty())
+            std::fprintf(stderr, "%s\n", details.toLocal8Bit().constData());
         std::fflush(stderr);
         return;
     }
-    QMessageBox::critical(
-        QApplication::activeWindow(), QApplication::applicationDisplayName(), message);
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message,
+        QMessageBox::Ok, QApplication::activeWindow());
+    box.setDetailedText(details);
+    box.exec();
 }

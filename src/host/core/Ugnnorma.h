@@ -53,7 +53,8 @@ public:
     // process runs headless. Installed as the process's error display on creation.
     void setHeadless(bool headless);
     bool isHeadless() const { return m_headless; }
-    void showMessage(const QString &message);
+    // A message box with `details`, when not empty, behind its "Mostrar detalles..." button.
+    void showMessage(const QString &message, const QString &details = {});
 
 signals:
     void tagChanged(int tag);

@@ -7,8 +7,9 @@
 
 #include <cstdio>
 
-Exception::Exception(QString message)
+Exception::Exception(QString message, QString details)
     : m_message(std::move(message))
+    , m_details(std::move(details))
     , m_utf8(m_message.toUtf8())
 { }
 
@@ -22,9 +23,9 @@ void Abort()
 }
 
 namespace {
-ErrorDisplay &currentDisplay()
+DetailedErrorDisplay &currentDisplay()
 {
-    static ErrorDisplay display;
+    static DetailedErrorDisplay display;
     return display;
 }
 
@@ -73,10 +74,19 @@ UserAction::~UserAction()
 
 void setErrorDisplay(ErrorDisplay display)
 {
+    if (display)
+        currentDisplay() = [display = std::move(display)](
+                               const QString &message, const QString &) { display(message); };
+    else
+        currentDisplay() = {};
+}
+
+void setDetailedErrorDisplay(DetailedErrorDisplay display)
+{
     currentDisplay() = std::move(display);
 }
 
-void showError(const QString &message)
+void showError(const QString &message, const QString &details)
 {
     ActionMessages &messages = actionMessages();
     if (messages.depth > 0) {
@@ -87,7 +97,7 @@ void showError(const QString &message)
     ++messages.displaying;
     const auto shown = qScopeGuard([&messages] { --messages.displaying; });
     if (currentDisplay())
-        currentDisplay()(message);
+        currentDisplay()(message, details);
     else
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
@@ -98,7 +108,7 @@ void handleException(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const EAbort &) {
     } catch (const Exception &e) {
-        showError(e.message());
+        showError(e.message(), e.details());
     } catch (const std::exception &e) {
         showError(QString::fromLocal8Bit(e.what()));
     } catch (...) {

@@ -7,15 +7,18 @@
 
 // The error model of the whole suite. Rules raise Exception with the message the user reads;
 // the application object shows whatever escapes an event handler (see guard()). EAbort is the
-// silent abort: it stops the handler and shows nothing.
+// silent abort: it stops the handler and shows nothing. `details`, empty for none, is what the
+// user may read beside the message on asking for it (the rules a refusal clashes with).
 class Exception : public std::exception {
 public:
-    explicit Exception(QString message);
+    explicit Exception(QString message, QString details = {});
     const QString &message() const { return m_message; }
+    const QString &details() const { return m_details; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
 private:
     QString m_message;
+    QString m_details;
     QByteArray m_utf8;
 };
 
@@ -47,12 +50,17 @@ public:
 
 // Where errors that escape an event handler go. The host's application object installs its
 // display (a message box, or standard error when headless); until then messages go to standard
-// error. EAbort is never shown.
+// error. EAbort is never shown. A display that takes details also gets the error's details
+// (empty for none); one that does not shows the message alone.
 using ErrorDisplay = std::function<void(const QString &message)>;
+using DetailedErrorDisplay = std::function<void(const QString &message, const QString &details)>;
 void setErrorDisplay(ErrorDisplay display);
-void showError(const QString &message);
+void setDetailedErrorDisplay(DetailedErrorDisplay display);
+// Within a user action a message already shown is not shown again, whatever its details.
+void showError(const QString &message, const QString &details = {});
 
-// Shows the exception held by `error` through the error display (nothing for EAbort).
+// Shows the exception held by `error` through the error display (nothing for EAbort), with its
+// details.
 void handleException(std::exception_ptr error);
 
 // One user action (an opening, a scroll, a calculation pass), while an object lives: within it
