@@ -88,6 +88,8 @@ private slots:
     void anEmptyCounterAccountPassesWhenTheMasterHasTheEmptyCode();
     void aPostWaitsForItsChecksAndTheNamesOfItsLetterOnly_data() { addBackendRows(); }
     void aPostWaitsForItsChecksAndTheNamesOfItsLetterOnly();
+    void aRefusalNamesTheRulesItClashesWith_data();
+    void aRefusalNamesTheRulesItClashesWith();
 };
 
 void TestBeforePost::aNewRuleIsRefusedAtItsFirstMissingCode_data()
@@ -607,6 +609,93 @@ void TestBeforePost::aPostWaitsForItsChecksAndTheNamesOfItsLetterOnly()
     // Writing the letter recomputes the four names; then the four checks and one statement.
     const QStringList names { "DTSPNMICGCO", "DTSPNMICCCO", "DTSPNMICCCO", "DTSPNMCONCE" };
     QCOMPARE(sent, names + names + QStringList { general });
+}
+
+void TestBeforePost::aRefusalNamesTheRulesItClashesWith_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("edited"); // "item/expense" of the stored rule edited; empty: new
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("expense");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("details");
+    const QString salary = QStringLiteral("- Regla del concepto 1 (SUELDO BÁSICO) con el gasto ");
+    const QString administration = QStringLiteral(
+        "10 (ADMINISTRACIÓN): cuenta contable 510506, cuenta contrapartida 250505.");
+    const QString sales
+        = QStringLiteral("20 (VENTAS): cuenta contable 510506, sin cuenta contrapartida.");
+    for (Backend backend : availableBackends()) {
+        auto row = [backend](const char *name) -> QTestData & {
+            return QTest::newRow(rowName(name, backend).constData()) << backend;
+        };
+        row("a new general expense names every rule of the item")
+            << "C" << QString() << "1"
+            << "1" << generalTaken
+            << QStringLiteral("Reglas con las que choca:\n") + salary + administration + u'\n'
+                + salary + sales;
+        row("a new particular expense names the item's general rule")
+            << "C" << QString() << "1"
+            << "20" << particularTaken
+            << QStringLiteral("Regla con la que choca:\n") + salary
+                + QStringLiteral("1 (GASTOS GENERALES): cuenta contable 510506, cuenta "
+                                 "contrapartida 250505.");
+        row("a parafiscal is named from the beneficiaries")
+            << "A" << QString() << "7"
+            << "10" << particularTaken
+            << QStringLiteral("Regla con la que choca:\n- Regla del parafiscal 7 (SENA) con el "
+                              "gasto 1 (GASTOS GENERALES): cuenta contable 510506, cuenta "
+                              "contrapartida 250505.");
+        row("an edit of the key onto another rule names that rule")
+            << "C" << QStringLiteral("1/10") << QString() << "20" << duplicate
+            << QStringLiteral("Regla con la que choca:\n") + salary + sales;
+    }
+}
+
+void TestBeforePost::aRefusalNamesTheRulesItClashesWith()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    QFETCH(QString, letter);
+    QFETCH(QString, edited);
+    QFETCH(QString, item);
+    QFETCH(QString, expense);
+    QFETCH(QString, message);
+    QFETCH(QString, details);
+    seedMasters(database.database());
+    // A general rule stands alone, as the database's guard requires.
+    if (letter == u"A") {
+        storeRule(database.database(), 7, 1, letter);
+    } else if (message == particularTaken) {
+        storeRule(database.database(), 1, 1, letter);
+    } else {
+        storeRule(database.database(), 1, 10, letter);
+        storeRule(database.database(), 1, 20, letter, QStringLiteral("510506"), QString());
+    }
+    const int stored = rulesInDatabase(database.database());
+    Session session(database, letter);
+    DataSet *rules = session.rules.QryNmIcimp;
+    if (edited.isEmpty()) {
+        session.typeNew({ item, expense, QStringLiteral("510506"), QStringLiteral("250505"), {} });
+    } else {
+        const QStringList key = edited.split(u'/');
+        session.typeOver(key.at(0).toInt(), key.at(1).toInt(), letter, { {}, expense, {}, {}, {} });
+    }
+    requestLog().clear();
+
+    QString refusal;
+    QString shownDetails;
+    try {
+        rules->post();
+    } catch (const Exception &error) {
+        refusal = error.message();
+        shownDetails = error.details();
+    }
+    QCOMPARE(refusal, message);
+    QCOMPARE(shownDetails, details);
+    // The check's own statement only: the clashing rules are read elsewhere.
+    QCOMPARE(requestsTo(general), 1);
+    QCOMPARE(rules->changeCount(), 0);
+    QCOMPARE(rulesInDatabase(database.database()), stored);
 }
 
 QTEST_GUILESS_MAIN(TestBeforePost)
