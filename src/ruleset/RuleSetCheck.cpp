@@ -154,21 +154,33 @@ struct StoredRule {
 
 class Collector {
 public:
-    Collector(DataProvider *provider, int company)
+    Collector(DataProvider *provider, int company, RuleSetCheck::Progress progress, int total)
         : m_provider(provider)
         , m_company(company)
         , m_masters(provider)
+        , m_progress(std::move(progress))
+        , m_total(total)
     { }
 
-    void checkType(const ItemType &type);
+    // The statements one item type costs.
+    static constexpr int statementsPerType = 8;
+
+    // False when the progress stopped the check part-way.
+    bool checkType(const ItemType &type);
     QList<Finding> takeFindings() { return std::move(m_findings); }
 
 private:
     DataPacket rowsOf(const QString &statement, const ItemType &type)
     {
-        return m_provider->execute(statement,
+        if (m_stopped)
+            return {};
+        DataPacket packet = m_provider->execute(statement,
             { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, m_company },
                 { QStringLiteral("P_TIP_CONC"), FieldType::String, type.letterText() } });
+        ++m_done;
+        if (m_progress && !m_progress(m_done, m_total))
+            m_stopped = true;
+        return packet;
     }
     RuleContext context(const ItemType &type) const
     {
@@ -193,6 +205,10 @@ private:
     DataProvider *m_provider;
     int m_company;
     BatchMasterLookup m_masters;
+    RuleSetCheck::Progress m_progress;
+    int m_total;
+    int m_done = 0;
+    bool m_stopped = false;
     QList<Finding> m_findings;
 };
 
@@ -228,7 +244,7 @@ std::optional<QString> Collector::firstMissing(const StoredRule &rule, const Ite
     return refusal->message;
 }
 
-void Collector::checkType(const ItemType &type)
+bool Collector::checkType(const ItemType &type)
 {
     const DataPacket missing = rowsOf(missingCodeStatement(type), type);
     for (qsizetype r = 0; r < missing.rowCount(); ++r) {
@@ -264,6 +280,7 @@ void Collector::checkType(const ItemType &type)
             codeOf(gaps.row(r).at(0)), expense, QString(), QString(),
             FindingTerms::expenseWithoutRule(type.ofItem, QString::number(expense.value_or(0))));
     }
+    return !m_stopped;
 }
 
 } // namespace
@@ -274,10 +291,18 @@ RuleSetCheck::RuleSetCheck(DataProvider *provider)
 
 QList<Finding> RuleSetCheck::run(int company, const ItemType *only)
 {
-    Collector collector(m_provider, company);
+    return *run(company, only, Progress());
+}
+
+std::optional<QList<Finding>> RuleSetCheck::run(
+    int company, const ItemType *only, const Progress &progress)
+{
+    const int types = only ? 1 : int(ItemTypes::all.size());
+    Collector collector(m_provider, company, progress, types * Collector::statementsPerType);
     for (const ItemType &type : ItemTypes::all)
         if (!only || only->kind == type.kind)
-            collector.checkType(type);
+            if (!collector.checkType(type))
+                return std::nullopt;
     QList<Finding> findings = collector.takeFindings();
     const auto order = [](const Finding &finding) {
         return std::tuple(int(finding.severity),

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class DataProvider;
@@ -40,6 +41,12 @@ public:
     // errors first, then warnings, then coverage, each by item type (in the order of the tabs),
     // item and expense.
     QList<Finding> run(int company, const ItemType *only = nullptr);
+
+    // Told after each statement how many of `total` have run; false stops the check.
+    using Progress = std::function<bool(int done, int total)>;
+    // As run, told of its progress; nothing when `progress` stopped it, so that no caller
+    // takes the findings of a part of the rules for those of all.
+    std::optional<QList<Finding>> run(int company, const ItemType *only, const Progress &progress);
 
 private:
     DataProvider *m_provider;

@@ -92,4 +92,24 @@ inline QString summary(int errors, int warnings, int coverage)
         .arg(QString::number(errors), QString::number(warnings), QString::number(coverage));
 }
 
+// The screen's review of the rule set.
+inline constexpr QStringView reviewTitle = u"Revisión de reglas";
+inline constexpr QStringView everySeverity = u"Todas las gravedades";
+inline constexpr QStringView everyItemType = u"Todos los tipos";
+inline constexpr QStringView reviewCancelled
+    = u"Revisión cancelada: no se muestra ningún hallazgo. Pulse \"Revisar de nuevo\".";
+
+inline QString reviewProgress(int company)
+{
+    return QStringLiteral("Revisando las reglas de la empresa %1…").arg(QString::number(company));
+}
+
+// The counts under the grid: how many of the findings the filters let through, then the summary
+// of all of them.
+inline QString reviewCounts(int shown, int total, const QString &summary)
+{
+    return QStringLiteral("Se muestran %1 de %2 hallazgos. %3")
+        .arg(QString::number(shown), QString::number(total), summary);
+}
+
 } // namespace FindingTerms

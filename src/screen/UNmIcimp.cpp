@@ -9,6 +9,7 @@
 #include "ItemType.h"
 #include "PageControl.h"
 #include "RNmIcimp.h"
+#include "RuleReviewDialog.h"
 #include "SDCOMConnection.h"
 #include "TColumn.h"
 #include "TDBEdit.h"
@@ -26,6 +27,8 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -134,6 +137,7 @@ TFrmNmIcimp::TFrmNmIcimp(QObject *owner)
     applyInheritedSettings();
     bindStoredReferences();
     bindInheritedHandlers();
+    buildToolsMenu();
     // After the base form's own reaction, which shows the edit area.
     connect(dtsFrm(), &TDataSource::stateChanged, this, [this] { mainStateChanged(); });
     FormCreate(this);
@@ -221,6 +225,15 @@ void TFrmNmIcimp::bindInheritedHandlers()
     connect(Imprimir3(), SIGNAL(triggered()), this, SLOT(BtnReporteClick()));
     connect(PrepararPgina1(), SIGNAL(triggered()), this, SLOT(BtnReporteClick()));
     connect(Imprimir1(), SIGNAL(triggered()), this, SLOT(BtnReporteClick()));
+}
+
+void TFrmNmIcimp::buildToolsMenu()
+{
+    m_toolsMenu = MMnFrm()->addMenu(QStringLiteral("&Herramientas"));
+    m_toolsMenu->setObjectName(QStringLiteral("Herramientas1"));
+    m_ruleReview = m_toolsMenu->addAction(QStringLiteral("&Revisión de reglas..."));
+    m_ruleReview->setObjectName(QStringLiteral("RevisionReglas1"));
+    connect(m_ruleReview, SIGNAL(triggered()), this, SLOT(RevisionReglasClick()));
 }
 
 void TFrmNmIcimp::mainStateChanged()
@@ -344,6 +357,32 @@ void TFrmNmIcimp::PrepararPgina1Click(QObject *)
     if (!RptNmIcimp)
         throw Exception(QStringLiteral("El formulario del listado (RptNmIcimp) no existe."));
     RptNmIcimp->PrinterSetupDialog1->Execute(this);
+}
+
+void TFrmNmIcimp::RevisionReglasClick(QObject *)
+{
+    // Going to a finding's rule moves the row, which would post or drop typed work.
+    if (!leaveRecord())
+        return;
+    RuleReviewDialog dialog(
+        DCOMCnction()->provider(QStringLiteral("DtsPGeneral")), Application()->tag(), this);
+    connect(&dialog, &RuleReviewDialog::findingChosen, this,
+        [this](const Finding &finding) { guard([&] { showFinding(finding); }); });
+    dialog.review();
+}
+
+void TFrmNmIcimp::showFinding(const Finding &finding)
+{
+    const ItemType *type = ItemTypes::find(finding.itemType);
+    if (!type || !selectItemType(finding.itemType)
+        || m_ui->PgCtrlTipo->activePageIndex() != ItemTypes::indexOf(*type))
+        return;
+    if (finding.severity == Severity::Coverage || !finding.itemCode || !finding.expenseCode)
+        return;
+    if (!mayLeaveRecord())
+        return;
+    rulesModule().QryNmIcimp->locate(QStringLiteral("cod_conc;cod_gast"),
+        QVariantList { *finding.itemCode, *finding.expenseCode });
 }
 
 void TFrmNmIcimp::PgCtrlTipoChanging(QObject *, bool &allowChange)
@@ -501,6 +540,11 @@ void TFrmNmIcimp::BtnReporteClick()
 void TFrmNmIcimp::PrepararPgina1Click()
 {
     guard([&] { PrepararPgina1Click(sender()); });
+}
+
+void TFrmNmIcimp::RevisionReglasClick()
+{
+    guard([&] { RevisionReglasClick(sender()); });
 }
 
 void TFrmNmIcimp::PgCtrlTipoChanging(bool &allowChange)

@@ -12,7 +12,10 @@ namespace Ui {
 class TFrmNmIcimp;
 }
 
+class QAction;
 class QLabel;
+class QMenu;
+struct Finding;
 class TDBEdit;
 class TPageControl;
 class TVInfoAyuda;
@@ -77,6 +80,14 @@ public:
     // Entering a tab: drops what is still unposted, filters the rules by the tab's item type, sets
     // gStTipoConc, titles the name column and goes back to the tab's remembered row.
     void PgCtrlTipoChange(QObject *sender);
+    // Herramientas > "Revisión de reglas...": the findings of the check of the current company,
+    // after what is being typed is settled.
+    void RevisionReglasClick(QObject *sender);
+    // Brings the screen to the rule of `finding`: its tab, then the rule; a finding about an item
+    // without the rule (coverage) only to the tab. Nothing moves when the tab switch is refused.
+    void showFinding(const Finding &finding);
+    QMenu *Herramientas1() const { return m_toolsMenu; }
+    QAction *RevisionReglas1() const { return m_ruleReview; }
     // The lookups: each writes its statement for the current company into its button and runs
     // the lookup dialog on it.
     void VPFldcod_gastClick(QObject *sender);
@@ -94,6 +105,7 @@ public slots:
 
     void BtnReporteClick();
     void PrepararPgina1Click();
+    void RevisionReglasClick();
     // A failure refuses the switch.
     void PgCtrlTipoChanging(bool &allowChange);
     void PgCtrlTipoChange();
@@ -117,7 +129,11 @@ private:
     void mainStateChanged();
     TDBEdit *codeEditOfActiveTab() const;
 
+    void buildToolsMenu();
+
     std::unique_ptr<Ui::TFrmNmIcimp> m_ui;
+    QMenu *m_toolsMenu = nullptr;
+    QAction *m_ruleReview = nullptr;
     Bookmark CurrentRecC;
     Bookmark CurrentRecA;
     Bookmark CurrentRecP;
