@@ -10,11 +10,48 @@
 
 namespace {
 
-// The columns every statement about stored rules returns, in this order.
-const QString ruleColumns
-    = QStringLiteral("R.COD_CONC, R.COD_GAST, R.COD_CUEN, R.COD_CTRP FROM NM_ICIMP R ");
-const QString ofTheType
-    = QStringLiteral("WHERE R.COD_EMPR = :P_COD_EMPR AND R.TIP_CONC = :P_TIP_CONC ");
+// The item types a check covers, and how its statements name them: their letters are constants
+// of the item-type table, never outside input.
+struct Scope {
+    QList<const ItemType *> types;
+
+    QString letters(bool (*belongs)(const ItemType &) = nullptr) const
+    {
+        QStringList quoted;
+        for (const ItemType *type : types)
+            if (!belongs || belongs(*type))
+                quoted << QStringLiteral("'%1'").arg(type->letterText());
+        return quoted.join(QStringLiteral(", "));
+    }
+};
+
+bool isCheckedConcept(const ItemType &type)
+{
+    return type.isCheckedAgainstMaster() && type.master == ItemMaster::Concepts;
+}
+
+bool isCheckedBeneficiary(const ItemType &type)
+{
+    return type.isCheckedAgainstMaster() && type.master == ItemMaster::Beneficiaries;
+}
+
+bool isConcept(const ItemType &type)
+{
+    return type.master == ItemMaster::Concepts;
+}
+
+bool isBeneficiary(const ItemType &type)
+{
+    return type.master == ItemMaster::Beneficiaries;
+}
+
+// The columns every statement about stored rules returns, in this order, and the rules it reads.
+QString rulesOf(const Scope &scope)
+{
+    return QStringLiteral("SELECT R.TIP_CONC, R.COD_CONC, R.COD_GAST, R.COD_CUEN, R.COD_CTRP FROM "
+                          "NM_ICIMP R WHERE R.COD_EMPR = :P_COD_EMPR AND R.TIP_CONC IN (%1) ")
+        .arg(scope.letters());
+}
 
 // A counter-account of blanks is as good as none.
 const QString noCounterAccount = QStringLiteral("TRIM(COALESCE(R.COD_CTRP, '')) = ''");
@@ -28,23 +65,27 @@ QString existsAccount(const QString &column)
 
 // The rules with a code missing from its master as the masters offer them (codes of 0 or below
 // never are). Which code the screen would name first is the rule core's to say.
-QString missingCodeStatement(const ItemType &type)
+QString missingCodeStatement(const Scope &scope)
 {
-    QString item;
-    if (type.isCheckedAgainstMaster()) {
-        item = type.master == ItemMaster::Concepts
-            ? QStringLiteral(" OR NOT EXISTS (SELECT 1 FROM NM_CONCE C WHERE C.COD_EMPR = "
-                             "R.COD_EMPR AND C.COD_CONC = R.COD_CONC AND C.COD_CONC > 0)")
-            : QStringLiteral(" OR NOT EXISTS (SELECT 1 FROM NM_BEPRO B WHERE B.COD_EMPR = "
-                             "R.COD_EMPR AND B.COD_PROV = R.COD_CONC AND B.IND_PROV = "
-                             "R.TIP_CONC AND B.COD_PROV > 0)");
-    }
-    return QStringLiteral("SELECT ") + ruleColumns + ofTheType
+    QString items;
+    const QString concepts = scope.letters(isCheckedConcept);
+    if (!concepts.isEmpty())
+        items += QStringLiteral(" OR (R.TIP_CONC IN (%1) AND NOT EXISTS (SELECT 1 FROM NM_CONCE C "
+                                "WHERE C.COD_EMPR = R.COD_EMPR AND C.COD_CONC = R.COD_CONC AND "
+                                "C.COD_CONC > 0))")
+                     .arg(concepts);
+    const QString beneficiaries = scope.letters(isCheckedBeneficiary);
+    if (!beneficiaries.isEmpty())
+        items += QStringLiteral(" OR (R.TIP_CONC IN (%1) AND NOT EXISTS (SELECT 1 FROM NM_BEPRO B "
+                                "WHERE B.COD_EMPR = R.COD_EMPR AND B.COD_PROV = R.COD_CONC AND "
+                                "B.IND_PROV = R.TIP_CONC AND B.COD_PROV > 0))")
+                     .arg(beneficiaries);
+    return rulesOf(scope)
         + QStringLiteral("AND (NOT EXISTS (SELECT 1 FROM NM_GACON G WHERE G.COD_EMPR = R.COD_EMPR "
                          "AND G.COD_GAST = R.COD_GAST AND G.COD_GAST > 0) OR NOT ")
         + existsAccount(QStringLiteral("COD_CUEN")) + QStringLiteral(" OR (NOT ") + noCounterAccount
         + QStringLiteral(" AND NOT ") + existsAccount(QStringLiteral("COD_CTRP"))
-        + QStringLiteral(")") + item + QStringLiteral(")");
+        + QStringLiteral(")") + items + QStringLiteral(")");
 }
 
 QString generalExpense(const QString &rule)
@@ -54,74 +95,89 @@ QString generalExpense(const QString &rule)
         .arg(rule);
 }
 
-QString generalBesideOthersStatement()
+QString generalBesideOthersStatement(const Scope &scope)
 {
-    return QStringLiteral("SELECT ") + ruleColumns + ofTheType + QStringLiteral("AND ")
-        + generalExpense(QStringLiteral("R"))
+    return rulesOf(scope) + QStringLiteral("AND ") + generalExpense(QStringLiteral("R"))
         + QStringLiteral(" AND EXISTS (SELECT 1 FROM NM_ICIMP O WHERE O.COD_EMPR = R.COD_EMPR "
                          "AND O.COD_CONC = R.COD_CONC AND O.TIP_CONC = R.TIP_CONC AND "
                          "O.COD_GAST <> R.COD_GAST)");
 }
 
-// The rules whose `column` is an account of the chart that a longer account of the same company
-// begins with.
-QString groupAccountStatement(const QString &column)
+// The accounts of the chart that a longer account of the same company begins with. Each account
+// asks for its shorter beginnings by key, rather than every account asking every other one.
+QString groupAccounts()
 {
-    return QStringLiteral("SELECT ") + ruleColumns + ofTheType
-        + QStringLiteral("AND R.%1 IN (SELECT P.COD_CUEN FROM NM_CTACO P WHERE P.COD_EMPR = "
-                         ":P_COD_EMPR AND LENGTH(P.COD_CUEN) > 0 AND EXISTS (SELECT 1 FROM "
-                         "NM_CTACO D WHERE D.COD_EMPR = P.COD_EMPR AND LENGTH(D.COD_CUEN) > "
-                         "LENGTH(P.COD_CUEN) AND SUBSTR(D.COD_CUEN, 1, LENGTH(P.COD_CUEN)) = "
-                         "P.COD_CUEN))")
-              .arg(column);
+    QStringList lengths;
+    // One shorter than the widest account code.
+    for (int length = 1; length < 16; ++length)
+        lengths << QStringLiteral("SELECT %1 AS N").arg(length);
+    return QStringLiteral("SELECT P.COD_CUEN FROM NM_CTACO D, (%1) L, NM_CTACO P WHERE "
+                          "D.COD_EMPR = :P_COD_EMPR AND L.N < LENGTH(D.COD_CUEN) AND P.COD_EMPR = "
+                          "D.COD_EMPR AND P.COD_CUEN = SUBSTR(D.COD_CUEN, 1, L.N)")
+        .arg(lengths.join(QStringLiteral(" UNION ALL ")));
 }
 
-QString sameAccountStatement()
+// The rules whose `column` is a group account.
+QString groupAccountStatement(const Scope &scope, const QString &column)
 {
-    return QStringLiteral("SELECT ") + ruleColumns + ofTheType + QStringLiteral("AND NOT ")
-        + noCounterAccount + QStringLiteral(" AND R.COD_CUEN = R.COD_CTRP");
+    return rulesOf(scope) + QStringLiteral("AND R.%1 IN (%2)").arg(column, groupAccounts());
 }
 
-QString noCounterAccountStatement()
+QString sameAccountStatement(const Scope &scope)
 {
-    return QStringLiteral("SELECT ") + ruleColumns + ofTheType + QStringLiteral("AND ")
-        + noCounterAccount;
+    return rulesOf(scope) + QStringLiteral("AND NOT ") + noCounterAccount
+        + QStringLiteral(" AND R.COD_CUEN = R.COD_CTRP");
 }
 
-QString ruleOfItem(const QString &itemColumn)
+QString noCounterAccountStatement(const Scope &scope)
+{
+    return rulesOf(scope) + QStringLiteral("AND ") + noCounterAccount;
+}
+
+QString ruleOfItem(const QString &letter, const QString &item)
 {
     return QStringLiteral("SELECT 1 FROM NM_ICIMP R WHERE R.COD_EMPR = :P_COD_EMPR AND "
-                          "R.COD_CONC = %1 AND R.TIP_CONC = :P_TIP_CONC")
-        .arg(itemColumn);
+                          "R.COD_CONC = %1 AND R.TIP_CONC = %2")
+        .arg(item, letter);
 }
 
-// The items of the type's master (as the masters offer them) without any rule.
-QString noRuleStatement(const ItemType &type)
+// The items of the masters (as the masters offer them) without any rule: letter and code. Null
+// when the scope holds no such item type.
+QString noRuleStatement(const Scope &scope)
 {
-    if (type.master == ItemMaster::Concepts)
-        return QStringLiteral("SELECT M.COD_CONC FROM NM_CONCE M WHERE M.COD_EMPR = :P_COD_EMPR "
-                              "AND M.COD_CONC > 0 AND NOT EXISTS (")
-            + ruleOfItem(QStringLiteral("M.COD_CONC")) + QStringLiteral(")");
-    return QStringLiteral("SELECT M.COD_PROV FROM NM_BEPRO M WHERE M.COD_EMPR = :P_COD_EMPR AND "
-                          "M.COD_PROV > 0 AND M.IND_PROV = :P_TIP_CONC AND NOT EXISTS (")
-        + ruleOfItem(QStringLiteral("M.COD_PROV")) + QStringLiteral(")");
+    QStringList parts;
+    for (const ItemType *type : scope.types)
+        if (isConcept(*type))
+            parts << QStringLiteral("SELECT '%1', M.COD_CONC FROM NM_CONCE M WHERE M.COD_EMPR = "
+                                    ":P_COD_EMPR AND M.COD_CONC > 0 AND NOT EXISTS (%2)")
+                         .arg(type->letterText(),
+                             ruleOfItem(QStringLiteral("'%1'").arg(type->letterText()),
+                                 QStringLiteral("M.COD_CONC")));
+    const QString beneficiaries = scope.letters(isBeneficiary);
+    if (!beneficiaries.isEmpty())
+        parts << QStringLiteral("SELECT M.IND_PROV, M.COD_PROV FROM NM_BEPRO M WHERE M.COD_EMPR = "
+                                ":P_COD_EMPR AND M.COD_PROV > 0 AND M.IND_PROV IN (%1) AND NOT "
+                                "EXISTS (%2)")
+                     .arg(beneficiaries,
+                         ruleOfItem(QStringLiteral("M.IND_PROV"), QStringLiteral("M.COD_PROV")));
+    return parts.join(QStringLiteral(" UNION ALL "));
 }
 
 // The items with rules for particular expenses and none for a general one, beside each
-// particular expense of the company they have no rule for.
-QString expenseWithoutRuleStatement()
+// particular expense of the company they have no rule for: letter, item and expense.
+QString expenseWithoutRuleStatement(const Scope &scope)
 {
-    return QStringLiteral(
-               "SELECT I.COD_CONC, E.COD_GAST FROM (SELECT DISTINCT R.COD_CONC FROM NM_ICIMP R ")
-        + ofTheType
-        + QStringLiteral("AND EXISTS (SELECT 1 FROM NM_GACON G WHERE G.COD_EMPR = R.COD_EMPR AND "
-                         "G.COD_GAST = R.COD_GAST AND G.TIP_GAST = 'P' AND G.COD_GAST > 0)) I, "
-                         "NM_GACON E WHERE E.COD_EMPR = :P_COD_EMPR AND E.TIP_GAST = 'P' AND "
-                         "E.COD_GAST > 0 AND NOT EXISTS (")
-        + ruleOfItem(QStringLiteral("I.COD_CONC"))
+    return QStringLiteral("SELECT I.TIP_CONC, I.COD_CONC, E.COD_GAST FROM (SELECT DISTINCT "
+                          "R.TIP_CONC, R.COD_CONC FROM NM_ICIMP R WHERE R.COD_EMPR = :P_COD_EMPR "
+                          "AND R.TIP_CONC IN (%1) AND EXISTS (SELECT 1 FROM NM_GACON G WHERE "
+                          "G.COD_EMPR = R.COD_EMPR AND G.COD_GAST = R.COD_GAST AND G.TIP_GAST = "
+                          "'P' AND G.COD_GAST > 0)) I, NM_GACON E WHERE E.COD_EMPR = :P_COD_EMPR "
+                          "AND E.TIP_GAST = 'P' AND E.COD_GAST > 0 AND NOT EXISTS (")
+               .arg(scope.letters())
+        + ruleOfItem(QStringLiteral("I.TIP_CONC"), QStringLiteral("I.COD_CONC"))
         + QStringLiteral(" AND R.COD_GAST = E.COD_GAST) AND NOT EXISTS (")
-        + ruleOfItem(QStringLiteral("I.COD_CONC")) + QStringLiteral(" AND ")
-        + generalExpense(QStringLiteral("R")) + QStringLiteral(")");
+        + ruleOfItem(QStringLiteral("I.TIP_CONC"), QStringLiteral("I.COD_CONC"))
+        + QStringLiteral(" AND ") + generalExpense(QStringLiteral("R")) + QStringLiteral(")");
 }
 
 std::optional<int> codeOf(const QVariant &value)
@@ -131,16 +187,18 @@ std::optional<int> codeOf(const QVariant &value)
 
 // A stored rule as a statement above returns it.
 struct StoredRule {
+    const ItemType *type; // one of the scope's: the statements read no other letter
     std::optional<int> item;
     std::optional<int> expense;
     QString account;
     QString counterAccount;
 
     explicit StoredRule(const PacketRow &row)
-        : item(codeOf(row.at(0)))
-        , expense(codeOf(row.at(1)))
-        , account(row.at(2).toString())
-        , counterAccount(row.at(3).toString())
+        : type(ItemTypes::find(row.at(0).toString()))
+        , item(codeOf(row.at(1)))
+        , expense(codeOf(row.at(2)))
+        , account(row.at(3).toString())
+        , counterAccount(row.at(4).toString())
     { }
 
     RuleCodes codes() const
@@ -154,31 +212,30 @@ struct StoredRule {
 
 class Collector {
 public:
-    Collector(DataProvider *provider, int company, RuleSetCheck::Progress progress, int total)
+    Collector(DataProvider *provider, int company, Scope scope, RuleSetCheck::Progress progress)
         : m_provider(provider)
         , m_company(company)
+        , m_scope(std::move(scope))
         , m_masters(provider)
         , m_progress(std::move(progress))
-        , m_total(total)
     { }
 
-    // The statements one item type costs.
-    static constexpr int statementsPerType = 8;
+    // The statements a check costs, whatever its item types.
+    static constexpr int statements = 8;
 
     // False when the progress stopped the check part-way.
-    bool checkType(const ItemType &type);
+    bool check();
     QList<Finding> takeFindings() { return std::move(m_findings); }
 
 private:
-    DataPacket rowsOf(const QString &statement, const ItemType &type)
+    DataPacket rowsOf(const QString &statement)
     {
         if (m_stopped)
             return {};
-        DataPacket packet = m_provider->execute(statement,
-            { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, m_company },
-                { QStringLiteral("P_TIP_CONC"), FieldType::String, type.letterText() } });
+        DataPacket packet = m_provider->execute(
+            statement, { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, m_company } });
         ++m_done;
-        if (m_progress && !m_progress(m_done, m_total))
+        if (m_progress && !m_progress(m_done, statements))
             m_stopped = true;
         return packet;
     }
@@ -190,23 +247,22 @@ private:
         std::optional<int> expense, const QString &account, const QString &counterAccount,
         const QString &message);
     template <class Message>
-    void addRules(Severity severity, QStringView code, const ItemType &type,
-        const QString &statement, Message message)
+    void addRules(Severity severity, QStringView code, const QString &statement, Message message)
     {
-        const DataPacket packet = rowsOf(statement, type);
+        const DataPacket packet = rowsOf(statement);
         for (qsizetype r = 0; r < packet.rowCount(); ++r) {
             const StoredRule rule(packet.row(r));
-            add(severity, code, type, rule.item, rule.expense, rule.account, rule.counterAccount,
-                message(rule));
+            add(severity, code, *rule.type, rule.item, rule.expense, rule.account,
+                rule.counterAccount, message(rule));
         }
     }
-    std::optional<QString> firstMissing(const StoredRule &rule, const ItemType &type);
+    std::optional<QString> firstMissing(const StoredRule &rule);
 
     DataProvider *m_provider;
     int m_company;
+    Scope m_scope;
     BatchMasterLookup m_masters;
     RuleSetCheck::Progress m_progress;
-    int m_total;
     int m_done = 0;
     bool m_stopped = false;
     QList<Finding> m_findings;
@@ -228,10 +284,10 @@ void Collector::add(Severity severity, QStringView code, const ItemType &type,
 
 // The refusal the screen would give the rule, but for a missing counter-account: a rule without
 // one is told so by a finding of its own, and its item is still checked.
-std::optional<QString> Collector::firstMissing(const StoredRule &rule, const ItemType &type)
+std::optional<QString> Collector::firstMissing(const StoredRule &rule)
 {
     RuleCodes codes = rule.codes();
-    const RuleContext ruleContext = context(type);
+    const RuleContext ruleContext = context(*rule.type);
     std::optional<Refusal> refusal = RuleCore::firstMissingCode(codes, ruleContext, m_masters);
     if (refusal && refusal->field == RuleField::CounterAccount
         && codes.counterAccount.trimmed().isEmpty()) {
@@ -244,40 +300,45 @@ std::optional<QString> Collector::firstMissing(const StoredRule &rule, const Ite
     return refusal->message;
 }
 
-bool Collector::checkType(const ItemType &type)
+bool Collector::check()
 {
-    const DataPacket missing = rowsOf(missingCodeStatement(type), type);
+    const DataPacket missing = rowsOf(missingCodeStatement(m_scope));
     for (qsizetype r = 0; r < missing.rowCount(); ++r) {
         const StoredRule rule(missing.row(r));
-        if (const std::optional<QString> message = firstMissing(rule, type))
-            add(Severity::Error, FindingTerms::masterCode, type, rule.item, rule.expense,
+        if (const std::optional<QString> message = firstMissing(rule))
+            add(Severity::Error, FindingTerms::masterCode, *rule.type, rule.item, rule.expense,
                 rule.account, rule.counterAccount, *message);
     }
-    addRules(Severity::Error, FindingTerms::noCounterAccountCode, type, noCounterAccountStatement(),
+    addRules(Severity::Error, FindingTerms::noCounterAccountCode,
+        noCounterAccountStatement(m_scope),
         [](const StoredRule &) { return FindingTerms::noCounterAccount.toString(); });
-    addRules(Severity::Error, FindingTerms::generalBesideOthersCode, type,
-        generalBesideOthersStatement(),
-        [&type](const StoredRule &) { return FindingTerms::generalBesideOthers(type.ofItem); });
-    addRules(Severity::Warning, FindingTerms::groupAccountCode, type,
-        groupAccountStatement(QStringLiteral("COD_CUEN")),
+    addRules(Severity::Error, FindingTerms::generalBesideOthersCode,
+        generalBesideOthersStatement(m_scope), [](const StoredRule &rule) {
+            return FindingTerms::generalBesideOthers(rule.type->ofItem);
+        });
+    addRules(Severity::Warning, FindingTerms::groupAccountCode,
+        groupAccountStatement(m_scope, QStringLiteral("COD_CUEN")),
         [](const StoredRule &rule) { return FindingTerms::groupAccount(rule.account); });
-    addRules(Severity::Warning, FindingTerms::groupAccountCode, type,
-        groupAccountStatement(QStringLiteral("COD_CTRP")), [](const StoredRule &rule) {
+    addRules(Severity::Warning, FindingTerms::groupAccountCode,
+        groupAccountStatement(m_scope, QStringLiteral("COD_CTRP")), [](const StoredRule &rule) {
             return FindingTerms::groupAccount(rule.counterAccount, true);
         });
-    addRules(Severity::Warning, FindingTerms::sameAccountCode, type, sameAccountStatement(),
+    addRules(Severity::Warning, FindingTerms::sameAccountCode, sameAccountStatement(m_scope),
         [](const StoredRule &rule) { return FindingTerms::sameAccount(rule.account); });
 
-    const DataPacket uncovered = rowsOf(noRuleStatement(type), type);
-    for (qsizetype r = 0; r < uncovered.rowCount(); ++r)
-        add(Severity::Coverage, FindingTerms::noRuleCode, type, codeOf(uncovered.row(r).at(0)),
+    const DataPacket uncovered = rowsOf(noRuleStatement(m_scope));
+    for (qsizetype r = 0; r < uncovered.rowCount(); ++r) {
+        const ItemType &type = *ItemTypes::find(uncovered.row(r).at(0).toString());
+        add(Severity::Coverage, FindingTerms::noRuleCode, type, codeOf(uncovered.row(r).at(1)),
             std::nullopt, QString(), QString(), FindingTerms::noRule(type.ofItem));
+    }
 
-    const DataPacket gaps = rowsOf(expenseWithoutRuleStatement(), type);
+    const DataPacket gaps = rowsOf(expenseWithoutRuleStatement(m_scope));
     for (qsizetype r = 0; r < gaps.rowCount(); ++r) {
-        const std::optional<int> expense = codeOf(gaps.row(r).at(1));
+        const ItemType &type = *ItemTypes::find(gaps.row(r).at(0).toString());
+        const std::optional<int> expense = codeOf(gaps.row(r).at(2));
         add(Severity::Coverage, FindingTerms::expenseWithoutRuleCode, type,
-            codeOf(gaps.row(r).at(0)), expense, QString(), QString(),
+            codeOf(gaps.row(r).at(1)), expense, QString(), QString(),
             FindingTerms::expenseWithoutRule(type.ofItem, QString::number(expense.value_or(0))));
     }
     return !m_stopped;
@@ -297,12 +358,13 @@ QList<Finding> RuleSetCheck::run(int company, const ItemType *only)
 std::optional<QList<Finding>> RuleSetCheck::run(
     int company, const ItemType *only, const Progress &progress)
 {
-    const int types = only ? 1 : int(ItemTypes::all.size());
-    Collector collector(m_provider, company, progress, types * Collector::statementsPerType);
+    Scope scope;
     for (const ItemType &type : ItemTypes::all)
         if (!only || only->kind == type.kind)
-            if (!collector.checkType(type))
-                return std::nullopt;
+            scope.types << &type;
+    Collector collector(m_provider, company, std::move(scope), progress);
+    if (!collector.check())
+        return std::nullopt;
     QList<Finding> findings = collector.takeFindings();
     const auto order = [](const Finding &finding) {
         return std::tuple(int(finding.severity),
