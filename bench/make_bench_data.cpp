@@ -4,6 +4,7 @@
 // rules one company and tab show are every rule the browse statement reads.
 //
 //   make_bench_data FOLDER SIZE...
+//   make_bench_data --check-set FOLDER       (check-100000.sqlite, for the rule-set check)
 //   make_bench_data --postgresql-schema      (the schema's statements for PostgreSQL)
 //
 // Rows come from a generator with a fixed seed: the same SIZE gives the same file. A file
@@ -22,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 
 namespace {
@@ -196,6 +198,84 @@ void fill(const QString &file, int rules)
     sqlite3_close(db);
 }
 
+// The rule set the check walks: 100,000 rules of company 1 as a payroll holds them (2,000
+// concepts, each with a rule for every one of 50 cost centres, and 20 parafiscal items with a
+// general expense), a chart of 10,002 accounts under two group accounts, and a few faults of
+// every kind the check finds: a missing account, no counter-account, a group account or the same
+// account on both sides on one rule in a thousand each, 24 concepts without their last cost
+// centre, four general expenses beside particular ones (the expense made general after its
+// rules) and 140 items of the masters without any rule. Written by plain statements, not drawn.
+void fillCheckSet(const QString &file)
+{
+    Database::open({ QStringLiteral("sqlite"), file, {}, {}, {} }, InitialData::None);
+    sqlite3 *db = nullptr;
+    check(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK, db, "open");
+    const char *const statements[] = {
+        "BEGIN",
+        "INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, INI_EMPR) VALUES (1, 'EMPRESA "
+        "REVISADA', 900000001, 'REV')",
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) INSERT "
+        "INTO NM_CTACO SELECT 1, '51' || printf('%04d', i), 'GASTO DE PERSONAL ' || i FROM n "
+        "UNION ALL SELECT 1, '25' || printf('%04d', i), 'OBLIGACIÓN LABORAL ' || i FROM n",
+        "INSERT INTO NM_CTACO VALUES (1, '51', 'GASTOS OPERACIONALES'), (1, '25', 'OBLIGACIONES "
+        "LABORALES')",
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2100) INSERT "
+        "INTO NM_CONCE SELECT 1, i, 'CONCEPTO DE NÓMINA ' || i, 'D' FROM n",
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) INSERT INTO "
+        "NM_GACON SELECT 1, i, 'CENTRO DE COSTO ' || i, 'P' FROM n",
+        "INSERT INTO NM_GACON VALUES (1, 51, 'ADMINISTRACIÓN GENERAL', 'G')",
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) INSERT INTO "
+        "NM_BEPRO SELECT 1, i, 'BENEFICIARIO ' || i, CASE WHEN i <= 40 THEN 'A' WHEN i <= 50 "
+        "THEN 'P' ELSE 'O' END, 800000000 + i FROM n",
+        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2000), e(j) AS "
+        "(SELECT 1 UNION ALL SELECT j + 1 FROM e WHERE j < 50) INSERT INTO NM_ICIMP (COD_EMPR, "
+        "COD_CONC, COD_CUEN, COD_CTRP, COD_GAST, TIP_CONC, ACT_USUA, ACT_HORA, ACT_ESTA) SELECT "
+        "1, i, CASE (i * 50 + j) % 1000 WHEN 7 THEN '599999' WHEN 13 THEN '51' ELSE '51' || "
+        "printf('%04d', 1 + (i * 50 + j) % 5000) END, CASE (i * 50 + j) % 1000 WHEN 11 THEN NULL "
+        "WHEN 17 THEN '51' || printf('%04d', 1 + (i * 50 + j) % 5000) ELSE '25' || "
+        "printf('%04d', 1 + (i * 50 + j) % 5000) END, j, 'C', 'ADMIN', '2024-02-01 "
+        "08:00:00.000', 'A' FROM c, e WHERE NOT (i % 83 = 0 AND j = 50)",
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) INSERT INTO "
+        "NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_CTRP, COD_GAST, TIP_CONC, ACT_USUA, "
+        "ACT_HORA, ACT_ESTA) SELECT 1, i, '51' || printf('%04d', i), '25' || printf('%04d', i), "
+        "51, 'A', 'ADMIN', '2024-02-01 08:00:00.000', 'A' FROM n",
+        "INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_CTRP, COD_GAST, TIP_CONC, "
+        "ACT_USUA, ACT_HORA, ACT_ESTA) SELECT 1, COD_CONC, '510001', '250001', 52, 'C', 'ADMIN', "
+        "'2024-02-01 08:00:00.000', 'A' FROM NM_CONCE WHERE COD_CONC IN (500, 1000, 1500, 2000)",
+        "INSERT INTO NM_GACON VALUES (1, 52, 'SEDE PRINCIPAL', 'G')",
+        "COMMIT",
+        "PRAGMA wal_checkpoint(TRUNCATE)",
+        "ANALYZE",
+    };
+    for (const char *statement : statements)
+        check(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK, db, statement);
+    sqlite3_close(db);
+}
+
+// Writes `file` with `write` unless it is there: under a temporary name, renamed when complete.
+bool writeOnce(const QString &file, const std::function<void(const QString &)> &write)
+{
+    if (QFile::exists(file))
+        return true;
+    const QString partial = file + QStringLiteral(".partial");
+    for (const char *suffix : { "", "-wal", "-shm" })
+        QFile::remove(partial + QLatin1String(suffix));
+    try {
+        write(partial);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return false;
+    }
+    for (const char *suffix : { "-wal", "-shm" })
+        QFile::remove(partial + QLatin1String(suffix));
+    if (!QFile::rename(partial, file)) {
+        std::fprintf(stderr, "cannot rename %s\n", qPrintable(partial));
+        return false;
+    }
+    std::printf("wrote %s\n", qPrintable(file));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -207,6 +287,15 @@ int main(int argc, char **argv)
         for (const SchemaTable &table : Schema::tables())
             std::printf("%s;\n", qPrintable(Schema::createStatement(table, dialect)));
         return 0;
+    }
+    if (arguments.size() == 3 && arguments.at(1) == u"--check-set") {
+        const QDir folder(arguments.at(2));
+        if (!folder.exists() && !QDir().mkpath(folder.path())) {
+            std::fprintf(stderr, "cannot create %s\n", qPrintable(folder.path()));
+            return 1;
+        }
+        return writeOnce(folder.filePath(QStringLiteral("check-100000.sqlite")), fillCheckSet) ? 0
+                                                                                               : 1;
     }
     if (arguments.size() < 3) {
         std::fprintf(stderr, "usage: make_bench_data FOLDER SIZE...\n");
@@ -225,24 +314,8 @@ int main(int argc, char **argv)
             return 2;
         }
         const QString file = folder.filePath(QStringLiteral("rules-%1.sqlite").arg(rules));
-        if (QFile::exists(file))
-            continue;
-        const QString partial = file + QStringLiteral(".partial");
-        for (const char *suffix : { "", "-wal", "-shm" })
-            QFile::remove(partial + QLatin1String(suffix));
-        try {
-            fill(partial, rules);
-        } catch (const std::exception &error) {
-            std::fprintf(stderr, "%s\n", error.what());
+        if (!writeOnce(file, [rules](const QString &partial) { fill(partial, rules); }))
             return 1;
-        }
-        for (const char *suffix : { "-wal", "-shm" })
-            QFile::remove(partial + QLatin1String(suffix));
-        if (!QFile::rename(partial, file)) {
-            std::fprintf(stderr, "cannot rename %s\n", qPrintable(partial));
-            return 1;
-        }
-        std::printf("wrote %s\n", qPrintable(file));
     }
     return 0;
 }

@@ -167,17 +167,20 @@ QString noRuleStatement(const Scope &scope)
 // particular expense of the company they have no rule for: letter, item and expense.
 QString expenseWithoutRuleStatement(const Scope &scope)
 {
-    return QStringLiteral("SELECT I.TIP_CONC, I.COD_CONC, E.COD_GAST FROM (SELECT DISTINCT "
-                          "R.TIP_CONC, R.COD_CONC FROM NM_ICIMP R WHERE R.COD_EMPR = :P_COD_EMPR "
-                          "AND R.TIP_CONC IN (%1) AND EXISTS (SELECT 1 FROM NM_GACON G WHERE "
-                          "G.COD_EMPR = R.COD_EMPR AND G.COD_GAST = R.COD_GAST AND G.TIP_GAST = "
-                          "'P' AND G.COD_GAST > 0)) I, NM_GACON E WHERE E.COD_EMPR = :P_COD_EMPR "
-                          "AND E.TIP_GAST = 'P' AND E.COD_GAST > 0 AND NOT EXISTS (")
+    // Each item is asked for a general rule once, not once per rule or per expense.
+    return QStringLiteral("SELECT I.TIP_CONC, I.COD_CONC, E.COD_GAST FROM (SELECT T.TIP_CONC, "
+                          "T.COD_CONC FROM (SELECT DISTINCT R.TIP_CONC, R.COD_CONC FROM NM_ICIMP "
+                          "R WHERE R.COD_EMPR = :P_COD_EMPR AND R.TIP_CONC IN (%1) AND EXISTS "
+                          "(SELECT 1 FROM NM_GACON G WHERE G.COD_EMPR = R.COD_EMPR AND G.COD_GAST "
+                          "= R.COD_GAST AND G.TIP_GAST = 'P' AND G.COD_GAST > 0)) T WHERE NOT "
+                          "EXISTS (")
                .arg(scope.letters())
+        + ruleOfItem(QStringLiteral("T.TIP_CONC"), QStringLiteral("T.COD_CONC"))
+        + QStringLiteral(" AND ") + generalExpense(QStringLiteral("R"))
+        + QStringLiteral(")) I, NM_GACON E WHERE E.COD_EMPR = :P_COD_EMPR AND E.TIP_GAST = 'P' "
+                         "AND E.COD_GAST > 0 AND NOT EXISTS (")
         + ruleOfItem(QStringLiteral("I.TIP_CONC"), QStringLiteral("I.COD_CONC"))
-        + QStringLiteral(" AND R.COD_GAST = E.COD_GAST) AND NOT EXISTS (")
-        + ruleOfItem(QStringLiteral("I.TIP_CONC"), QStringLiteral("I.COD_CONC"))
-        + QStringLiteral(" AND ") + generalExpense(QStringLiteral("R")) + QStringLiteral(")");
+        + QStringLiteral(" AND R.COD_GAST = E.COD_GAST)");
 }
 
 std::optional<int> codeOf(const QVariant &value)
