@@ -105,12 +105,15 @@ void Database::createMissingTables(InitialData initialData)
             fail(QStringLiteral("No se pudo ejecutar la sentencia:\n%1").arg(statement),
                 query.lastError());
         };
+        const bool seedsDemo = isNew && initialData == InitialData::Demo;
         for (const SchemaTable *table : std::as_const(missing))
             change(Schema::createStatement(*table, m_dialect));
+        if (seedsDemo)
+            DemoData::seedEarlierRules(*this);
         for (const WriteGuard &guard : guards)
             for (const QString &statement : m_dialect.guardStatements(guard))
                 change(statement);
-        if (isNew && initialData == InitialData::Demo)
+        if (seedsDemo)
             DemoData::seed(*this);
         transaction.commit();
     } catch (const PermissionDenied &) {

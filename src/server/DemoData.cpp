@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <iterator>
+
 namespace {
 
 // Inserts one row of `values`, in the schema's column order, into `tableName`.
@@ -42,6 +44,7 @@ const Company companies[] = {
     { 1, "INDUSTRIAS ANDINAS DEL VALLE S.A.S.", 900123456, "INDANDES" },
     { 2, "COMERCIALIZADORA LOS CEDROS LTDA.", 800456789, "CEDROS" },
     { 3, "SERVICIOS TÉCNICOS DEL CARIBE S.A.", 890112233, "SERTECA" },
+    { 4, "TRANSPORTES Y LOGÍSTICA DEL SINÚ S.A.S.", 901234567, "TRANSINU" },
 };
 
 struct Concept {
@@ -158,6 +161,38 @@ const Rule rules[] = {
     { 3, "250505", "237045", 1, "O", 0, "ORDEN DEL JUZGADO" },
 };
 
+// The fourth company's rules were set up in a hurry: a few of each fault the review of a rule set
+// finds, so that a new user sees it find something; its other rules are sound. They live in a
+// company of their own because the first three are the ones most tests read.
+const Account fourthCompanyGroupAccounts[] = {
+    { "5205", "GASTOS DE PERSONAL - VENTAS" },
+};
+
+const Rule fourthCompanyRules[] = {
+    // Production is not posted yet: no rule for expense 30.
+    { 1, "510506", "250505", 10, "C", 0, "SUELDOS DEL PERSONAL ADMINISTRATIVO" },
+    { 1, "520506", "250505", 20, "C", 0, "SUELDOS DE LA FUERZA DE VENTAS" },
+    { 3, "510518", "250505", 1, "C", 0, "CUENTA DADA DE BAJA" },
+    { 4, "510527", "250505", 1, "C", 0, "AUXILIO LEGAL DE TRANSPORTE" },
+    { 5, "5205", "250505", 1, "C", 0, "CUENTA DE GRUPO" },
+    { 6, "510548", "", 1, "C", 0, "SIN CONTRAPARTIDA" },
+    { 20, "250505", "250505", 1, "C", 0, "" },
+    { 21, "250505", "238030", 1, "C", 0, "" },
+    { 1, "510578", "237010", 1, "A", 899999034, "APORTE DEL 2%" },
+    { 2, "510575", "237010", 1, "A", 899999239, "APORTE DEL 3%" },
+    { 1, "510530", "251010", 1, "P", 0, "" },
+    { 2, "510533", "251505", 1, "P", 0, "" },
+    { 3, "510536", "252510", 1, "P", 0, "CONTRAPARTIDA DADA DE BAJA" },
+    { 1, "250505", "237030", 1, "O", 805001234, "DESCUENTO POR LIBRANZA" },
+};
+
+// Rules of the fourth company stored before the database refused a general expense beside
+// another: the guards would refuse them now, so they go in before the guards are made.
+const Rule fourthCompanyEarlierRules[] = {
+    { 2, "510515", "250505", 1, "C", 0, "HORAS EXTRAS - ANTES" },
+    { 2, "510515", "250505", 10, "C", 0, "" },
+};
+
 struct Program {
     const char *code;
     const char *name;
@@ -183,6 +218,17 @@ QVariant numberOrNull(double number)
     return number != 0 ? QVariant(number) : QVariant();
 }
 
+void insertRules(Database &database, int company, const Rule *begin, const Rule *end, int minute)
+{
+    const QDateTime stamp(QDate(2024, 1, 15), QTime(8, 30));
+    for (const Rule *rule = begin; rule != end; ++rule)
+        insert(database, QStringLiteral("NM_ICIMP"),
+            { company, rule->item, QString::fromLatin1(rule->account),
+                textOrNull(rule->counterAccount), rule->expense, QString::fromLatin1(rule->type),
+                numberOrNull(rule->beneficiary), textOrNull(rule->remark), QStringLiteral("ADMIN"),
+                stamp.addSecs(60 * minute++), QStringLiteral("A"), QVariant() });
+}
+
 } // namespace
 
 QByteArray DemoData::logo(int company)
@@ -192,8 +238,9 @@ QByteArray DemoData::logo(int company)
         { QColor(0x1f, 0x4e, 0x79), QColor(0xf2, 0xa9, 0x00) },
         { QColor(0x2e, 0x7d, 0x32), QColor(0xa5, 0xd6, 0xa7) },
         { QColor(0x00, 0x83, 0x8f), QColor(0xff, 0x70, 0x43) },
+        { QColor(0x6a, 0x1b, 0x9a), QColor(0xff, 0xd5, 0x4f) },
     };
-    const auto &colors = palettes[qBound(1, company, 3) - 1];
+    const auto &colors = palettes[qBound(1, company, 4) - 1];
     QImage image(240, 150, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -218,6 +265,19 @@ QByteArray DemoData::logo(int company)
         painter.drawEllipse(QPointF(120, 60), 45, 35);
         painter.drawRect(QRectF(112, 85, 16, 40));
         break;
+    case 4: {
+        QPainterPath arrow;
+        arrow.moveTo(35, 60);
+        arrow.lineTo(140, 60);
+        arrow.lineTo(140, 35);
+        arrow.lineTo(205, 75);
+        arrow.lineTo(140, 115);
+        arrow.lineTo(140, 90);
+        arrow.lineTo(35, 90);
+        arrow.closeSubpath();
+        painter.drawPath(arrow);
+        break;
+    }
     default:
         for (int wave = 0; wave < 3; ++wave)
             painter.drawRoundedRect(QRectF(35, 45 + wave * 28, 170, 14), 7, 7);
@@ -231,9 +291,14 @@ QByteArray DemoData::logo(int company)
     return png;
 }
 
+void DemoData::seedEarlierRules(Database &database)
+{
+    insertRules(
+        database, 4, std::begin(fourthCompanyEarlierRules), std::end(fourthCompanyEarlierRules), 0);
+}
+
 void DemoData::seed(Database &database)
 {
-    const QDateTime stamp(QDate(2024, 1, 15), QTime(8, 30));
     for (const Company &company : companies) {
         const int code = company.code;
         insert(database, QStringLiteral("GN_EMPRE"),
@@ -258,14 +323,15 @@ void DemoData::seed(Database &database)
         // The third company is new: it has its masters but no rules yet.
         if (code == 3)
             continue;
-        int minute = 0;
-        for (const Rule &rule : rules)
-            insert(database, QStringLiteral("NM_ICIMP"),
-                { code, rule.item, QString::fromLatin1(rule.account),
-                    textOrNull(rule.counterAccount), rule.expense, QString::fromLatin1(rule.type),
-                    numberOrNull(rule.beneficiary), textOrNull(rule.remark),
-                    QStringLiteral("ADMIN"), stamp.addSecs(60 * minute++), QStringLiteral("A"),
-                    QVariant() });
+        if (code == 4) {
+            for (const Account &account : fourthCompanyGroupAccounts)
+                insert(database, QStringLiteral("NM_CTACO"),
+                    { code, QString::fromLatin1(account.code), QString::fromUtf8(account.name) });
+            insertRules(database, code, std::begin(fourthCompanyRules),
+                std::end(fourthCompanyRules), int(std::size(fourthCompanyEarlierRules)));
+        } else {
+            insertRules(database, code, std::begin(rules), std::end(rules), 0);
+        }
     }
     for (const Program &program : programs)
         insert(database, QStringLiteral("GN_PROGR"),

@@ -4,15 +4,19 @@
 
 class Database;
 
-// A small, realistic data set for a new database: three companies with their logos, payroll
+// A small, realistic data set for a new database: four companies with their logos, payroll
 // concepts, beneficiaries of parafiscal contributions, provisions and other items, general and
 // particular expenses, a chart of accounts, imputation rules on every item type, and the paths
-// of the master programs.
+// of the master programs. The fourth company's rules hold a few faults of each kind the review of
+// a rule set finds; the first two companies share a rule set whose only error is on purpose.
 class DemoData {
 public:
     // Inserts the rows into the (empty) tables of `database`; raises EDatabaseError.
     static void seed(Database &database);
+    // Inserts the rules stored before the write guards existed, which the guards would refuse:
+    // called on the new tables before the guards are made, in the same transaction as seed.
+    static void seedEarlierRules(Database &database);
 
-    // The logo of demo company `company` (1 to 3) as PNG data.
+    // The logo of demo company `company` (1 to 4) as PNG data.
     static QByteArray logo(int company);
 };

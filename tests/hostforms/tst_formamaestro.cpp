@@ -139,7 +139,7 @@ void TestFormaMaestro::theFormShowsOnlyTheCurrentCompanysRules()
     // The company goes to the server as a parameter, not as text.
     QVERIFY(!form.rules->commandText().contains(QLatin1String("= 2")));
     QCOMPARE(form.mainStatement(), QStringLiteral(" SELECT * FROM NM_ICIMP N "));
-    QCOMPARE(form.cmbEmpresa()->count(), 3);
+    QCOMPARE(form.cmbEmpresa()->count(), 4);
     QCOMPARE(form.cmbEmpresa()->codigo(), QStringLiteral("2"));
     QCOMPARE(form.NotasVardel()->codiUsua(), QStringLiteral("ADMIN"));
     QCOMPARE(form.NotasVardel()->dataSet(), form.rules);

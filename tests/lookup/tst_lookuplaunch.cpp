@@ -206,6 +206,7 @@ void TestLookupLaunch::theEmptyRunFollowsTheWhereScan_data()
         const char *clause;
         int rows;
     };
+    // The demo has four companies; its charts hold 24 accounts each, the fourth's one group more.
     const QList<Case> cases {
         { "a lower-case where joins with AND",
             { "select cod_cuen, nom_cuen", "from nm_ctaco", "where cod_empr = 1" }, " AND 1=0",
@@ -218,13 +219,13 @@ void TestLookupLaunch::theEmptyRunFollowsTheWhereScan_data()
         { "the letters inside a longer word join with AND",
             { "select cod_empr as elsewhere", "from nm_ctaco", "group by cod_empr",
                 "having count(*) > 0" },
-            " AND 1=0", 3 },
+            " AND 1=0", 4 },
         { "a where inside a nested statement joins with AND",
             { "select x.cod_empr from (select cod_empr from nm_ctaco where cod_cuen = '510506') x",
                 "group by x.cod_empr having count(*) > 0" },
-            " AND 1=0", 3 },
+            " AND 1=0", 4 },
         { "a statement without the letters gets its own WHERE",
-            { "select cod_cuen, nom_cuen", "from nm_ctaco" }, " WHERE 1=0", 72 },
+            { "select cod_cuen, nom_cuen", "from nm_ctaco" }, " WHERE 1=0", 97 },
     };
     for (const Backend backend : availableBackends())
         for (const Case &item : cases)

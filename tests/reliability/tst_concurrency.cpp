@@ -244,11 +244,14 @@ void TestConcurrency::aGeneralAndAParticularExpenseInsertedAtOnceNeverStandSideB
                      "COD_CONC >= 700 AND COD_CONC < %1")
                      .arg(700 + iterations)),
         iterations);
-    // No rule with a general expense stands beside another rule of its company, item and letter.
+    // No rule with a general expense stands beside another rule of its company, item and letter,
+    // in the company the editors write (the demo keeps such a pair, stored before the guard, in
+    // another company).
     QCOMPARE(
         countOf(reader,
             QStringLiteral(
-                "SELECT COUNT(*) FROM NM_ICIMP R, NM_GACON G WHERE G.COD_EMPR = R.COD_EMPR AND "
+                "SELECT COUNT(*) FROM NM_ICIMP R, NM_GACON G WHERE R.COD_EMPR = 1 AND "
+                "G.COD_EMPR = R.COD_EMPR AND "
                 "G.COD_GAST = R.COD_GAST AND G.TIP_GAST = 'G' AND EXISTS (SELECT 1 FROM NM_ICIMP "
                 "O WHERE O.COD_EMPR = R.COD_EMPR AND O.COD_CONC = R.COD_CONC AND O.TIP_CONC = "
                 "R.TIP_CONC AND O.COD_GAST <> R.COD_GAST)")),

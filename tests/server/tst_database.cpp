@@ -78,14 +78,14 @@ void TestDatabaseOpening::aMissingFileIsCreatedWithTheDemo()
             | QFileDevice::WriteUser);
     // Opening it again keeps what is there.
     VNmIcimpDmr again(sqliteFile(path));
-    QCOMPARE(count(again.database(), QStringLiteral("GN_EMPRE")), 3);
+    QCOMPARE(count(again.database(), QStringLiteral("GN_EMPRE")), 4);
 }
 
 void TestDatabaseOpening::theDemoIsSeededOnEveryBackend()
 {
     VARDEL_TEST_DATABASE(database, Content::Demo);
     Database &connection = database.database();
-    QCOMPARE(count(connection, QStringLiteral("GN_EMPRE")), 3);
+    QCOMPARE(count(connection, QStringLiteral("GN_EMPRE")), 4);
     for (const char *table :
         { "NM_ICIMP", "NM_CONCE", "NM_BEPRO", "NM_GACON", "NM_CTACO", "GN_PROGR" })
         QVERIFY2(count(connection, QString::fromLatin1(table)) > 0, table);

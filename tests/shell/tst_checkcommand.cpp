@@ -136,6 +136,8 @@ private slots:
     void textIsATableWithItsCounts();
     void theExitStatusSaysWhetherAnErrorWasFound_data();
     void theExitStatusSaysWhetherAnErrorWasFound();
+    void aNewDemoDatabaseExitsOneForEachCompanyWithAnError_data();
+    void aNewDemoDatabaseExitsOneForEachCompanyWithAnError();
     void usageErrorsExitTwo_data();
     void usageErrorsExitTwo();
     void helpDocumentsTheCommand();
@@ -327,6 +329,35 @@ void TestCheckCommand::theExitStatusSaysWhetherAnErrorWasFound()
 
     const Run result = check(
         QStringList { QStringLiteral("--company"), QStringLiteral("1") } + arguments, &database);
+
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY(!result.out.isEmpty());
+}
+
+void TestCheckCommand::aNewDemoDatabaseExitsOneForEachCompanyWithAnError_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<int>("exitCode");
+    for (Backend backend : availableBackends()) {
+        QTest::newRow(rowName("the fourth company holds errors and exits 1", backend).constData())
+            << backend << QStringLiteral("4") << 1;
+        QTest::newRow(rowName("the first company's rule without counter-account exits 1", backend)
+                          .constData())
+            << backend << QStringLiteral("1") << 1;
+        QTest::newRow(rowName("the third company, without rules, exits 0", backend).constData())
+            << backend << QStringLiteral("3") << 0;
+    }
+}
+
+void TestCheckCommand::aNewDemoDatabaseExitsOneForEachCompanyWithAnError()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    QFETCH(QString, company);
+    QFETCH(int, exitCode);
+
+    const Run result = check({ QStringLiteral("--company"), company }, &database);
 
     QCOMPARE(result.err, QString());
     QCOMPARE(result.exitCode, exitCode);
