@@ -100,6 +100,10 @@ private slots:
     void oneItemTypeIsCheckedAlone();
     void manyRulesCostNoMoreStatementsThanFew_data() { addBackendRows(); }
     void manyRulesCostNoMoreStatementsThanFew();
+    void theProgressRisesToTheEnd_data();
+    void theProgressRisesToTheEnd();
+    void aStoppedCheckGivesNoFindings_data();
+    void aStoppedCheckGivesNoFindings();
 };
 
 void TestRuleSetCheck::eachFaultIsFoundAndNothingElse_data()
@@ -284,6 +288,87 @@ void TestRuleSetCheck::manyRulesCostNoMoreStatementsThanFew()
     QCOMPARE(few, 2 * 5);
     QCOMPARE(many, 200 * 5);
     QCOMPARE(statementsForMany, statementsForFew);
+}
+
+void TestRuleSetCheck::theProgressRisesToTheEnd_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QString>("letter"); // empty: every item type
+    for (Backend backend : availableBackends()) {
+        QTest::newRow(rowName("a check of every item type", backend).constData())
+            << backend << QString();
+        QTest::newRow(rowName("a check of one item type", backend).constData())
+            << backend << QStringLiteral("A");
+    }
+}
+
+void TestRuleSetCheck::theProgressRisesToTheEnd()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    QFETCH(QString, letter);
+    seedCleanSet(database.database());
+    run(database.database(), QStringLiteral("UPDATE NM_ICIMP SET COD_CTRP = NULL"));
+    const ItemType *only = letter.isEmpty() ? nullptr : ItemTypes::find(letter);
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+
+    QList<std::pair<int, int>> told;
+    const std::optional<QList<Finding>> findings
+        = RuleSetCheck(&provider).run(1, only, [&](int done, int total) {
+              told.append({ done, total });
+              return true;
+          });
+
+    QVERIFY(findings.has_value());
+    QCOMPARE(linesOf(*findings), linesOf(check(database, only)));
+    QVERIFY(!findings->isEmpty());
+    QVERIFY(!told.isEmpty());
+    const int total = told.first().second;
+    QVERIFY(total > 0);
+    // One step at a time from the first, the same total each time, the last at the end.
+    for (int i = 0; i < told.size(); ++i) {
+        QCOMPARE(told.at(i).first, i + 1);
+        QCOMPARE(told.at(i).second, total);
+    }
+    QCOMPARE(told.last().first, total);
+}
+
+void TestRuleSetCheck::aStoppedCheckGivesNoFindings_data()
+{
+    addBackendColumn();
+    QTest::addColumn<int>("stopAt"); // the progress step that returns false
+    for (Backend backend : availableBackends()) {
+        QTest::newRow(rowName("stopped at the first statement", backend).constData())
+            << backend << 1;
+        QTest::newRow(rowName("stopped half-way", backend).constData()) << backend << 4;
+        QTest::newRow(rowName("stopped at the last statement", backend).constData())
+            << backend << -1;
+    }
+}
+
+void TestRuleSetCheck::aStoppedCheckGivesNoFindings()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    QFETCH(int, stopAt);
+    seedCleanSet(database.database());
+    run(database.database(), QStringLiteral("UPDATE NM_ICIMP SET COD_CTRP = NULL"));
+    QVERIFY(!check(database).isEmpty());
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+
+    int calls = 0;
+    int stoppedAt = 0;
+    const std::optional<QList<Finding>> findings
+        = RuleSetCheck(&provider).run(1, nullptr, [&](int done, int total) {
+              ++calls;
+              const bool stop = stopAt == -1 ? done == total : done == stopAt;
+              if (stop && stoppedAt == 0)
+                  stoppedAt = done;
+              return !stop;
+          });
+
+    QVERIFY(stoppedAt > 0);
+    QVERIFY(!findings.has_value());
+    // Nothing more is told once the progress said stop.
+    QCOMPARE(calls, stoppedAt);
 }
 
 QTEST_GUILESS_MAIN(TestRuleSetCheck)

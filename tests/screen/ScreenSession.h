@@ -77,6 +77,8 @@ public:
     VardelTest::TestDatabase &database() { return m_database; }
     // What the screen has shown since the session began.
     const QStringList &shownErrors() const { return m_shownErrors.value().all(); }
+    // The details shown with each of shownErrors(), at the same place; empty where none were.
+    const QStringList &shownDetails() const { return m_shownErrors.value().details(); }
 
     TFrmNmIcimp &form() { return *FrmNmIcimp; }
     SClientDataSet &rules() { return *DtmNmIcimp->QryNmIcimp; }

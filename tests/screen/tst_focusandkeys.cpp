@@ -88,6 +88,8 @@ private slots:
     void enterInAGridCellStoresTheValueAndSelectsTheNextColumn();
     void aRefusedPostTakesTheUserToTheFieldAtFault_data();
     void aRefusedPostTakesTheUserToTheFieldAtFault();
+    void aRefusalShowsTheRulesItClashesWith_data();
+    void aRefusalShowsTheRulesItClashesWith();
 };
 
 void TestFocusAndKeys::keysLeaveTheFocusOnAField_data()
@@ -301,6 +303,89 @@ void TestFocusAndKeys::aRefusedPostTakesTheUserToTheFieldAtFault()
     QCOMPARE(session.shownErrors(), QStringList { message });
     QCOMPARE(session.rules().state(), DataSet::State::Insert);
     QCOMPARE(focusName(), focus);
+}
+
+void TestFocusAndKeys::aRefusalShowsTheRulesItClashesWith_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QString>("edited"); // "item/expense" of the stored rule edited; empty: new
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("expense");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("details");
+    const QString generalTaken = QStringLiteral(
+        "No puede ingresar un gasto general.\rYa existen otro gastos relacionados al mismo concepto.");
+    const QString particularTaken = QStringLiteral(
+        "No puede ingresar un gasto particular.\rYa existe un gasto general relacionado al mismo "
+        "concepto.");
+    const QString duplicate
+        = QStringLiteral("No puede ingresar un gasto particular.\rYa existe este registro!.");
+    const QString salary = QStringLiteral("- Regla del concepto 1 (SUELDO BÁSICO) con el gasto ");
+    for (Backend backend : availableBackends()) {
+        auto row = [backend](const char *name) -> QTestData & {
+            return QTest::newRow(rowName(name, backend).constData()) << backend;
+        };
+        row("a general expense names every rule of the item")
+            << QString() << "1"
+            << "1" << generalTaken
+            << QStringLiteral("Reglas con las que choca:\n") + salary
+                + QStringLiteral("10 (GASTOS DE ADMINISTRACIÓN): cuenta contable 510506, cuenta "
+                                 "contrapartida 250505.\n")
+                + salary
+                + QStringLiteral("20 (GASTOS DE VENTAS): cuenta contable 520506, cuenta "
+                                 "contrapartida 250505.\n")
+                + salary
+                + QStringLiteral("30 (COSTOS DE PRODUCCIÓN): cuenta contable 720506, cuenta "
+                                 "contrapartida 250505.");
+        row("a particular expense names the item's general rule")
+            << QString() << "4"
+            << "10" << particularTaken
+            << QStringLiteral("Regla con la que choca:\n- Regla del concepto 4 (AUXILIO DE "
+                              "TRANSPORTE) con el gasto 1 (GASTOS GENERALES DE PERSONAL): cuenta "
+                              "contable 510527, cuenta contrapartida 250505.");
+        row("an edit of the key onto another rule names that rule")
+            << QStringLiteral("1/10") << QString() << "20" << duplicate
+            << QStringLiteral("Regla con la que choca:\n") + salary
+                + QStringLiteral("20 (GASTOS DE VENTAS): cuenta contable 520506, cuenta "
+                                 "contrapartida 250505.");
+    }
+}
+
+void TestFocusAndKeys::aRefusalShowsTheRulesItClashesWith()
+{
+    QFETCH(QString, edited);
+    QFETCH(QString, item);
+    QFETCH(QString, expense);
+    QFETCH(QString, message);
+    QFETCH(QString, details);
+    SCREEN_SESSION(session, 1);
+    QVERIFY(showOnTab(session, 0));
+    startIn(session, QStringLiteral("DBGFrm"));
+    if (edited.isEmpty()) {
+        press(session, QStringLiteral("Insert"));
+        session.field("cod_conc")->setAsString(item);
+        session.field("cod_gast")->setAsString(expense);
+        session.field("cod_cuen")->setAsString(QStringLiteral("510506"));
+        session.field("cod_ctrp")->setAsString(QStringLiteral("250505"));
+    } else {
+        const QString key = QStringLiteral("1/%1/C").arg(edited);
+        int row = 1;
+        for (session.goToRow(row);
+             session.currentKey() != key && row < session.rules().recordCount();)
+            session.goToRow(++row);
+        QCOMPARE(session.currentKey(), key);
+        press(session, QStringLiteral("Edit"));
+        session.field("cod_gast")->setAsString(expense);
+    }
+    session.widget("DBEobs_erva")->setFocus();
+    const DataSet::State state = session.rules().state();
+
+    clickNavigator(session, "nbPost");
+
+    QCOMPARE(session.shownErrors(), QStringList { message });
+    QCOMPARE(session.shownDetails(), QStringList { details });
+    QCOMPARE(session.rules().state(), state);
+    QCOMPARE(state, edited.isEmpty() ? DataSet::State::Insert : DataSet::State::Edit);
 }
 
 QTEST_MAIN(TestFocusAndKeys)
