@@ -238,8 +238,11 @@ private:
         DataPacket packet = m_provider->execute(
             statement, { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, m_company } });
         ++m_done;
-        if (m_progress && !m_progress(m_done, statements))
+        // A stopped check shows nothing: rows read before the stop are not named either.
+        if (m_progress && !m_progress(m_done, statements)) {
             m_stopped = true;
+            return {};
+        }
         return packet;
     }
     RuleContext context(const ItemType &type) const
