@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Reads a table of text cells from a CSV (RFC 4180, UTF-8, optional byte-order mark) or an XLSX
+// workbook (its first sheet), told apart by the content's first bytes, never by the file's name.
+// Rows are handed over one at a time, so a file of any length is read in memory flat in its
+// number of rows (an XLSX workbook's shared strings excepted).
+enum class TableFormat { Csv, Xlsx };
+
+// Where a file is refused, and why, in Spanish. `line` is the CSV line (from 1, the header
+// being line 1) or the sheet's row number; `column` the cell's position from 1. Either is 0
+// where it does not apply (an empty file, a zip that is not a workbook).
+struct TableError {
+    int line = 0;
+    int column = 0;
+    QString message; // the whole text to show, naming the line and column when they apply
+};
+
+// One row of the body. Cells are the text as stored: a CSV field unquoted; an XLSX string as
+// written, a number in its shortest round-trip form ("510506", "1234.56"), an empty cell "".
+// Rows shorter than the header are padded with "", so `cells.size()` is the header's size; a row
+// longer than the header is refused. Rows whose every cell is empty are skipped.
+struct TableRow {
+    int line = 0;
+    QStringList cells;
+};
+
+struct TableReadOptions {
+    // Files past this size are refused before a byte of them is parsed.
+    qint64 maxBytes = 256LL * 1024 * 1024;
+};
+
+class TableReader {
+public:
+    // Called once with the header row's cells (trimmed), before any row. Returns false to stop.
+    using HeaderSink = std::function<bool(const QStringList &header)>;
+    // Called for each body row in order. Returns false to stop (then read() returns true).
+    using RowSink = std::function<bool(const TableRow &row)>;
+
+    // Reads the file at `path`. Returns false with `error` set when the file cannot be read or is
+    // refused: missing, unreadable, past the size limit, empty, no header, a zip that is not a
+    // workbook, text that is not UTF-8, a row longer than the header, a malformed quote.
+    static bool read(const QString &path, const HeaderSink &header, const RowSink &row,
+        TableError &error, const TableReadOptions &options = {}, TableFormat *format = nullptr);
+
+    // The same over bytes already in memory.
+    static bool read(const QByteArray &content, const HeaderSink &header, const RowSink &row,
+        TableError &error, const TableReadOptions &options = {}, TableFormat *format = nullptr);
+};
