@@ -34,6 +34,10 @@ inline constexpr QStringView groupAccountCode = u"cuenta-de-grupo";
 inline constexpr QStringView sameAccountCode = u"misma-cuenta";
 inline constexpr QStringView noRuleCode = u"sin-regla";
 inline constexpr QStringView expenseWithoutRuleCode = u"gasto-sin-regla";
+// The posting simulation's, beside noRuleCode: an amount line posted on one side only, and one
+// that several stored rules answer.
+inline constexpr QStringView oneSidedCode = u"sin-contrapartida";
+inline constexpr QStringView ambiguousCode = u"ambigua";
 
 // A missing code of a stored rule is told with the screen's refusal of it (RuleMessages).
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "PostingSimulation.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+// The totals of a payroll run as a table (CSV or XLSX, TableReader): a header row naming the
+// columns tipo, concepto, gasto and valor (in any order, any case; other columns are ignored),
+// then one amount line a row. The item type is one of the letters C, A, P, O; item and expense
+// codes are integers of 16 bits; the amount has digits, an optional minus sign and at most two
+// decimals after a point (Money::parse). An XLSX number is read from the cell's text, never as a
+// binary floating-point value.
+namespace AmountFile {
+
+// Told each amount line in order; false stops the reading (read() then returns true).
+using Sink = std::function<bool(const AmountLine &line)>;
+
+// False, with `error` placing the line and column and saying why in Spanish, where the file
+// cannot be read, lacks one of the four columns, or a row breaks the rules above. Lines before
+// the refused one have been handed to `sink`: a caller that must not act on part of a file
+// waits for the result.
+bool read(const QString &path, const Sink &sink, SimulationError &error);
+bool read(const QByteArray &content, const Sink &sink, SimulationError &error);
+
+} // namespace AmountFile

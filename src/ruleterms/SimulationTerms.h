@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <array>
+
+// What the posting simulation says, in one place for the shell's command, the screen and the
+// tests. Amounts arrive here already as text ("1234.00"), codes as numbers.
+namespace SimulationTerms {
+
+// The columns of the amounts file, by the names its header row gives them.
+inline constexpr QStringView typeColumn = u"tipo";
+inline constexpr QStringView itemColumn = u"concepto";
+inline constexpr QStringView expenseColumn = u"gasto";
+inline constexpr QStringView amountColumn = u"valor";
+
+inline QString missingColumn(QStringView column)
+{
+    return QStringLiteral("Línea 1: falta la columna \"%1\". La fila de títulos del archivo de "
+                          "importes debe nombrar las columnas tipo, concepto, gasto y valor.")
+        .arg(column);
+}
+
+inline QString duplicateColumn(QStringView column)
+{
+    return QStringLiteral("Línea 1: la columna \"%1\" aparece más de una vez. Deje una sola.")
+        .arg(column);
+}
+
+// `text` is the cell as written, already cut for a message.
+inline QString notAnAmount(int line, const QString &text)
+{
+    return QStringLiteral("Línea %1: el valor \"%2\" no es un importe. Escriba dígitos, con un "
+                          "punto antes de los decimales y sin separadores de miles (por ejemplo "
+                          "-1234.50).")
+        .arg(QString::number(line), text);
+}
+
+inline QString tooManyDecimals(int line, const QString &text)
+{
+    return QStringLiteral("Línea %1: el valor \"%2\" tiene más de dos decimales. Escriba el "
+                          "importe en pesos y centavos, a lo sumo dos decimales.")
+        .arg(QString::number(line), text);
+}
+
+inline QString amountTooLarge(int line, const QString &text)
+{
+    return QStringLiteral("Línea %1: el valor \"%2\" es demasiado grande para sumarlo. "
+                          "Revise el importe.")
+        .arg(QString::number(line), text);
+}
+
+// `letters` is ItemTypes::letterList().
+inline QString unknownType(int line, const QString &text, const QString &letters)
+{
+    return QStringLiteral("Línea %1: el tipo \"%2\" no es un tipo de concepto. Escriba %3.")
+        .arg(QString::number(line), text, letters);
+}
+
+// `column` is itemColumn or expenseColumn.
+inline QString notACode(int line, QStringView column, const QString &text)
+{
+    return QStringLiteral("Línea %1: el %2 \"%3\" no es un código. Escriba un número entero "
+                          "entre -32768 y 32767.")
+        .arg(QString::number(line), column, text);
+}
+
+// `amount` the amount of the line whose entry would leave the totals' range.
+inline QString totalTooLarge(int line, const QString &amount)
+{
+    return QStringLiteral("Línea %1: con el importe %2 los totales superan el mayor importe que "
+                          "se puede sumar. Simule la nómina en partes.")
+        .arg(QString::number(line), amount);
+}
+
+inline constexpr QStringView cancelled
+    = u"Simulación cancelada: no se muestra ningún resultado. Simule de nuevo para verlo.";
+
+// The findings. `ofItem` is the item type's phrase ("del concepto").
+inline QString noRule(QStringView ofItem, int item, int expense, const QString &amount)
+{
+    return QStringLiteral("No hay regla %1 %2 para el gasto %3: el importe %4 no se contabiliza.")
+        .arg(ofItem, QString::number(item), QString::number(expense), amount);
+}
+
+inline QString oneSided(QStringView ofItem, int item, int ruleExpense, const QString &account,
+    const QString &amount)
+{
+    return QStringLiteral("La regla %1 %2 con el gasto %3 no tiene cuenta contrapartida: el "
+                          "importe %4 va solo a la cuenta %5 y el asiento queda descuadrado. "
+                          "Asigne la cuenta contrapartida.")
+        .arg(ofItem, QString::number(item), QString::number(ruleExpense), amount, account);
+}
+
+// `ruleExpenses` the expense codes of the rules that answer, in order.
+inline QString ambiguous(QStringView ofItem, int item, int expense, const QList<int> &ruleExpenses,
+    const QString &amount)
+{
+    QStringList expenses;
+    for (int code : ruleExpenses)
+        expenses << QString::number(code);
+    return QStringLiteral("Varias reglas %1 %2 responden al gasto %3 (las de los gastos %4): el "
+                          "importe %5 no se contabiliza. Deje solo la regla del gasto general o "
+                          "solo las de los particulares.")
+        .arg(ofItem, QString::number(item), QString::number(expense),
+            expenses.join(QStringLiteral(", ")), amount);
+}
+
+// The titles of the results' tables.
+inline constexpr std::array<QStringView, 7> journalTitles { u"Línea", u"Tipo", u"Concepto",
+    u"Gasto", u"Cuenta", u"Débito", u"Crédito" };
+inline constexpr std::array<QStringView, 5> accountTitles { u"Cuenta", u"Nombre", u"Débito",
+    u"Crédito", u"Saldo" };
+inline constexpr std::array<QStringView, 5> expenseTitles { u"Gasto", u"Nombre", u"Débito",
+    u"Crédito", u"Saldo" };
+inline constexpr std::array<QStringView, 7> findingTitles { u"Código", u"Línea", u"Tipo",
+    u"Concepto", u"Gasto", u"Importe", u"Mensaje" };
+
+// The headings of the printed results.
+inline constexpr QStringView journalHeading = u"Asiento";
+inline constexpr QStringView accountsHeading = u"Totales por cuenta";
+inline constexpr QStringView expensesHeading = u"Totales por gasto";
+inline constexpr QStringView balanceHeading = u"Cuadre";
+inline constexpr QStringView findingsHeading = u"Hallazgos";
+inline constexpr QStringView totalDebit = u"Total débito";
+inline constexpr QStringView totalCredit = u"Total crédito";
+inline constexpr QStringView difference = u"Diferencia";
+inline constexpr QStringView balanced = u"El asiento cuadra.";
+inline constexpr QStringView unbalanced = u"El asiento no cuadra.";
+inline constexpr QStringView noFindings = u"Ninguno: todas las líneas se contabilizan.";
+
+inline QString summary(int lines, int posted, int findings)
+{
+    return QStringLiteral("Líneas: %1, contabilizadas: %2, hallazgos: %3")
+        .arg(QString::number(lines), QString::number(posted), QString::number(findings));
+}
+
+} // namespace SimulationTerms

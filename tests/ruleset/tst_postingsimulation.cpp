@@ -1,0 +1,347 @@
+// The posting simulation makes, to the cent, the journal a payroll run would post from one
+// company's stored rules, on both engines; it names every line it cannot post, and refuses
+// rather than wraps a total that leaves 64 bits.
+
+#include "CountingProvider.h"
+#include "FindingTerms.h"
+#include "ItemType.h"
+#include "Money.h"
+#include "PostingSimulation.h"
+#include "RuleSetFixture.h"
+#include "SimulationTerms.h"
+#include "SqlProvider.h"
+#include "TestDatabase.h"
+
+#include <QTest>
+
+#include <limits>
+
+using namespace VardelTest;
+using RuleSetTest::ruleInsert;
+using RuleSetTest::run;
+using RuleSetTest::seedCleanSet;
+
+namespace {
+
+// "C,1,10,1500.00": an amount line as the file gives it; its line number is its place + 2.
+QList<AmountLine> amountLines(const QStringList &texts)
+{
+    QList<AmountLine> lines;
+    for (const QString &text : texts) {
+        const QStringList cells = text.split(u',');
+        lines << AmountLine { int(lines.size()) + 2, ItemTypes::find(cells.at(0)),
+            cells.at(1).toInt(), cells.at(2).toInt(), *Money::parse(cells.at(3)) };
+    }
+    return lines;
+}
+
+QString journalText(const JournalLine &line)
+{
+    return QStringList { QString::number(line.line), line.type->letterText(),
+        QString::number(line.itemCode), QString::number(line.expenseCode), line.account,
+        Money::format(line.debit), Money::format(line.credit) }
+        .join(u'|');
+}
+
+QString findingText(const SimulationFinding &finding)
+{
+    return QStringList { finding.code, QString::number(finding.line), Money::format(finding.cents),
+        finding.message }
+        .join(u'|');
+}
+
+QString ofType(char16_t letter)
+{
+    return ItemTypes::find(QStringView(&letter, 1))->ofItem.toString();
+}
+
+struct Run {
+    QStringList journal;
+    std::optional<SimulationResult> result;
+    SimulationError error;
+};
+
+Run simulate(TestDatabase &database, const QStringList &texts)
+{
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    PostingSimulation simulation(&provider, 1);
+    Run run;
+    const auto sink = [&run](const JournalLine &line) { run.journal << journalText(line); };
+    for (const AmountLine &line : amountLines(texts))
+        if (!simulation.post(line, sink, run.error))
+            return run;
+    run.result = simulation.result();
+    return run;
+}
+
+constexpr qint64 maxCents = std::numeric_limits<qint64>::max();
+
+} // namespace
+
+class TestPostingSimulation : public QObject {
+    Q_OBJECT
+private slots:
+    void amountsAreReadToTheCent_data();
+    void amountsAreReadToTheCent();
+    void amountsAreWrittenWithTwoDecimals_data();
+    void amountsAreWrittenWithTwoDecimals();
+    void eachRunGivesItsJournal_data();
+    void eachRunGivesItsJournal();
+    void totalsAreKeptPerAccountAndExpense_data() { addBackendRows(); }
+    void totalsAreKeptPerAccountAndExpense();
+    void aTotalThatWouldOverflowIsRefused_data() { addBackendRows(); }
+    void aTotalThatWouldOverflowIsRefused();
+    void manyLinesCostNoMoreStatementsThanOne_data() { addBackendRows(); }
+    void manyLinesCostNoMoreStatementsThanOne();
+};
+
+void TestPostingSimulation::amountsAreReadToTheCent_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<int>("error");
+    using enum Money::ParseError;
+    const auto add = [](const char *name, const char *text, qint64 cents, Money::ParseError error) {
+        QTest::newRow(name) << QString::fromLatin1(text) << cents << int(error);
+    };
+    add("whole units", "1234", 123400, None);
+    add("units and cents", "1234.56", 123456, None);
+    add("one decimal is tenths", "0.5", 50, None);
+    add("a minus sign", "-250.75", -25075, None);
+    add("blanks around are ignored", " 12.30 ", 1230, None);
+    add("the largest amount", "92233720368547758.07", maxCents, None);
+    add("three decimals", "1.234", 0, TooManyDecimals);
+    add("a thousands separator", "1,234.00", 0, NotANumber);
+    add("a decimal comma", "1234,50", 0, NotANumber);
+    add("letters", "mil", 0, NotANumber);
+    add("an empty cell", "", 0, NotANumber);
+    add("a point without decimals", "12.", 0, NotANumber);
+    add("decimals without units", ".50", 0, NotANumber);
+    add("a plus sign", "+5", 0, NotANumber);
+    add("an exponent", "1E+20", 0, NotANumber);
+    add("a cent past the largest", "92233720368547758.08", 0, TooLarge);
+    add("twenty digits", "99999999999999999999", 0, TooLarge);
+}
+
+void TestPostingSimulation::amountsAreReadToTheCent()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, cents);
+    QFETCH(int, error);
+    Money::ParseError reason = Money::ParseError::None;
+    const std::optional<qint64> parsed = Money::parse(text, &reason);
+    QCOMPARE(int(reason), error);
+    QCOMPARE(parsed.has_value(), error == int(Money::ParseError::None));
+    if (parsed)
+        QCOMPARE(*parsed, cents);
+}
+
+void TestPostingSimulation::amountsAreWrittenWithTwoDecimals_data()
+{
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << QStringLiteral("0.00");
+    QTest::newRow("cents alone") << qint64(5) << QStringLiteral("0.05");
+    QTest::newRow("negative cents") << qint64(-5) << QStringLiteral("-0.05");
+    QTest::newRow("millions, no separators") << qint64(123456700) << QStringLiteral("1234567.00");
+    QTest::newRow("the most negative value")
+        << std::numeric_limits<qint64>::min() << QStringLiteral("-92233720368547758.08");
+}
+
+void TestPostingSimulation::amountsAreWrittenWithTwoDecimals()
+{
+    QFETCH(qint64, cents);
+    QFETCH(QString, text);
+    QCOMPARE(Money::format(cents), text);
+}
+
+void TestPostingSimulation::eachRunGivesItsJournal_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QStringList>("amounts");
+    QTest::addColumn<QStringList>("journal");
+    QTest::addColumn<QStringList>("findings");
+
+    const QString c = ofType(u'C');
+    struct Case {
+        const char *name;
+        QStringList changes;
+        QStringList amounts;
+        QStringList journal;
+        QStringList findings;
+    };
+    const QList<Case> cases = {
+        { "a general expense posts whatever the line's expense", {}, { "C,1,10,1500.00" },
+            { "2|C|1|10|510506|1500.00|0.00", "2|C|1|10|250505|0.00|1500.00" }, {} },
+        { "a particular expense posts by the line's expense",
+            { QStringLiteral("UPDATE NM_ICIMP SET COD_CUEN = '250505', COD_CTRP = '510506' "
+                             "WHERE COD_CONC = 2 AND COD_GAST = 20") },
+            { "C,2,10,100.01", "C,2,20,0.99" },
+            { "2|C|2|10|510506|100.01|0.00", "2|C|2|10|250505|0.00|100.01",
+                "3|C|2|20|250505|0.99|0.00", "3|C|2|20|510506|0.00|0.99" },
+            {} },
+        { "every item type posts by its own letter",
+            { QStringLiteral("UPDATE NM_ICIMP SET COD_CUEN = '51' WHERE TIP_CONC = 'P'") },
+            { "A,7,1,10.00", "P,8,10,20.00", "O,9,20,30.00" },
+            { "2|A|7|1|510506|10.00|0.00", "2|A|7|1|250505|0.00|10.00", "3|P|8|10|51|20.00|0.00",
+                "3|P|8|10|250505|0.00|20.00", "4|O|9|20|510506|30.00|0.00",
+                "4|O|9|20|250505|0.00|30.00" },
+            {} },
+        { "a negative amount goes the other way round", {}, { "C,1,1,-250.75" },
+            { "2|C|1|1|510506|0.00|250.75", "2|C|1|1|250505|250.75|0.00" }, {} },
+        { "an amount of zero posts nothing on either side", {}, { "C,1,1,0" },
+            { "2|C|1|1|510506|0.00|0.00", "2|C|1|1|250505|0.00|0.00" }, {} },
+        { "a line no rule covers is not posted", {},
+            { "C,2,1,40.00", "C,99,10,5.00", "O,7,1,1.00" }, {},
+            { "sin-regla|2|40.00|" + SimulationTerms::noRule(c, 2, 1, QStringLiteral("40.00")),
+                "sin-regla|3|5.00|" + SimulationTerms::noRule(c, 99, 10, QStringLiteral("5.00")),
+                "sin-regla|4|1.00|"
+                    + SimulationTerms::noRule(ofType(u'O'), 7, 1, QStringLiteral("1.00")) } },
+        { "a rule without counter-account posts the debit alone",
+            { ruleInsert(1, 3, 10, "C", "510506", nullptr), ruleInsert(1, 4, 10, "C", "510506", "  ") },
+            { "C,3,10,80.00", "C,4,10,-1.50" },
+            { "2|C|3|10|510506|80.00|0.00", "3|C|4|10|510506|0.00|1.50" },
+            { "sin-contrapartida|2|80.00|"
+                    + SimulationTerms::oneSided(
+                        c, 3, 10, QStringLiteral("510506"), QStringLiteral("80.00")),
+                "sin-contrapartida|3|-1.50|"
+                    + SimulationTerms::oneSided(
+                        c, 4, 10, QStringLiteral("510506"), QStringLiteral("-1.50")) } },
+        // The database refuses such rules now; an expense that became general after the rules
+        // were made leaves them behind.
+        { "a general rule beside a particular one is ambiguous where both answer",
+            { ruleInsert(1, 2, 40, "C", "250505", "510506"),
+                QStringLiteral("INSERT INTO NM_GACON VALUES (1, 40, 'SEDE', 'G')") },
+            { "C,2,10,7.00", "C,2,30,3.00" }, { "3|C|2|30|250505|3.00|0.00", "3|C|2|30|510506|0.00|3.00" },
+            { "ambigua|2|7.00|"
+                + SimulationTerms::ambiguous(c, 2, 10, { 10, 40 }, QStringLiteral("7.00")) } },
+        { "two general rules of one item are ambiguous for every expense",
+            { QStringLiteral("UPDATE NM_GACON SET TIP_GAST = 'G' WHERE COD_GAST IN (10, 20)") },
+            { "C,2,30,3.00" }, {},
+            { "ambigua|2|3.00|"
+                + SimulationTerms::ambiguous(c, 2, 30, { 10 , 20 }, QStringLiteral("3.00")) } },
+        { "the same account on both sides posts to it twice",
+            { QStringLiteral("UPDATE NM_ICIMP SET COD_CTRP = '510506' WHERE TIP_CONC = 'A'") },
+            { "A,7,1,9.99" }, { "2|A|7|1|510506|9.99|0.00", "2|A|7|1|510506|0.00|9.99" }, {} },
+        { "the rules of another company post nothing",
+            { QStringLiteral("INSERT INTO NM_CONCE VALUES (2, 6, 'PRIMA', 'D')"),
+                ruleInsert(2, 6, 10, "C", "510506", "250505") },
+            { "C,6,10,1.00" }, {},
+            { "sin-regla|2|1.00|" + SimulationTerms::noRule(c, 6, 10, QStringLiteral("1.00")) } },
+    };
+    for (Backend backend : availableBackends())
+        for (const Case &run : cases)
+            QTest::newRow(rowName(run.name, backend).constData())
+                << backend << run.changes << run.amounts << run.journal << run.findings;
+}
+
+void TestPostingSimulation::eachRunGivesItsJournal()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    QFETCH(QStringList, changes);
+    QFETCH(QStringList, amounts);
+    QFETCH(QStringList, journal);
+    QFETCH(QStringList, findings);
+    seedCleanSet(database.database());
+    for (const QString &change : changes)
+        run(database.database(), change);
+
+    const Run run = simulate(database, amounts);
+    QVERIFY(run.result);
+    QCOMPARE(run.journal, journal);
+    QStringList found;
+    for (const SimulationFinding &finding : run.result->findings)
+        found << findingText(finding);
+    QCOMPARE(found, findings);
+    QCOMPARE(run.result->lines, amounts.size());
+    QCOMPARE(run.result->postedLines, amounts.size() - findings.size()
+            + int(std::count_if(run.result->findings.cbegin(), run.result->findings.cend(),
+                [](const SimulationFinding &f) { return f.code == FindingTerms::oneSidedCode; })));
+}
+
+void TestPostingSimulation::totalsAreKeptPerAccountAndExpense()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedCleanSet(database.database());
+    run(database.database(), QStringLiteral("INSERT INTO NM_CONCE VALUES (1, 3, 'BONO', 'D')"));
+    run(database.database(), ruleInsert(1, 3, 10, "C", "520518", nullptr));
+
+    const Run run = simulate(database,
+        { "C,1,10,1000.10", "C,2,20,200.20", "A,7,1,-0.30", "C,3,10,5.00", "C,2,30,999.00" });
+    QVERIFY(run.result);
+    const SimulationResult &result = *run.result;
+    QStringList accounts;
+    for (const AccountTotal &total : result.accounts)
+        accounts << QStringList { total.account, total.name.isNull() ? "-" : total.name,
+            Money::format(total.debit), Money::format(total.credit),
+            Money::format(total.balance()) }
+                        .join(u'|');
+    QCOMPARE(accounts,
+        QStringList({ "250505|SALARIOS POR PAGAR|0.30|1200.30|-1200.00",
+            "510506|SUELDOS|1200.30|0.30|1200.00", "520518|-|5.00|0.00|5.00" }));
+    QStringList expenses;
+    for (const ExpenseTotal &total : result.expenses)
+        expenses << QStringList { QString::number(total.expense), total.name,
+            Money::format(total.debit), Money::format(total.credit) }
+                        .join(u'|');
+    QCOMPARE(expenses,
+        QStringList({ QString::fromUtf8("1|ADMINISTRACIÓN|0.30|0.30"),
+            "10|VENTAS|1005.10|1000.10", QString::fromUtf8("20|PRODUCCIÓN|200.20|200.20") }));
+    QCOMPARE(Money::format(result.totalDebit), QStringLiteral("1205.60"));
+    QCOMPARE(Money::format(result.totalCredit), QStringLiteral("1200.60"));
+    QCOMPARE(Money::format(result.difference()), QStringLiteral("5.00"));
+    QVERIFY(!result.balanced());
+    QVERIFY(!result.isClean());
+    QCOMPARE(result.lines, 5);
+    QCOMPARE(result.postedLines, 4);
+}
+
+void TestPostingSimulation::aTotalThatWouldOverflowIsRefused()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedCleanSet(database.database());
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    PostingSimulation simulation(&provider, 1);
+    const ItemType *payrollConcept = ItemTypes::find(u"C");
+    int journalLines = 0;
+    const auto sink = [&journalLines](const JournalLine &) { ++journalLines; };
+    SimulationError error;
+    QVERIFY(simulation.post({ 2, payrollConcept, 1, 1, maxCents - 1 }, sink, error));
+    QVERIFY(!simulation.post({ 3, payrollConcept, 1, 1, 2 }, sink, error));
+    QCOMPARE(error.line, 3);
+    QCOMPARE(error.message, SimulationTerms::totalTooLarge(3, QStringLiteral("0.02")));
+    // The refused line left the totals as they were, so a smaller one still fits.
+    QVERIFY(simulation.post({ 4, payrollConcept, 1, 1, 1 }, sink, error));
+    const SimulationResult result = simulation.result();
+    QCOMPARE(result.totalDebit, maxCents);
+    QCOMPARE(result.totalCredit, maxCents);
+    QCOMPARE(result.accounts.size(), 2);
+    QCOMPARE(result.accounts.first().credit, maxCents);
+    QCOMPARE(result.lines, 2);
+    QCOMPARE(journalLines, 4);
+}
+
+void TestPostingSimulation::manyLinesCostNoMoreStatementsThanOne()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedCleanSet(database.database());
+    SqlProvider inner(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    QList<int> statements;
+    for (int lines : { 1, 300 }) {
+        CountingProvider provider(&inner);
+        PostingSimulation simulation(&provider, 1);
+        SimulationError error;
+        for (int line = 0; line < lines; ++line)
+            QVERIFY(simulation.post(
+                { line + 2, ItemTypes::find(u"C"), 1 + line % 3, 10 * (line % 3), 100 }, {},
+                error));
+        simulation.result();
+        statements << provider.statements;
+    }
+    // The rules, the expenses and, for the names, the chart.
+    QCOMPARE(statements, QList<int>({ 3, 3 }));
+}
+
+QTEST_GUILESS_MAIN(TestPostingSimulation)
+#include "tst_postingsimulation.moc"
