@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <iterator>
 
@@ -242,6 +244,11 @@ QByteArray DemoData::logo(int company)
     };
     const auto &colors = palettes[qBound(1, company, 4) - 1];
     QImage image(240, 150, QImage::Format_ARGB32);
+    // Otherwise the resolution stored in the PNG is the screen's, or a default without one: the
+    // same demo would differ byte for byte with the process that seeded it.
+    constexpr int dotsPerMetre = 3780; // 96 dots an inch
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -337,4 +344,37 @@ void DemoData::seed(Database &database)
         insert(database, QStringLiteral("GN_PROGR"),
             { QString::fromLatin1(program.code), QString::fromUtf8(program.name),
                 QString::fromUtf8(program.path) });
+}
+
+QList<TableRowCount> DemoData::seedIntoEmpty(Database &database)
+{
+    const SqlDialect &dialect = database.dialect();
+    Transaction transaction(database);
+    // Two processes seeding at once would each find the tables empty.
+    if (const QString lock = dialect.schemaLockStatement(); !lock.isEmpty())
+        database.run(lock);
+    QList<TableRowCount> holding;
+    for (const SchemaTable &table : Schema::tables()) {
+        const QString statement = QStringLiteral("SELECT COUNT(*) FROM %1").arg(table.name);
+        QSqlQuery query(database.connection());
+        if (!query.exec(statement) || !query.next())
+            database.fail(QStringLiteral("No se pudo ejecutar la sentencia:\n%1").arg(statement),
+                query.lastError());
+        if (const qint64 rows = query.value(0).toLongLong(); rows > 0)
+            holding.append({ table.name, rows });
+    }
+    if (!holding.isEmpty())
+        return holding;
+    // The earlier rules are what the guards refuse; the guards stand again before the rest.
+    const QList<WriteGuard> guards = Schema::writeGuards();
+    for (const WriteGuard &guard : guards)
+        for (const QString &statement : dialect.dropGuardStatements(guard))
+            database.run(statement);
+    seedEarlierRules(database);
+    for (const WriteGuard &guard : guards)
+        for (const QString &statement : dialect.guardStatements(guard))
+            database.run(statement);
+    seed(database);
+    transaction.commit();
+    return {};
 }

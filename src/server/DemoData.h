@@ -1,8 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QString>
 
 class Database;
+
+struct TableRowCount {
+    QString table;
+    qint64 rows = 0;
+};
 
 // A small, realistic data set for a new database: four companies with their logos, payroll
 // concepts, beneficiaries of parafiscal contributions, provisions and other items, general and
@@ -16,6 +23,12 @@ public:
     // Inserts the rules stored before the write guards existed, which the guards would refuse:
     // called on the new tables before the guards are made, in the same transaction as seed.
     static void seedEarlierRules(Database &database);
+
+    // Seeds the demo into `database` when no table of the schema holds a row, in one transaction
+    // that makes the write guards again around the earlier rules. Otherwise writes nothing and
+    // returns the tables that hold rows, with how many, in the schema's order. Raises
+    // EDatabaseError.
+    static QList<TableRowCount> seedIntoEmpty(Database &database);
 
     // The logo of demo company `company` (1 to 4) as PNG data.
     static QByteArray logo(int company);

@@ -313,6 +313,14 @@ QStringList SqlDialect::guardStatements(const WriteGuard &guard) const
     };
 }
 
+QStringList SqlDialect::dropGuardStatements(const WriteGuard &guard) const
+{
+    if (m_backend == SqlBackend::SQLite)
+        return { QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(guard.name) };
+    return { QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(guard.name, guard.table),
+        QStringLiteral("DROP FUNCTION IF EXISTS %1_FN()").arg(guard.name) };
+}
+
 QString SqlDialect::triggerExistsStatement(const QString &name, const QString &table) const
 {
     if (m_backend == SqlBackend::SQLite)

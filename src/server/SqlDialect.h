@@ -92,6 +92,8 @@ public:
 
     // Statements creating `guard` (and on PostgreSQL its function, named after it).
     QStringList guardStatements(const WriteGuard &guard) const;
+    // Statements removing `guard` (and its function), for a transaction that makes it again.
+    QStringList dropGuardStatements(const WriteGuard &guard) const;
     // A statement returning a row when trigger `name` of `table` exists.
     QString triggerExistsStatement(const QString &name, const QString &table) const;
     // Run first in a transaction that changes the schema, so that two processes opening one

@@ -174,6 +174,8 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
         "Loads the imputation-rules module and shows its screen.\n"
         "vardel check --db DATABASE --company N [--tab LETTER] [--format text|csv|json] checks "
         "the stored rules of a company without a screen (see vardel check --help).\n"
+        "vardel init --db DATABASE [--demo] makes a new database ready, with the demo data or "
+        "empty (see vardel init --help).\n"
         "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
         "file, or a prompt; never from the command line."));
     const QCommandLineOption help(

@@ -1,5 +1,6 @@
 #include "CheckCommand.h"
 #include "DataFolder.h"
+#include "InitCommand.h"
 #include "ListingPrint.h"
 #include "Password.h"
 #include "PngFile.h"
@@ -86,6 +87,27 @@ int runCheckCommand(const QStringList &arguments)
     return status;
 }
 
+// `vardel init ...`: no screen, no module.
+int runInitCommand(const QStringList &arguments)
+{
+    InitOptions options;
+    QString message;
+    if (const std::optional<int> status
+        = statusUnlessRun(parseInitOptions(arguments, options, message), message))
+        return *status;
+    const QString password = options.login.protocol == u"postgresql"
+        ? resolvePassword(options.login.user, options.login.server)
+        : QString();
+    QString report;
+    const int status = runInit(options, password, report, message);
+    if (!message.isEmpty()) {
+        printError(message);
+        return status;
+    }
+    std::fputs((report + u'\n').toLocal8Bit().constData(), stdout);
+    return status;
+}
+
 bool hasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
@@ -108,6 +130,8 @@ int main(int argc, char **argv)
 
     if (arguments.size() > 1 && arguments.at(1) == u"check")
         return runCheckCommand(arguments);
+    if (arguments.size() > 1 && arguments.at(1) == u"init")
+        return runInitCommand(arguments);
 
     ShellOptions options;
     const QString defaultDatabase = defaultDatabasePath();

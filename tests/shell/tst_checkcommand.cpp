@@ -5,6 +5,7 @@
 #include "FindingListing.h"
 #include "RuleSetCheck.h"
 #include "RuleSetFixture.h"
+#include "ShellCommand.h"
 #include "SqlProvider.h"
 #include "TestDatabase.h"
 
@@ -14,7 +15,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 
 using namespace VardelTest;
 using RuleSetTest::ruleInsert;
@@ -28,28 +28,6 @@ struct Run {
     QByteArray out;
     QString err;
 };
-
-// What --db names the test database by.
-QString databaseArgument(const TestDatabase &database)
-{
-    const ConnectionSettings settings = database.settings();
-    if (database.backend() == Backend::SQLite)
-        return QStringLiteral("sqlite:") + settings.server;
-    QString host = settings.server;
-    QString port;
-    const qsizetype colon = host.lastIndexOf(u':');
-    if (colon > 0) {
-        port = host.mid(colon + 1);
-        host.truncate(colon);
-    }
-    QString uri = QStringLiteral("postgresql:///") + QUrl::toPercentEncoding(settings.database)
-        + QStringLiteral("?host=") + QUrl::toPercentEncoding(host);
-    if (!port.isEmpty())
-        uri += QStringLiteral("&port=") + port;
-    if (!settings.user.isEmpty())
-        uri += QStringLiteral("&user=") + QUrl::toPercentEncoding(settings.user);
-    return uri;
-}
 
 // The faults the listings are shown with: one of each severity at least, and names that need
 // quoting in CSV.
