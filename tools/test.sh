@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks that the sources are laid out as .clang-format says, builds the debug tree and the sanitizer tree, and runs every test:
+# Installs what is missing, checks that the sources are laid out as .clang-format says, builds the debug tree, the sanitizer tree and the Debian package, and runs every test:
 # the suite on SQLite and PostgreSQL (a throwaway cluster), the suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzzer for a few seconds.
 set -euo pipefail
@@ -11,6 +11,10 @@ tools/format.sh --check
 tools/build.sh debug -DCMAKE_BUILD_TYPE=Debug -DVARDEL_WERROR=ON
 CC=clang CXX=clang++ tools/build.sh asan -DCMAKE_BUILD_TYPE=Debug -DVARDEL_SANITIZE=ON \
     -DVARDEL_FUZZ=ON -DVARDEL_BENCH=OFF
+
+# The package's tests (tests/install) read the .deb from VARDEL_PACKAGE.
+VARDEL_PACKAGE=$(tools/package.sh)
+export VARDEL_PACKAGE
 
 source tools/pg.sh
 pg_start

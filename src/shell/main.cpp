@@ -28,21 +28,28 @@ void printError(const QString &message)
     std::fprintf(stderr, "vardel: %s\n", message.toLocal8Bit().constData());
 }
 
-// The shell lives in <tree>/bin, its module in <tree>/lib.
+// Installed, the module lives in the program's library folder, found from bin/ by the same
+// relative path wherever the installation is; in a build tree, the shell lives in <tree>/bin and
+// the module in <tree>/lib.
 QString defaultModulePath(const char *argv0)
 {
     QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     if (executable.isEmpty())
         executable = QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath();
     const QDir bin = QFileInfo(executable).absoluteDir();
-    return QDir::cleanPath(bin.filePath(QStringLiteral("../lib/" VARDEL_DEFAULT_MODULE_NAME)));
+    const QString installed = QDir::cleanPath(
+        bin.filePath(QStringLiteral(VARDEL_INSTALLED_MODULE_DIR "/" VARDEL_DEFAULT_MODULE_NAME)));
+    const QString built
+        = QDir::cleanPath(bin.filePath(QStringLiteral("../lib/" VARDEL_DEFAULT_MODULE_NAME)));
+    return !QFileInfo::exists(installed) && QFileInfo::exists(built) ? built : installed;
 }
 
-// Empty when the folder's name, as the environment gives it, is no valid text.
+// Empty when the folder's name, as the environment gives it, is no valid text. A relative
+// XDG_DATA_HOME is invalid by the base directory rules and is ignored.
 QString defaultDatabasePath()
 {
     QByteArray data = qgetenv("XDG_DATA_HOME");
-    if (data.isEmpty())
+    if (!data.startsWith('/'))
         data = QFile::encodeName(QDir::homePath()) + "/.local/share";
     QString folder;
     if (!decodeLocalText(data, folder))
@@ -174,6 +181,8 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vardel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vardel"));
+    // Desktops match the window to its menu entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("vardel"));
     // The suite speaks Spanish: Qt's buttons and dialogs too, before any window exists.
     installSpanishQtTexts();
     HostApplication *host = Application();

@@ -40,7 +40,7 @@ private slots:
 
 private:
     Run run(const QStringList &arguments, const QProcessEnvironment &environment,
-        const QString &program = QString());
+        const QString &program = QString(), const QString &workingDirectory = QString());
     Run run(const QStringList &arguments);
 
     QString m_shell;
@@ -54,11 +54,12 @@ void TestShell::initTestCase()
     QVERIFY(m_dir.isValid());
 }
 
-Run TestShell::run(
-    const QStringList &arguments, const QProcessEnvironment &environment, const QString &program)
+Run TestShell::run(const QStringList &arguments, const QProcessEnvironment &environment,
+    const QString &program, const QString &workingDirectory)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(workingDirectory);
     process.start(program.isEmpty() ? m_shell : program, arguments);
     Run result;
     if (!process.waitForFinished(120'000))
@@ -238,17 +239,22 @@ void TestShell::aDatabaseNameThatIsNoValidTextOpensNoFile()
 
 void TestShell::theDefaultDataFolderIsMadeForTheOwnerAlone_data()
 {
-    QTest::addColumn<QString>("dataHome"); // XDG_DATA_HOME below the home folder; empty: unset
+    QTest::addColumn<QString>("dataHome"); // XDG_DATA_HOME; empty: unset
+    QTest::addColumn<bool>("relative"); // dataHome as given, else below the home folder
     QTest::addColumn<QStringList>("made"); // the folders the shell makes, below the home folder
-    QTest::newRow("below the home folder")
-        << QString() << QStringList { ".local", ".local/share", ".local/share/vardel" };
+    const QStringList belowHome { ".local", ".local/share", ".local/share/vardel" };
+    QTest::newRow("below the home folder") << QString() << false << belowHome;
     QTest::newRow("below XDG_DATA_HOME") << QStringLiteral(
-        "datos/nuevos") << QStringList { "datos", "datos/nuevos", "datos/nuevos/vardel" };
+        "datos/nuevos") << false << QStringList { "datos", "datos/nuevos", "datos/nuevos/vardel" };
+    // Run in the home folder, where a relative XDG_DATA_HOME taken as given would land.
+    QTest::newRow("below the home folder when XDG_DATA_HOME is relative, which is invalid")
+        << QStringLiteral("datos/nuevos") << true << belowHome;
 }
 
 void TestShell::theDefaultDataFolderIsMadeForTheOwnerAlone()
 {
     QFETCH(QString, dataHome);
+    QFETCH(bool, relative);
     QFETCH(QStringList, made);
     const QDir home(m_dir.filePath(QStringLiteral("casa-") + QTest::currentDataTag()));
     QVERIFY(QDir().mkpath(home.path()));
@@ -257,13 +263,16 @@ void TestShell::theDefaultDataFolderIsMadeForTheOwnerAlone()
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.remove(QStringLiteral("XDG_DATA_HOME"));
     if (!dataHome.isEmpty())
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(dataHome));
+        environment.insert(
+            QStringLiteral("XDG_DATA_HOME"), relative ? dataHome : home.filePath(dataHome));
     const QString png = home.filePath(QStringLiteral("pantalla.png"));
 
-    const Run result = run({ QStringLiteral("--screenshot"), png }, environment);
+    const Run result
+        = run({ QStringLiteral("--screenshot"), png }, environment, QString(), home.path());
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QVERIFY(QFile::exists(png));
     QVERIFY(QFileInfo(home.filePath(made.last() + QStringLiteral("/demo.sqlite"))).isFile());
+    QCOMPARE(QFileInfo::exists(home.filePath(QStringLiteral("datos"))), made.first() == u"datos");
     for (const QString &folder : std::as_const(made)) {
         const QFileInfo info(home.filePath(folder));
         QVERIFY2(info.isDir(), qPrintable(folder));

@@ -1,0 +1,223 @@
+// `cmake --install` into a prefix of the test's own, then used from another folder than the one
+// it was installed to, with an environment that points at nothing of the build tree.
+
+#include "Installation.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace VardelTest;
+
+class TestInstall : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void everyPartIsInItsPlace_data();
+    void everyPartIsInItsPlace();
+    void everyProgramFindsItsLibrariesBesideItself_data();
+    void everyProgramFindsItsLibrariesBesideItself();
+    void theInstalledShellShowsTheScreenOnANewDemoDatabase();
+    void theDesktopEntryIsValidAndStartsTheInstalledShell();
+    void theMetainfoIsValidAndAnnouncesThisRelease();
+    void everyManualPageFormatsWithoutWarnings_data();
+    void everyManualPageFormatsWithoutWarnings();
+    void everySubcommandTheShellNamesHasItsManualPage();
+
+private:
+    QString installed(const QString &path) const { return m_prefix + u'/' + path; }
+    QProcessEnvironment userEnvironment() const;
+    QString unpackedPage(const QString &page);
+
+    QTemporaryDir m_dir;
+    QString m_prefix;
+};
+
+void TestInstall::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QString prefix = m_dir.filePath(QStringLiteral("instalado"));
+    const ProgramRun install = runProgram(QStringLiteral(VARDEL_CMAKE_COMMAND),
+        { QStringLiteral("--install"), QStringLiteral(VARDEL_BUILD_DIR), QStringLiteral("--prefix"),
+            prefix });
+    QVERIFY2(install.exitCode == 0, qPrintable(install.out + install.err));
+    // Moved, so that any path fixed at installation points nowhere.
+    m_prefix = m_dir.filePath(QStringLiteral("movido"));
+    QVERIFY(QDir().rename(prefix, m_prefix));
+}
+
+void TestInstall::everyPartIsInItsPlace_data()
+{
+    addInstalledPartRows(QStringLiteral(VARDEL_INSTALL_LIBDIR));
+}
+
+void TestInstall::everyPartIsInItsPlace()
+{
+    QFETCH(QString, path);
+    QVERIFY2(QFileInfo(installed(path)).isFile(), qPrintable(path));
+}
+
+void TestInstall::everyProgramFindsItsLibrariesBesideItself_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("the shell") << QStringLiteral("bin/vardel");
+    QDirIterator libraries(
+        installed(QStringLiteral(VARDEL_INSTALL_LIBDIR)), { QStringLiteral("*.so") }, QDir::Files);
+    while (libraries.hasNext()) {
+        libraries.next();
+        QTest::newRow(qPrintable(libraries.fileName()))
+            << QStringLiteral(VARDEL_INSTALL_LIBDIR "/") + libraries.fileName();
+    }
+}
+
+void TestInstall::everyProgramFindsItsLibrariesBesideItself()
+{
+    QFETCH(QString, path);
+    const ProgramRun dynamic
+        = runProgram(QStringLiteral("readelf"), { QStringLiteral("-d"), installed(path) });
+    QCOMPARE(dynamic.exitCode, 0);
+    QVERIFY2(!dynamic.out.contains(QStringLiteral("(RPATH)")), qPrintable(dynamic.out));
+    const QRegularExpressionMatch runpath
+        = QRegularExpression(QStringLiteral("\\(RUNPATH\\)\\s+Library runpath: \\[(.*)\\]"))
+              .match(dynamic.out);
+    QVERIFY2(runpath.hasMatch(), qPrintable(dynamic.out));
+    for (const QString &folder : runpath.captured(1).split(u':'))
+        QVERIFY2(folder.startsWith(QStringLiteral("$ORIGIN")), qPrintable(folder));
+}
+
+QProcessEnvironment TestInstall::userEnvironment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : { "LD_LIBRARY_PATH", "VARDEL_MODULE_PATH", "VARDEL_BIN_DIR",
+             "XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY" })
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("casa")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+void TestInstall::theInstalledShellShowsTheScreenOnANewDemoDatabase()
+{
+    QProcessEnvironment environment = userEnvironment();
+    const QString data = m_dir.filePath(QStringLiteral("datos"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    const QString png = m_dir.filePath(QStringLiteral("pantalla.png"));
+    const ProgramRun shell = runProgram(installed(QStringLiteral("bin/vardel")),
+        { QStringLiteral("--screenshot"), png }, environment);
+    QVERIFY2(shell.exitCode == 0, qPrintable(shell.err));
+    QVERIFY(QFileInfo(data + QStringLiteral("/vardel/demo.sqlite")).isFile());
+    QImage image;
+    QVERIFY(image.load(png, "PNG"));
+    // A screen, not a blank: the form's many controls leave far more than a few colours.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y));
+    }
+    QVERIFY2(colours.size() > 20, qPrintable(QString::number(colours.size())));
+}
+
+void TestInstall::theDesktopEntryIsValidAndStartsTheInstalledShell()
+{
+    const QString entry = installed(QStringLiteral("share/applications/vardel.desktop"));
+    const ProgramRun validation = runProgram(QStringLiteral("desktop-file-validate"), { entry });
+    QCOMPARE(validation.exitCode, 0);
+    QCOMPARE(validation.out + validation.err, QString());
+
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QHash<QString, QString> keys;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (const qsizetype equals = line.indexOf(u'='); equals > 0)
+            keys.insert(line.first(equals), line.sliced(equals + 1));
+    }
+    QVERIFY(QFileInfo(installed(QStringLiteral("bin/") + keys.value(QStringLiteral("Exec"))))
+                .isExecutable());
+    QVERIFY(QFileInfo::exists(installed(QStringLiteral("share/icons/hicolor/48x48/apps/%1.png")
+                                            .arg(keys.value(QStringLiteral("Icon"))))));
+    const QStringList categories = keys.value(QStringLiteral("Categories")).split(u';');
+    QVERIFY(categories.contains(QStringLiteral("Office")));
+    QVERIFY(categories.contains(QStringLiteral("Finance")));
+}
+
+void TestInstall::theMetainfoIsValidAndAnnouncesThisRelease()
+{
+    // The whole tree: the metainfo, and the desktop entry and icon it names.
+    const ProgramRun validation = runProgram(QStringLiteral("appstreamcli"),
+        { QStringLiteral("validate-tree"), QStringLiteral("--no-net"), m_prefix });
+    QVERIFY2(validation.exitCode == 0, qPrintable(validation.out + validation.err));
+
+    QFile file(installed(QStringLiteral("share/metainfo/org.example.vardel.metainfo.xml")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString metainfo = QString::fromUtf8(file.readAll());
+    QVERIFY(metainfo.contains(
+        QStringLiteral("<launchable type=\"desktop-id\">vardel.desktop</launchable>")));
+    const QString version = QRegularExpression(QStringLiteral("<release version=\"([^\"]+)\""))
+                                .match(metainfo)
+                                .captured(1);
+    QCOMPARE(version, QStringLiteral(VARDEL_VERSION));
+}
+
+QString TestInstall::unpackedPage(const QString &page)
+{
+    const ProgramRun unpack = runProgram(QStringLiteral("gzip"),
+        { QStringLiteral("-dc"), installed(QStringLiteral("share/man/man1/") + page) });
+    return unpack.exitCode == 0 ? unpack.out : QString();
+}
+
+void TestInstall::everyManualPageFormatsWithoutWarnings_data()
+{
+    QTest::addColumn<QString>("page");
+    const QStringList pages
+        = QDir(installed(QStringLiteral("share/man/man1"))).entryList(QDir::Files);
+    for (const QString &page : pages)
+        QTest::newRow(qPrintable(page)) << page;
+}
+
+void TestInstall::everyManualPageFormatsWithoutWarnings()
+{
+    QFETCH(QString, page);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    const ProgramRun man = runProgram(QStringLiteral("man"),
+        { QStringLiteral("--warnings=all"), QStringLiteral("--local-file"),
+            installed(QStringLiteral("share/man/man1/") + page) },
+        environment);
+    QCOMPARE(man.exitCode, 0);
+    QCOMPARE(man.err, QString());
+    QVERIFY(man.out.contains(QStringLiteral("OPTIONS")));
+    // Written for any user's machine: nothing of the tree it was made in.
+    const QString source = unpackedPage(page);
+    QVERIFY(!source.isEmpty());
+    QVERIFY(!source.contains(QStringLiteral(VARDEL_BUILD_DIR)));
+    QVERIFY(!source.contains(QStringLiteral(VARDEL_SOURCE_DIR)));
+    QVERIFY(!source.contains(QDir::homePath() + u'/'));
+}
+
+void TestInstall::everySubcommandTheShellNamesHasItsManualPage()
+{
+    const ProgramRun help = runProgram(
+        installed(QStringLiteral("bin/vardel")), { QStringLiteral("--help") }, userEnvironment());
+    QCOMPARE(help.exitCode, 0);
+    const QString mainPage = unpackedPage(QStringLiteral("vardel.1.gz"));
+    QRegularExpressionMatchIterator mentions
+        = QRegularExpression(QStringLiteral("vardel ([a-z][a-z-]*) --help")).globalMatch(help.out);
+    QStringList subcommands;
+    while (mentions.hasNext())
+        subcommands << mentions.next().captured(1);
+    QVERIFY(subcommands.contains(QStringLiteral("check")));
+    for (const QString &subcommand : std::as_const(subcommands)) {
+        const QString page = QStringLiteral("vardel-%1.1.gz").arg(subcommand);
+        QVERIFY2(!unpackedPage(page).isEmpty(), qPrintable(page));
+        QVERIFY2(mainPage.contains(QStringLiteral(".BR vardel-%1 (1)").arg(subcommand)),
+            qPrintable(subcommand));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestInstall)
+#include "tst_install.moc"
