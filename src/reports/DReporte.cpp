@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "Field.h"
 #include "ItemType.h"
+#include "ListingFrame.h"
 #include "MaintenanceScreen.h"
 #include "ReportOutput.h"
 #include "ReportPreview.h"
@@ -35,13 +36,6 @@ Field *addField(DataSet *dataSet, const char *name, FieldType type, int size, bo
     Field *field = dataSet->addField(definition);
     field->setObjectName(dataSet->objectName() + definition.name);
     return field;
-}
-
-MemoObject &bold(MemoObject &memo, qreal sizePt)
-{
-    memo.font.sizePt = sizePt;
-    memo.font.bold = true;
-    return memo;
 }
 
 // A run walks the rules' own cursor to the last row: the user gets back the row they had, and
@@ -118,42 +112,8 @@ void TDtmReporte::buildPage()
     report.setOrientation(QPageLayout::Portrait);
     report.setMargins(QMarginsF(10, 10, 10, 10));
 
-    ReportBand &header = report.addBand(BandKind::PageHeader, QStringLiteral("PageHeader1"), 25);
-    header.addPicture(QStringLiteral("Picture1"), { 0, 0, 40, 25 }, QStringLiteral("QryGnEmpre"),
-        QStringLiteral("BMP_REPO"));
-    bold(header.addMemo(QStringLiteral("QryGnEmpreNOM_EMPR"), { 40, 3, 120, 5 },
-             QStringLiteral("[QryGnEmpre.\"NOM_EMPR\"]")),
-        10)
-        .stretch
-        = StretchMode::MaxHeight;
-    bold(header.addMemo(QStringLiteral("Memo1"), { 40, 8, 70, 4 },
-             QStringLiteral("NOMINA - Imputación Contable")),
-        8);
-    bold(header.addMemo(QStringLiteral("QryGnEmpreNIT_EMPR"), { 110, 8, 50, 4 },
-             QStringLiteral("NIT: [QryGnEmpre.\"NIT_EMPR\"]")),
-        8)
-        .shift
-        = ShiftMode::WhenOverlapped;
-    bold(header.addMemo(QStringLiteral("Memo2"), { 40, 12, 70, 4 },
-             QStringLiteral("Definición de Imputación Contable")),
-        8);
-    const struct {
-        const char *name;
-        qreal top;
-        qreal width;
-        const char *text;
-    } systemMemos[] = {
-        { "SysMemo1", 8, 26, "Página: [PAGE#]" },
-        { "SysMemo2", 12, 26, "Fecha: [DATE]" },
-        { "SysMemo3", 16, 27, "Hora: [TIME]" },
-    };
-    for (const auto &entry : systemMemos) {
-        bold(header.addMemo(QString::fromLatin1(entry.name), { 170, entry.top, entry.width, 4 },
-                 QString::fromUtf8(entry.text)),
-            6)
-            .verticalAlignment
-            = VerticalAlignment::Center;
-    }
+    ListingFrame::addCompanyHeader(report, QStringLiteral("NOMINA - Imputación Contable"),
+        QStringLiteral("Definición de Imputación Contable"));
 
     report.addBand(BandKind::ColumnHeader, QStringLiteral("Header1"), 5);
 
@@ -197,18 +157,7 @@ void TDtmReporte::buildPage()
     summary.addMemo(QStringLiteral("Memo19"), { 120.4, 0, 74, 5 },
         QStringLiteral("Cantidad de registros: [COUNT(MasterData1)]"));
 
-    ReportBand &footer = report.addBand(BandKind::PageFooter, QStringLiteral("PageFooter1"), 4);
-    auto footerMemo = [&footer](const char *name, qreal left, qreal width,
-                          const QString &text) -> MemoObject & {
-        MemoObject &memo = footer.addMemo(QString::fromLatin1(name), { left, 0, width, 4 }, text);
-        memo.font.sizePt = 8;
-        return memo;
-    };
-    footerMemo("Memo3", 0, 40, QStringLiteral("Vardel: [gStNomProg]")).horizontalAlignment
-        = HorizontalAlignment::Right;
-    footerMemo("Memo4", 60, 50, QStringLiteral("Usuario: [gStCodUsua]"));
-    footerMemo("Memo5", 110, 50, QStringLiteral("Vardel - Nómina"));
-    footerMemo("Memo6", 160, 36, QStringLiteral("Telmora")).font.italic = true;
+    ListingFrame::addPageFooter(report);
 }
 
 void TDtmReporte::setMaintenanceScreen(QObject *form)
