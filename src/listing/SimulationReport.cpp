@@ -1,0 +1,351 @@
+#include "SimulationReport.h"
+
+#include "ListingFrame.h"
+#include "Money.h"
+#include "ReportDataSource.h"
+#include "SimulationTerms.h"
+
+#include <functional>
+
+namespace {
+
+constexpr qreal RowHeight = 4.5;
+constexpr qreal ContentWidth = 195.9;
+const QColor LightGrey(192, 192, 192);
+const QColor SkyBlue(166, 202, 240);
+
+// Rows that live elsewhere (the simulation's lists), read one cell at a time as a band prints,
+// so that the listing never holds a copy of a long journal.
+class RowSource : public ReportDataSource {
+public:
+    using Count = std::function<qsizetype()>;
+    using Cell = std::function<QString(qsizetype row, int column)>;
+
+    RowSource(QStringList fields, Count count, Cell cell)
+        : m_fields(std::move(fields))
+        , m_count(std::move(count))
+        , m_cell(std::move(cell))
+    { }
+
+    void first() override { m_row = 0; }
+    void next() override { ++m_row; }
+    bool eof() const override { return m_row >= m_count(); }
+    bool hasField(const QString &fieldName) const override { return column(fieldName) >= 0; }
+    QVariant value(const QString &fieldName) const override
+    {
+        const int index = column(fieldName);
+        if (index < 0 || eof())
+            return {};
+        return m_cell(m_row, index);
+    }
+
+private:
+    int column(const QString &fieldName) const
+    {
+        for (qsizetype i = 0; i < m_fields.size(); ++i)
+            if (m_fields.at(i).compare(fieldName, Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    }
+
+    QStringList m_fields;
+    Count m_count;
+    Cell m_cell;
+    qsizetype m_row = 0;
+};
+
+struct Column {
+    const char *field;
+    qreal left;
+    qreal width;
+    HorizontalAlignment alignment;
+};
+
+constexpr auto Left = HorizontalAlignment::Left;
+constexpr auto Right = HorizontalAlignment::Right;
+
+// The sections' columns, in the order of their titles in SimulationTerms.
+constexpr Column journalColumns[] = {
+    { "line", 0, 14, Right },
+    { "item_type", 16, 10, Left },
+    { "item_code", 28, 18, Right },
+    { "expense_code", 48, 18, Right },
+    { "account", 70, 50, Left },
+    { "debit", 122, 36, Right },
+    { "credit", 159.9, 36, Right },
+};
+constexpr Column totalColumns[] = {
+    { "code", 0, 28, Left },
+    { "name", 30, 56, Left },
+    { "debit", 88, 35, Right },
+    { "credit", 124.5, 35, Right },
+    { "balance", 160.9, 35, Right },
+};
+constexpr Column findingColumns[] = {
+    { "code", 0, 26, Left },
+    { "line", 27, 12, Right },
+    { "item_type", 41, 8, Left },
+    { "item_code", 50, 14, Right },
+    { "expense_code", 65, 14, Right },
+    { "amount", 80, 30, Right },
+    { "message", 112, 83.9, Left },
+};
+
+template <std::size_t N> QStringList fieldsOf(const Column (&columns)[N])
+{
+    QStringList fields;
+    for (const Column &column : columns)
+        fields << QString::fromLatin1(column.field);
+    return fields;
+}
+
+MemoObject &addCell(
+    ReportBand &band, const QString &name, const Column &column, qreal top, const QString &text)
+{
+    MemoObject &memo = band.addMemo(name, { column.left, top, column.width, RowHeight }, text);
+    memo.font.sizePt = 8;
+    memo.horizontalAlignment = column.alignment;
+    memo.wordWrap = false;
+    return memo;
+}
+
+// A section's heading: its title on a band of colour, then its column titles over a rule.
+template <std::size_t N>
+void addHeading(Report &report, const QString &name, QStringView title, const Column (&columns)[N],
+    const std::array<QStringView, N> &titles)
+{
+    ReportBand &band = report.addMasterData(name, 2 + 2 * RowHeight + 1, QStringLiteral("Once"));
+    MemoObject &heading = band.addMemo(
+        name + QStringLiteral("Title"), { 0, 2, ContentWidth, RowHeight }, title.toString());
+    heading.font.sizePt = 9;
+    heading.font.bold = true;
+    heading.fill = SkyBlue;
+    for (std::size_t i = 0; i < N; ++i) {
+        MemoObject &memo = addCell(band, name + QString::fromLatin1(columns[i].field), columns[i],
+            2 + RowHeight, titles[i].toString());
+        memo.font.bold = true;
+    }
+    band.addLine(name + QStringLiteral("Rule"), { 0, 2 + 2 * RowHeight, ContentWidth, 0 });
+}
+
+// A band per row of `dataSet`, one memo per column.
+template <std::size_t N>
+ReportBand &addRows(Report &report, const QString &name, const Column (&columns)[N])
+{
+    ReportBand &band = report.addMasterData(name, RowHeight, name);
+    for (const Column &column : columns) {
+        addCell(band, name + QString::fromLatin1(column.field), column, 0,
+            QStringLiteral("[%1.\"%2\"]").arg(name, QString::fromLatin1(column.field)));
+    }
+    return band;
+}
+
+QString amount(qint64 cents)
+{
+    return Money::format(cents);
+}
+
+// A journal line prints its one side; a line of amount 0 prints both as 0.00.
+QString side(qint64 cents, qint64 other)
+{
+    return cents != 0 || other == 0 ? amount(cents) : QString();
+}
+
+QString letterOf(const ItemType *type)
+{
+    return type ? type->letterText() : QString();
+}
+
+} // namespace
+
+SimulationReport::SimulationReport(
+    const SimulationResult &result, const QList<JournalLine> &journal)
+    : m_result(result)
+    , m_journal(journal)
+{
+    m_report.name = QStringLiteral("frxRptSimulacion");
+    m_report.title = QStringLiteral("Simulación de contabilización");
+
+    ReportVariables &variables = m_report.variables();
+    variables.addCategory(QStringLiteral(" Globales"));
+    variables.addVariable(QStringLiteral("gStCodUsua"));
+    variables.addVariable(QStringLiteral("gStNomProg"));
+    m_report.setValueHandler([this](const QString &name, QVariant &value) {
+        if (name == QLatin1String("gStCodUsua"))
+            value = m_userCode;
+        else if (name == QLatin1String("gStNomProg"))
+            value = m_programName;
+    });
+
+    m_report.setDataSource(ListingFrame::companyDataSet.toString(),
+        std::make_unique<MemoryReportSource>(QStringList {
+            QStringLiteral("NOM_EMPR"), QStringLiteral("NIT_EMPR"), QStringLiteral("BMP_REPO") }));
+    m_report.setDataSource(QStringLiteral("Once"),
+        std::make_unique<RowSource>(
+            QStringList(), [] { return qsizetype(1); }, [](qsizetype, int) { return QString(); }));
+    m_report.setDataSource(QStringLiteral("Journal"),
+        std::make_unique<RowSource>(
+            fieldsOf(journalColumns), [this] { return m_journal.size(); },
+            [this](qsizetype row, int column) {
+                const JournalLine &line = m_journal.at(row);
+                switch (column) {
+                case 0:
+                    return QString::number(line.line);
+                case 1:
+                    return letterOf(line.type);
+                case 2:
+                    return QString::number(line.itemCode);
+                case 3:
+                    return QString::number(line.expenseCode);
+                case 4:
+                    return line.account;
+                case 5:
+                    return side(line.debit, line.credit);
+                default:
+                    return side(line.credit, line.debit);
+                }
+            }));
+    m_report.setDataSource(QStringLiteral("Accounts"),
+        std::make_unique<RowSource>(
+            fieldsOf(totalColumns), [this] { return m_result.accounts.size(); },
+            [this](qsizetype row, int column) {
+                const AccountTotal &total = m_result.accounts.at(row);
+                switch (column) {
+                case 0:
+                    return total.account;
+                case 1:
+                    return total.name;
+                case 2:
+                    return amount(total.debit);
+                case 3:
+                    return amount(total.credit);
+                default:
+                    return amount(total.balance());
+                }
+            }));
+    m_report.setDataSource(QStringLiteral("Expenses"),
+        std::make_unique<RowSource>(
+            fieldsOf(totalColumns), [this] { return m_result.expenses.size(); },
+            [this](qsizetype row, int column) {
+                const ExpenseTotal &total = m_result.expenses.at(row);
+                switch (column) {
+                case 0:
+                    return QString::number(total.expense);
+                case 1:
+                    return total.name;
+                case 2:
+                    return amount(total.debit);
+                case 3:
+                    return amount(total.credit);
+                default:
+                    return amount(total.balance());
+                }
+            }));
+    m_report.setDataSource(QStringLiteral("Findings"),
+        std::make_unique<RowSource>(
+            fieldsOf(findingColumns), [this] { return m_result.findings.size(); },
+            [this](qsizetype row, int column) {
+                const SimulationFinding &finding = m_result.findings.at(row);
+                switch (column) {
+                case 0:
+                    return finding.code;
+                case 1:
+                    return QString::number(finding.line);
+                case 2:
+                    return letterOf(finding.type);
+                case 3:
+                    return QString::number(finding.itemCode);
+                case 4:
+                    return QString::number(finding.expenseCode);
+                case 5:
+                    return amount(finding.cents);
+                default:
+                    return finding.message;
+                }
+            }));
+    m_report.setDataSource(QStringLiteral("NoFindings"),
+        std::make_unique<RowSource>(
+            QStringList(), [this] { return qsizetype(m_result.findings.isEmpty() ? 1 : 0); },
+            [](qsizetype, int) { return QString(); }));
+
+    buildPage();
+}
+
+SimulationReport::~SimulationReport() = default;
+
+void SimulationReport::buildPage()
+{
+    ListingFrame::addCompanyHeader(m_report, m_report.title,
+        SimulationTerms::summary(
+            m_result.lines, m_result.postedLines, int(m_result.findings.size())));
+    m_report.addBand(BandKind::ColumnHeader, QStringLiteral("Header1"), 5);
+
+    using namespace SimulationTerms;
+    addHeading(
+        m_report, QStringLiteral("JournalHeading"), journalHeading, journalColumns, journalTitles);
+    addRows(m_report, QStringLiteral("Journal"), journalColumns);
+    addHeading(
+        m_report, QStringLiteral("AccountsHeading"), accountsHeading, totalColumns, accountTitles);
+    addRows(m_report, QStringLiteral("Accounts"), totalColumns);
+    addHeading(
+        m_report, QStringLiteral("ExpensesHeading"), expensesHeading, totalColumns, expenseTitles);
+    addRows(m_report, QStringLiteral("Expenses"), totalColumns);
+
+    ReportBand &balance = m_report.addMasterData(
+        QStringLiteral("Balance"), 2 + 3 * RowHeight + 1, QStringLiteral("Once"));
+    MemoObject &heading = balance.addMemo(QStringLiteral("BalanceTitle"),
+        { 0, 2, ContentWidth, RowHeight }, balanceHeading.toString());
+    heading.font.sizePt = 9;
+    heading.font.bold = true;
+    heading.fill = SkyBlue;
+    const struct {
+        const char *name;
+        QStringView title;
+        qint64 cents;
+    } totals[] = {
+        { "TotalDebit", totalDebit, m_result.totalDebit },
+        { "TotalCredit", totalCredit, m_result.totalCredit },
+        { "Difference", difference, m_result.difference() },
+    };
+    for (std::size_t i = 0; i < std::size(totals); ++i) {
+        const Column &column = totalColumns[2 + i];
+        const QString name = QString::fromLatin1(totals[i].name);
+        addCell(balance, name + QStringLiteral("Title"), column, 2 + RowHeight,
+            totals[i].title.toString())
+            .font.bold
+            = true;
+        addCell(balance, name, column, 2 + 2 * RowHeight, amount(totals[i].cents));
+    }
+    MemoObject &state = addCell(balance, QStringLiteral("BalanceState"), { "", 0, 86, Left },
+        2 + 2 * RowHeight,
+        (m_result.balanced() ? SimulationTerms::balanced : SimulationTerms::unbalanced).toString());
+    state.font.bold = true;
+    if (!m_result.balanced())
+        state.fill = LightGrey;
+
+    addHeading(m_report, QStringLiteral("FindingsHeading"), findingsHeading, findingColumns,
+        findingTitles);
+    ReportBand &findings = addRows(m_report, QStringLiteral("Findings"), findingColumns);
+    auto *message
+        = static_cast<MemoObject *>(findings.findObject(QStringLiteral("Findingsmessage")));
+    message->wordWrap = true;
+    message->stretch = StretchMode::ActualHeight;
+    ReportBand &none = m_report.addMasterData(
+        QStringLiteral("NoFindings"), RowHeight, QStringLiteral("NoFindings"));
+    addCell(none, QStringLiteral("NoFindingsText"), { "", 0, ContentWidth, Left }, 0,
+        noFindings.toString());
+
+    ListingFrame::addPageFooter(m_report);
+}
+
+void SimulationReport::loadCompany(DataProvider *companyProvider)
+{
+    m_report.setDataSource(ListingFrame::companyDataSet.toString(),
+        ListingFrame::readCompany(companyProvider, m_result.company));
+}
+
+void SimulationReport::setFooter(const QString &userCode, const QString &programName)
+{
+    m_userCode = userCode;
+    m_programName = programName;
+}
