@@ -1,0 +1,10 @@
+#pragma once
+
+#include "TableAssembler.h"
+
+#include <QIODevice>
+
+// Reads CSV text from `device` through libcsv in strict mode, one physical line at a time, so
+// that every refusal names its line. `name` names the file in messages.
+bool readCsvTable(
+    QIODevice &device, const QString &name, TableAssembler &assembler, TableError &error);

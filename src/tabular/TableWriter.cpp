@@ -1,0 +1,272 @@
+#include "TableWriter.h"
+
+#include "Exceptions.h"
+#include "ReplacingFile.h"
+#include "TabularMessages.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <csv.h>
+#include <xlsxwriter.h>
+
+namespace {
+
+// Runs `work`, which raises on failure as the file output does; its message goes to `error`.
+template <typename Work> bool caught(QString &error, Work work)
+{
+    try {
+        work();
+        return true;
+    } catch (const Exception &e) {
+        error = e.message();
+        return false;
+    }
+}
+
+bool isNumber(const QVariant &cell)
+{
+    switch (cell.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Text cells are quoted by libcsv, numbers written bare, so a reader tells them apart.
+class CsvTableWriter : public TableWriter {
+public:
+    explicit CsvTableWriter(const QString &path)
+        : m_file(path)
+    { }
+
+    bool open(QString &error)
+    {
+        m_pending.append("\xEF\xBB\xBF");
+        return caught(error, [&] { m_file.openForWriting(); });
+    }
+
+    bool writeHeader(const QStringList &header, QString &error) override
+    {
+        QVariantList cells;
+        cells.reserve(header.size());
+        for (const QString &name : header)
+            cells.append(name);
+        return writeRow(cells, error);
+    }
+
+    bool writeRow(const QVariantList &cells, QString &error) override
+    {
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            if (i > 0)
+                m_pending.append(',');
+            append(cells.at(i));
+        }
+        m_pending.append("\r\n");
+        return m_pending.size() < flushSize || flush(error);
+    }
+
+    bool finish(QString &error) override
+    {
+        if (!flush(error))
+            return false;
+        return caught(error, [&] { m_file.replaceTarget(); });
+    }
+
+private:
+    static constexpr qsizetype flushSize = 1 << 16;
+
+    void append(const QVariant &cell)
+    {
+        if (cell.isNull())
+            return;
+        if (isNumber(cell)) {
+            m_pending.append(cell.toString().toUtf8());
+            return;
+        }
+        const QByteArray text = cell.toString().toUtf8();
+        const qsizetype start = m_pending.size();
+        // Quotes around the text, each quote inside doubled: at most twice the text and two.
+        m_pending.resize(start + 2 * text.size() + 2);
+        const size_t written = csv_write(m_pending.data() + start, size_t(2 * text.size() + 2),
+            text.constData(), size_t(text.size()));
+        m_pending.resize(start + qsizetype(written));
+    }
+
+    bool flush(QString &error)
+    {
+        return caught(error, [&] {
+            m_file.writeAll(m_pending);
+            m_pending.clear();
+        });
+    }
+
+    ReplacingFile m_file;
+    QByteArray m_pending;
+};
+
+// The workbook is made in a private temporary folder (libxlsxwriter writes only to a named file)
+// and copied into the target's place when complete.
+class XlsxTableWriter : public TableWriter {
+public:
+    explicit XlsxTableWriter(const QString &path)
+        : m_path(path)
+    { }
+
+    ~XlsxTableWriter() override
+    {
+        if (m_book)
+            workbook_close(m_book);
+    }
+
+    bool open(QString &error)
+    {
+        if (!caught(error, [&] { requireRegularFileOrNone(m_path); }))
+            return false;
+        if (!m_folder.isValid())
+            return fail(error, m_folder.errorString());
+        m_folderName = QFile::encodeName(m_folder.path());
+        m_bookName = QFile::encodeName(m_folder.filePath(QStringLiteral("libro.xlsx")));
+        lxw_workbook_options options {};
+        // Each row goes to a temporary file as soon as the next begins: memory stays flat.
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = m_folderName.data();
+        m_book = workbook_new_opt(m_bookName.constData(), &options);
+        if (!m_book)
+            return fail(error, QStringLiteral("no se pudo preparar el libro."));
+        m_sheet = workbook_add_worksheet(m_book, nullptr);
+        m_bold = workbook_add_format(m_book);
+        if (!m_sheet || !m_bold)
+            return fail(error, QStringLiteral("no se pudo preparar la hoja."));
+        format_set_bold(m_bold);
+        worksheet_freeze_panes(m_sheet, 1, 0);
+        return true;
+    }
+
+    bool writeHeader(const QStringList &header, QString &error) override
+    {
+        for (qsizetype i = 0; i < header.size(); ++i)
+            if (!check(worksheet_write_string(
+                           m_sheet, 0, lxw_col_t(i), header.at(i).toUtf8().constData(), m_bold),
+                    error))
+                return false;
+        m_nextRow = 1;
+        return true;
+    }
+
+    bool writeRow(const QVariantList &cells, QString &error) override
+    {
+        if (m_nextRow >= LXW_ROW_MAX) {
+            error = TabularMessages::sheetTooLong(LXW_ROW_MAX);
+            return false;
+        }
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            if (!write(lxw_col_t(i), cells.at(i), error))
+                return false;
+        ++m_nextRow;
+        return true;
+    }
+
+    bool finish(QString &error) override
+    {
+        lxw_workbook *book = std::exchange(m_book, nullptr);
+        if (const lxw_error result = workbook_close(book); result != LXW_NO_ERROR)
+            return fail(error, QString::fromUtf8(lxw_strerror(result)) + u'.');
+        QFile made(QString::fromLocal8Bit(m_bookName));
+        if (!made.open(QIODevice::ReadOnly))
+            return fail(error, made.errorString() + u'.');
+        ReplacingFile target(m_path);
+        return caught(error, [&] {
+            target.openForWriting();
+            while (!made.atEnd()) {
+                const QByteArray block = made.read(1 << 16);
+                if (block.isEmpty() && made.error() != QFileDevice::NoError)
+                    throw Exception(
+                        TabularMessages::cannotWrite(m_path, made.errorString() + u'.'));
+                target.writeAll(block);
+            }
+            target.replaceTarget();
+        });
+    }
+
+private:
+    bool write(lxw_col_t column, const QVariant &cell, QString &error)
+    {
+        if (cell.isNull())
+            return true;
+        switch (cell.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+            return check(
+                worksheet_write_number(m_sheet, m_nextRow, column, cell.toDouble(), nullptr),
+                error);
+        default:
+            break;
+        }
+        QString text = cell.toString();
+        if (text.isEmpty())
+            return true;
+        // Text that reads as an escaped character ("_x0041_") keeps its underscore escaped,
+        // which libxlsxwriter leaves to its caller.
+        static const QRegularExpression escapeLike(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+        text.replace(escapeLike, QStringLiteral("_x005F_\\1"));
+        return check(
+            worksheet_write_string(m_sheet, m_nextRow, column, text.toUtf8().constData(), nullptr),
+            error);
+    }
+
+    bool check(lxw_error result, QString &error)
+    {
+        if (result == LXW_NO_ERROR)
+            return true;
+        if (result == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
+            return fail(error,
+                QStringLiteral("fila %1: un texto pasa de los %2 caracteres que admite una celda.")
+                    .arg(m_nextRow + 1)
+                    .arg(32767));
+        return fail(error, QString::fromUtf8(lxw_strerror(result)) + u'.');
+    }
+
+    bool fail(QString &error, const QString &reason)
+    {
+        error = TabularMessages::cannotWrite(m_path, reason);
+        return false;
+    }
+
+    QString m_path;
+    QTemporaryDir m_folder;
+    QByteArray m_folderName;
+    QByteArray m_bookName;
+    lxw_workbook *m_book = nullptr;
+    lxw_worksheet *m_sheet = nullptr;
+    lxw_format *m_bold = nullptr;
+    lxw_row_t m_nextRow = 0;
+};
+
+template <typename Writer> std::unique_ptr<TableWriter> opened(const QString &path, QString &error)
+{
+    auto writer = std::make_unique<Writer>(path);
+    if (!writer->open(error))
+        return nullptr;
+    return writer;
+}
+
+} // namespace
+
+std::unique_ptr<TableWriter> TableWriter::create(
+    TableFormat format, const QString &path, QString &error)
+{
+    if (format == TableFormat::Xlsx)
+        return opened<XlsxTableWriter>(path, error);
+    return opened<CsvTableWriter>(path, error);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "TextFunctions.h"
+
+#include <QLocale>
+#include <QString>
+
+// Every text the table reader and writer show, in one place so that tests read them from here.
+// `name` is the file's name, empty when the table came from memory.
+namespace TabularMessages {
+
+inline QString quotedName(const QString &name)
+{
+    return name.isEmpty() ? QString() : QStringLiteral(" «%1»").arg(cutPathForMessage(name));
+}
+
+inline QString atLine(int line, int column)
+{
+    if (column > 0)
+        return QStringLiteral("Línea %1, columna %2: ").arg(line).arg(column);
+    return QStringLiteral("Línea %1: ").arg(line);
+}
+
+inline QString fileMissing(const QString &name)
+{
+    return QStringLiteral("El archivo%1 no existe.").arg(quotedName(name));
+}
+
+inline QString fileUnreadable(const QString &name, const QString &reason)
+{
+    return QStringLiteral("No se puede leer el archivo%1: %2").arg(quotedName(name), reason);
+}
+
+inline QString fileIsFolder(const QString &name)
+{
+    return fileUnreadable(name, QStringLiteral("es una carpeta."));
+}
+
+inline QString fileTooLarge(const QString &name, qint64 size, qint64 maxBytes)
+{
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    return QStringLiteral("El archivo%1 ocupa %2 bytes, más que el límite de %3 bytes.")
+        .arg(quotedName(name), spanish.toString(size), spanish.toString(maxBytes));
+}
+
+inline QString fileEmpty(const QString &name)
+{
+    return QStringLiteral("El archivo%1 está vacío.").arg(quotedName(name));
+}
+
+inline QString headerMissing(const QString &name)
+{
+    return QStringLiteral("El archivo%1 no tiene fila de encabezado: todas sus filas están vacías.")
+        .arg(quotedName(name));
+}
+
+inline QString rowTooLong(int line, int column, int headerColumns)
+{
+    return atLine(line, column)
+        + QStringLiteral("la fila tiene más celdas que las %1 columnas del encabezado.")
+              .arg(headerColumns);
+}
+
+inline QString malformedQuote(int line, int column)
+{
+    return atLine(line, column)
+        + QStringLiteral("comillas mal puestas: un campo entre comillas debe cerrarlas antes de la "
+                         "coma o del fin de línea, y una comilla dentro de él se escribe doble.");
+}
+
+inline QString notUtf8(int line)
+{
+    return atLine(line, 0)
+        + QStringLiteral("el texto no está en UTF-8. Guarde el archivo como «CSV UTF-8».");
+}
+
+inline QString notWorkbook(const QString &name)
+{
+    return QStringLiteral("El archivo%1 no es un libro XLSX: es un archivo zip sin "
+                          "xl/workbook.xml.")
+        .arg(quotedName(name));
+}
+
+inline QString damagedWorkbook(const QString &name, const QString &reason)
+{
+    return QStringLiteral("El libro XLSX%1 está dañado: %2").arg(quotedName(name), reason);
+}
+
+inline QString cannotWrite(const QString &name, const QString &reason)
+{
+    return QStringLiteral("No se puede escribir el archivo%1: %2").arg(quotedName(name), reason);
+}
+
+inline QString sheetTooLong(int maxRows)
+{
+    return QStringLiteral("Una hoja XLSX admite como mucho %1 filas.")
+        .arg(QLocale(QLocale::Spanish, QLocale::Spain).toString(maxRows));
+}
+
+} // namespace TabularMessages

@@ -1,0 +1,393 @@
+#include "XlsxTableReader.h"
+
+#include "TabularMessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QIODevice>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <memory>
+
+namespace {
+
+// A refusal raised anywhere in the reading of the workbook, with the whole message.
+struct Refusal {
+    QString message;
+};
+
+// One member of the zip, read as a stream: the sheet never sits whole in memory.
+class ZipMemberDevice : public QIODevice {
+public:
+    ZipMemberDevice(zip_file_t *file, QString member)
+        : m_file(file)
+        , m_member(std::move(member))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    ~ZipMemberDevice() override { zip_fclose(m_file); }
+
+    bool isSequential() const override { return true; }
+    // Why the last read failed (a bad checksum, a cut file); empty when none did.
+    const QString &failure() const { return m_failure; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const zip_int64_t read = zip_fread(m_file, data, zip_uint64_t(maxSize));
+        if (read < 0)
+            m_failure = QStringLiteral("no se puede descomprimir %1 (%2).")
+                            .arg(m_member, QString::fromUtf8(zip_file_strerror(m_file)));
+        return read;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    zip_file_t *m_file;
+    QString m_member;
+    QString m_failure;
+};
+
+class Workbook {
+public:
+    Workbook(const QString &path, const QByteArray &content, const QString &name)
+        : m_name(name)
+    {
+        int code = 0;
+        if (!path.isEmpty()) {
+            m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+        } else {
+            zip_error_t error;
+            zip_error_init(&error);
+            zip_source_t *source = zip_source_buffer_create(
+                content.constData(), zip_uint64_t(content.size()), 0, &error);
+            if (source) {
+                m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+                if (!m_zip)
+                    zip_source_free(source);
+            }
+            code = zip_error_code_zip(&error);
+            zip_error_fini(&error);
+        }
+        if (!m_zip)
+            damaged(QStringLiteral("no se puede abrir como archivo zip (%1); puede que esté "
+                                   "incompleto.")
+                        .arg(code == ZIP_ER_NOZIP ? QStringLiteral("falta su índice")
+                                                  : QStringLiteral("error %1").arg(code)));
+    }
+    ~Workbook()
+    {
+        if (m_zip)
+            zip_discard(m_zip);
+    }
+    Workbook(const Workbook &) = delete;
+    Workbook &operator=(const Workbook &) = delete;
+
+    bool has(const QString &member) const
+    {
+        return zip_name_locate(m_zip, member.toUtf8().constData(), 0) >= 0;
+    }
+
+    std::unique_ptr<ZipMemberDevice> open(const QString &member) const
+    {
+        zip_file_t *file = zip_fopen(m_zip, member.toUtf8().constData(), 0);
+        if (!file)
+            damaged(QStringLiteral("le falta %1.").arg(member));
+        return std::make_unique<ZipMemberDevice>(file, member);
+    }
+
+    [[noreturn]] void damaged(const QString &reason) const
+    {
+        throw Refusal { TabularMessages::damagedWorkbook(m_name, reason) };
+    }
+
+    // Fails on the XML reader's or the zip's error, naming the member.
+    void check(
+        const QXmlStreamReader &xml, const ZipMemberDevice &device, const QString &member) const
+    {
+        if (!device.failure().isEmpty())
+            damaged(device.failure());
+        if (xml.hasError())
+            damaged(QStringLiteral("%1 no es XML válido (línea %2, columna %3).")
+                        .arg(member)
+                        .arg(xml.lineNumber())
+                        .arg(xml.columnNumber()));
+    }
+
+private:
+    QString m_name;
+    zip_t *m_zip = nullptr;
+};
+
+QString memberOf(const QString &target)
+{
+    if (target.startsWith(u'/'))
+        return QDir::cleanPath(target.mid(1));
+    return QDir::cleanPath(QStringLiteral("xl/") + target);
+}
+
+struct Parts {
+    QString sheet;
+    QString sharedStrings;
+};
+
+Parts findParts(const Workbook &book)
+{
+    const QString workbookMember = QStringLiteral("xl/workbook.xml");
+    QString sheetId;
+    {
+        auto device = book.open(workbookMember);
+        QXmlStreamReader xml(device.get());
+        while (sheetId.isEmpty() && !xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"sheet") {
+                for (const QXmlStreamAttribute &attribute : xml.attributes())
+                    if (attribute.name() == u"id")
+                        sheetId = attribute.value().toString();
+            }
+        }
+        book.check(xml, *device, workbookMember);
+    }
+    if (sheetId.isEmpty())
+        book.damaged(QStringLiteral("no tiene ninguna hoja."));
+
+    const QString relsMember = QStringLiteral("xl/_rels/workbook.xml.rels");
+    Parts parts;
+    auto device = book.open(relsMember);
+    QXmlStreamReader xml(device.get());
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Relationship")
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const QString target = memberOf(attributes.value(QLatin1StringView("Target")).toString());
+        if (attributes.value(QLatin1StringView("Id")) == sheetId)
+            parts.sheet = target;
+        else if (attributes.value(QLatin1StringView("Type")).endsWith(u"/sharedStrings"))
+            parts.sharedStrings = target;
+    }
+    book.check(xml, *device, relsMember);
+    if (parts.sheet.isEmpty())
+        book.damaged(
+            QStringLiteral("su primera hoja (%1) no figura en %2.").arg(sheetId, relsMember));
+    return parts;
+}
+
+// A string's characters that XML cannot hold (a carriage return, other control characters) are
+// stored as "_xHHHH_", and a literal "_x" as "_x005F_x".
+QString unescaped(const QString &stored)
+{
+    if (!stored.contains(QLatin1StringView("_x")))
+        return stored;
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString text;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = escape.globalMatch(stored); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        text += QStringView(stored).mid(from, match.capturedStart() - from);
+        text += QChar(match.capturedView(1).toUShort(nullptr, 16));
+        from = match.capturedEnd();
+    }
+    text += QStringView(stored).mid(from);
+    return text;
+}
+
+// The text of a string item (<si> or <is>) the reader stands on: every run's <t>, phonetic
+// guides (<rPh>) left out. Leaves the reader on the item's end.
+QString itemText(QXmlStreamReader &xml)
+{
+    QString text;
+    int phonetic = 0;
+    const QStringView item = xml.name();
+    const QString itemName = item.toString();
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (xml.name() == u"rPh")
+                ++phonetic;
+            else if (xml.name() == u"t" && phonetic == 0)
+                text += unescaped(xml.readElementText());
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (xml.name() == u"rPh")
+                --phonetic;
+            else if (xml.name() == itemName)
+                break;
+        }
+    }
+    return text;
+}
+
+QStringList readSharedStrings(const Workbook &book, const QString &member)
+{
+    QStringList strings;
+    if (member.isEmpty() || !book.has(member))
+        return strings;
+    auto device = book.open(member);
+    QXmlStreamReader xml(device.get());
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si")
+            strings.append(itemText(xml));
+    }
+    book.check(xml, *device, member);
+    return strings;
+}
+
+// The column of a reference such as "C7" (3), or 0 when it names none.
+int columnOf(QStringView reference)
+{
+    int column = 0;
+    for (const QChar c : reference) {
+        if (c < u'A' || c > u'Z')
+            break;
+        column = column * 26 + (c.unicode() - u'A' + 1);
+        if (column > 16384)
+            return 0;
+    }
+    return column;
+}
+
+QString numberText(const QString &stored)
+{
+    bool ok = false;
+    const double value = stored.toDouble(&ok);
+    if (!ok)
+        return stored;
+    if (value == 0)
+        return QStringLiteral("0");
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+class SheetReader {
+public:
+    SheetReader(const Workbook &book, const QStringList &strings, TableAssembler &assembler)
+        : m_book(book)
+        , m_strings(strings)
+        , m_assembler(assembler)
+    { }
+
+    // Returns the assembler's last outcome.
+    TableAssembler::Outcome read(const QString &member)
+    {
+        auto device = m_book.open(member);
+        QXmlStreamReader xml(device.get());
+        int rowNumber = 0;
+        auto outcome = TableAssembler::Outcome::Go;
+        while (!xml.atEnd() && outcome == TableAssembler::Outcome::Go) {
+            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"row")
+                continue;
+            const int stated = xml.attributes().value(QLatin1StringView("r")).toInt();
+            rowNumber = stated > 0 ? stated : rowNumber + 1;
+            const QStringList cells = readRow(xml, member, rowNumber);
+            m_book.check(xml, *device, member);
+            outcome = m_assembler.take(rowNumber, cells);
+        }
+        if (outcome == TableAssembler::Outcome::Go)
+            m_book.check(xml, *device, member);
+        return outcome;
+    }
+
+private:
+    QStringList readRow(QXmlStreamReader &xml, const QString &member, int rowNumber)
+    {
+        QStringList cells;
+        while (!xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement && xml.name() == u"row")
+                break;
+            if (token != QXmlStreamReader::StartElement || xml.name() != u"c")
+                continue;
+            const QXmlStreamAttributes attributes = xml.attributes();
+            const QStringView reference = attributes.value(QLatin1StringView("r"));
+            int column = int(cells.size()) + 1;
+            if (!reference.isEmpty()) {
+                column = columnOf(reference);
+                if (column == 0)
+                    m_book.damaged(QStringLiteral("%1, fila %2: la celda «%3» no es una referencia "
+                                                  "válida.")
+                                       .arg(member)
+                                       .arg(rowNumber)
+                                       .arg(cutForMessage(reference)));
+            }
+            const QString type = attributes.value(QLatin1StringView("t")).toString();
+            QString value = readCell(xml, type, member, rowNumber);
+            if (column > cells.size())
+                cells.resize(column);
+            cells[column - 1] = std::move(value);
+        }
+        return cells;
+    }
+
+    QString readCell(
+        QXmlStreamReader &xml, const QString &type, const QString &member, int rowNumber)
+    {
+        QString stored;
+        QString inlineText;
+        while (!xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement && xml.name() == u"c")
+                break;
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == u"v")
+                stored = xml.readElementText();
+            else if (xml.name() == u"is")
+                inlineText = itemText(xml);
+            else
+                xml.skipCurrentElement();
+        }
+        if (type == u"inlineStr")
+            return inlineText;
+        if (type == u"s") {
+            bool ok = false;
+            const int index = stored.toInt(&ok);
+            if (!ok || index < 0 || index >= m_strings.size())
+                m_book.damaged(QStringLiteral("%1, fila %2: la cadena compartida «%3» no existe.")
+                                   .arg(member)
+                                   .arg(rowNumber)
+                                   .arg(cutForMessage(stored)));
+            return m_strings.at(index);
+        }
+        if (type == u"b")
+            return stored == u"1" ? QStringLiteral("VERDADERO") : QStringLiteral("FALSO");
+        if (type.isEmpty() || type == u"n")
+            return numberText(stored);
+        return stored; // "str" (a formula's text), "e" (an error such as #N/A), "d" (ISO date)
+    }
+
+    const Workbook &m_book;
+    const QStringList &m_strings;
+    TableAssembler &m_assembler;
+};
+
+} // namespace
+
+bool readXlsxTable(const QString &path, const QByteArray &content, const QString &name,
+    TableAssembler &assembler, TableError &error)
+{
+    try {
+        Workbook book(path, content, name);
+        if (!book.has(QStringLiteral("xl/workbook.xml"))) {
+            error.message = TabularMessages::notWorkbook(name);
+            return false;
+        }
+        const Parts parts = findParts(book);
+        const QStringList strings = readSharedStrings(book, parts.sharedStrings);
+        SheetReader sheet(book, strings, assembler);
+        const TableAssembler::Outcome outcome = sheet.read(parts.sheet);
+        if (outcome == TableAssembler::Outcome::Fail)
+            return false;
+        if (outcome == TableAssembler::Outcome::Go && !assembler.sawHeader()) {
+            error.message = TabularMessages::headerMissing(name);
+            return false;
+        }
+        return true;
+    } catch (const Refusal &refusal) {
+        error.line = 0;
+        error.column = 0;
+        error.message = refusal.message;
+        return false;
+    }
+}

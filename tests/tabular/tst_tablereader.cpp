@@ -1,0 +1,264 @@
+#include "TableReader.h"
+#include "ZipMaker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace VardelTest;
+
+namespace {
+
+struct ReadTable {
+    bool ok = false;
+    TableError error;
+    TableFormat format = TableFormat::Csv;
+    QStringList header;
+    QList<TableRow> rows;
+};
+
+// Reads a file (a path) or bytes whole.
+template <typename Source>
+ReadTable readTable(const Source &source, const TableReadOptions &options = {})
+{
+    ReadTable table;
+    table.ok = TableReader::read(
+        source,
+        [&](const QStringList &header) {
+            table.header = header;
+            return true;
+        },
+        [&](const TableRow &row) {
+            table.rows.append(row);
+            return true;
+        },
+        table.error, options, &table.format);
+    return table;
+}
+
+ReadTable readBytes(const QByteArray &content)
+{
+    return readTable(content);
+}
+ReadTable readPath(const QString &path, const TableReadOptions &options = {})
+{
+    return readTable(path, options);
+}
+
+QByteArray cell(const QByteArray &reference, const QByteArray &value, const QByteArray &type = {})
+{
+    const QByteArray typed = type.isEmpty() ? QByteArray() : " t=\"" + type + "\"";
+    return "<c r=\"" + reference + "\"" + typed + "><v>" + value + "</v></c>";
+}
+
+} // namespace
+
+class TableReaderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(m_folder.isValid()); }
+
+    void badFileIsRefusedWithItsPlace_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("column");
+
+        QTest::newRow("an empty file says so")
+            << QByteArray() << "El archivo «%1» está vacío." << 0 << 0;
+        QTest::newRow("a byte-order mark alone is an empty file")
+            << QByteArray("\xEF\xBB\xBF") << "El archivo «%1» está vacío." << 0 << 0;
+        const QString noHeader
+            = "El archivo «%1» no tiene fila de encabezado: todas sus filas están vacías.";
+        QTest::newRow("blank lines only have no header")
+            << QByteArray("\r\n\r\n") << noHeader << 0 << 0;
+        QTest::newRow("rows of empty cells only have no header")
+            << QByteArray(",,\r\n\"\",\r\n") << noHeader << 0 << 0;
+        QTest::newRow("a row longer than the header names its first extra cell")
+            << QByteArray("tipo,concepto\r\nC,1\r\nC,2,,x\r\n")
+            << "Línea 3, columna 4: la fila tiene más celdas que las 2 columnas del encabezado."
+            << 3 << 4;
+        QTest::newRow("lines are counted with the newlines inside a quoted field")
+            << QByteArray("a,b\r\n\"uno\r\ndos\",1\r\n3,4,5\r\n")
+            << "Línea 4, columna 3: la fila tiene más celdas que las 2 columnas del encabezado."
+            << 4 << 3;
+        const QString quote
+            = ": comillas mal puestas: un campo entre comillas debe cerrarlas antes "
+              "de la coma o del fin de línea, y una comilla dentro de él se escribe "
+              "doble.";
+        QTest::newRow("text after a closing quote is a malformed quote")
+            << QByteArray("a,b\r\n1,\"dos\"x\r\n") << "Línea 2, columna 2" + quote << 2 << 2;
+        QTest::newRow("a quote left open at the end names the line where its record began")
+            << QByteArray("a,b\r\n1,2\r\n3,\"abierta\r\nsigue") << "Línea 3, columna 2" + quote << 3
+            << 2;
+        QTest::newRow("Latin-1 text is not UTF-8 and names the line of the first bad byte")
+            << QByteArray("a,b\r\n\"uno\r\ndos\",2\r\nJos\xE9,3\r\n")
+            << "Línea 4: el texto no está en UTF-8. Guarde el archivo como «CSV UTF-8»." << 4 << 0;
+        QTest::newRow("a zip without a workbook is not a workbook")
+            << makeZip({ { "notas.txt", "hola" } })
+            << "El archivo «%1» no es un libro XLSX: es un archivo zip sin xl/workbook.xml." << 0
+            << 0;
+        QTest::newRow("a workbook cut short is damaged")
+            << makeZip(workbookMembers(cell("A1", "1"))).left(120)
+            << "El libro XLSX «%1» está dañado: no se puede abrir como archivo zip (falta su "
+               "índice); puede que esté incompleto."
+            << 0 << 0;
+        QTest::newRow("a sheet that is not well-formed XML is damaged")
+            << makeZip(workbookMembers("<row r=\"1\"><c r=\"A1\"><v>1</v></row>"))
+            << "El libro XLSX «%1» está dañado: xl/worksheets/datos.xml no es XML válido (línea 1, "
+               "columna 144)."
+            << 0 << 0;
+        QTest::newRow("a shared string that is not in the table is damaged")
+            << makeZip(workbookMembers(
+                   "<row r=\"1\">" + cell("A1", "3", "s") + "</row>", "<si><t>uno</t></si>"))
+            << "El libro XLSX «%1» está dañado: xl/worksheets/datos.xml, fila 1: la cadena "
+               "compartida «3» no existe."
+            << 0 << 0;
+        ZipMembers noSheets = workbookMembers({});
+        noSheets[1].second = "<workbook><sheets/></workbook>";
+        QTest::newRow("a workbook without sheets is damaged")
+            << makeZip(noSheets) << "El libro XLSX «%1» está dañado: no tiene ninguna hoja." << 0
+            << 0;
+        QTest::newRow("a workbook row longer than its header names the cell's column")
+            << makeZip(workbookMembers("<row r=\"1\">" + cell("A1", "1") + "</row><row r=\"6\">"
+                   + cell("A6", "2") + cell("D6", "4") + "</row>"))
+            << "Línea 6, columna 4: la fila tiene más celdas que las 1 columnas del encabezado."
+            << 6 << 4;
+    }
+
+    void badFileIsRefusedWithItsPlace()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        QFETCH(int, line);
+        QFETCH(int, column);
+        const QString path = write(content);
+
+        const ReadTable fromFile = readPath(path);
+        QVERIFY(!fromFile.ok);
+        QCOMPARE(
+            fromFile.error.message, QString(message).replace("%1", QDir::toNativeSeparators(path)));
+        QCOMPARE(fromFile.error.line, line);
+        QCOMPARE(fromFile.error.column, column);
+
+        // From memory the same refusal, without a file's name.
+        const ReadTable fromMemory = readBytes(content);
+        QVERIFY(!fromMemory.ok);
+        QCOMPARE(fromMemory.error.line, line);
+        QCOMPARE(fromMemory.error.column, column);
+        QCOMPARE(fromMemory.error.message, message.replace(" «%1»", QString()));
+    }
+
+    void fileThatCannotBeReadIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a missing file") << "missing"
+                                        << "El archivo «%1» no existe.";
+        QTest::newRow("a folder") << "folder"
+                                  << "No se puede leer el archivo «%1»: es una carpeta.";
+        QTest::newRow("a file past the size limit")
+            << "large"
+            << "El archivo «%1» ocupa 11 bytes, más que el límite de 10 bytes.";
+    }
+
+    void fileThatCannotBeReadIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QString path = m_folder.filePath(QStringLiteral("tabla"));
+        if (kind == u"folder")
+            QVERIFY(QDir().mkdir(path));
+        else if (kind == u"large")
+            path = write("a,b\r\n1,2345");
+        TableReadOptions options;
+        options.maxBytes = 10;
+        const ReadTable table = readPath(path, options);
+        QVERIFY(!table.ok);
+        QCOMPARE(table.error.message, message.arg(QDir::toNativeSeparators(path)));
+    }
+
+    void defaultSizeLimitIsDocumented() { QCOMPARE(TableReadOptions().maxBytes, 256LL << 20); }
+
+    void csvCellsAreTheTextAsStored()
+    {
+        const ReadTable table = readBytes("\xEF\xBB\xBF tipo ,concepto,cuenta\r\n"
+                                          "C,\"0510\",\"dice \"\"sí\"\", luego\"\n"
+                                          "\r\n"
+                                          ",,\r\n"
+                                          "A,  7 ,\"uno\ndos\"\r\n"
+                                          "P");
+        QVERIFY2(table.ok, qPrintable(table.error.message));
+        QCOMPARE(table.format, TableFormat::Csv);
+        QCOMPARE(table.header, QStringList({ "tipo", "concepto", "cuenta" }));
+        QCOMPARE(table.rows.size(), 3);
+        QCOMPARE(table.rows[0].line, 2);
+        QCOMPARE(table.rows[0].cells, QStringList({ "C", "0510", "dice \"sí\", luego" }));
+        QCOMPARE(table.rows[1].line, 5);
+        QCOMPARE(table.rows[1].cells, QStringList({ "A", "  7 ", "uno\ndos" }));
+        QCOMPARE(table.rows[2].line, 7);
+        QCOMPARE(table.rows[2].cells, QStringList({ "P", "", "" }));
+    }
+
+    void workbookCellsComeFromEveryKindOfString()
+    {
+        const QByteArray strings
+            = "<si><t>tipo</t></si>"
+              "<si><r><rPr><b/></rPr><t>con</t></r><r><t xml:space=\"preserve\">"
+              "cepto </t></r><rPh sb=\"0\" eb=\"1\"><t>no</t></rPh></si>"
+              "<si><t>0510</t></si>";
+        const QByteArray rows = "<row r=\"1\">" + cell("A1", "0", "s") + cell("B1", "1", "s")
+            + "<c r=\"D1\" t=\"inlineStr\"><is><t>cuenta</t></is></c></row>" + "<row r=\"2\"/>"
+            + "<row r=\"4\">" + cell("A4", "2", "s") + "<c r=\"B4\" s=\"3\"/>"
+            + cell("C4", "1.2345678901234567E+20") + cell("D4", "1234.5599999999999")
+            + "<c r=\"F4\" s=\"1\"/></row>"
+            + "<row r=\"5\"><c t=\"inlineStr\"><is><r><t>Ñan</t></r><r><t>dú</t></r></is></c>"
+            + "<c>"
+              "<v>510506</v></c>"
+            + cell("D5", "1", "b") + "</row>" + "<row r=\"6\">"
+            + "<c r=\"A6\" t=\"str\"><f>A1</f><v>tipo</v></c>" + cell("B6", "9001234567")
+            + cell("C6", "#N/A", "e") + cell("D6", "0", "b") + "</row>";
+        const ReadTable table = readBytes(makeZip(workbookMembers(rows, strings)));
+        QVERIFY2(table.ok, qPrintable(table.error.message));
+        QCOMPARE(table.format, TableFormat::Xlsx);
+        QCOMPARE(table.header, QStringList({ "tipo", "concepto", "", "cuenta" }));
+        QCOMPARE(table.rows.size(), 3);
+        QCOMPARE(table.rows[0].line, 4);
+        QCOMPARE(
+            table.rows[0].cells, QStringList({ "0510", "", "123456789012345670000", "1234.56" }));
+        QCOMPARE(table.rows[1].line, 5);
+        QCOMPARE(table.rows[1].cells, QStringList({ "Ñandú", "510506", "", "VERDADERO" }));
+        QCOMPARE(table.rows[2].cells, QStringList({ "tipo", "9001234567", "#N/A", "FALSO" }));
+    }
+
+    void sinkStopsTheReading()
+    {
+        int seen = 0;
+        TableError error;
+        const bool ok = TableReader::read(
+            QByteArray("a\r\n1\r\n2\r\n3,4\r\n"), [](const QStringList &) { return true; },
+            [&](const TableRow &) { return ++seen < 2; }, error);
+        QVERIFY(ok);
+        QCOMPARE(seen, 2);
+        QCOMPARE(error.message, QString());
+    }
+
+private:
+    QString write(const QByteArray &content)
+    {
+        const QString path = m_folder.filePath(QStringLiteral("tabla%1").arg(++m_files));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    QTemporaryDir m_folder;
+    int m_files = 0;
+};
+
+QTEST_GUILESS_MAIN(TableReaderTest)
+#include "tst_tablereader.moc"

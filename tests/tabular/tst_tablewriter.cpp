@@ -1,0 +1,157 @@
+#include "TableReader.h"
+#include "TableWriter.h"
+#include "ZipMaker.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace VardelTest;
+
+namespace {
+
+const QStringList header { "tipo", "concepto", "nombre_concepto", "cuenta", "nit_beneficiario" };
+
+// Cells that a naive writer or reader gets wrong, and what reads back.
+const QList<QPair<QVariantList, QStringList>> rows {
+    { { "C", "0510", "Peñalosa, \"el Ñandú\"", "051005", qint64(9001234567) },
+        { "C", "0510", "Peñalosa, \"el Ñandú\"", "051005", "9001234567" } },
+    { { "A", 42, "línea uno\r\nlínea dos\nfin", QVariant(), "_x0041_" },
+        { "A", "42", "línea uno\r\nlínea dos\nfin", "", "_x0041_" } },
+    { { "P", "  7 ", "áéíóú ü €", 1234.56, "00" }, { "P", "  7 ", "áéíóú ü €", "1234.56", "00" } },
+};
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString writeTable(TableFormat format, const QString &path)
+{
+    QString error;
+    auto writer = TableWriter::create(format, path, error);
+    if (!writer)
+        return error;
+    if (!writer->writeHeader(header, error))
+        return error;
+    for (const auto &row : rows)
+        if (!writer->writeRow(row.first, error))
+            return error;
+    return writer->finish(error) ? QString() : error;
+}
+
+} // namespace
+
+class TableWriterTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(m_folder.isValid()); }
+
+    void tableReadsBackCellForCell_data()
+    {
+        QTest::addColumn<TableFormat>("format");
+        QTest::newRow("a CSV file") << TableFormat::Csv;
+        QTest::newRow("an XLSX workbook") << TableFormat::Xlsx;
+    }
+
+    void tableReadsBackCellForCell()
+    {
+        QFETCH(TableFormat, format);
+        const QString path = m_folder.filePath(QStringLiteral("reglas"));
+        QCOMPARE(writeTable(format, path), QString());
+
+        QStringList readHeader;
+        QList<TableRow> read;
+        TableError error;
+        TableFormat found = format == TableFormat::Csv ? TableFormat::Xlsx : TableFormat::Csv;
+        QVERIFY2(TableReader::read(
+                     path,
+                     [&](const QStringList &names) {
+                         readHeader = names;
+                         return true;
+                     },
+                     [&](const TableRow &row) {
+                         read.append(row);
+                         return true;
+                     },
+                     error, {}, &found),
+            qPrintable(error.message));
+        QCOMPARE(found, format);
+        QCOMPARE(readHeader, header);
+        QCOMPARE(read.size(), rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            QCOMPARE(read[i].cells, rows[i].second);
+    }
+
+    void csvHasAByteOrderMarkQuotedTextAndCrlf()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("reglas.csv"));
+        QCOMPARE(writeTable(TableFormat::Csv, path), QString());
+        const QList<QByteArray> lines = contents(path).split('\n');
+        QCOMPARE(lines[0],
+            QByteArray("\xEF\xBB\xBF\"tipo\",\"concepto\",\"nombre_concepto\",\"cuenta\","
+                       "\"nit_beneficiario\"\r"));
+        QCOMPARE(lines[1],
+            QByteArray("\"C\",\"0510\",\"Peñalosa, \"\"el Ñandú\"\"\",\"051005\",9001234567\r"));
+    }
+
+    void workbookHeaderIsBoldAndFrozenAndCodesAreText()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("reglas.xlsx"));
+        QCOMPARE(writeTable(TableFormat::Xlsx, path), QString());
+        const QByteArray book = contents(path);
+        const QByteArray sheet = zipMember(book, QStringLiteral("xl/worksheets/sheet1.xml"));
+        QVERIFY(sheet.contains("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" "
+                               "state=\"frozen\"/>"));
+        // The header's cells carry the one bold format; the body's carry none.
+        QVERIFY(zipMember(book, QStringLiteral("xl/styles.xml")).contains("<b/>"));
+        QVERIFY(sheet.contains("<c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t>tipo</t></is></c>"));
+        QVERIFY(sheet.contains("<c r=\"B2\" t=\"inlineStr\"><is><t>0510</t></is></c>"));
+        QVERIFY(sheet.contains("<c r=\"E2\"><v>9001234567</v></c>"));
+    }
+
+    void abandonedWriterLeavesTheOldFile_data() { tableReadsBackCellForCell_data(); }
+
+    void abandonedWriterLeavesTheOldFile()
+    {
+        QFETCH(TableFormat, format);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("anterior"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("lo de antes");
+        }
+        {
+            QString error;
+            auto writer = TableWriter::create(format, path, error);
+            QVERIFY2(writer, qPrintable(error));
+            QVERIFY(writer->writeHeader(header, error));
+            for (int i = 0; i < 5000; ++i)
+                QVERIFY(writer->writeRow(rows[0].first, error));
+        }
+        QCOMPARE(contents(path), QByteArray("lo de antes"));
+        QCOMPARE(
+            QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList({ "anterior" }));
+    }
+
+    void writerRefusesAFolder_data() { tableReadsBackCellForCell_data(); }
+
+    void writerRefusesAFolder()
+    {
+        QFETCH(TableFormat, format);
+        QString error;
+        QVERIFY(!TableWriter::create(format, m_folder.path(), error));
+        QCOMPARE(error,
+            QStringLiteral("No se puede escribir «%1»: es una carpeta.")
+                .arg(QDir::toNativeSeparators(m_folder.path())));
+    }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+QTEST_GUILESS_MAIN(TableWriterTest)
+#include "tst_tablewriter.moc"
