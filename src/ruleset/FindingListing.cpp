@@ -1,5 +1,7 @@
 #include "FindingListing.h"
 
+#include "ListingText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,15 +12,6 @@ namespace {
 QString codeText(const std::optional<int> &code)
 {
     return code ? QString::number(*code) : QString();
-}
-
-QString csvField(const QString &field)
-{
-    if (!field.contains(u',') && !field.contains(u'"') && !field.contains(u'\r')
-        && !field.contains(u'\n'))
-        return field;
-    QString quoted = field;
-    return u'"' + quoted.replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
 QJsonValue jsonText(const QString &text)
@@ -55,25 +48,11 @@ QString text(const QList<Finding> &findings)
     QList<QStringList> rows { columnTitles() };
     for (const Finding &finding : findings)
         rows << columnsOf(finding);
-    QList<qsizetype> widths(rows.first().size(), 0);
-    for (const QStringList &row : rows)
-        for (qsizetype c = 0; c < row.size(); ++c)
-            widths[c] = qMax(widths[c], row.at(c).size());
-
-    QString listing;
-    for (const QStringList &row : rows) {
-        QString line;
-        for (qsizetype c = 0; c < row.size(); ++c)
-            line += c + 1 < row.size() ? row.at(c).leftJustified(widths[c]) + QStringLiteral("  ")
-                                       : row.at(c);
-        // A message's line break would break the table.
-        listing += line.replace(u'\r', u' ').replace(u'\n', u' ').trimmed() + u'\n';
-    }
-    listing += FindingTerms::summary(RuleSetFindings::count(findings, Severity::Error),
-                   RuleSetFindings::count(findings, Severity::Warning),
-                   RuleSetFindings::count(findings, Severity::Coverage))
+    return ListingText::aligned(rows)
+        + FindingTerms::summary(RuleSetFindings::count(findings, Severity::Error),
+            RuleSetFindings::count(findings, Severity::Warning),
+            RuleSetFindings::count(findings, Severity::Coverage))
         + u'\n';
-    return listing;
 }
 
 QString csv(const QList<Finding> &findings)
@@ -81,14 +60,7 @@ QString csv(const QList<Finding> &findings)
     QList<QStringList> rows { columnTitles() };
     for (const Finding &finding : findings)
         rows << columnsOf(finding);
-    QString listing;
-    for (const QStringList &row : rows) {
-        QStringList fields;
-        for (const QString &field : row)
-            fields << csvField(field);
-        listing += fields.join(u',') + QStringLiteral("\r\n");
-    }
-    return listing;
+    return ListingText::csv(rows);
 }
 
 QByteArray json(const QList<Finding> &findings)

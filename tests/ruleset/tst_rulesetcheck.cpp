@@ -2,6 +2,7 @@
 // nothing on a clean set, on both engines, with a fixed number of statements however many rules
 // there are.
 
+#include "CountingProvider.h"
 #include "ItemType.h"
 #include "RuleMessages.h"
 #include "RuleSetCheck.h"
@@ -61,27 +62,6 @@ QString ofType(char16_t letter)
 {
     return ItemTypes::find(QStringView(&letter, 1))->ofItem.toString();
 }
-
-// Counts the statements the check sends.
-class CountingProvider : public DataProvider {
-public:
-    explicit CountingProvider(DataProvider *inner)
-        : m_inner(inner)
-    { }
-    DataPacket execute(const QString &commandText, const QList<ParamValue> &params) override
-    {
-        ++statements;
-        return m_inner->execute(commandText, params);
-    }
-    void applyUpdates(const QString &tableName, const QList<RowUpdate> &updates) override
-    {
-        m_inner->applyUpdates(tableName, updates);
-    }
-    int statements = 0;
-
-private:
-    DataProvider *m_inner;
-};
 
 QList<Finding> check(TestDatabase &database, const ItemType *only = nullptr)
 {

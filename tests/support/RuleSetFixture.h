@@ -34,13 +34,13 @@ inline QString ruleInsert(int company, int item, int expense, const char *letter
             QString::number(expense), QLatin1String(letter));
 }
 
-// A company whose rules leave nothing to say:
+// The masters of a company whose rules leave nothing to say:
 //   concepts       1 SUELDO BÁSICO (general expense 1), 2 HORAS EXTRA (particular 10 and 20)
 //   beneficiaries  7 SENA (A), 8 CESANTÍAS (P), 9 FONDO DE EMPLEADOS (O), each general
 //   expenses       1 ADMINISTRACIÓN "G"; 10 VENTAS and 20 PRODUCCIÓN "P"
 //   accounts       51 (the group of 510506), 510506, 250505
 // and company 2, whose only concept has no rule: nothing of it belongs to company 1's check.
-inline void seedCleanSet(Database &database)
+inline void seedCleanMasters(Database &database)
 {
     const QStringList statements = {
         QStringLiteral("INSERT INTO NM_CONCE VALUES (1, 1, 'SUELDO BÁSICO', 'D')"),
@@ -56,6 +56,16 @@ inline void seedCleanSet(Database &database)
         QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '51', 'GASTOS OPERACIONALES')"),
         QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '510506', 'SUELDOS')"),
         QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '250505', 'SALARIOS POR PAGAR')"),
+    };
+    for (const QString &statement : statements)
+        run(database, statement);
+}
+
+// Those masters with a rule for each of company 1's items.
+inline void seedCleanSet(Database &database)
+{
+    seedCleanMasters(database);
+    const QStringList statements = {
         ruleInsert(1, 1, 1, "C", "510506", "250505"),
         ruleInsert(1, 2, 10, "C", "510506", "250505"),
         ruleInsert(1, 2, 20, "C", "510506", "250505"),

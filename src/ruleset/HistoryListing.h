@@ -1,0 +1,32 @@
+#pragma once
+
+#include "RuleHistory.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The history of the rules as a person or another program reads it.
+namespace HistoryListing {
+
+// The titles of the columns of text() and csv() (HistoryTerms::columnTitles), and an entry's
+// values in them: the time to the second, the operation and the field as people read them, each
+// code with its master's name beside it.
+QStringList columnTitles();
+QStringList columnsOf(const HistoryEntry &entry);
+
+// An aligned table in Spanish with a title row and a line per entry.
+QString text(const QList<HistoryEntry> &entries);
+
+// RFC 4180: the column titles, then a line per entry, every line ended by CR LF.
+QString csv(const QList<HistoryEntry> &entries);
+
+// An array of objects with the keys sequence, time (ISO 8601 with milliseconds, local time),
+// user, operation ("A" created, "M" modified, "E" deleted, "L" initial state), company,
+// item_type, item_code, expense_code (the rule's key after the write), field (the column of
+// NM_ICIMP), field_label, old_value, new_value (stored texts) and old_name, new_name (the
+// masters' names of codes); absent values null. UTF-8.
+QByteArray json(const QList<HistoryEntry> &entries);
+
+} // namespace HistoryListing

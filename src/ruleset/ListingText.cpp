@@ -1,0 +1,50 @@
+#include "ListingText.h"
+
+namespace {
+
+QString csvField(const QString &field)
+{
+    if (!field.contains(u',') && !field.contains(u'"') && !field.contains(u'\r')
+        && !field.contains(u'\n'))
+        return field;
+    QString quoted = field;
+    return u'"' + quoted.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+} // namespace
+
+namespace ListingText {
+
+QString aligned(const QList<QStringList> &rows)
+{
+    QList<qsizetype> widths;
+    for (const QStringList &row : rows) {
+        if (widths.size() < row.size())
+            widths.resize(row.size(), 0);
+        for (qsizetype c = 0; c < row.size(); ++c)
+            widths[c] = qMax(widths[c], row.at(c).size());
+    }
+    QString listing;
+    for (const QStringList &row : rows) {
+        QString line;
+        for (qsizetype c = 0; c < row.size(); ++c)
+            line += c + 1 < row.size() ? row.at(c).leftJustified(widths[c]) + QStringLiteral("  ")
+                                       : row.at(c);
+        listing += line.replace(u'\r', u' ').replace(u'\n', u' ').trimmed() + u'\n';
+    }
+    return listing;
+}
+
+QString csv(const QList<QStringList> &rows)
+{
+    QString listing;
+    for (const QStringList &row : rows) {
+        QStringList fields;
+        for (const QString &field : row)
+            fields << csvField(field);
+        listing += fields.join(u',') + QStringLiteral("\r\n");
+    }
+    return listing;
+}
+
+} // namespace ListingText

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Tables of text as the shell's listings print them: the first row holds the titles.
+namespace ListingText {
+
+// Columns padded to their widest cell, two blanks apart, a line per row; a line break inside a
+// cell becomes a blank, so that the table stays a table.
+QString aligned(const QList<QStringList> &rows);
+
+// RFC 4180: every line ended by CR LF; a field with a comma, a quote or a line break is quoted,
+// its quotes doubled.
+QString csv(const QList<QStringList> &rows);
+
+} // namespace ListingText

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <array>
+
+// How the history of the rules names what it records, in one place for the shell's command, the
+// screen and the tests.
+namespace HistoryTerms {
+
+// A column of NM_ICIMP as the history records it (CAM_HIST) and as people read it.
+struct HistoryField {
+    QStringView column;
+    QStringView label;
+    bool isKey; // part of the rule's key: a change of it moves the rule
+};
+
+inline constexpr std::array<HistoryField, 8> fields { {
+    { u"COD_EMPR", u"Empresa", true },
+    { u"TIP_CONC", u"Tipo", true },
+    { u"COD_CONC", u"Concepto", true },
+    { u"COD_GAST", u"Gasto", true },
+    { u"COD_CUEN", u"Cuenta", false },
+    { u"COD_CTRP", u"Contrapartida", false },
+    { u"NIT_BENE", u"Beneficiario", false },
+    { u"OBS_ERVA", u"Observaciones", false },
+} };
+
+// The field of `column` (any case); null for a column the history does not know.
+inline const HistoryField *field(QStringView column)
+{
+    for (const HistoryField &known : fields)
+        if (column.compare(known.column, Qt::CaseInsensitive) == 0)
+            return &known;
+    return nullptr;
+}
+
+// The label of `column`, or the column itself when it is none of the known ones.
+inline QString fieldLabel(const QString &column)
+{
+    const HistoryField *known = field(column);
+    return known ? known->label.toString() : column;
+}
+
+// OPE_HIST: what the write did.
+inline constexpr QStringView inserted = u"A";
+inline constexpr QStringView modified = u"M";
+inline constexpr QStringView deleted = u"E";
+inline constexpr QStringView baseline = u"L";
+
+inline QString operationLabel(QStringView operation)
+{
+    if (operation == inserted)
+        return QStringLiteral("Creación");
+    if (operation == modified)
+        return QStringLiteral("Modificación");
+    if (operation == deleted)
+        return QStringLiteral("Eliminación");
+    if (operation == baseline)
+        return QStringLiteral("Estado inicial");
+    return operation.toString();
+}
+
+// The titles of the history's columns, on the screen and in listings.
+inline constexpr std::array<QStringView, 10> columnTitles { u"Secuencia", u"Fecha", u"Usuario",
+    u"Operación", u"Tipo", u"Concepto", u"Gasto", u"Campo", u"Valor anterior", u"Valor nuevo" };
+
+// A code with its master's name beside it; the code alone when there is no name.
+inline QString codeWithName(const QString &code, const QString &name)
+{
+    if (code.isNull())
+        return QString();
+    return name.isEmpty() ? code : code + QStringLiteral(" - ") + name;
+}
+
+// The screen's refusal to restore an entry that holds no version of a rule.
+inline constexpr QStringView noVersion
+    = u"La entrada elegida del historial no guarda una versión de la regla.";
+// The screen's refusal to restore a rule of another company than the current one.
+inline constexpr QStringView otherCompany
+    = u"La versión elegida es de otra empresa: cambie a esa empresa para restaurarla.";
+
+} // namespace HistoryTerms

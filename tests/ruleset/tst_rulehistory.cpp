@@ -1,0 +1,282 @@
+// The history of the rules reads back as it was written, on both engines: a company's rows
+// through each filter, one rule's rows through a change of its key and after its deletion, the
+// rule as it stood after any of its writes, and names beside the codes at a fixed cost.
+
+#include "CountingProvider.h"
+#include "HistoryFixture.h"
+#include "HistoryListing.h"
+#include "HistoryTerms.h"
+#include "RuleHistory.h"
+#include "SqlProvider.h"
+#include "TestDatabase.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace VardelTest;
+
+Q_DECLARE_METATYPE(HistoryFilter)
+Q_DECLARE_METATYPE(HistoryKey)
+
+namespace {
+
+QList<qint64> sequencesOf(const QList<HistoryEntry> &entries)
+{
+    QList<qint64> sequences;
+    for (const HistoryEntry &entry : entries)
+        sequences << entry.sequence;
+    return sequences;
+}
+
+// The version's fields in one line, in the order of the history's fields.
+QString line(const RuleVersion &version)
+{
+    QStringList fields;
+    for (const HistoryTerms::HistoryField &field : HistoryTerms::fields) {
+        const QString column = field.column.toString();
+        if (version.values.contains(column))
+            fields << column + u'=' + version.values.value(column);
+    }
+    return fields.join(u' ');
+}
+
+HistoryKey key(const char *letter, int item, int expense)
+{
+    return { 1, QLatin1String(letter), item, expense };
+}
+
+} // namespace
+
+class TestRuleHistory : public QObject {
+    Q_OBJECT
+private slots:
+    void theCompanysHistoryPassesEachFilter_data();
+    void theCompanysHistoryPassesEachFilter();
+    void aRulesHistoryFollowsItsLife_data();
+    void aRulesHistoryFollowsItsLife();
+    void aVersionIsTheRuleAfterItsWrite_data();
+    void aVersionIsTheRuleAfterItsWrite();
+    void codesAreNamedWithOneStatementPerMaster_data() { addBackendRows(); }
+    void codesAreNamedWithOneStatementPerMaster();
+    void theListingsShowEveryEntry_data() { addBackendRows(); }
+    void theListingsShowEveryEntry();
+};
+
+void TestRuleHistory::theCompanysHistoryPassesEachFilter_data()
+{
+    addBackendColumn();
+    QTest::addColumn<HistoryFilter>("filter");
+    QTest::addColumn<QList<qint64>>("sequences");
+    struct Case {
+        const char *name;
+        HistoryFilter filter;
+        QList<qint64> sequences;
+    };
+    const QList<Case> cases = {
+        { "without a filter every row of the company comes, oldest first", {},
+            { 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009 } },
+        { "since a day takes that whole day", { QDate(2024, 3, 5), {}, {}, {}, {} },
+            { 1004, 1005, 1006, 1007, 1008, 1009 } },
+        { "until a day takes that whole day", { {}, QDate(2024, 3, 10), {}, {}, {} },
+            { 1001, 1002, 1003, 1004, 1005 } },
+        { "since and until take the days between",
+            { QDate(2024, 3, 5), QDate(2024, 3, 12), {}, {}, {} }, { 1004, 1005, 1006 } },
+        { "a user takes only that user's rows", { {}, {}, QStringLiteral("LUIS"), {}, {} },
+            { 1004, 1006 } },
+        { "an item type takes only its rules' rows", { {}, {}, {}, QStringLiteral("A"), {} },
+            { 1003, 1007, 1008 } },
+        { "a field takes only that field's rows", { {}, {}, {}, {}, QStringLiteral("COD_CUEN") },
+            { 1001, 1003, 1004, 1007, 1009 } },
+        { "every filter at once must hold together",
+            { QDate(2024, 3, 2), {}, QStringLiteral("ANA"), QStringLiteral("C"),
+                QStringLiteral("COD_CUEN") },
+            { 1009 } },
+        { "a user nobody is takes nothing", { {}, {}, QStringLiteral("ana"), {}, {} }, {} },
+    };
+    for (Backend backend : availableBackends())
+        for (const Case &c : cases)
+            QTest::newRow(rowName(c.name, backend)) << backend << c.filter << c.sequences;
+}
+
+void TestRuleHistory::theCompanysHistoryPassesEachFilter()
+{
+    QFETCH(HistoryFilter, filter);
+    QFETCH(QList<qint64>, sequences);
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    RuleSetTest::seedCleanMasters(database.database());
+    HistoryTest::seedKnownWrites(database.database());
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    QCOMPARE(sequencesOf(RuleHistory(&provider).ofCompany(1, filter)), sequences);
+    QCOMPARE(RuleHistory(&provider).ofCompany(2, filter).size(), 0);
+}
+
+void TestRuleHistory::aRulesHistoryFollowsItsLife_data()
+{
+    addBackendColumn();
+    QTest::addColumn<HistoryKey>("key");
+    QTest::addColumn<qint64>("entry");
+    QTest::addColumn<QList<qint64>>("sequences");
+    struct Case {
+        const char *name;
+        HistoryKey key;
+        qint64 entry; // 0: none
+        QList<qint64> sequences;
+    };
+    const QList<Case> cases = {
+        { "a moved rule's history goes back through its old key", key("C", 2, 20), 0,
+            { 1001, 1002, 1004, 1005, 1006 } },
+        { "a key taken again shows only the rule that holds it now", key("C", 2, 10), 0, { 1009 } },
+        { "a deleted rule's history ends with its deletion", key("A", 7, 1), 0,
+            { 1003, 1007, 1008 } },
+        { "from one of its rows a rule's life under that key", key("C", 2, 10), 1002,
+            { 1001, 1002, 1004 } },
+        { "from its deletion a deleted rule's whole life", key("A", 7, 1), 1008,
+            { 1003, 1007, 1008 } },
+        { "a key without history has none", key("C", 1, 1), 0, {} },
+        { "an entry of another key finds nothing", key("C", 2, 20), 1003, {} },
+    };
+    for (Backend backend : availableBackends())
+        for (const Case &c : cases)
+            QTest::newRow(rowName(c.name, backend)) << backend << c.key << c.entry << c.sequences;
+}
+
+void TestRuleHistory::aRulesHistoryFollowsItsLife()
+{
+    QFETCH(HistoryKey, key);
+    QFETCH(qint64, entry);
+    QFETCH(QList<qint64>, sequences);
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    RuleSetTest::seedCleanMasters(database.database());
+    HistoryTest::seedKnownWrites(database.database());
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    const QList<HistoryEntry> history
+        = RuleHistory(&provider).ofRule(key, entry ? std::optional<qint64>(entry) : std::nullopt);
+    QCOMPARE(sequencesOf(history), sequences);
+}
+
+void TestRuleHistory::aVersionIsTheRuleAfterItsWrite_data()
+{
+    QTest::addColumn<qint64>("sequence");
+    QTest::addColumn<QString>("version");
+    QTest::newRow("after its creation the rule holds what was created")
+        << qint64(1002)
+        << QStringLiteral("COD_EMPR=1 TIP_CONC=C COD_CONC=2 COD_GAST=10 COD_CUEN=510506 "
+                          "COD_CTRP=250505");
+    QTest::newRow("a row in the middle of a write stands for the whole write")
+        << qint64(1001)
+        << QStringLiteral("COD_EMPR=1 TIP_CONC=C COD_CONC=2 COD_GAST=10 COD_CUEN=510506 "
+                          "COD_CTRP=250505");
+    QTest::newRow("after an edit the edited field holds its new value")
+        << qint64(1004)
+        << QStringLiteral("COD_EMPR=1 TIP_CONC=C COD_CONC=2 COD_GAST=10 COD_CUEN=51 "
+                          "COD_CTRP=250505");
+    QTest::newRow("after a change of key the rule has its new key")
+        << qint64(1005)
+        << QStringLiteral("COD_EMPR=1 TIP_CONC=C COD_CONC=2 COD_GAST=20 COD_CUEN=51 "
+                          "COD_CTRP=250505");
+    QTest::newRow("the last write keeps what every earlier one wrote")
+        << qint64(1006)
+        << QStringLiteral("COD_EMPR=1 TIP_CONC=C COD_CONC=2 COD_GAST=20 COD_CUEN=51 "
+                          "COD_CTRP=250505 OBS_ERVA=AJUSTE");
+    QTest::newRow("an entry the history does not hold has no version") << qint64(1003) << QString();
+}
+
+void TestRuleHistory::aVersionIsTheRuleAfterItsWrite()
+{
+    QFETCH(qint64, sequence);
+    QFETCH(QString, version);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::EmptySchema);
+    HistoryTest::seedKnownWrites(database.database());
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    const QList<HistoryEntry> history = RuleHistory(&provider).ofRule(key("C", 2, 20));
+    const RuleVersion found = RuleVersions::after(history, sequence);
+    QCOMPARE(line(found), version);
+    QCOMPARE(found.isEmpty(), version.isEmpty());
+}
+
+void TestRuleHistory::codesAreNamedWithOneStatementPerMaster()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    RuleSetTest::seedCleanMasters(database.database());
+    HistoryTest::seedKnownWrites(database.database());
+    RuleSetTest::run(database.database(),
+        HistoryTest::row(
+            1010, "2024-03-21 09:00:00.000", "ANA", "M", "C", 2, 10, "COD_CONC", "1", "2"));
+    RuleSetTest::run(database.database(),
+        HistoryTest::row(
+            1011, "2024-03-21 10:00:00.000", "ANA", "M", "C", 2, 10, "COD_CTRP", "250505", "999"));
+    SqlProvider inner(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    CountingProvider provider(&inner);
+    const QList<HistoryEntry> entries = RuleHistory(&provider).ofCompany(1);
+    // The rows, then the accounts, the expenses and the concepts.
+    QCOMPARE(provider.statements, 4);
+
+    QStringList named;
+    for (const HistoryEntry &entry : entries)
+        if (entry.sequence == 1004 || entry.sequence == 1005 || entry.sequence >= 1010)
+            named << HistoryTerms::codeWithName(entry.oldValue, entry.oldName)
+                    + QStringLiteral(" > ")
+                    + HistoryTerms::codeWithName(entry.newValue, entry.newName);
+    QCOMPARE(named,
+        QStringList({ QStringLiteral("510506 - SUELDOS > 51 - GASTOS OPERACIONALES"),
+            QStringLiteral("10 - VENTAS > 20 - PRODUCCIÓN"),
+            QStringLiteral("1 - SUELDO BÁSICO > 2 - HORAS EXTRA"),
+            QStringLiteral("250505 - SALARIOS POR PAGAR > 999") }));
+    const auto remark = std::find_if(entries.begin(), entries.end(),
+        [](const HistoryEntry &entry) { return entry.sequence == 1006; });
+    QVERIFY(remark != entries.end());
+    QVERIFY(remark->newName.isNull());
+}
+
+void TestRuleHistory::theListingsShowEveryEntry()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    RuleSetTest::seedCleanMasters(database.database());
+    HistoryTest::seedKnownWrites(database.database());
+    RuleSetTest::run(database.database(),
+        HistoryTest::row(1010, "2024-03-21 09:00:00.000", "ANA", "M", "C", 2, 10, "OBS_ERVA",
+            "AJUSTE", "PAGO, \"NOCTURNO\""));
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    const QList<HistoryEntry> entries = RuleHistory(&provider).ofCompany(1);
+
+    const QStringList text = HistoryListing::text(entries).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(text.size(), entries.size() + 1);
+    QVERIFY(text.first().startsWith(QStringLiteral("Secuencia")));
+    QCOMPARE(text.at(4).simplified(),
+        QStringLiteral("1004 2024-03-05 09:00:00 LUIS Modificación C 2 10 Cuenta 510506 - "
+                       "SUELDOS 51 - GASTOS OPERACIONALES"));
+    // Every column starts where its title does.
+    const qsizetype fieldColumn = text.first().indexOf(QStringLiteral("Campo"));
+    for (const QString &line : text.mid(1))
+        QVERIFY2(
+            line.at(fieldColumn - 1) == u' ' && line.at(fieldColumn) != u' ', qPrintable(line));
+
+    const QStringList csv = HistoryListing::csv(entries).split(QStringLiteral("\r\n"));
+    QCOMPARE(csv.size(), entries.size() + 2);
+    QCOMPARE(csv.first(),
+        QStringLiteral("Secuencia,Fecha,Usuario,Operación,Tipo,Concepto,Gasto,Campo,Valor "
+                       "anterior,Valor nuevo"));
+    QCOMPARE(csv.at(10),
+        QStringLiteral("1010,2024-03-21 09:00:00,ANA,Modificación,C,2,10,Observaciones,AJUSTE,"
+                       "\"PAGO, \"\"NOCTURNO\"\"\""));
+
+    const QJsonArray json = QJsonDocument::fromJson(HistoryListing::json(entries)).array();
+    QCOMPARE(json.size(), entries.size());
+    const QJsonObject edit = json.at(3).toObject();
+    QCOMPARE(edit.value(QStringLiteral("sequence")).toInteger(), 1004);
+    QCOMPARE(
+        edit.value(QStringLiteral("time")).toString(), QStringLiteral("2024-03-05T09:00:00.000"));
+    QCOMPARE(edit.value(QStringLiteral("operation")).toString(), QStringLiteral("M"));
+    QCOMPARE(edit.value(QStringLiteral("field")).toString(), QStringLiteral("COD_CUEN"));
+    QCOMPARE(edit.value(QStringLiteral("field_label")).toString(), QStringLiteral("Cuenta"));
+    QCOMPARE(edit.value(QStringLiteral("old_name")).toString(), QStringLiteral("SUELDOS"));
+    QCOMPARE(edit.value(QStringLiteral("expense_code")).toInt(), 10);
+    QVERIFY(json.at(0).toObject().value(QStringLiteral("old_value")).isNull());
+}
+
+QTEST_GUILESS_MAIN(TestRuleHistory)
+#include "tst_rulehistory.moc"
