@@ -176,6 +176,9 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
         "the stored rules of a company without a screen (see vardel check --help).\n"
         "vardel init --db DATABASE [--demo] makes a new database ready, with the demo data or "
         "empty (see vardel init --help).\n"
+        "vardel history --db DATABASE --company N [--since DATE] [--until DATE] [--rule "
+        "TYPE:ITEM:EXPENSE] [--format text|csv|json] lists the history of a company's rules "
+        "(see vardel history --help).\n"
         "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
         "file, or a prompt; never from the command line."));
     const QCommandLineOption help(

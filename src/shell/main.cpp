@@ -1,5 +1,6 @@
 #include "CheckCommand.h"
 #include "DataFolder.h"
+#include "HistoryCommand.h"
 #include "InitCommand.h"
 #include "ListingPrint.h"
 #include "Password.h"
@@ -139,6 +140,8 @@ int main(int argc, char **argv)
         return runCheckCommand(arguments);
     if (arguments.size() > 1 && arguments.at(1) == u"init")
         return runInitCommand(arguments);
+    if (arguments.size() > 1 && arguments.at(1) == u"history")
+        return historyCommand(arguments);
 
     ShellOptions options;
     const QString defaultDatabase = defaultDatabasePath();

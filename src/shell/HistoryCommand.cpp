@@ -1,0 +1,254 @@
+#include "HistoryCommand.h"
+
+#include "Exceptions.h"
+#include "HistoryListing.h"
+#include "ItemType.h"
+#include "Password.h"
+#include "TextFunctions.h"
+#include "VNmIcimpDmr.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+struct FormatName {
+    const char *name;
+    HistoryOptions::Format format;
+};
+
+constexpr FormatName formats[] = {
+    { "text", HistoryOptions::Format::Text },
+    { "csv", HistoryOptions::Format::Csv },
+    { "json", HistoryOptions::Format::Json },
+};
+
+QStringList formatNames()
+{
+    QStringList names;
+    for (const FormatName &format : formats)
+        names << QLatin1String(format.name);
+    return names;
+}
+
+std::optional<int> smallInteger(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < std::numeric_limits<qint16>::min()
+        || value > std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return value;
+}
+
+bool parseDate(
+    const QString &option, const QString &text, std::optional<QDate> &date, QString &message)
+{
+    const QDate parsed = QDate::fromString(text, Qt::ISODate);
+    if (!parsed.isValid()) {
+        message = QStringLiteral("--%1: '%2' is not a date (YYYY-MM-DD)")
+                      .arg(option, cutForMessage(text));
+        return false;
+    }
+    date = parsed;
+    return true;
+}
+
+bool parseRule(const QString &text, int company, std::optional<HistoryKey> &rule, QString &message)
+{
+    const QStringList parts = text.split(u':');
+    const std::optional<int> item = parts.size() == 3 ? smallInteger(parts.at(1)) : std::nullopt;
+    const std::optional<int> expense = parts.size() == 3 ? smallInteger(parts.at(2)) : std::nullopt;
+    if (parts.size() != 3 || !ItemTypes::find(parts.at(0)) || !item || !expense) {
+        message = QStringLiteral("--rule: '%1' is not TYPE:ITEM:EXPENSE (TYPE one of %2, ITEM and "
+                                 "EXPENSE integers of 16 bits)")
+                      .arg(cutForMessage(text), ItemTypes::letterList());
+        return false;
+    }
+    rule = HistoryKey { company, parts.at(0), *item, *expense };
+    return true;
+}
+
+void printError(const QString &message)
+{
+    std::fprintf(stderr, "vardel: %s\n", message.toLocal8Bit().constData());
+}
+
+} // namespace
+
+ParseResult parseHistoryOptions(
+    const QStringList &arguments, HistoryOptions &options, QString &message)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Lists the history of the imputation rules of one company: a line per changed field of "
+        "every write (time, user, operation, rule, field, old and new value with the masters' "
+        "names beside codes), oldest first.\n"
+        "json keys: sequence, time, user, operation (A created, M modified, E deleted, L initial "
+        "state), company, item_type, item_code, expense_code, field, field_label, old_value, "
+        "new_value, old_name, new_name; absent values are null.\n"
+        "Exit status: 0 when the history was listed, 1 when it cannot be read, 2 on a usage "
+        "error.\n"
+        "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
+        "file, or a prompt; never from the command line."));
+    const QCommandLineOption help(
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Shows these options."));
+    const QCommandLineOption db(QStringLiteral("db"),
+        QStringLiteral("Database: sqlite:PATH of an existing file, or a postgresql:// URI."),
+        QStringLiteral("database"));
+    const QCommandLineOption company(QStringLiteral("company"),
+        QStringLiteral("Code of the company whose rules are listed."), QStringLiteral("code"));
+    const QCommandLineOption since(QStringLiteral("since"),
+        QStringLiteral("Only writes from the start of this day on."), QStringLiteral("YYYY-MM-DD"));
+    const QCommandLineOption until(QStringLiteral("until"),
+        QStringLiteral("Only writes up to the end of this day."), QStringLiteral("YYYY-MM-DD"));
+    const QCommandLineOption rule(QStringLiteral("rule"),
+        QStringLiteral("Only the history of this rule (its item type letter, item code and "
+                       "expense code), through every change of its key; a deleted rule's too."),
+        QStringLiteral("TYPE:ITEM:EXPENSE"));
+    const QCommandLineOption format(QStringLiteral("format"),
+        QStringLiteral("text: an aligned table; csv: RFC 4180 with a header row; json: an array "
+                       "of objects (default: text)."),
+        formatNames().join(u'|'));
+    parser.addOptions({ help, db, company, since, until, rule, format });
+
+    // The command's name is no argument of its own.
+    QStringList commandLine = arguments;
+    if (commandLine.size() > 1)
+        commandLine.removeAt(1);
+    if (!parser.parse(commandLine)) {
+        message = cutForMessage(parser.errorText(), 200)
+            + QStringLiteral("\nSee vardel history --help.");
+        return ParseResult::Error;
+    }
+    if (parser.isSet(help)) {
+        message = parser.helpText().replace(
+            QStringLiteral("<executable_name>"), QStringLiteral("vardel history"));
+        return ParseResult::Help;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        message = QStringLiteral("Unexpected argument '%1'. See vardel history --help.")
+                      .arg(cutForMessage(parser.positionalArguments().first()));
+        return ParseResult::Error;
+    }
+    if (!parser.isSet(db) || !parser.isSet(company)) {
+        message = QStringLiteral("history needs --db and --company. See vardel history --help.");
+        return ParseResult::Error;
+    }
+    options.database = parser.value(db);
+    if (!parseDatabase(options.database, options.login, message))
+        return ParseResult::Error;
+    // Reading the history never makes the demo database a missing file would become.
+    if (options.login.protocol == u"sqlite" && !QFileInfo(options.login.server).isFile()) {
+        message = QStringLiteral("--db: there is no database file '%1'")
+                      .arg(cutPathForMessage(options.login.server));
+        return ParseResult::Error;
+    }
+    const std::optional<int> code = smallInteger(parser.value(company));
+    if (!code) {
+        message = QStringLiteral("--company: '%1' is not a company code (an integer of 16 bits)")
+                      .arg(cutForMessage(parser.value(company)));
+        return ParseResult::Error;
+    }
+    options.company = *code;
+    if (parser.isSet(since)
+        && !parseDate(QStringLiteral("since"), parser.value(since), options.since, message))
+        return ParseResult::Error;
+    if (parser.isSet(until)
+        && !parseDate(QStringLiteral("until"), parser.value(until), options.until, message))
+        return ParseResult::Error;
+    if (options.since && options.until && *options.until < *options.since) {
+        message
+            = QStringLiteral("--until: %1 is before --since %2")
+                  .arg(options.until->toString(Qt::ISODate), options.since->toString(Qt::ISODate));
+        return ParseResult::Error;
+    }
+    if (parser.isSet(rule)
+        && !parseRule(parser.value(rule), options.company, options.rule, message))
+        return ParseResult::Error;
+    if (parser.isSet(format)) {
+        const QString name = parser.value(format);
+        const auto found = std::find_if(std::begin(formats), std::end(formats),
+            [&name](const FormatName &known) { return name == QLatin1String(known.name); });
+        if (found == std::end(formats)) {
+            message = QStringLiteral("--format: '%1' is not one of %2")
+                          .arg(cutForMessage(name), formatNames().join(QStringLiteral(", ")));
+            return ParseResult::Error;
+        }
+        options.format = found->format;
+    }
+    return ParseResult::Run;
+}
+
+int runHistory(
+    const HistoryOptions &options, const QString &password, QByteArray &output, QString &message)
+{
+    const ConnectionSettings settings { options.login.protocol, options.login.server,
+        options.login.alias, options.login.user, password };
+    HistoryFilter filter;
+    filter.since = options.since;
+    filter.until = options.until;
+    QList<HistoryEntry> entries;
+    try {
+        VNmIcimpDmr server(settings);
+        RuleHistory history(server.provider(QStringLiteral("DtsPGeneral")));
+        if (options.rule) {
+            entries = history.ofRule(*options.rule);
+            const QDateTime from
+                = filter.since ? QDateTime(*filter.since, QTime(0, 0)) : QDateTime();
+            const QDateTime to
+                = filter.until ? QDateTime(filter.until->addDays(1), QTime(0, 0)) : QDateTime();
+            entries.removeIf([&](const HistoryEntry &entry) {
+                return (from.isValid() && entry.time < from) || (to.isValid() && entry.time >= to);
+            });
+        } else {
+            entries = history.ofCompany(options.company, filter);
+        }
+    } catch (const Exception &error) {
+        message = error.message();
+        return 1;
+    }
+    switch (options.format) {
+    case HistoryOptions::Format::Text:
+        output = HistoryListing::text(entries).toUtf8();
+        break;
+    case HistoryOptions::Format::Csv:
+        output = HistoryListing::csv(entries).toUtf8();
+        break;
+    case HistoryOptions::Format::Json:
+        output = HistoryListing::json(entries);
+        break;
+    }
+    return 0;
+}
+
+int historyCommand(const QStringList &arguments)
+{
+    HistoryOptions options;
+    QString message;
+    switch (parseHistoryOptions(arguments, options, message)) {
+    case ParseResult::Help:
+        std::fputs(message.toLocal8Bit().constData(), stdout);
+        return 0;
+    case ParseResult::Error:
+        printError(message);
+        return 2;
+    case ParseResult::Run:
+        break;
+    }
+    const QString password = options.login.protocol == u"postgresql"
+        ? resolvePassword(options.login.user, options.login.server)
+        : QString();
+    QByteArray output;
+    const int status = runHistory(options, password, output, message);
+    if (!message.isEmpty()) {
+        printError(message);
+        return status;
+    }
+    std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
+    return status;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "RuleHistory.h"
+#include "ShellOptions.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// `vardel history`: the field-level history of one company's rules, printed without a screen.
+struct HistoryOptions {
+    enum class Format { Text, Csv, Json };
+
+    QString database; // --db as given
+    DatabaseLogin login;
+    int company = 0; // --company
+    std::optional<QDate> since; // --since: from the start of this day
+    std::optional<QDate> until; // --until: to the end of this day
+    std::optional<HistoryKey> rule; // --rule TYPE:ITEM:EXPENSE, in the company
+    Format format = Format::Text; // --format
+};
+
+// Parses the command line (program name first, then "history"). On Help, `message` holds the
+// help text; on Error, what is wrong.
+ParseResult parseHistoryOptions(
+    const QStringList &arguments, HistoryOptions &options, QString &message);
+
+// Reads the history and leaves the listing in `output`. Returns 0, or 1 with `message` set when
+// it cannot be read (the database cannot be opened or answers with an error). `password` is the
+// PostgreSQL role's; never shown.
+int runHistory(
+    const HistoryOptions &options, const QString &password, QByteArray &output, QString &message);
+
+// The whole command as main() runs it: parses, asks for the password, prints. Returns the exit
+// status: 0 done, 1 the history cannot be read, 2 a usage error.
+int historyCommand(const QStringList &arguments);
