@@ -1,5 +1,6 @@
 #include "CheckCommand.h"
 
+#include "CommandLine.h"
 #include "Exceptions.h"
 #include "FindingListing.h"
 #include "ItemType.h"
@@ -8,10 +9,6 @@
 #include "VNmIcimpDmr.h"
 
 #include <QCommandLineParser>
-#include <QFileInfo>
-
-#include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -25,14 +22,6 @@ constexpr FormatName formats[] = {
     { "csv", CheckOptions::Format::Csv },
     { "json", CheckOptions::Format::Json },
 };
-
-QStringList formatNames()
-{
-    QStringList names;
-    for (const FormatName &format : formats)
-        names << QLatin1String(format.name);
-    return names;
-}
 
 QStringList letters()
 {
@@ -69,49 +58,21 @@ ParseResult parseCheckOptions(const QStringList &arguments, CheckOptions &option
     const QCommandLineOption format(QStringLiteral("format"),
         QStringLiteral("text: an aligned table with the counts per severity; csv: RFC 4180 with a "
                        "header row; json: an array of objects (default: text)."),
-        formatNames().join(u'|'));
+        CommandLine::formatNames(formats).join(u'|'));
     parser.addOptions({ help, db, company, tab, format });
 
-    // The command's name is no argument of its own.
-    QStringList commandLine = arguments;
-    if (commandLine.size() > 1)
-        commandLine.removeAt(1);
-    if (!parser.parse(commandLine)) {
-        message
-            = cutForMessage(parser.errorText(), 200) + QStringLiteral("\nSee vardel check --help.");
-        return ParseResult::Error;
-    }
-    if (parser.isSet(help)) {
-        message = parser.helpText().replace(
-            QStringLiteral("<executable_name>"), QStringLiteral("vardel check"));
-        return ParseResult::Help;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        message = QStringLiteral("Unexpected argument '%1'. See vardel check --help.")
-                      .arg(cutForMessage(parser.positionalArguments().first()));
-        return ParseResult::Error;
-    }
+    if (const ParseResult parsed
+        = CommandLine::parse(parser, help, arguments, QStringLiteral("check"), message);
+        parsed != ParseResult::Run)
+        return parsed;
     if (!parser.isSet(db) || !parser.isSet(company)) {
         message = QStringLiteral("check needs --db and --company. See vardel check --help.");
         return ParseResult::Error;
     }
     options.database = parser.value(db);
-    if (!parseDatabase(options.database, options.login, message))
+    if (!CommandLine::parseExistingDatabase(options.database, options.login, message)
+        || !CommandLine::parseCompany(parser.value(company), options.company, message))
         return ParseResult::Error;
-    // A check reads: it never makes the demo database a missing file would become.
-    if (options.login.protocol == u"sqlite" && !QFileInfo(options.login.server).isFile()) {
-        message = QStringLiteral("--db: there is no database file '%1'")
-                      .arg(cutPathForMessage(options.login.server));
-        return ParseResult::Error;
-    }
-    bool ok = false;
-    options.company = parser.value(company).toInt(&ok);
-    if (!ok || options.company < std::numeric_limits<qint16>::min()
-        || options.company > std::numeric_limits<qint16>::max()) {
-        message = QStringLiteral("--company: '%1' is not a company code (an integer of 16 bits)")
-                      .arg(cutForMessage(parser.value(company)));
-        return ParseResult::Error;
-    }
     if (parser.isSet(tab)) {
         options.tab = parser.value(tab);
         if (!ItemTypes::find(options.tab)) {
@@ -120,17 +81,9 @@ ParseResult parseCheckOptions(const QStringList &arguments, CheckOptions &option
             return ParseResult::Error;
         }
     }
-    if (parser.isSet(format)) {
-        const QString name = parser.value(format);
-        const auto found = std::find_if(std::begin(formats), std::end(formats),
-            [&name](const FormatName &known) { return name == QLatin1String(known.name); });
-        if (found == std::end(formats)) {
-            message = QStringLiteral("--format: '%1' is not one of %2")
-                          .arg(cutForMessage(name), formatNames().join(QStringLiteral(", ")));
-            return ParseResult::Error;
-        }
-        options.format = found->format;
-    }
+    if (parser.isSet(format)
+        && !CommandLine::parseFormat(formats, parser.value(format), options.format, message))
+        return ParseResult::Error;
     return ParseResult::Run;
 }
 

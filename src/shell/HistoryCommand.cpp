@@ -1,5 +1,6 @@
 #include "HistoryCommand.h"
 
+#include "CommandLine.h"
 #include "Exceptions.h"
 #include "HistoryListing.h"
 #include "ItemType.h"
@@ -8,9 +9,7 @@
 #include "VNmIcimpDmr.h"
 
 #include <QCommandLineParser>
-#include <QFileInfo>
 
-#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -26,14 +25,6 @@ constexpr FormatName formats[] = {
     { "csv", HistoryOptions::Format::Csv },
     { "json", HistoryOptions::Format::Json },
 };
-
-QStringList formatNames()
-{
-    QStringList names;
-    for (const FormatName &format : formats)
-        names << QLatin1String(format.name);
-    return names;
-}
 
 std::optional<int> smallInteger(const QString &text)
 {
@@ -73,11 +64,6 @@ bool parseRule(const QString &text, int company, std::optional<HistoryKey> &rule
     return true;
 }
 
-void printError(const QString &message)
-{
-    std::fprintf(stderr, "vardel: %s\n", message.toLocal8Bit().constData());
-}
-
 } // namespace
 
 ParseResult parseHistoryOptions(
@@ -113,48 +99,21 @@ ParseResult parseHistoryOptions(
     const QCommandLineOption format(QStringLiteral("format"),
         QStringLiteral("text: an aligned table; csv: RFC 4180 with a header row; json: an array "
                        "of objects (default: text)."),
-        formatNames().join(u'|'));
+        CommandLine::formatNames(formats).join(u'|'));
     parser.addOptions({ help, db, company, since, until, rule, format });
 
-    // The command's name is no argument of its own.
-    QStringList commandLine = arguments;
-    if (commandLine.size() > 1)
-        commandLine.removeAt(1);
-    if (!parser.parse(commandLine)) {
-        message = cutForMessage(parser.errorText(), 200)
-            + QStringLiteral("\nSee vardel history --help.");
-        return ParseResult::Error;
-    }
-    if (parser.isSet(help)) {
-        message = parser.helpText().replace(
-            QStringLiteral("<executable_name>"), QStringLiteral("vardel history"));
-        return ParseResult::Help;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        message = QStringLiteral("Unexpected argument '%1'. See vardel history --help.")
-                      .arg(cutForMessage(parser.positionalArguments().first()));
-        return ParseResult::Error;
-    }
+    if (const ParseResult parsed
+        = CommandLine::parse(parser, help, arguments, QStringLiteral("history"), message);
+        parsed != ParseResult::Run)
+        return parsed;
     if (!parser.isSet(db) || !parser.isSet(company)) {
         message = QStringLiteral("history needs --db and --company. See vardel history --help.");
         return ParseResult::Error;
     }
     options.database = parser.value(db);
-    if (!parseDatabase(options.database, options.login, message))
+    if (!CommandLine::parseExistingDatabase(options.database, options.login, message)
+        || !CommandLine::parseCompany(parser.value(company), options.company, message))
         return ParseResult::Error;
-    // Reading the history never makes the demo database a missing file would become.
-    if (options.login.protocol == u"sqlite" && !QFileInfo(options.login.server).isFile()) {
-        message = QStringLiteral("--db: there is no database file '%1'")
-                      .arg(cutPathForMessage(options.login.server));
-        return ParseResult::Error;
-    }
-    const std::optional<int> code = smallInteger(parser.value(company));
-    if (!code) {
-        message = QStringLiteral("--company: '%1' is not a company code (an integer of 16 bits)")
-                      .arg(cutForMessage(parser.value(company)));
-        return ParseResult::Error;
-    }
-    options.company = *code;
     if (parser.isSet(since)
         && !parseDate(QStringLiteral("since"), parser.value(since), options.since, message))
         return ParseResult::Error;
@@ -170,17 +129,9 @@ ParseResult parseHistoryOptions(
     if (parser.isSet(rule)
         && !parseRule(parser.value(rule), options.company, options.rule, message))
         return ParseResult::Error;
-    if (parser.isSet(format)) {
-        const QString name = parser.value(format);
-        const auto found = std::find_if(std::begin(formats), std::end(formats),
-            [&name](const FormatName &known) { return name == QLatin1String(known.name); });
-        if (found == std::end(formats)) {
-            message = QStringLiteral("--format: '%1' is not one of %2")
-                          .arg(cutForMessage(name), formatNames().join(QStringLiteral(", ")));
-            return ParseResult::Error;
-        }
-        options.format = found->format;
-    }
+    if (parser.isSet(format)
+        && !CommandLine::parseFormat(formats, parser.value(format), options.format, message))
+        return ParseResult::Error;
     return ParseResult::Run;
 }
 
@@ -235,7 +186,7 @@ int historyCommand(const QStringList &arguments)
         std::fputs(message.toLocal8Bit().constData(), stdout);
         return 0;
     case ParseResult::Error:
-        printError(message);
+        CommandLine::printError(message);
         return 2;
     case ParseResult::Run:
         break;
@@ -246,7 +197,7 @@ int historyCommand(const QStringList &arguments)
     QByteArray output;
     const int status = runHistory(options, password, output, message);
     if (!message.isEmpty()) {
-        printError(message);
+        CommandLine::printError(message);
         return status;
     }
     std::fwrite(output.constData(), 1, size_t(output.size()), stdout);

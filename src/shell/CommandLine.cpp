@@ -1,0 +1,74 @@
+#include "CommandLine.h"
+
+#include "TextFunctions.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+#include <limits>
+
+namespace CommandLine {
+
+ParseResult parse(QCommandLineParser &parser, const QCommandLineOption &help,
+    const QStringList &arguments, const QString &command, QString &message)
+{
+    // The command's name is no argument of its own.
+    QStringList commandLine = arguments;
+    if (commandLine.size() > 1)
+        commandLine.removeAt(1);
+    if (!parser.parse(commandLine)) {
+        message = cutForMessage(parser.errorText(), 200)
+            + QStringLiteral("\nSee vardel %1 --help.").arg(command);
+        return ParseResult::Error;
+    }
+    if (parser.isSet(help)) {
+        message = parser.helpText().replace(
+            QStringLiteral("<executable_name>"), QStringLiteral("vardel ") + command);
+        return ParseResult::Help;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        message = QStringLiteral("Unexpected argument '%1'. See vardel %2 --help.")
+                      .arg(cutForMessage(parser.positionalArguments().first()), command);
+        return ParseResult::Error;
+    }
+    return ParseResult::Run;
+}
+
+bool parseExistingDatabase(const QString &text, DatabaseLogin &login, QString &message)
+{
+    if (!parseDatabase(text, login, message))
+        return false;
+    if (login.protocol == u"sqlite" && !QFileInfo(login.server).isFile()) {
+        message = QStringLiteral("--db: there is no database file '%1'")
+                      .arg(cutPathForMessage(login.server));
+        return false;
+    }
+    return true;
+}
+
+bool parseCompany(const QString &text, int &company, QString &message)
+{
+    bool ok = false;
+    const int code = text.toInt(&ok);
+    if (!ok || code < std::numeric_limits<qint16>::min()
+        || code > std::numeric_limits<qint16>::max()) {
+        message = QStringLiteral("--company: '%1' is not a company code (an integer of 16 bits)")
+                      .arg(cutForMessage(text));
+        return false;
+    }
+    company = code;
+    return true;
+}
+
+QString formatComplaint(const QString &text, const QStringList &names)
+{
+    return QStringLiteral("--format: '%1' is not one of %2")
+        .arg(cutForMessage(text), names.join(QStringLiteral(", ")));
+}
+
+void printError(const QString &message)
+{
+    std::fprintf(stderr, "vardel: %s\n", message.toLocal8Bit().constData());
+}
+
+} // namespace CommandLine

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ShellOptions.h"
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
+// What the rule-set commands parse alike.
+namespace CommandLine {
+
+// Parses `arguments` (program name first, then `command`) with `parser`, whose options include
+// `help`. Run when the command is to run; on Help `message` holds the help text, on Error what is
+// wrong (an unknown option, an argument no option takes).
+ParseResult parse(QCommandLineParser &parser, const QCommandLineOption &help,
+    const QStringList &arguments, const QString &command, QString &message);
+
+// --db of a command that reads: a SQLite file must exist, so that no demo database is made.
+bool parseExistingDatabase(const QString &text, DatabaseLogin &login, QString &message);
+
+// --company: an integer of 16 bits.
+bool parseCompany(const QString &text, int &company, QString &message);
+
+// The complaint about a --format `text` that is none of `names`.
+QString formatComplaint(const QString &text, const QStringList &names);
+
+// The names of `formats` (each with `name` and `format`) for a help text or a complaint.
+template <class Name, std::size_t n> QStringList formatNames(const Name (&formats)[n])
+{
+    QStringList names;
+    for (const Name &format : formats)
+        names << QLatin1String(format.name);
+    return names;
+}
+
+// --format: the format named `text`, or false with `message` set.
+template <class Name, std::size_t n, class Format>
+bool parseFormat(const Name (&formats)[n], const QString &text, Format &format, QString &message)
+{
+    const auto found = std::find_if(std::begin(formats), std::end(formats),
+        [&text](const Name &known) { return text == QLatin1String(known.name); });
+    if (found == std::end(formats)) {
+        message = formatComplaint(text, formatNames(formats));
+        return false;
+    }
+    format = found->format;
+    return true;
+}
+
+// Prints a command's failure to the standard error, as "vardel: <message>".
+void printError(const QString &message);
+
+} // namespace CommandLine
