@@ -42,7 +42,8 @@ std::optional<qint64> parse(QStringView text, ParseError *error)
         return refuse(TooManyDecimals, error);
     qint64 cents = 0;
     for (QChar c : units)
-        if (qMulOverflow(cents, qint64(10), &cents) || qAddOverflow(cents, qint64(c.digitValue()), &cents))
+        if (qMulOverflow(cents, qint64(10), &cents)
+            || qAddOverflow(cents, qint64(c.digitValue()), &cents))
             return refuse(TooLarge, error);
     qint64 fraction = 0;
     for (qsizetype i = 0; i < 2; ++i)

@@ -84,7 +84,8 @@ void PostingSimulation::load()
         m_rules = std::make_unique<PostingRules>(m_provider, m_totals->masters, m_company);
 }
 
-bool PostingSimulation::post(const AmountLine &line, const JournalSink &sink, SimulationError &error)
+bool PostingSimulation::post(
+    const AmountLine &line, const JournalSink &sink, SimulationError &error)
 {
     load();
     Totals &totals = *m_totals;
@@ -152,7 +153,8 @@ bool PostingSimulation::post(const AmountLine &line, const JournalSink &sink, Si
     if (sink) {
         sink(journalLine(line, rule.account, reversed ? 0 : value, reversed ? value : 0));
         if (!oneSided)
-            sink(journalLine(line, rule.counterAccount, reversed ? value : 0, reversed ? 0 : value));
+            sink(
+                journalLine(line, rule.counterAccount, reversed ? value : 0, reversed ? 0 : value));
     }
     if (oneSided) {
         SimulationFinding finding = findingOf(line, FindingTerms::oneSidedCode);

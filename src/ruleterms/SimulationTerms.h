@@ -85,8 +85,8 @@ inline QString noRule(QStringView ofItem, int item, int expense, const QString &
         .arg(ofItem, QString::number(item), QString::number(expense), amount);
 }
 
-inline QString oneSided(QStringView ofItem, int item, int ruleExpense, const QString &account,
-    const QString &amount)
+inline QString oneSided(
+    QStringView ofItem, int item, int ruleExpense, const QString &account, const QString &amount)
 {
     return QStringLiteral("La regla %1 %2 con el gasto %3 no tiene cuenta contrapartida: el "
                           "importe %4 va solo a la cuenta %5 y el asiento queda descuadrado. "

@@ -179,6 +179,9 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
         "vardel history --db DATABASE --company N [--since DATE] [--until DATE] [--rule "
         "TYPE:ITEM:EXPENSE] [--format text|csv|json] lists the history of a company's rules "
         "(see vardel history --help).\n"
+        "vardel simulate --db DATABASE --company N --amounts FILE [--format text|csv|json] "
+        "[--out FILE] shows the journal a payroll run's totals would post (see vardel simulate "
+        "--help).\n"
         "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
         "file, or a prompt; never from the command line."));
     const QCommandLineOption help(

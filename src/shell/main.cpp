@@ -8,6 +8,7 @@
 #include "QtTexts.h"
 #include "ShellOptions.h"
 #include "ShellWindow.h"
+#include "SimulateCommand.h"
 #include "Ugnnorma.h"
 
 #include <QApplication>
@@ -116,6 +117,28 @@ int runInitCommand(const QStringList &arguments)
     return status;
 }
 
+// `vardel simulate ...`: no screen, no module.
+int runSimulateCommand(const QStringList &arguments)
+{
+    SimulateOptions options;
+    QString message;
+    if (const std::optional<int> status
+        = statusUnlessRun(parseSimulateOptions(arguments, options, message), message))
+        return *status;
+    const QString password = options.login.protocol == u"postgresql"
+        ? resolvePassword(options.login.user, options.login.server)
+        : QString();
+    QFile standardOutput;
+    standardOutput.open(stdout, QIODevice::WriteOnly);
+    QString notes;
+    const int status = runSimulate(options, password, standardOutput, message, notes);
+    standardOutput.close();
+    std::fputs(notes.toLocal8Bit().constData(), stderr);
+    if (!message.isEmpty())
+        printError(message);
+    return status;
+}
+
 bool hasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
@@ -142,6 +165,8 @@ int main(int argc, char **argv)
         return runInitCommand(arguments);
     if (arguments.size() > 1 && arguments.at(1) == u"history")
         return historyCommand(arguments);
+    if (arguments.size() > 1 && arguments.at(1) == u"simulate")
+        return runSimulateCommand(arguments);
 
     ShellOptions options;
     const QString defaultDatabase = defaultDatabasePath();

@@ -2,6 +2,7 @@
 // company's stored rules, on both engines; it names every line it cannot post, and refuses
 // rather than wraps a total that leaves 64 bits.
 
+#include "AmountFile.h"
 #include "CountingProvider.h"
 #include "FindingTerms.h"
 #include "ItemType.h"
@@ -10,8 +11,10 @@
 #include "RuleSetFixture.h"
 #include "SimulationTerms.h"
 #include "SqlProvider.h"
+#include "TableWriter.h"
 #include "TestDatabase.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
@@ -93,6 +96,14 @@ private slots:
     void aTotalThatWouldOverflowIsRefused();
     void manyLinesCostNoMoreStatementsThanOne_data() { addBackendRows(); }
     void manyLinesCostNoMoreStatementsThanOne();
+    void theSampleRunOfTheDemoCompanyBalances_data() { addBackendRows(); }
+    void theSampleRunOfTheDemoCompanyBalances();
+    void badAmountFilesAreRefusedByLine_data();
+    void badAmountFilesAreRefusedByLine();
+    void anXlsxWorkbookIsReadLikeCsv_data() { addBackendRows(); }
+    void anXlsxWorkbookIsReadLikeCsv();
+    void aStoppedRunGivesNoResult_data() { addBackendRows(); }
+    void aStoppedRunGivesNoResult();
 };
 
 void TestPostingSimulation::amountsAreReadToTheCent_data()
@@ -199,7 +210,8 @@ void TestPostingSimulation::eachRunGivesItsJournal_data()
                 "sin-regla|4|1.00|"
                     + SimulationTerms::noRule(ofType(u'O'), 7, 1, QStringLiteral("1.00")) } },
         { "a rule without counter-account posts the debit alone",
-            { ruleInsert(1, 3, 10, "C", "510506", nullptr), ruleInsert(1, 4, 10, "C", "510506", "  ") },
+            { ruleInsert(1, 3, 10, "C", "510506", nullptr),
+                ruleInsert(1, 4, 10, "C", "510506", "  ") },
             { "C,3,10,80.00", "C,4,10,-1.50" },
             { "2|C|3|10|510506|80.00|0.00", "3|C|4|10|510506|0.00|1.50" },
             { "sin-contrapartida|2|80.00|"
@@ -213,14 +225,15 @@ void TestPostingSimulation::eachRunGivesItsJournal_data()
         { "a general rule beside a particular one is ambiguous where both answer",
             { ruleInsert(1, 2, 40, "C", "250505", "510506"),
                 QStringLiteral("INSERT INTO NM_GACON VALUES (1, 40, 'SEDE', 'G')") },
-            { "C,2,10,7.00", "C,2,30,3.00" }, { "3|C|2|30|250505|3.00|0.00", "3|C|2|30|510506|0.00|3.00" },
+            { "C,2,10,7.00", "C,2,30,3.00" },
+            { "3|C|2|30|250505|3.00|0.00", "3|C|2|30|510506|0.00|3.00" },
             { "ambigua|2|7.00|"
                 + SimulationTerms::ambiguous(c, 2, 10, { 10, 40 }, QStringLiteral("7.00")) } },
         { "two general rules of one item are ambiguous for every expense",
             { QStringLiteral("UPDATE NM_GACON SET TIP_GAST = 'G' WHERE COD_GAST IN (10, 20)") },
             { "C,2,30,3.00" }, {},
             { "ambigua|2|3.00|"
-                + SimulationTerms::ambiguous(c, 2, 30, { 10 , 20 }, QStringLiteral("3.00")) } },
+                + SimulationTerms::ambiguous(c, 2, 30, { 10, 20 }, QStringLiteral("3.00")) } },
         { "the same account on both sides posts to it twice",
             { QStringLiteral("UPDATE NM_ICIMP SET COD_CTRP = '510506' WHERE TIP_CONC = 'A'") },
             { "A,7,1,9.99" }, { "2|A|7|1|510506|9.99|0.00", "2|A|7|1|510506|0.00|9.99" }, {} },
@@ -255,7 +268,8 @@ void TestPostingSimulation::eachRunGivesItsJournal()
         found << findingText(finding);
     QCOMPARE(found, findings);
     QCOMPARE(run.result->lines, amounts.size());
-    QCOMPARE(run.result->postedLines, amounts.size() - findings.size()
+    QCOMPARE(run.result->postedLines,
+        amounts.size() - findings.size()
             + int(std::count_if(run.result->findings.cbegin(), run.result->findings.cend(),
                 [](const SimulationFinding &f) { return f.code == FindingTerms::oneSidedCode; })));
 }
@@ -286,8 +300,8 @@ void TestPostingSimulation::totalsAreKeptPerAccountAndExpense()
             Money::format(total.debit), Money::format(total.credit) }
                         .join(u'|');
     QCOMPARE(expenses,
-        QStringList({ QString::fromUtf8("1|ADMINISTRACIÓN|0.30|0.30"),
-            "10|VENTAS|1005.10|1000.10", QString::fromUtf8("20|PRODUCCIÓN|200.20|200.20") }));
+        QStringList({ QString::fromUtf8("1|ADMINISTRACIÓN|0.30|0.30"), "10|VENTAS|1005.10|1000.10",
+            QString::fromUtf8("20|PRODUCCIÓN|200.20|200.20") }));
     QCOMPARE(Money::format(result.totalDebit), QStringLiteral("1205.60"));
     QCOMPARE(Money::format(result.totalCredit), QStringLiteral("1200.60"));
     QCOMPARE(Money::format(result.difference()), QStringLiteral("5.00"));
@@ -341,6 +355,173 @@ void TestPostingSimulation::manyLinesCostNoMoreStatementsThanOne()
     }
     // The rules, the expenses and, for the names, the chart.
     QCOMPARE(statements, QList<int>({ 3, 3 }));
+}
+
+void TestPostingSimulation::theSampleRunOfTheDemoCompanyBalances()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    int journalLines = 0;
+    SimulationError error;
+    const std::optional<SimulationResult> result = PostingSimulation::run(
+        &provider, 1,
+        QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../docs/examples/simulacion-empresa-1.csv"),
+        [&journalLines](const JournalLine &) { ++journalLines; }, {}, error);
+    QVERIFY2(result, qPrintable(error.message));
+    QStringList accounts;
+    for (const AccountTotal &total : result->accounts)
+        accounts << QStringList { total.account, Money::format(total.debit),
+            Money::format(total.credit) }
+                        .join(u'|');
+    QCOMPARE(accounts,
+        QStringList({ "237005|0.00|500000.00", "237010|0.00|3420000.00", "237030|0.00|350000.00",
+            "237045|0.00|180000.00", "238030|0.00|640000.00", "250505|1720000.00|43500000.50",
+            "251010|0.00|1041250.00", "251505|0.00|124950.00", "252505|0.00|1041250.00",
+            "253005|0.00|521250.00", "510506|12500000.00|0.00", "510515|850000.00|50000.00",
+            "510527|2450000.00|0.00", "510530|1041250.00|0.00", "510533|124950.00|0.00",
+            "510536|1041250.00|0.00", "510539|521250.00|0.00", "510572|1520000.00|0.00",
+            "510575|1140000.00|0.00", "510578|760000.00|0.00", "520506|9800000.00|0.00",
+            "520518|2300000.50|0.00", "720506|15600000.00|0.00" }));
+    QCOMPARE(
+        result->accounts.first().name, QStringLiteral("APORTES A ENTIDADES PROMOTORAS DE SALUD"));
+    QCOMPARE(Money::format(result->totalDebit), QStringLiteral("51368700.50"));
+    QCOMPARE(Money::format(result->totalCredit), QStringLiteral("51368700.50"));
+    QVERIFY(result->balanced());
+    // The one line no rule covers: the night surcharge has no rule at all.
+    QCOMPARE(result->findings.size(), 1);
+    QCOMPARE(findingText(result->findings.first()),
+        "sin-regla|12|320000.00|"
+            + SimulationTerms::noRule(ofType(u'C'), 3, 30, QStringLiteral("320000.00")));
+    QCOMPARE(result->lines, 20);
+    QCOMPARE(journalLines, 38);
+    QStringList expenses;
+    for (const ExpenseTotal &total : result->expenses)
+        expenses << QString::number(total.expense) + u'|' + total.name;
+    QCOMPARE(expenses,
+        QStringList({ QString::fromUtf8("10|GASTOS DE ADMINISTRACIÓN"), "20|GASTOS DE VENTAS",
+            QString::fromUtf8("30|COSTOS DE PRODUCCIÓN") }));
+}
+
+void TestPostingSimulation::badAmountFilesAreRefusedByLine_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("message");
+    const QByteArray header = "tipo,concepto,gasto,valor\n";
+    const QByteArray good = "C,1,10,100.00\n";
+    QTest::newRow("a non-numeric amount") << header + good
+            + "C,1,10,cien\n" << 3 << 4 << SimulationTerms::notAnAmount(3, QStringLiteral("cien"));
+    QTest::newRow("an amount with thousands separators")
+        << header + "C,1,10,\"1,000.00\"\n"
+        << 2 << 4 << SimulationTerms::notAnAmount(2, QStringLiteral("1,000.00"));
+    QTest::newRow("three decimals")
+        << header + good + good + "A,1,1,10.005\n"
+        << 4 << 4 << SimulationTerms::tooManyDecimals(4, QStringLiteral("10.005"));
+    QTest::newRow("an unknown item type")
+        << header + "X,1,10,1.00\n"
+        << 2 << 1 << SimulationTerms::unknownType(2, QStringLiteral("X"), ItemTypes::letterList());
+    QTest::newRow("a huge amount that would overflow")
+        << header + "C,1,10,123456789012345678901234.00\n"
+        << 2 << 4
+        << SimulationTerms::amountTooLarge(2, QStringLiteral("123456789012345678901234.00"));
+    QTest::newRow("a total past 64 bits")
+        << header + "C,1,10,92233720368547758.07\nC,1,10,0.01\n"
+        << 3 << 0 << SimulationTerms::totalTooLarge(3, QStringLiteral("0.01"));
+    QTest::newRow("an item code that is no number")
+        << header + "C,uno,10,1.00\n"
+        << 2 << 2
+        << SimulationTerms::notACode(2, SimulationTerms::itemColumn, QStringLiteral("uno"));
+    QTest::newRow("an expense code past 16 bits")
+        << header + "C,1,40000,1.00\n"
+        << 2 << 3
+        << SimulationTerms::notACode(2, SimulationTerms::expenseColumn, QStringLiteral("40000"));
+    QTest::newRow("columns in another order are found by name")
+        << QByteArray("valor,tipo,gasto,concepto\n1.00,C,10,1\n2.000,C,10,1\n") << 3 << 1
+        << SimulationTerms::tooManyDecimals(3, QStringLiteral("2.000"));
+    QTest::newRow("a header without the amount")
+        << QByteArray("tipo,concepto,gasto,importe\nC,1,10,1.00\n") << 1 << 0
+        << SimulationTerms::missingColumn(SimulationTerms::amountColumn);
+}
+
+void TestPostingSimulation::badAmountFilesAreRefusedByLine()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(QString, message);
+    // The file is refused before its rules matter: the demo's are enough.
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    SimulationError error;
+    QVERIFY(!PostingSimulation::run(&provider, 1, content, {}, {}, error));
+    QCOMPARE(error.message, message);
+    QCOMPARE(error.line, line);
+    QCOMPARE(error.column, column);
+    QVERIFY(!error.cancelled);
+}
+
+void TestPostingSimulation::anXlsxWorkbookIsReadLikeCsv()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedCleanSet(database.database());
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("importes.xlsx"));
+    QString message;
+    {
+        const std::unique_ptr<TableWriter> writer
+            = TableWriter::create(TableFormat::Xlsx, path, message);
+        QVERIFY2(writer, qPrintable(message));
+        QVERIFY(writer->writeHeader({ "TIPO", "Concepto", "gasto", "valor", "nota" }, message));
+        // Codes and a whole amount as numbers, the other amount as text.
+        QVERIFY(writer->writeRow({ "C", 2, 20, 150 }, message));
+        QVERIFY(writer->writeRow({ "P", 8, 10, "-0.07", "ajuste" }, message));
+        QVERIFY2(writer->finish(message), qPrintable(message));
+    }
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    QStringList journal;
+    SimulationError error;
+    const std::optional<SimulationResult> result = PostingSimulation::run(
+        &provider, 1, path, [&journal](const JournalLine &line) { journal << journalText(line); },
+        {}, error);
+    QVERIFY2(result, qPrintable(error.message));
+    QCOMPARE(journal,
+        QStringList({ "2|C|2|20|510506|150.00|0.00", "2|C|2|20|250505|0.00|150.00",
+            "3|P|8|10|510506|0.00|0.07", "3|P|8|10|250505|0.07|0.00" }));
+    QVERIFY(result->isClean());
+}
+
+void TestPostingSimulation::aStoppedRunGivesNoResult()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedCleanSet(database.database());
+    QByteArray content = "tipo,concepto,gasto,valor\n";
+    for (int line = 0; line < 10000; ++line)
+        content += "C,1,10,1.00\n";
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    QList<int> told;
+    SimulationError error;
+    const auto progress = [&told](int read) {
+        told << read;
+        return read < 8000;
+    };
+    QVERIFY(!PostingSimulation::run(&provider, 1, content, {}, progress, error));
+    QVERIFY(error.cancelled);
+    QCOMPARE(error.message, SimulationTerms::cancelled.toString());
+    QCOMPARE(told, QList<int>({ 4096, 8192 }));
+
+    // Left to run, it is told of the end too.
+    told.clear();
+    const std::optional<SimulationResult> result = PostingSimulation::run(
+        &provider, 1, content, {},
+        [&told](int read) {
+            told << read;
+            return true;
+        },
+        error);
+    QVERIFY(result);
+    QCOMPARE(result->lines, 10000);
+    QCOMPARE(told, QList<int>({ 4096, 8192, 10000 }));
 }
 
 QTEST_GUILESS_MAIN(TestPostingSimulation)

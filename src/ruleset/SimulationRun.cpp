@@ -1,0 +1,56 @@
+#include "PostingSimulation.h"
+
+#include "AmountFile.h"
+#include "SimulationTerms.h"
+
+namespace {
+
+// How often a long run tells its progress, in amount lines.
+constexpr int progressEvery = 4096;
+
+template <class Input>
+std::optional<SimulationResult> simulate(DataProvider *provider, int company, const Input &input,
+    const PostingSimulation::JournalSink &sink, const PostingSimulation::Progress &progress,
+    SimulationError &error)
+{
+    PostingSimulation simulation(provider, company);
+    bool failed = false;
+    bool stopped = false;
+    int read = 0;
+    const bool ok = AmountFile::read(
+        input,
+        [&](const AmountLine &line) {
+            if (!simulation.post(line, sink, error)) {
+                failed = true;
+                return false;
+            }
+            if (++read % progressEvery == 0 && progress && !progress(read)) {
+                stopped = true;
+                return false;
+            }
+            return true;
+        },
+        error);
+    if (!ok || failed)
+        return std::nullopt;
+    if (stopped || (progress && !progress(read))) {
+        error = { 0, 0, SimulationTerms::cancelled.toString(), true };
+        return std::nullopt;
+    }
+    return simulation.result();
+}
+
+} // namespace
+
+std::optional<SimulationResult> PostingSimulation::run(DataProvider *provider, int company,
+    const QString &path, const JournalSink &sink, const Progress &progress, SimulationError &error)
+{
+    return simulate(provider, company, path, sink, progress, error);
+}
+
+std::optional<SimulationResult> PostingSimulation::run(DataProvider *provider, int company,
+    const QByteArray &content, const JournalSink &sink, const Progress &progress,
+    SimulationError &error)
+{
+    return simulate(provider, company, content, sink, progress, error);
+}

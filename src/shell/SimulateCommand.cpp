@@ -1,0 +1,285 @@
+#include "SimulateCommand.h"
+
+#include "Exceptions.h"
+#include "Money.h"
+#include "PostingSimulation.h"
+#include "ReplacingFile.h"
+#include "SimulationListing.h"
+#include "SimulationTables.h"
+#include "SimulationTerms.h"
+#include "TextFunctions.h"
+#include "VNmIcimpDmr.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+namespace {
+
+struct FormatName {
+    const char *name;
+    SimulateOptions::Format format;
+};
+
+constexpr FormatName formats[] = {
+    { "text", SimulateOptions::Format::Text },
+    { "csv", SimulateOptions::Format::Csv },
+    { "json", SimulateOptions::Format::Json },
+};
+
+QStringList formatNames()
+{
+    QStringList names;
+    for (const FormatName &format : formats)
+        names << QLatin1String(format.name);
+    return names;
+}
+
+// Where the results are written before they reach their place: the --out file itself (replaced
+// only when all is written), or a temporary file copied to the standard output at the end, so
+// that a run refused at its last line has printed nothing.
+class Output {
+public:
+    explicit Output(const QString &out)
+        : m_out(out)
+    { }
+
+    QString path() const { return m_out.isEmpty() ? m_temporary.fileName() : m_out; }
+
+    // A temporary file is made at once; the --out file is left to its writer.
+    bool prepare(QString &message)
+    {
+        if (!m_out.isEmpty())
+            return true;
+        m_temporary.setFileTemplate(
+            QDir::temp().filePath(QStringLiteral("vardel-simulate-XXXXXX")));
+        if (!m_temporary.open()) {
+            message
+                = QStringLiteral("No se puede crear un archivo temporal para los resultados: %1")
+                      .arg(m_temporary.errorString());
+            return false;
+        }
+        m_temporary.close();
+        return true;
+    }
+
+    // Copies the written results to `standardOutput` when they went to the temporary file.
+    bool deliver(QIODevice &standardOutput, QString &message)
+    {
+        if (!m_out.isEmpty())
+            return true;
+        QFile written(m_temporary.fileName());
+        if (!written.open(QIODevice::ReadOnly)) {
+            message = written.errorString();
+            return false;
+        }
+        while (!written.atEnd()) {
+            const QByteArray chunk = written.read(1 << 16);
+            if (standardOutput.write(chunk) != chunk.size()) {
+                message = QStringLiteral("No se pueden escribir los resultados: %1")
+                              .arg(standardOutput.errorString());
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    QString m_out;
+    QTemporaryFile m_temporary;
+};
+
+// The text and JSON outputs, written through a ReplacingFile as the journal is made.
+class StreamedListing {
+public:
+    StreamedListing(SimulateOptions::Format format, const QString &path)
+        : m_format(format)
+        , m_file(path)
+    {
+        m_file.openForWriting();
+        write(m_format == SimulateOptions::Format::Json
+                ? SimulationListing::jsonHead()
+                : SimulationListing::textJournalHeading().toUtf8());
+    }
+
+    void line(const JournalLine &line)
+    {
+        write(m_format == SimulateOptions::Format::Json
+                ? SimulationListing::jsonJournalLine(line, m_first)
+                : SimulationListing::textJournalLine(line).toUtf8());
+        m_first = false;
+    }
+
+    void finish(const SimulationResult &result)
+    {
+        write(m_format == SimulateOptions::Format::Json
+                ? SimulationListing::jsonTail(result)
+                : SimulationListing::textTotals(result).toUtf8());
+        m_file.replaceTarget();
+    }
+
+private:
+    void write(const QByteArray &bytes) { m_file.writeAll(bytes); }
+
+    SimulateOptions::Format m_format;
+    ReplacingFile m_file;
+    bool m_first = true;
+};
+
+// What --format csv leaves for the standard error: the journal alone is its output.
+QString csvNotes(const SimulationResult &result)
+{
+    QString notes
+        = QStringLiteral("%1: %2, %3: %4, %5: %6. %7\n")
+              .arg(SimulationTerms::totalDebit, Money::format(result.totalDebit),
+                  SimulationTerms::totalCredit, Money::format(result.totalCredit),
+                  SimulationTerms::difference, Money::format(result.difference()),
+                  result.balanced() ? SimulationTerms::balanced : SimulationTerms::unbalanced);
+    for (const SimulationFinding &finding : result.findings)
+        notes += QStringLiteral("%1 (%2)\n").arg(finding.message, finding.code);
+    return notes;
+}
+
+} // namespace
+
+ParseResult parseSimulateOptions(
+    const QStringList &arguments, SimulateOptions &options, QString &message)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulates the posting of a payroll run: reads the run's totals (a CSV or XLSX file with "
+        "the columns tipo, concepto, gasto and valor; the amount with a point and at most two "
+        "decimals) and shows the journal the company's stored rules make of them, the totals per "
+        "account and per expense, the balance, and the lines without rule (sin-regla), without "
+        "counter-account (sin-contrapartida) or with several rules (ambigua).\n"
+        "Exit status: 0 when every line posts on both sides and the journal balances, 1 when not "
+        "or when the simulation cannot be made (the message says why), 2 on a usage error.\n"
+        "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
+        "file, or a prompt; never from the command line."));
+    const QCommandLineOption help(
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Shows these options."));
+    const QCommandLineOption db(QStringLiteral("db"),
+        QStringLiteral("Database: sqlite:PATH of an existing file, or a postgresql:// URI."),
+        QStringLiteral("database"));
+    const QCommandLineOption company(QStringLiteral("company"),
+        QStringLiteral("Code of the company whose rules post the run."), QStringLiteral("code"));
+    const QCommandLineOption amounts(QStringLiteral("amounts"),
+        QStringLiteral("The run's totals: a CSV or XLSX file, told apart by its content."),
+        QStringLiteral("file"));
+    const QCommandLineOption format(QStringLiteral("format"),
+        QStringLiteral("text: aligned tables of the journal, the totals, the balance and the "
+                       "findings; json: one object with journal, accounts, total_debit, "
+                       "total_credit, difference, balanced and findings, every amount a string "
+                       "(\"1234.00\"); csv: the journal alone (RFC 4180 with a header row), the "
+                       "balance and the findings going to the standard error (default: text)."),
+        formatNames().join(u'|'));
+    const QCommandLineOption out(QStringLiteral("out"),
+        QStringLiteral("Writes the results to this file instead of the standard output; an "
+                       "existing regular file is replaced only when all is written."),
+        QStringLiteral("file"));
+    parser.addOptions({ help, db, company, amounts, format, out });
+
+    // The command's name is no argument of its own.
+    QStringList commandLine = arguments;
+    if (commandLine.size() > 1)
+        commandLine.removeAt(1);
+    if (!parser.parse(commandLine)) {
+        message = cutForMessage(parser.errorText(), 200)
+            + QStringLiteral("\nSee vardel simulate --help.");
+        return ParseResult::Error;
+    }
+    if (parser.isSet(help)) {
+        message = parser.helpText().replace(
+            QStringLiteral("<executable_name>"), QStringLiteral("vardel simulate"));
+        return ParseResult::Help;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        message = QStringLiteral("Unexpected argument '%1'. See vardel simulate --help.")
+                      .arg(cutForMessage(parser.positionalArguments().first()));
+        return ParseResult::Error;
+    }
+    if (!parser.isSet(db) || !parser.isSet(company) || !parser.isSet(amounts)) {
+        message = QStringLiteral(
+            "simulate needs --db, --company and --amounts. See vardel simulate --help.");
+        return ParseResult::Error;
+    }
+    options.database = parser.value(db);
+    if (!parseDatabase(options.database, options.login, message))
+        return ParseResult::Error;
+    // A simulation reads: it never makes the demo database a missing file would become.
+    if (options.login.protocol == u"sqlite" && !QFileInfo(options.login.server).isFile()) {
+        message = QStringLiteral("--db: there is no database file '%1'")
+                      .arg(cutPathForMessage(options.login.server));
+        return ParseResult::Error;
+    }
+    bool ok = false;
+    options.company = parser.value(company).toInt(&ok);
+    if (!ok || options.company < std::numeric_limits<qint16>::min()
+        || options.company > std::numeric_limits<qint16>::max()) {
+        message = QStringLiteral("--company: '%1' is not a company code (an integer of 16 bits)")
+                      .arg(cutForMessage(parser.value(company)));
+        return ParseResult::Error;
+    }
+    options.amounts = parser.value(amounts);
+    if (parser.isSet(format)) {
+        const QString name = parser.value(format);
+        const auto found = std::find_if(std::begin(formats), std::end(formats),
+            [&name](const FormatName &known) { return name == QLatin1String(known.name); });
+        if (found == std::end(formats)) {
+            message = QStringLiteral("--format: '%1' is not one of %2")
+                          .arg(cutForMessage(name), formatNames().join(QStringLiteral(", ")));
+            return ParseResult::Error;
+        }
+        options.format = found->format;
+    }
+    options.out = parser.value(out);
+    return ParseResult::Run;
+}
+
+int runSimulate(const SimulateOptions &options, const QString &password, QIODevice &standardOutput,
+    QString &message, QString &notes)
+{
+    const ConnectionSettings settings { options.login.protocol, options.login.server,
+        options.login.alias, options.login.user, password };
+    Output output(options.out);
+    if (!output.prepare(message))
+        return 1;
+    std::optional<SimulationResult> result;
+    SimulationError error;
+    try {
+        VNmIcimpDmr server(settings);
+        DataProvider *provider = server.provider(QStringLiteral("DtsPGeneral"));
+        if (options.format == SimulateOptions::Format::Csv) {
+            SimulationTables::JournalWriter journal(TableFormat::Csv, output.path());
+            result = PostingSimulation::run(
+                provider, options.company, options.amounts,
+                [&journal](const JournalLine &line) { journal.line(line); }, {}, error);
+            if (result && !journal.finish(message))
+                return 1;
+            if (result)
+                notes = csvNotes(*result);
+        } else {
+            StreamedListing listing(options.format, output.path());
+            result = PostingSimulation::run(
+                provider, options.company, options.amounts,
+                [&listing](const JournalLine &line) { listing.line(line); }, {}, error);
+            if (result)
+                listing.finish(*result);
+        }
+    } catch (const Exception &failure) {
+        message = failure.message();
+        return 1;
+    }
+    if (!result) {
+        message = error.message;
+        return 1;
+    }
+    if (!output.deliver(standardOutput, message))
+        return 1;
+    return result->isClean() ? 0 : 1;
+}

@@ -1,0 +1,331 @@
+// `vardel simulate` as a script runs it, without a display: the journal of a payroll run's
+// totals in three formats other programs read back, written only once the whole run is
+// simulated, and an exit status that says whether the run can be posted as it is.
+
+#include "RuleSetFixture.h"
+#include "TestDatabase.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using namespace VardelTest;
+using RuleSetTest::ruleInsert;
+using RuleSetTest::run;
+using RuleSetTest::seedCleanSet;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+// What --db names the test database by.
+QString databaseArgument(const TestDatabase &database)
+{
+    const ConnectionSettings settings = database.settings();
+    if (database.backend() == Backend::SQLite)
+        return QStringLiteral("sqlite:") + settings.server;
+    QString host = settings.server;
+    QString port;
+    const qsizetype colon = host.lastIndexOf(u':');
+    if (colon > 0) {
+        port = host.mid(colon + 1);
+        host.truncate(colon);
+    }
+    QString uri = QStringLiteral("postgresql:///") + QUrl::toPercentEncoding(settings.database)
+        + QStringLiteral("?host=") + QUrl::toPercentEncoding(host);
+    if (!port.isEmpty())
+        uri += QStringLiteral("&port=") + port;
+    if (!settings.user.isEmpty())
+        uri += QStringLiteral("&user=") + QUrl::toPercentEncoding(settings.user);
+    return uri;
+}
+
+// A run of every kind of line: posted on both sides, negative, one-sided, without rule.
+const QByteArray mixedRun = "tipo,concepto,gasto,valor\n"
+                            "C,1,10,1500.00\n"
+                            "A,7,1,-20.05\n"
+                            "C,3,10,80.00\n"
+                            "C,2,30,5.00\n";
+
+} // namespace
+
+class TestSimulateCommand : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void jsonHoldsTheJournalTotalsAndFindings_data() { addBackendRows(); }
+    void jsonHoldsTheJournalTotalsAndFindings();
+    void textAndCsvShowTheSameJournal();
+    void theExitStatusSaysWhetherTheRunCanBePosted_data();
+    void theExitStatusSaysWhetherTheRunCanBePosted();
+    void aRefusedFileWritesNothing();
+    void usageErrorsExitTwo_data();
+    void usageErrorsExitTwo();
+    void helpDocumentsTheCommand();
+
+private:
+    Run simulate(const QStringList &arguments, const TestDatabase *database = nullptr);
+    QString amountsFile(const QByteArray &content);
+
+    QString m_shell;
+    QTemporaryDir m_home;
+    int m_files = 0;
+};
+
+void TestSimulateCommand::initTestCase()
+{
+    m_shell = qEnvironmentVariable("VARDEL_BIN_DIR") + QStringLiteral("/vardel");
+    QVERIFY2(QFile::exists(m_shell), qPrintable(m_shell));
+    QVERIFY(m_home.isValid());
+}
+
+Run TestSimulateCommand::simulate(const QStringList &arguments, const TestDatabase *database)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *display : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+        environment.remove(QString::fromLatin1(display));
+    environment.insert(QStringLiteral("HOME"), m_home.path());
+    environment.insert(QStringLiteral("TMPDIR"), m_home.path());
+    if (database && !database->settings().password.isEmpty())
+        environment.insert(QStringLiteral("VARDEL_PASSWORD"), database->settings().password);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    QStringList commandLine { QStringLiteral("simulate") };
+    if (database)
+        commandLine << QStringLiteral("--db") << databaseArgument(*database)
+                    << QStringLiteral("--company") << QStringLiteral("1");
+    process.start(m_shell, commandLine + arguments);
+    Run result;
+    if (!process.waitForFinished(120'000))
+        return result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+QString TestSimulateCommand::amountsFile(const QByteArray &content)
+{
+    const QString path = m_home.filePath(QStringLiteral("importes-%1.csv").arg(++m_files));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return QString();
+    return path;
+}
+
+void TestSimulateCommand::jsonHoldsTheJournalTotalsAndFindings()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedCleanSet(database.database());
+    run(database.database(), ruleInsert(1, 3, 10, "C", "510506", nullptr));
+
+    const Run result = simulate({ QStringLiteral("--amounts"), amountsFile(mixedRun),
+                                    QStringLiteral("--format"), QStringLiteral("json") },
+        &database);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 1);
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(result.out, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(object.keys(),
+        QStringList({ "accounts", "balanced", "difference", "findings", "journal", "total_credit",
+            "total_debit" }));
+
+    const QJsonArray journal = object.value("journal").toArray();
+    QCOMPARE(journal.size(), 5);
+    QCOMPARE(journal.at(0).toObject(),
+        QJsonObject(
+            { { "line", 2 }, { "item_type", "C" }, { "item_code", 1 }, { "expense_code", 10 },
+                { "account", "510506" }, { "debit", "1500.00" }, { "credit", "0.00" } }));
+    // The negative amount: the account credited, the counter-account debited.
+    QCOMPARE(journal.at(2).toObject().value("credit"), QJsonValue("20.05"));
+    QCOMPARE(journal.at(3).toObject().value("debit"), QJsonValue("20.05"));
+    QCOMPARE(journal.at(3).toObject().value("account"), QJsonValue("250505"));
+    QCOMPARE(journal.at(4).toObject().value("line"), QJsonValue(4));
+
+    QCOMPARE(object.value("accounts").toArray(),
+        QJsonArray({ QJsonObject({ { "account", "250505" }, { "name", "SALARIOS POR PAGAR" },
+                         { "debit", "20.05" }, { "credit", "1500.00" } }),
+            QJsonObject({ { "account", "510506" }, { "name", "SUELDOS" }, { "debit", "1580.00" },
+                { "credit", "20.05" } }) }));
+    QCOMPARE(object.value("total_debit"), QJsonValue("1600.05"));
+    QCOMPARE(object.value("total_credit"), QJsonValue("1520.05"));
+    QCOMPARE(object.value("difference"), QJsonValue("80.00"));
+    QCOMPARE(object.value("balanced"), QJsonValue(false));
+
+    QStringList findings;
+    for (const QJsonValue &finding : object.value("findings").toArray()) {
+        const QJsonObject fields = finding.toObject();
+        QVERIFY(!fields.value("message").toString().isEmpty());
+        findings << fields.value("code").toString() + u'|'
+                + QString::number(fields.value("line").toInt()) + u'|'
+                + fields.value("amount").toString();
+    }
+    QCOMPARE(findings, QStringList({ "sin-contrapartida|4|80.00", "sin-regla|5|5.00" }));
+}
+
+void TestSimulateCommand::textAndCsvShowTheSameJournal()
+{
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::EmptySchema);
+    seedCleanSet(database.database());
+    const QString amounts = amountsFile(mixedRun);
+
+    const Run text = simulate({ QStringLiteral("--amounts"), amounts }, &database);
+    QCOMPARE(text.exitCode, 1);
+    const QString listing = QString::fromUtf8(text.out);
+    QVERIFY(listing.startsWith(QStringLiteral("Asiento\n")));
+    for (const char *heading : { "Totales por cuenta", "Totales por gasto", "Cuadre", "Hallazgos" })
+        QVERIFY2(listing.contains(u'\n' + QString::fromUtf8(heading) + u'\n'), heading);
+    QVERIFY2(listing.contains(
+                 QRegularExpression(QStringLiteral("\n2 +C +1 +10 +510506 +1500.00 +0.00\n"))),
+        qPrintable(listing));
+    QVERIFY(listing.contains(QString::fromUtf8("Total débito   1520.05")));
+    QVERIFY(listing.contains(QStringLiteral("El asiento cuadra.")));
+    QVERIFY(listing.contains(QStringLiteral("Líneas: 4, contabilizadas: 2, hallazgos: 2")));
+
+    const QString out = m_home.filePath(QStringLiteral("asiento.csv"));
+    const Run csv = simulate({ QStringLiteral("--amounts"), amounts, QStringLiteral("--format"),
+                                 QStringLiteral("csv"), QStringLiteral("--out"), out },
+        &database);
+    QCOMPARE(csv.exitCode, 1);
+    QCOMPARE(csv.out, QByteArray());
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    // No field here needs its quotes: the records read the same without them.
+    QString written = QString::fromUtf8(file.readAll()).remove(u'"');
+    if (written.startsWith(QChar(0xFEFF)))
+        written.remove(0, 1);
+    QCOMPARE(written,
+        QString::fromUtf8("Línea,Tipo,Concepto,Gasto,Cuenta,Débito,Crédito\r\n"
+                          "2,C,1,10,510506,1500.00,0.00\r\n2,C,1,10,250505,0.00,1500.00\r\n"
+                          "3,A,7,1,510506,0.00,20.05\r\n3,A,7,1,250505,20.05,0.00\r\n"));
+    // What the journal alone does not say goes to the standard error.
+    QCOMPARE(csv.err.count(QStringLiteral("(sin-regla)\n")), 2);
+    QVERIFY2(csv.err.contains(QStringLiteral("El asiento cuadra.")), qPrintable(csv.err));
+}
+
+void TestSimulateCommand::theExitStatusSaysWhetherTheRunCanBePosted_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("complaint");
+    const QByteArray header = "tipo,concepto,gasto,valor\n";
+    for (Backend backend : availableBackends()) {
+        QTest::newRow(rowName("every line posted and balanced exits 0", backend).constData())
+            << backend << header + "C,1,10,1.00\nP,8,1,-2.00\n"
+            << 0 << QString();
+        QTest::newRow(rowName("a line without rule exits 1", backend).constData())
+            << backend << header + "C,1,10,1.00\nC,2,1,2.00\n"
+            << 1 << QString();
+        QTest::newRow(rowName("a refused amount exits 1 with its line", backend).constData())
+            << backend << header + "C,1,10,1.005\n"
+            << 1 << QStringLiteral("Línea 2:");
+    }
+}
+
+void TestSimulateCommand::theExitStatusSaysWhetherTheRunCanBePosted()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    QFETCH(QByteArray, content);
+    QFETCH(int, exitCode);
+    QFETCH(QString, complaint);
+    seedCleanSet(database.database());
+
+    const Run result = simulate({ QStringLiteral("--amounts"), amountsFile(content),
+                                    QStringLiteral("--format"), QStringLiteral("json") },
+        &database);
+    QCOMPARE(result.exitCode, exitCode);
+    if (complaint.isEmpty()) {
+        QCOMPARE(result.err, QString());
+        QVERIFY(QJsonDocument::fromJson(result.out).isObject());
+    } else {
+        QVERIFY2(result.err.contains(complaint), qPrintable(result.err));
+        QCOMPARE(result.out, QByteArray());
+    }
+}
+
+void TestSimulateCommand::aRefusedFileWritesNothing()
+{
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::EmptySchema);
+    seedCleanSet(database.database());
+    const QString out = m_home.filePath(QStringLiteral("anterior.json"));
+    QFile before(out);
+    QVERIFY(before.open(QIODevice::WriteOnly));
+    before.write("anterior");
+    before.close();
+
+    QByteArray content = "tipo,concepto,gasto,valor\n";
+    for (int line = 0; line < 5000; ++line)
+        content += "C,1,10,1.00\n";
+    content += "C,1,10,uno\n";
+    const Run result
+        = simulate({ QStringLiteral("--amounts"), amountsFile(content), QStringLiteral("--format"),
+                       QStringLiteral("json"), QStringLiteral("--out"), out },
+            &database);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("Línea 5002:")), qPrintable(result.err));
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    QCOMPARE(before.readAll(), QByteArray("anterior"));
+    // Nor did it print a part of the journal.
+    const Run printed = simulate({ QStringLiteral("--amounts"), amountsFile(content) }, &database);
+    QCOMPARE(printed.exitCode, 1);
+    QCOMPARE(printed.out, QByteArray());
+}
+
+void TestSimulateCommand::usageErrorsExitTwo_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("complaint");
+    QTest::newRow("without --amounts") << QStringList { QStringLiteral("--db"),
+        QStringLiteral("sqlite:%1"), QStringLiteral("--company"), QStringLiteral("1") }
+                                       << QStringLiteral("--amounts");
+    QTest::newRow("a company that is no number") << QStringList { QStringLiteral("--db"),
+        QStringLiteral("sqlite:%1"), QStringLiteral("--company"), QStringLiteral("uno"),
+        QStringLiteral("--amounts"), QStringLiteral("x.csv") }
+                                                 << QStringLiteral("--company");
+    QTest::newRow("an unknown format") << QStringList { QStringLiteral("--db"),
+        QStringLiteral("sqlite:%1"), QStringLiteral("--company"), QStringLiteral("1"),
+        QStringLiteral("--amounts"), QStringLiteral("x.csv"), QStringLiteral("--format"),
+        QStringLiteral("xml") } << QStringLiteral("--format");
+    QTest::newRow("a password in the URI") << QStringList { QStringLiteral("--db"),
+        QStringLiteral("postgresql://ana:secreto@db/v"), QStringLiteral("--company"),
+        QStringLiteral("1"), QStringLiteral("--amounts"), QStringLiteral("x.csv") }
+                                           << QStringLiteral("VARDEL_PASSWORD");
+}
+
+void TestSimulateCommand::usageErrorsExitTwo()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, complaint);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::EmptySchema);
+    for (QString &argument : arguments)
+        argument.replace(QStringLiteral("%1"), database.sqliteFile());
+
+    const Run result = simulate(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(complaint), qPrintable(result.err));
+    QCOMPARE(result.out, QByteArray());
+}
+
+void TestSimulateCommand::helpDocumentsTheCommand()
+{
+    const Run help = simulate({ QStringLiteral("--help") });
+    QCOMPARE(help.exitCode, 0);
+    const QString text = QString::fromLocal8Bit(help.out);
+    for (const char *option : { "--db", "--company", "--amounts", "--format", "--out",
+             "sin-contrapartida", "Exit status", "VARDEL_PASSWORD" })
+        QVERIFY2(text.contains(QLatin1String(option)), option);
+}
+
+QTEST_GUILESS_MAIN(TestSimulateCommand)
+#include "tst_simulatecommand.moc"
