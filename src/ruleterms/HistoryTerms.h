@@ -75,6 +75,24 @@ inline QString codeWithName(const QString &code, const QString &name)
     return name.isEmpty() ? code : code + QStringLiteral(" - ") + name;
 }
 
+// The screen's menu items and the history dialog's texts.
+inline constexpr QStringView ruleMenuItem = u"Historial de la &regla";
+inline constexpr QStringView companyMenuItem = u"Historial de la &empresa";
+inline constexpr QStringView dialogTitle = u"Historial de las reglas";
+inline constexpr QStringView restoreCaption = u"Restaurar esta versión";
+inline QString ruleTitle(const QString &letter, int item, int expense)
+{
+    return QStringLiteral("Historial de la regla %1 %2, gasto %3")
+        .arg(letter, QString::number(item), QString::number(expense));
+}
+inline QString companyTitle(int company)
+{
+    return QStringLiteral("Historial de las reglas de la empresa %1").arg(company);
+}
+inline constexpr QStringView noEntryChosen = u"Elija una entrada del historial.";
+inline constexpr QStringView noRuleChosen
+    = u"No hay una regla elegida: elija la regla en la pantalla o use el historial de la empresa.";
+
 // The screen's refusal to restore an entry that holds no version of a rule.
 inline constexpr QStringView noVersion
     = u"La entrada elegida del historial no guarda una versión de la regla.";

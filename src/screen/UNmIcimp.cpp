@@ -6,9 +6,11 @@
 #include "DNmIcimp.h"
 #include "DReporte.h"
 #include "Exceptions.h"
+#include "HistoryTerms.h"
 #include "ItemType.h"
 #include "PageControl.h"
 #include "RNmIcimp.h"
+#include "RuleHistoryDialog.h"
 #include "RuleReviewDialog.h"
 #include "SDCOMConnection.h"
 #include "TColumn.h"
@@ -234,6 +236,12 @@ void TFrmNmIcimp::buildToolsMenu()
     m_ruleReview = m_toolsMenu->addAction(QStringLiteral("&Revisión de reglas..."));
     m_ruleReview->setObjectName(QStringLiteral("RevisionReglas1"));
     connect(m_ruleReview, SIGNAL(triggered()), this, SLOT(RevisionReglasClick()));
+    m_ruleHistory = m_toolsMenu->addAction(HistoryTerms::ruleMenuItem.toString());
+    m_ruleHistory->setObjectName(QStringLiteral("HistorialRegla1"));
+    connect(m_ruleHistory, SIGNAL(triggered()), this, SLOT(HistorialReglaClick()));
+    m_companyHistory = m_toolsMenu->addAction(HistoryTerms::companyMenuItem.toString());
+    m_companyHistory->setObjectName(QStringLiteral("HistorialEmpresa1"));
+    connect(m_companyHistory, SIGNAL(triggered()), this, SLOT(HistorialEmpresaClick()));
 }
 
 void TFrmNmIcimp::mainStateChanged()
@@ -359,6 +367,16 @@ void TFrmNmIcimp::PrepararPgina1Click(QObject *)
     RptNmIcimp->PrinterSetupDialog1->Execute(this);
 }
 
+void TFrmNmIcimp::HistorialReglaClick()
+{
+    guard([&] { HistorialReglaClick(sender()); });
+}
+
+void TFrmNmIcimp::HistorialEmpresaClick()
+{
+    guard([&] { HistorialEmpresaClick(sender()); });
+}
+
 void TFrmNmIcimp::RevisionReglasClick(QObject *)
 {
     // Going to a finding's rule moves the row, which would post or drop typed work.
@@ -369,6 +387,86 @@ void TFrmNmIcimp::RevisionReglasClick(QObject *)
     connect(&dialog, &RuleReviewDialog::findingChosen, this,
         [this](const Finding &finding) { guard([&] { showFinding(finding); }); });
     dialog.review();
+}
+
+void TFrmNmIcimp::HistorialReglaClick(QObject *)
+{
+    // A restore posts, which would post or drop typed work.
+    if (!leaveRecord())
+        return;
+    SClientDataSet *main = rulesModule().QryNmIcimp;
+    if (!main->isActive() || main->isEmpty())
+        throw Exception(HistoryTerms::noRuleChosen.toString());
+    showHistory(HistoryKey { Application()->tag(),
+        main->fieldByName(QStringLiteral("tip_conc"))->asString(),
+        main->fieldByName(QStringLiteral("cod_conc"))->asInteger(),
+        main->fieldByName(QStringLiteral("cod_gast"))->asInteger() });
+}
+
+void TFrmNmIcimp::HistorialEmpresaClick(QObject *)
+{
+    if (!leaveRecord())
+        return;
+    showHistory(std::nullopt);
+}
+
+void TFrmNmIcimp::showHistory(const std::optional<HistoryKey> &rule)
+{
+    RuleHistoryDialog dialog(
+        DCOMCnction()->provider(QStringLiteral("DtsPGeneral")), Application()->tag(),
+        [this](const RuleVersion &version, const std::optional<HistoryKey> &current) {
+            restoreVersion(version, current);
+        },
+        this);
+    if (rule)
+        dialog.showRule(*rule);
+    else
+        dialog.showCompany();
+    dialog.run();
+}
+
+void TFrmNmIcimp::restoreVersion(
+    const RuleVersion &version, const std::optional<HistoryKey> &current)
+{
+    if (version.key.company != Application()->tag())
+        throw Exception(HistoryTerms::otherCompany.toString());
+    // The rule stays on the tab it is on now: the post takes the item type from the tab.
+    const QString letter = current ? current->itemType : version.key.itemType;
+    const ItemType *type = ItemTypes::find(letter);
+    if (!type || !selectItemType(letter)
+        || m_ui->PgCtrlTipo->activePageIndex() != ItemTypes::indexOf(*type))
+        throw EAbort();
+    if (!mayLeaveRecord())
+        throw EAbort();
+    SClientDataSet *main = rulesModule().QryNmIcimp;
+    const bool existing = current
+        && main->locate(
+            QStringLiteral("cod_conc;cod_gast"), QVariantList { current->item, current->expense });
+    if (existing)
+        main->edit();
+    else
+        main->append();
+    try {
+        auto write = [&](const char *fieldName, const char *column) {
+            Field *field = main->fieldByName(QString::fromLatin1(fieldName));
+            const QString value = version.values.value(QString::fromLatin1(column));
+            if (value.isNull())
+                field->clear();
+            else
+                field->setAsString(value);
+        };
+        write("cod_conc", "COD_CONC");
+        write("cod_gast", "COD_GAST");
+        write("cod_cuen", "COD_CUEN");
+        write("cod_ctrp", "COD_CTRP");
+        write("nit_bene", "NIT_BENE");
+        write("obs_erva", "OBS_ERVA");
+        main->postAndApply();
+    } catch (...) {
+        // A refused version leaves the rule as it is stored.
+        main->cancel();
+        throw;
+    }
 }
 
 void TFrmNmIcimp::showFinding(const Finding &finding)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TFrmNmIcimp;
@@ -16,6 +17,8 @@ class QAction;
 class QLabel;
 class QMenu;
 struct Finding;
+struct HistoryKey;
+struct RuleVersion;
 class TDBEdit;
 class TPageControl;
 class TVInfoAyuda;
@@ -88,6 +91,17 @@ public:
     void showFinding(const Finding &finding);
     QMenu *Herramientas1() const { return m_toolsMenu; }
     QAction *RevisionReglas1() const { return m_ruleReview; }
+    // Herramientas > "Historial de la regla": the history of the current rule; "Historial de la
+    // empresa": the company's, through filters, with every rule's history, a deleted one's too,
+    // reachable from it. Both after what is being typed is settled.
+    void HistorialReglaClick(QObject *sender);
+    void HistorialEmpresaClick(QObject *sender);
+    QAction *HistorialRegla1() const { return m_ruleHistory; }
+    QAction *HistorialEmpresa1() const { return m_companyHistory; }
+    // Writes `version` back on its tab as the user's post would, with its checks and stamp: as an
+    // edit of the rule that holds `current`, or as a new rule when `current` is nullopt or holds
+    // none. A refused post is dropped, so that nothing is written, and its refusal raised.
+    void restoreVersion(const RuleVersion &version, const std::optional<HistoryKey> &current);
     // The lookups: each writes its statement for the current company into its button and runs
     // the lookup dialog on it.
     void VPFldcod_gastClick(QObject *sender);
@@ -106,6 +120,8 @@ public slots:
     void BtnReporteClick();
     void PrepararPgina1Click();
     void RevisionReglasClick();
+    void HistorialReglaClick();
+    void HistorialEmpresaClick();
     // A failure refuses the switch.
     void PgCtrlTipoChanging(bool &allowChange);
     void PgCtrlTipoChange();
@@ -130,10 +146,13 @@ private:
     TDBEdit *codeEditOfActiveTab() const;
 
     void buildToolsMenu();
+    void showHistory(const std::optional<HistoryKey> &rule);
 
     std::unique_ptr<Ui::TFrmNmIcimp> m_ui;
     QMenu *m_toolsMenu = nullptr;
     QAction *m_ruleReview = nullptr;
+    QAction *m_ruleHistory = nullptr;
+    QAction *m_companyHistory = nullptr;
     Bookmark CurrentRecC;
     Bookmark CurrentRecA;
     Bookmark CurrentRecP;

@@ -1,0 +1,235 @@
+#include "RuleHistoryDialog.h"
+
+#include "Exceptions.h"
+#include "HistoryListing.h"
+#include "HistoryTerms.h"
+#include "ItemType.h"
+#include "ModalDialogs.h"
+#include "ReplacingFile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+template <class Widget> Widget *named(Widget *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QDateEdit *dateEdit(QWidget *parent, const char *name)
+{
+    auto *edit = named(new QDateEdit(QDate::currentDate(), parent), name);
+    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    edit->setCalendarPopup(true);
+    edit->setEnabled(false);
+    return edit;
+}
+
+} // namespace
+
+RuleHistoryDialog::RuleHistoryDialog(
+    DataProvider *provider, int company, Restore restore, QWidget *parent)
+    : QDialog(parent)
+    , m_history(provider)
+    , m_company(company)
+    , m_restore(std::move(restore))
+{
+    setObjectName(QStringLiteral("DlgHistorial"));
+    setWindowTitle(HistoryTerms::dialogTitle.toString());
+    resize(960, 460);
+
+    m_title = named(new QLabel(this), "LblHistorial");
+    m_useSince = named(new QCheckBox(QStringLiteral("Desde:"), this), "ChkDesde");
+    m_since = dateEdit(this, "DteDesde");
+    m_useUntil = named(new QCheckBox(QStringLiteral("Hasta:"), this), "ChkHasta");
+    m_until = dateEdit(this, "DteHasta");
+    m_user = named(new QLineEdit(this), "EdtUsuario");
+    m_user->setPlaceholderText(QStringLiteral("Todos"));
+    m_itemType = named(new QComboBox(this), "CmbTipo");
+    m_itemType->addItem(QStringLiteral("Todos"));
+    for (const ItemType &type : ItemTypes::all)
+        m_itemType->addItem(type.tabCaption.toString().remove(u'&'), type.letterText());
+    m_field = named(new QComboBox(this), "CmbCampo");
+    m_field->addItem(QStringLiteral("Todos"));
+    for (const HistoryTerms::HistoryField &field : HistoryTerms::fields)
+        m_field->addItem(field.label.toString(), field.column.toString());
+    m_query = named(new QPushButton(QStringLiteral("C&onsultar"), this), "BtnConsultar");
+
+    m_grid = named(
+        new QTableWidget(0, int(HistoryListing::columnTitles().size()), this), "GrdHistorial");
+    m_grid->setHorizontalHeaderLabels(HistoryListing::columnTitles());
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->verticalHeader()->hide();
+
+    auto *buttons = new QDialogButtonBox(this);
+    m_showRule
+        = named(buttons->addButton(QStringLiteral("&Ver la regla"), QDialogButtonBox::ActionRole),
+            "BtnVerRegla");
+    m_restoreButton = named(
+        buttons->addButton(HistoryTerms::restoreCaption.toString(), QDialogButtonBox::ActionRole),
+        "BtnRestaurar");
+    QPushButton *exportButton = named(
+        buttons->addButton(QStringLiteral("&Exportar CSV..."), QDialogButtonBox::ActionRole),
+        "BtnExportarCsv");
+    named(buttons->addButton(QStringLiteral("&Cerrar"), QDialogButtonBox::RejectRole), "BtnCerrar");
+
+    auto *filters = new QHBoxLayout;
+    filters->addWidget(m_useSince);
+    filters->addWidget(m_since);
+    filters->addWidget(m_useUntil);
+    filters->addWidget(m_until);
+    filters->addWidget(new QLabel(QStringLiteral("Usuario:"), this));
+    filters->addWidget(m_user);
+    filters->addWidget(new QLabel(QStringLiteral("Tipo:"), this));
+    filters->addWidget(m_itemType);
+    filters->addWidget(new QLabel(QStringLiteral("Campo:"), this));
+    filters->addWidget(m_field);
+    filters->addWidget(m_query);
+    filters->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_title);
+    layout->addLayout(filters);
+    layout->addWidget(m_grid);
+    layout->addWidget(buttons);
+
+    connect(m_useSince, &QCheckBox::toggled, m_since, &QWidget::setEnabled);
+    connect(m_useUntil, &QCheckBox::toggled, m_until, &QWidget::setEnabled);
+    connect(m_query, &QPushButton::clicked, this, [this] { guard([this] { showCompany(); }); });
+    connect(
+        m_showRule, &QPushButton::clicked, this, [this] { guard([this] { showChosenRule(); }); });
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this,
+        [this] { guard([this] { showChosenRule(); }); });
+    connect(m_restoreButton, &QPushButton::clicked, this, [this] {
+        if (guard([this] { restoreChosen(); }))
+            accept();
+    });
+    connect(exportButton, &QPushButton::clicked, this,
+        [this] { guard([this] { askAndExportCsv(); }); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void RuleHistoryDialog::showRule(const HistoryKey &key, std::optional<qint64> entry)
+{
+    m_entries = m_history.ofRule(key, entry);
+    m_rule = key;
+    m_title->setText(HistoryTerms::ruleTitle(key.itemType, key.item, key.expense));
+    fillGrid();
+}
+
+void RuleHistoryDialog::showCompany()
+{
+    HistoryFilter filter;
+    if (m_useSince->isChecked())
+        filter.since = m_since->date();
+    if (m_useUntil->isChecked())
+        filter.until = m_until->date();
+    filter.user = m_user->text().trimmed();
+    filter.itemType = m_itemType->currentData().toString();
+    filter.field = m_field->currentData().toString();
+    m_entries = m_history.ofCompany(m_company, filter);
+    m_rule.reset();
+    m_title->setText(HistoryTerms::companyTitle(m_company));
+    fillGrid();
+}
+
+int RuleHistoryDialog::run()
+{
+    return ModalDialogs::exec(*this);
+}
+
+void RuleHistoryDialog::fillGrid()
+{
+    // The filters narrow the company's history only.
+    for (QWidget *filter : std::initializer_list<QWidget *> {
+             m_useSince, m_since, m_useUntil, m_until, m_user, m_itemType, m_field, m_query })
+        filter->setVisible(!m_rule);
+    m_showRule->setVisible(!m_rule);
+    m_grid->setRowCount(int(m_entries.size()));
+    for (int row = 0; row < m_entries.size(); ++row) {
+        const QStringList values = HistoryListing::columnsOf(m_entries.at(row));
+        for (int column = 0; column < values.size(); ++column)
+            m_grid->setItem(row, column, new QTableWidgetItem(values.at(column)));
+    }
+    m_grid->resizeColumnsToContents();
+    if (!m_entries.isEmpty())
+        m_grid->selectRow(int(m_entries.size()) - 1);
+}
+
+bool RuleHistoryDialog::chooseEntry(qint64 sequence)
+{
+    for (int row = 0; row < m_entries.size(); ++row)
+        if (m_entries.at(row).sequence == sequence) {
+            m_grid->selectRow(row);
+            return true;
+        }
+    return false;
+}
+
+const HistoryEntry *RuleHistoryDialog::chosenEntry() const
+{
+    const int row = m_grid->currentRow();
+    if (row < 0 || row >= m_entries.size())
+        return nullptr;
+    return &m_entries.at(row);
+}
+
+void RuleHistoryDialog::showChosenRule()
+{
+    const HistoryEntry *entry = chosenEntry();
+    if (!entry)
+        throw Exception(HistoryTerms::noEntryChosen.toString());
+    const HistoryEntry chosen = *entry;
+    showRule(chosen.key, chosen.sequence);
+    chooseEntry(chosen.sequence);
+}
+
+void RuleHistoryDialog::restoreChosen()
+{
+    const HistoryEntry *entry = chosenEntry();
+    if (!entry)
+        throw Exception(HistoryTerms::noEntryChosen.toString());
+    // The company's grid holds rows of many rules: the version is the chosen row's rule's.
+    const QList<HistoryEntry> ruleHistory
+        = m_rule ? m_entries : m_history.ofRule(entry->key, entry->sequence);
+    const RuleVersion version = RuleVersions::after(ruleHistory, entry->sequence);
+    if (version.isEmpty())
+        throw Exception(HistoryTerms::noVersion.toString());
+    const HistoryEntry &last = ruleHistory.constLast();
+    const std::optional<HistoryKey> current = last.operation == HistoryTerms::deleted
+        ? std::nullopt
+        : std::optional<HistoryKey>(last.key);
+    m_restore(version, current);
+}
+
+void RuleHistoryDialog::exportCsv(const QString &fileName) const
+{
+    replaceFileWith(fileName, HistoryListing::csv(m_entries).toUtf8());
+}
+
+void RuleHistoryDialog::askAndExportCsv()
+{
+    QFileDialog dialog(this, QStringLiteral("Exportar el historial"), QString(),
+        QStringLiteral("Archivos CSV (*.csv)"));
+    dialog.setObjectName(QStringLiteral("DlgExportarCsv"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (ModalDialogs::exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    exportCsv(dialog.selectedFiles().constFirst());
+}

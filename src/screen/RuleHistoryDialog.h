@@ -1,0 +1,85 @@
+#pragma once
+
+#include "RuleHistory.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+class DataProvider;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+// The history of the rules in a grid of time, user, operation, field, old and new value (codes
+// with their masters' names): one rule's, or the company's through filters (dates, user, item
+// type, field). From the company's grid "Ver la regla" (or a double click) shows the history of
+// the chosen row's rule, a deleted rule's too. "Restaurar esta versión" hands the rule as it stood
+// after the chosen row to the screen, which writes it back as a post; the dialog closes once the
+// post is accepted and stays, with the screen's refusal shown, when it is not. "Exportar CSV..."
+// writes the rows shown as the shell's history command writes them.
+//
+// Components under their names: LblHistorial, ChkDesde, DteDesde, ChkHasta, DteHasta,
+// EdtUsuario, CmbTipo, CmbCampo, BtnConsultar, GrdHistorial, BtnVerRegla, BtnRestaurar,
+// BtnExportarCsv, BtnCerrar; the file dialog DlgExportarCsv.
+class RuleHistoryDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Writes `version` back; `current` is the key the rule holds now, nullopt when it was
+    // deleted (the version is then created again). Raises the post's refusal.
+    using Restore
+        = std::function<void(const RuleVersion &version, const std::optional<HistoryKey> &current)>;
+
+    // `provider` runs the history's statements; not owned.
+    RuleHistoryDialog(
+        DataProvider *provider, int company, Restore restore, QWidget *parent = nullptr);
+
+    // Shows the history of the rule of `key` (the life of the rule row `entry` belongs to, when
+    // given), or the company's through the filters. Raise what reading raises.
+    void showRule(const HistoryKey &key, std::optional<qint64> entry = std::nullopt);
+    void showCompany();
+
+    // Runs the dialog through ModalDialogs.
+    int run();
+
+    QList<HistoryEntry> shownEntries() const { return m_entries; }
+    bool isShowingRule() const { return m_rule.has_value(); }
+    // Makes the row of entry `sequence` the chosen one; false when the grid shows none.
+    bool chooseEntry(qint64 sequence);
+
+    // The rule of the chosen row as it stood after that row's write, and the key it holds now.
+    // Raises when no row is chosen.
+    void restoreChosen();
+    // Writes the rows shown to `fileName`.
+    void exportCsv(const QString &fileName) const;
+
+private:
+    void fillGrid();
+    void showChosenRule();
+    void askAndExportCsv();
+    const HistoryEntry *chosenEntry() const;
+
+    RuleHistory m_history;
+    int m_company;
+    Restore m_restore;
+    std::optional<HistoryKey> m_rule;
+    QList<HistoryEntry> m_entries;
+    QLabel *m_title;
+    QCheckBox *m_useSince;
+    QDateEdit *m_since;
+    QCheckBox *m_useUntil;
+    QDateEdit *m_until;
+    QLineEdit *m_user;
+    QComboBox *m_itemType;
+    QComboBox *m_field;
+    QPushButton *m_query;
+    QTableWidget *m_grid;
+    QPushButton *m_showRule;
+    QPushButton *m_restoreButton;
+};
