@@ -1,0 +1,402 @@
+#include "MasterLoad.h"
+
+#include "CodePage.h"
+#include "Database.h"
+#include "Schema.h"
+#include "TextFunctions.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+
+const QString companyColumn = QStringLiteral("COD_EMPR");
+
+// The text that tells keys apart, from values already typed.
+QString keyText(const QVariantList &keyValues)
+{
+    QStringList parts;
+    for (const QVariant &value : keyValues)
+        parts << value.toString();
+    return parts.join(QChar(0x1f));
+}
+
+QString shown(const QVariant &value, FieldType type)
+{
+    if (value.isNull())
+        return QStringLiteral("(vacío)");
+    if (type == FieldType::Float)
+        return QString::number(value.toDouble(), 'g', 15);
+    return value.toString();
+}
+
+bool sameValue(const QVariant &stored, const QVariant &loaded, FieldType type)
+{
+    if (stored.isNull() || loaded.isNull())
+        return stored.isNull() == loaded.isNull();
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+        return stored.toLongLong() == loaded.toLongLong();
+    case FieldType::Float:
+        return stored.toDouble() == loaded.toDouble();
+    default:
+        return stored.toString() == loaded.toString();
+    }
+}
+
+QString quoted(const QString &text)
+{
+    return QStringLiteral("«%1»").arg(cutForMessage(text));
+}
+
+// The cell's value as the column stores it, or nullopt with `problem` set.
+std::optional<QVariant> parsedCell(const MasterField &field, const QString &cell, QString &problem)
+{
+    const SchemaColumn &column = field.schemaColumn();
+    if (cell.isEmpty()) {
+        if (column.required || field.key) {
+            problem = QStringLiteral("«%1» está vacío y es obligatorio").arg(field.header);
+            return std::nullopt;
+        }
+        return QVariant();
+    }
+    switch (column.type) {
+    case FieldType::SmallInt: {
+        static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+        bool ok = false;
+        const int value = cell.toInt(&ok);
+        if (!integer.match(cell).hasMatch() || !ok || value < std::numeric_limits<qint16>::min()
+            || value > std::numeric_limits<qint16>::max()) {
+            problem = QStringLiteral(
+                "%1 no es un código en «%2»: se espera un número entero de -32768 a 32767")
+                          .arg(quoted(cell), field.header);
+            return std::nullopt;
+        }
+        return QVariant(value);
+    }
+    case FieldType::Float: {
+        bool ok = false;
+        const double value = cell.toDouble(&ok);
+        if (!ok || !std::isfinite(value)) {
+            problem = QStringLiteral("%1 no es un número en «%2»").arg(quoted(cell), field.header);
+            return std::nullopt;
+        }
+        return QVariant(value);
+    }
+    default:
+        break;
+    }
+    if (const qsizetype at = CodePage::firstNonWindows1252(cell); at >= 0) {
+        problem = QStringLiteral(
+            "«%1» tiene el carácter «%2», que no es de la página de códigos Windows-1252")
+                      .arg(field.header, cell.mid(at, cell.at(at).isHighSurrogate() ? 2 : 1));
+        return std::nullopt;
+    }
+    if (column.size > 0 && cell.size() > column.size) {
+        problem = QStringLiteral("«%1» tiene %2 caracteres y caben %3")
+                      .arg(field.header)
+                      .arg(cell.size())
+                      .arg(column.size);
+        return std::nullopt;
+    }
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (field.digitsOnly && !digits.match(cell).hasMatch()) {
+        problem = QStringLiteral("%1 no es un código en «%2»: solo lleva dígitos")
+                      .arg(quoted(cell), field.header);
+        return std::nullopt;
+    }
+    if (!field.allowed.isEmpty() && !field.allowed.contains(cell)) {
+        problem = QStringLiteral("%1 no vale en «%2»: debe ser %3")
+                      .arg(quoted(cell), field.header, field.allowedMeaning);
+        return std::nullopt;
+    }
+    return QVariant(cell);
+}
+
+} // namespace
+
+int MasterLoadResult::count(LineStatus status) const
+{
+    int found = 0;
+    for (const MasterLine &line : lines)
+        found += line.status == status ? 1 : 0;
+    return found;
+}
+
+MasterLoad::MasterLoad(Database &database, const MasterTable &master)
+    : m_database(database)
+    , m_master(master)
+{ }
+
+MasterLoadResult MasterLoad::run(
+    const QStringList &header, const QList<MasterRow> &rows, const MasterLoadOptions &options)
+{
+    MasterLoadResult result;
+    const QString columnsList = m_master.headers().join(QStringLiteral(", "));
+
+    // The file's columns, in its order.
+    QList<const MasterField *> fields;
+    for (const QString &name : header) {
+        const MasterField *field = m_master.field(name.trimmed());
+        if (!field) {
+            result.error
+                = QStringLiteral("Línea 1: la columna %1 no es de %2; sus columnas son: %3.")
+                      .arg(quoted(name.trimmed()), m_master.name, columnsList);
+            return result;
+        }
+        if (fields.contains(field)) {
+            result.error = QStringLiteral("Línea 1: la columna «%1» está más de una vez.")
+                               .arg(field->header);
+            return result;
+        }
+        fields << field;
+    }
+    for (const MasterField &field : m_master.fields)
+        if ((field.key || field.schemaColumn().required) && !fields.contains(&field)) {
+            result.error = QStringLiteral(
+                "Línea 1: falta la columna «%1», que es obligatoria; las columnas de %2 son: %3.")
+                               .arg(field.header, m_master.name, columnsList);
+            return result;
+        }
+    const auto indexOf
+        = [this](const MasterField *field) { return field - m_master.fields.constData(); };
+    QList<const MasterField *> keyFields;
+    for (const MasterField &field : m_master.fields)
+        if (field.key)
+            keyFields << &field;
+
+    // Read where the rows are written, so that what the preview says is what is written.
+    std::optional<Transaction> transaction;
+    if (!options.dryRun)
+        transaction.emplace(m_database);
+    const QList<ParamValue> companyParam
+        = { { companyColumn, FieldType::SmallInt, options.company } };
+    if (m_master.underCompany) {
+        const auto exists = m_database.prepare(
+            QStringLiteral("SELECT COUNT(*) FROM GN_EMPRE WHERE COD_EMPR = :COD_EMPR"));
+        m_database.execute(*exists, companyParam);
+        const bool found = exists->next() && exists->value(0).toInt() > 0;
+        exists->finish();
+        if (!found) {
+            result.error = QStringLiteral("La empresa %1 no existe: cargue primero las empresas.")
+                               .arg(options.company);
+            return result;
+        }
+    }
+
+    QStringList columns;
+    for (const MasterField &field : m_master.fields)
+        columns << field.column;
+    const QString ofCompany
+        = m_master.underCompany ? QStringLiteral(" WHERE COD_EMPR = :COD_EMPR") : QString();
+    QHash<QString, QVariantList> stored;
+    {
+        const auto read = m_database.prepare(
+            QStringLiteral("SELECT %1 FROM %2%3%4")
+                .arg(columns.join(QStringLiteral(", ")), m_master.table, ofCompany,
+                    options.dryRun ? QString() : m_database.dialect().lockRowsClause()));
+        m_database.execute(*read, companyParam);
+        while (read->next()) {
+            QVariantList values;
+            QVariantList keyValues;
+            for (qsizetype i = 0; i < m_master.fields.size(); ++i) {
+                const MasterField &field = m_master.fields.at(i);
+                values << read->typedValue(int(i), field.schemaColumn().type, m_database.dialect());
+                if (field.key)
+                    keyValues << values.last();
+            }
+            stored.insert(keyText(keyValues), values);
+        }
+        read->finish();
+    }
+    QHash<QString, int> uses;
+    {
+        const auto usage = m_database.prepare(m_master.usageStatement);
+        m_database.execute(*usage, companyParam);
+        while (usage->next()) {
+            QVariantList keyValues;
+            for (qsizetype i = 0; i < keyFields.size(); ++i)
+                keyValues << usage->typedValue(
+                    int(i), keyFields.at(i)->schemaColumn().type, m_database.dialect());
+            uses.insert(keyText(keyValues), usage->value(int(keyFields.size())).toInt());
+        }
+        usage->finish();
+    }
+
+    const int total = int(rows.size()) * (options.dryRun ? 1 : 2);
+    int done = 0;
+    const auto stopped = [&] {
+        if (!options.progress || options.progress(++done, total))
+            return false;
+        result.lines.clear();
+        result.cancelled = true;
+        return true;
+    };
+
+    // Per line: the value of every field of the master the file has (null where it has not).
+    QList<QVariantList> loaded;
+    QHash<QString, int> lineOfKey;
+    for (const MasterRow &row : rows) {
+        MasterLine line;
+        line.line = row.line;
+        QVariantList values(m_master.fields.size());
+        QStringList problems;
+        QStringList keyShown;
+        QVariantList keyValues;
+        for (qsizetype c = 0; c < fields.size(); ++c) {
+            const MasterField *field = fields.at(c);
+            const QString cell = c < row.cells.size() ? row.cells.at(c).trimmed() : QString();
+            QString problem;
+            if (const std::optional<QVariant> value = parsedCell(*field, cell, problem))
+                values[indexOf(field)] = *value;
+            else
+                problems << problem;
+        }
+        for (const MasterField *field : std::as_const(keyFields)) {
+            const QVariant &value = values.at(indexOf(field));
+            const QString cell = row.cells.value(fields.indexOf(field)).trimmed();
+            keyShown << QStringLiteral("%1 %2").arg(field->header, cutForMessage(cell));
+            keyValues << value;
+        }
+        line.key = keyShown.join(QStringLiteral(", "));
+        const QString key = keyText(keyValues);
+        if (problems.isEmpty()) {
+            if (const auto earlier = lineOfKey.constFind(key); earlier != lineOfKey.constEnd())
+                problems << QStringLiteral("repite %1 de la línea %2").arg(line.key).arg(*earlier);
+            else
+                lineOfKey.insert(key, row.line);
+        }
+        if (problems.isEmpty()) {
+            const auto found = stored.constFind(key);
+            if (found == stored.constEnd()) {
+                line.status = LineStatus::New;
+            } else {
+                for (const MasterField *field : std::as_const(fields)) {
+                    const qsizetype i = indexOf(field);
+                    const FieldType type = field->schemaColumn().type;
+                    if (!sameValue(found->at(i), values.at(i), type))
+                        line.changes.append({ field->header, shown(found->at(i), type),
+                            shown(values.at(i), type) });
+                }
+                line.status = line.changes.isEmpty() ? LineStatus::Same : LineStatus::Changed;
+                const int usedBy = uses.value(key);
+                if (line.status == LineStatus::Changed && usedBy > 0) {
+                    // What the rules' general and particular expenses mean depends on the kind.
+                    const bool kindChanged = m_master.table == u"NM_GACON"
+                        && std::any_of(line.changes.cbegin(), line.changes.cend(),
+                            [](const FieldChange &change) { return change.field == u"tipo"; });
+                    if (kindChanged) {
+                        const qsizetype kind = indexOf(m_master.field(QStringLiteral("tipo")));
+                        problems << QStringLiteral(
+                            "el tipo no puede cambiar de %1 a %2: lo %3 y sus gastos generales y "
+                            "particulares dejarían de valer; cambie antes esas reglas")
+                                        .arg(found->at(kind).toString(), values.at(kind).toString(),
+                                            usedBy == 1
+                                                ? QStringLiteral("usa 1 regla")
+                                                : QStringLiteral("usan %1 reglas").arg(usedBy));
+                    } else
+                        line.message = usedBy == 1
+                            ? QStringLiteral("1 regla lo usa y verá el cambio")
+                            : QStringLiteral("%1 reglas lo usan y verán el cambio").arg(usedBy);
+                }
+            }
+        }
+        if (!problems.isEmpty()) {
+            line.status = LineStatus::Refused;
+            line.changes.clear();
+            line.message = problems.join(QStringLiteral("; "));
+        }
+        result.lines << line;
+        loaded << values;
+        if (stopped())
+            return result;
+    }
+    if (result.isRefused() || options.dryRun)
+        return result;
+
+    // Every column the file has, on insert and on update alike: one statement of each.
+    QStringList written;
+    QStringList markers;
+    QStringList assignments;
+    QStringList keyConditions;
+    if (m_master.underCompany) {
+        written << companyColumn;
+        markers << QStringLiteral(":COD_EMPR");
+        keyConditions << QStringLiteral("COD_EMPR = :COD_EMPR");
+    }
+    for (const MasterField *field : std::as_const(fields)) {
+        written << field->column;
+        markers << u':' + field->column;
+        if (field->key)
+            keyConditions << QStringLiteral("%1 = :%1").arg(field->column);
+        else
+            assignments << QStringLiteral("%1 = :%1").arg(field->column);
+    }
+    const auto insert
+        = m_database.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(m_master.table, written.join(QStringLiteral(", ")),
+                                     markers.join(QStringLiteral(", "))));
+    const auto update = assignments.isEmpty()
+        ? nullptr
+        : m_database.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                 .arg(m_master.table, assignments.join(QStringLiteral(", ")),
+                                     keyConditions.join(QStringLiteral(" AND "))));
+    for (qsizetype i = 0; i < result.lines.size(); ++i) {
+        const LineStatus status = result.lines.at(i).status;
+        if (status == LineStatus::New || status == LineStatus::Changed) {
+            // The companies' own code is a column of the file.
+            QList<ParamValue> params = m_master.underCompany ? companyParam : QList<ParamValue>();
+            for (const MasterField *field : std::as_const(fields))
+                params.append(
+                    { field->column, field->schemaColumn().type, loaded.at(i).at(indexOf(field)) });
+            PreparedStatement &statement = status == LineStatus::New ? *insert : *update;
+            m_database.execute(statement, params);
+            statement.finish();
+        }
+        if (stopped())
+            return result;
+    }
+    transaction->commit();
+    result.written = true;
+    return result;
+}
+
+namespace MasterLoadTerms {
+
+QString statusLabel(LineStatus status)
+{
+    switch (status) {
+    case LineStatus::New:
+        return QStringLiteral("nueva");
+    case LineStatus::Changed:
+        return QStringLiteral("cambiada");
+    case LineStatus::Same:
+        return QStringLiteral("igual");
+    case LineStatus::Refused:
+        break;
+    }
+    return QStringLiteral("rechazada");
+}
+
+QString statusKey(LineStatus status)
+{
+    switch (status) {
+    case LineStatus::New:
+        return QStringLiteral("new");
+    case LineStatus::Changed:
+        return QStringLiteral("changed");
+    case LineStatus::Same:
+        return QStringLiteral("same");
+    case LineStatus::Refused:
+        break;
+    }
+    return QStringLiteral("refused");
+}
+
+} // namespace MasterLoadTerms

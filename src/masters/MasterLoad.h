@@ -1,0 +1,85 @@
+#pragma once
+
+#include "MasterTables.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class Database;
+
+// One line of the file's body: its line number (the header being line 1) and its cells in the
+// header's order.
+struct MasterRow {
+    int line = 0;
+    QStringList cells;
+};
+
+enum class LineStatus { New, Changed, Same, Refused };
+
+struct FieldChange {
+    QString field; // the file's header name
+    QString before;
+    QString after;
+};
+
+// What the load does with one line.
+struct MasterLine {
+    int line = 0;
+    QString key; // how people name the row: "gasto 10", "beneficiario 3 A"
+    LineStatus status = LineStatus::New;
+    QList<FieldChange> changes; // of a changed line, in the file's column order
+    // Why a line is refused; of a changed line used by stored rules, how many see the change.
+    QString message;
+};
+
+struct MasterLoadResult {
+    QString error; // the whole file refused (its header, a missing company): no line is listed
+    QList<MasterLine> lines; // in the file's order
+    bool cancelled = false; // stopped by the progress callback: nothing written
+    bool written = false; // committed
+
+    int count(LineStatus status) const;
+    // Whether nothing may be written: an error, or a refused line.
+    bool isRefused() const { return !error.isEmpty() || count(LineStatus::Refused) > 0; }
+};
+
+struct MasterLoadOptions {
+    int company = 0; // whose rows a master under a company loads; unused for the companies
+    bool dryRun = false; // check and preview only: nothing written, no write lock taken
+    // Told after each line is checked and after each is written how many steps of `total` are
+    // done (a line counts once checked and once written); false stops the load.
+    std::function<bool(int done, int total)> progress;
+};
+
+// Loads the rows of one master from a file's lines. Every line is checked as the schema and the
+// master require: codes that are 16-bit integers, numbers, texts within the column's width and
+// the Windows-1252 code page, required fields, the letters a kind allows, a key repeated in the
+// file; under a company, the company must exist. Each line then is new, changed (its fields old
+// and new) or the same as the stored row of its key. A key is the row's identity: a line with
+// another key is another row, and rows the file does not name are left as they are. A changed
+// expense kind that stored rules use is refused (their general and particular expenses would
+// no longer hold). Unless a line is refused, the new and changed rows are written in one
+// transaction, in which the stored rows were read.
+class MasterLoad {
+public:
+    MasterLoad(Database &database, const MasterTable &master);
+
+    // `header` is the file's header row; a required column missing, an unknown or a repeated
+    // one refuses the file. Raises EDatabaseError when the database fails (nothing written).
+    MasterLoadResult run(
+        const QStringList &header, const QList<MasterRow> &rows, const MasterLoadOptions &options);
+
+private:
+    Database &m_database;
+    const MasterTable &m_master;
+};
+
+namespace MasterLoadTerms {
+
+QString statusLabel(LineStatus status); // "nueva", "cambiada", "igual", "rechazada"
+QString statusKey(LineStatus status); // "new", "changed", "same", "refused"
+
+} // namespace MasterLoadTerms
