@@ -182,6 +182,8 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
         "vardel simulate --db DATABASE --company N --amounts FILE [--format text|csv|json] "
         "[--out FILE] shows the journal a payroll run's totals would post (see vardel simulate "
         "--help).\n"
+        "vardel load --db DATABASE --master NAME [--company N] [--dry-run] [--format text|json] "
+        "FILE loads a master of a company from CSV or XLSX (see vardel load --help).\n"
         "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
         "file, or a prompt; never from the command line."));
     const QCommandLineOption help(

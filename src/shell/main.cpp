@@ -3,6 +3,7 @@
 #include "HistoryCommand.h"
 #include "InitCommand.h"
 #include "ListingPrint.h"
+#include "LoadCommand.h"
 #include "Password.h"
 #include "PngFile.h"
 #include "QtTexts.h"
@@ -139,6 +140,27 @@ int runSimulateCommand(const QStringList &arguments)
     return status;
 }
 
+// `vardel load ...`: no screen, no module.
+int runLoadCommand(const QStringList &arguments)
+{
+    LoadOptions options;
+    QString message;
+    if (const std::optional<int> status
+        = statusUnlessRun(parseLoadOptions(arguments, options, message), message))
+        return *status;
+    const QString password = options.login.protocol == u"postgresql"
+        ? resolvePassword(options.login.user, options.login.server)
+        : QString();
+    QByteArray output;
+    const int status = runLoad(options, password, output, message);
+    if (!message.isEmpty()) {
+        printError(message);
+        return status;
+    }
+    std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
+    return status;
+}
+
 bool hasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
@@ -167,6 +189,8 @@ int main(int argc, char **argv)
         return historyCommand(arguments);
     if (arguments.size() > 1 && arguments.at(1) == u"simulate")
         return runSimulateCommand(arguments);
+    if (arguments.size() > 1 && arguments.at(1) == u"load")
+        return runLoadCommand(arguments);
 
     ShellOptions options;
     const QString defaultDatabase = defaultDatabasePath();

@@ -1,0 +1,202 @@
+#include "LoadCommand.h"
+
+#include "Database.h"
+#include "Exceptions.h"
+#include "MasterListing.h"
+#include "MasterLoad.h"
+#include "Schema.h"
+#include "TableReader.h"
+#include "TextFunctions.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+#include <limits>
+
+namespace {
+
+// Each master's columns for the help: "empresas: empresa*, nombre*, nit*, sigla*".
+QString columnsHelp()
+{
+    QStringList lines;
+    for (const MasterTable &master : MasterTables::all()) {
+        QStringList columns;
+        for (const MasterField &field : master.fields) {
+            const SchemaColumn &column = field.schemaColumn();
+            QString text = field.header;
+            if (column.type == FieldType::String && !field.digitsOnly && field.allowed.isEmpty())
+                text += QStringLiteral(" (text of %1)").arg(column.size);
+            else if (!field.allowed.isEmpty())
+                text += QStringLiteral(" (%1)").arg(field.allowed.join(u'|'));
+            else if (field.digitsOnly)
+                text += QStringLiteral(" (digits, up to %1)").arg(column.size);
+            else if (column.type == FieldType::Float)
+                text += QStringLiteral(" (number)");
+            else
+                text += QStringLiteral(" (code)");
+            if (field.key || column.required)
+                text += u'*';
+            columns << text;
+        }
+        lines << QStringLiteral("  %1 (%2): %3")
+                     .arg(master.name, master.table, columns.join(QStringLiteral(", ")));
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+ParseResult parseLoadOptions(const QStringList &arguments, LoadOptions &options, QString &message)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Loads one master of a company from a CSV (UTF-8) or XLSX file, told apart by content. "
+        "The header row names the columns, in any order and any case; * marks the required "
+        "ones, and blanks around a cell are ignored:\n%1\n"
+        "Every line is checked (codes, numbers, widths, the Windows-1252 code page, required "
+        "fields, the letters a kind allows, keys repeated in the file, the company existing) and "
+        "listed as new, changed (fields old -> new), same or refused (line and reason). A key "
+        "identifies its row: a line with a stored key changes that row, rows the file does not "
+        "name stay as they are, and the kind of an expense that stored rules use cannot "
+        "change. One refused line writes nothing; otherwise every row is written in one "
+        "transaction.\n"
+        "Exit status: 0 written (or a clean dry run), 1 refused lines or the file or database "
+        "cannot be used (nothing written), 2 on a usage error.\n"
+        "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
+        "file, or a prompt; never from the command line.")
+                                         .arg(columnsHelp()));
+    const QCommandLineOption help(
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Shows these options."));
+    const QCommandLineOption db(QStringLiteral("db"),
+        QStringLiteral("Database: sqlite:PATH of an existing file (see vardel init), or a "
+                       "postgresql:// URI."),
+        QStringLiteral("database"));
+    const QCommandLineOption master(QStringLiteral("master"), QStringLiteral("The master loaded."),
+        MasterTables::names().join(u'|'));
+    const QCommandLineOption company(QStringLiteral("company"),
+        QStringLiteral("Code of the company whose master is loaded (not for empresas)."),
+        QStringLiteral("code"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+        QStringLiteral("Checks and lists the lines without writing anything."));
+    const QCommandLineOption format(QStringLiteral("format"),
+        QStringLiteral("text: an aligned table with the counts per status; json: an object with "
+                       "the lines (default: text)."),
+        QStringLiteral("text|json"));
+    parser.addOptions({ help, db, master, company, dryRun, format });
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The CSV or XLSX file."));
+
+    // The command's name is no argument of its own.
+    QStringList commandLine = arguments;
+    if (commandLine.size() > 1)
+        commandLine.removeAt(1);
+    if (!parser.parse(commandLine)) {
+        message
+            = cutForMessage(parser.errorText(), 200) + QStringLiteral("\nSee vardel load --help.");
+        return ParseResult::Error;
+    }
+    if (parser.isSet(help)) {
+        message = parser.helpText().replace(
+            QStringLiteral("<executable_name>"), QStringLiteral("vardel load"));
+        return ParseResult::Help;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        message = QStringLiteral("Unexpected argument '%1': load reads one file. See vardel load "
+                                 "--help.")
+                      .arg(cutForMessage(files.at(1)));
+        return ParseResult::Error;
+    }
+    if (!parser.isSet(db) || !parser.isSet(master) || files.isEmpty()) {
+        message = QStringLiteral("load needs --db, --master and a FILE. See vardel load --help.");
+        return ParseResult::Error;
+    }
+    options.master = parser.value(master);
+    const MasterTable *table = MasterTables::find(options.master);
+    if (!table) {
+        message = QStringLiteral("--master: '%1' is not one of %2")
+                      .arg(cutForMessage(options.master),
+                          MasterTables::names().join(QStringLiteral(", ")));
+        return ParseResult::Error;
+    }
+    if (table->underCompany != parser.isSet(company)) {
+        message = table->underCompany
+            ? QStringLiteral("--master %1 needs --company. See vardel load --help.")
+                  .arg(table->name)
+            : QStringLiteral("--company does not apply to --master %1: the file names each "
+                             "company.")
+                  .arg(table->name);
+        return ParseResult::Error;
+    }
+    options.database = parser.value(db);
+    if (!parseDatabase(options.database, options.login, message))
+        return ParseResult::Error;
+    // A load needs the schema: it never makes the demo database a missing file would become.
+    if (options.login.protocol == u"sqlite" && !QFileInfo(options.login.server).isFile()) {
+        message = QStringLiteral("--db: there is no database file '%1' (vardel init makes one)")
+                      .arg(cutPathForMessage(options.login.server));
+        return ParseResult::Error;
+    }
+    if (table->underCompany) {
+        bool ok = false;
+        options.company = parser.value(company).toInt(&ok);
+        if (!ok || options.company < std::numeric_limits<qint16>::min()
+            || options.company > std::numeric_limits<qint16>::max()) {
+            message
+                = QStringLiteral("--company: '%1' is not a company code (an integer of 16 bits)")
+                      .arg(cutForMessage(parser.value(company)));
+            return ParseResult::Error;
+        }
+    }
+    options.file = files.first();
+    options.dryRun = parser.isSet(dryRun);
+    if (parser.isSet(format)) {
+        const QString name = parser.value(format);
+        if (name == u"text") {
+            options.format = LoadOptions::Format::Text;
+        } else if (name == u"json") {
+            options.format = LoadOptions::Format::Json;
+        } else {
+            message = QStringLiteral("--format: '%1' is not one of text, json")
+                          .arg(cutForMessage(name));
+            return ParseResult::Error;
+        }
+    }
+    return ParseResult::Run;
+}
+
+int runLoad(
+    const LoadOptions &options, const QString &password, QByteArray &output, QString &message)
+{
+    QStringList header;
+    QList<MasterRow> rows;
+    TableError error;
+    if (!TableReader::read(
+            options.file,
+            [&header](const QStringList &cells) {
+                header = cells;
+                return true;
+            },
+            [&rows](const TableRow &row) {
+                rows.append({ row.line, row.cells });
+                return true;
+            },
+            error)) {
+        message = QStringLiteral("%1: %2").arg(cutPathForMessage(options.file), error.message);
+        return 1;
+    }
+    const ConnectionSettings settings { options.login.protocol, options.login.server,
+        options.login.alias, options.login.user, password };
+    MasterLoadResult result;
+    try {
+        const std::unique_ptr<Database> database = Database::open(settings, InitialData::None);
+        result = MasterLoad(*database, *MasterTables::find(options.master))
+                     .run(header, rows, { options.company, options.dryRun, {} });
+    } catch (const Exception &failure) {
+        message = failure.message();
+        return 1;
+    }
+    output = options.format == LoadOptions::Format::Json
+        ? MasterListing::json(result, options.master)
+        : MasterListing::text(result, options.dryRun).toUtf8();
+    return result.isRefused() ? 1 : 0;
+}
