@@ -66,7 +66,7 @@ int runInit(const InitOptions &options, const QString &password, QString &report
     try {
         const std::unique_ptr<Database> database = Database::open(settings, InitialData::None);
         if (!options.demo) {
-            report = QStringLiteral("El esquema de %1 está completo; no se cargaron datos.")
+            report = QStringLiteral("Listo: %1 tiene todas sus tablas; no se cargaron datos.")
                          .arg(database->description());
             return 0;
         }
