@@ -1,9 +1,9 @@
 #include "InitCommand.h"
 
+#include "CommandLine.h"
 #include "Database.h"
 #include "DemoData.h"
 #include "Exceptions.h"
-#include "TextFunctions.h"
 
 #include <QCommandLineParser>
 
@@ -29,25 +29,10 @@ ParseResult parseInitOptions(const QStringList &arguments, InitOptions &options,
         QStringLiteral("demo"), QStringLiteral("Seeds the demo data into the empty database."));
     parser.addOptions({ help, db, demo });
 
-    // The command's name is no argument of its own.
-    QStringList commandLine = arguments;
-    if (commandLine.size() > 1)
-        commandLine.removeAt(1);
-    if (!parser.parse(commandLine)) {
-        message
-            = cutForMessage(parser.errorText(), 200) + QStringLiteral("\nSee vardel init --help.");
-        return ParseResult::Error;
-    }
-    if (parser.isSet(help)) {
-        message = parser.helpText().replace(
-            QStringLiteral("<executable_name>"), QStringLiteral("vardel init"));
-        return ParseResult::Help;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        message = QStringLiteral("Unexpected argument '%1'. See vardel init --help.")
-                      .arg(cutForMessage(parser.positionalArguments().first()));
-        return ParseResult::Error;
-    }
+    if (const ParseResult result
+        = CommandLine::parse(parser, help, arguments, QStringLiteral("init"), message);
+        result != ParseResult::Run)
+        return result;
     if (!parser.isSet(db)) {
         message = QStringLiteral("init needs --db. See vardel init --help.");
         return ParseResult::Error;

@@ -1,5 +1,6 @@
 #include "LoadCommand.h"
 
+#include "CommandLine.h"
 #include "Database.h"
 #include "Exceptions.h"
 #include "MasterListing.h"
@@ -9,11 +10,18 @@
 #include "TextFunctions.h"
 
 #include <QCommandLineParser>
-#include <QFileInfo>
-
-#include <limits>
 
 namespace {
+
+struct FormatName {
+    const char *name;
+    LoadOptions::Format format;
+};
+
+constexpr FormatName formats[] = {
+    { "text", LoadOptions::Format::Text },
+    { "json", LoadOptions::Format::Json },
+};
 
 // Each master's columns for the help: "empresas: empresa*, nombre*, nit*, sigla*".
 QString columnsHelp()
@@ -81,7 +89,7 @@ ParseResult parseLoadOptions(const QStringList &arguments, LoadOptions &options,
     const QCommandLineOption format(QStringLiteral("format"),
         QStringLiteral("text: an aligned table with the counts per status; json: an object with "
                        "the lines (default: text)."),
-        QStringLiteral("text|json"));
+        CommandLine::formatNames(formats).join(u'|'));
     parser.addOptions({ help, db, master, company, dryRun, format });
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The CSV or XLSX file."));
 
@@ -128,39 +136,20 @@ ParseResult parseLoadOptions(const QStringList &arguments, LoadOptions &options,
         return ParseResult::Error;
     }
     options.database = parser.value(db);
-    if (!parseDatabase(options.database, options.login, message))
-        return ParseResult::Error;
     // A load needs the schema: it never makes the demo database a missing file would become.
-    if (options.login.protocol == u"sqlite" && !QFileInfo(options.login.server).isFile()) {
-        message = QStringLiteral("--db: there is no database file '%1' (vardel init makes one)")
-                      .arg(cutPathForMessage(options.login.server));
+    if (!CommandLine::parseExistingDatabase(options.database, options.login, message)) {
+        if (options.login.protocol == u"sqlite")
+            message += QStringLiteral(" (vardel init makes one)");
         return ParseResult::Error;
     }
-    if (table->underCompany) {
-        bool ok = false;
-        options.company = parser.value(company).toInt(&ok);
-        if (!ok || options.company < std::numeric_limits<qint16>::min()
-            || options.company > std::numeric_limits<qint16>::max()) {
-            message
-                = QStringLiteral("--company: '%1' is not a company code (an integer of 16 bits)")
-                      .arg(cutForMessage(parser.value(company)));
-            return ParseResult::Error;
-        }
-    }
+    if (table->underCompany
+        && !CommandLine::parseCompany(parser.value(company), options.company, message))
+        return ParseResult::Error;
     options.file = files.first();
     options.dryRun = parser.isSet(dryRun);
-    if (parser.isSet(format)) {
-        const QString name = parser.value(format);
-        if (name == u"text") {
-            options.format = LoadOptions::Format::Text;
-        } else if (name == u"json") {
-            options.format = LoadOptions::Format::Json;
-        } else {
-            message = QStringLiteral("--format: '%1' is not one of text, json")
-                          .arg(cutForMessage(name));
-            return ParseResult::Error;
-        }
-    }
+    if (parser.isSet(format)
+        && !CommandLine::parseFormat(formats, parser.value(format), options.format, message))
+        return ParseResult::Error;
     return ParseResult::Run;
 }
 
