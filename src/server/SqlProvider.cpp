@@ -199,6 +199,12 @@ DataPacket SqlProvider::execute(const QString &commandText, const QList<ParamVal
 
 void SqlProvider::applyUpdates(const QString &tableName, const QList<RowUpdate> &updates)
 {
+    applyUpdatesWithProgress(tableName, updates, ApplyProgress());
+}
+
+bool SqlProvider::applyUpdatesWithProgress(
+    const QString &tableName, const QList<RowUpdate> &updates, const ApplyProgress &progress)
+{
     const QString table = tableName.trimmed().isEmpty() ? m_ownTable : tableName.trimmed();
     if (table.isEmpty())
         throw EDatabaseError(
@@ -208,11 +214,16 @@ void SqlProvider::applyUpdates(const QString &tableName, const QList<RowUpdate> 
         throw EDatabaseError(QStringLiteral("La tabla \"%1\" no existe en %2.")
                                  .arg(table, m_database.description()));
     if (updates.isEmpty())
-        return;
+        return !progress || progress(0, 0);
     try {
         Transaction transaction(m_database);
-        for (const RowUpdate &update : updates)
+        qsizetype done = 0;
+        for (const RowUpdate &update : updates) {
             applyOne(table, update);
+            // Stopped: the transaction rolls back as it goes.
+            if (progress && !progress(++done, updates.size()))
+                return false;
+        }
         transaction.commit();
     } catch (const KeyTaken &taken) {
         // Read after the rollback: PostgreSQL reads nothing more in a transaction that failed.
@@ -227,6 +238,7 @@ void SqlProvider::applyUpdates(const QString &tableName, const QList<RowUpdate> 
                 ? RepeatedRule::clashDetails(m_database, *refused.key, clash, refused.replaced)
                 : QString());
     }
+    return true;
 }
 
 void SqlProvider::applyOne(const QString &table, const RowUpdate &update)

@@ -21,6 +21,8 @@ public:
 
     DataPacket execute(const QString &commandText, const QList<ParamValue> &params) override;
     void applyUpdates(const QString &tableName, const QList<RowUpdate> &updates) override;
+    bool applyUpdatesWithProgress(const QString &tableName, const QList<RowUpdate> &updates,
+        const ApplyProgress &progress) override;
 
 private:
     void applyOne(const QString &table, const RowUpdate &update);

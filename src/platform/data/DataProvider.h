@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 // What travels between a client dataset and the provider that serves it: column descriptions,
 // rows, typed parameters, and the pending changes of a dataset when it applies them.
 
@@ -118,4 +120,18 @@ public:
     // all of them or none. An update or delete finds its row by the old values of its
     // in-where fields; a row that no longer matches is a conflict and nothing is written.
     virtual void applyUpdates(const QString &tableName, const QList<RowUpdate> &updates) = 0;
+
+    // Told after each update how many of `total` are applied; false stops.
+    using ApplyProgress = std::function<bool(qsizetype done, qsizetype total)>;
+    // As applyUpdates(), told of its progress. When `progress` stops it nothing is written (what
+    // was applied is rolled back) and the answer is false. A provider that cannot stop part-way
+    // asks once, before it writes anything.
+    virtual bool applyUpdatesWithProgress(
+        const QString &tableName, const QList<RowUpdate> &updates, const ApplyProgress &progress)
+    {
+        if (progress && !progress(0, updates.size()))
+            return false;
+        applyUpdates(tableName, updates);
+        return true;
+    }
 };

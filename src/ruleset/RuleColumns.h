@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <array>
+#include <optional>
+
+// The columns of a file of rules, as an export writes them and an import reads them.
+namespace RuleColumns {
+
+inline constexpr QStringView itemType = u"tipo";
+inline constexpr QStringView item = u"concepto";
+inline constexpr QStringView itemName = u"nombre_concepto";
+inline constexpr QStringView expense = u"gasto";
+inline constexpr QStringView expenseName = u"nombre_gasto";
+inline constexpr QStringView account = u"cuenta";
+inline constexpr QStringView accountName = u"nombre_cuenta";
+inline constexpr QStringView counterAccount = u"contrapartida";
+inline constexpr QStringView counterAccountName = u"nombre_contrapartida";
+inline constexpr QStringView beneficiary = u"nit_beneficiario";
+inline constexpr QStringView remarks = u"observaciones";
+inline constexpr QStringView user = u"usuario";
+inline constexpr QStringView time = u"fecha";
+inline constexpr QStringView operation = u"operacion";
+
+// Every column, in the order an export writes them.
+inline constexpr std::array<QStringView, 14> all { itemType, item, itemName, expense, expenseName,
+    account, accountName, counterAccount, counterAccountName, beneficiary, remarks, user, time,
+    operation };
+// The columns an import cannot do without.
+inline constexpr std::array<QStringView, 5> required { itemType, item, expense, account,
+    counterAccount };
+
+} // namespace RuleColumns
+
+// A rule as it comes in, every cell the text as read, trimmed. An optional column the file does
+// not have is nullopt: an import then leaves that field of a stored rule as it is. The audit
+// columns are never read: an import stamps its own user and time.
+struct IncomingRule {
+    int line = 0; // the file's line (the header being line 1), or the rule's place in a copy
+    QString itemType;
+    QString item;
+    QString expense;
+    QString account;
+    QString counterAccount;
+    std::optional<QString> beneficiary;
+    std::optional<QString> remarks;
+    // The names beside the codes: information, compared with the masters' names.
+    QString itemName;
+    QString expenseName;
+    QString accountName;
+    QString counterAccountName;
+    // A reason to refuse the line found before it is checked (a copy's code without a
+    // translation); null for none.
+    QString refusal;
+};
+
+// Where each column of a file's header stands.
+class ImportColumns {
+public:
+    // Reads `header` (names in any order, matched trimmed and case-insensitively). False, with
+    // `error` the Spanish reason, for an unknown or repeated column or a missing required one.
+    bool read(const QStringList &header, QString &error);
+
+    // The rule of a body line: `cells` in the header's order (missing ones read as empty).
+    IncomingRule rule(int line, const QStringList &cells) const;
+
+private:
+    // The position of each column of RuleColumns::all in the file; -1 where it has none.
+    std::array<int, RuleColumns::all.size()> m_positions {};
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ImportPreview.h"
+#include "ItemType.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class DataProvider;
+
+// Into which company an import writes, as whom, and what it replaces.
+struct ImportTarget {
+    int company = 0;
+    QString userCode; // stamped on every new and changed rule
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    // The item types whose stored rules are deleted before the lines are written: they then
+    // count for nothing, and every line of them is new. Empty: nothing is deleted.
+    QList<const ItemType *> replacedTypes;
+};
+
+// The one way rules come into a company from outside, a file or another company: every line is
+// checked as the screen checks a rule it posts (the rule core, against the target's masters and
+// the general/particular expense rule), against the stored rules and the other lines, and then
+// all of them are written in one transaction, or none.
+//
+// The check costs a fixed number of statements however many lines there are: one for the stored
+// rules and one per master. `provider` runs any statement with bound parameters and applies
+// changes to the table it is told (the server's general-purpose provider); not owned. The check
+// raises what the provider raises; apply() reports it.
+class RuleImport {
+public:
+    explicit RuleImport(DataProvider *provider);
+
+    // Told how many of `total` steps are done; false stops.
+    using Progress = std::function<bool(int done, int total)>;
+
+    // What writing `rules` into `target` would do, line by line; nullopt when `progress` stopped
+    // the check. The preview of a refused line holds its Spanish message: a line is refused for
+    //  - a missing or empty required cell, a type that is not an item type's letter, a code that
+    //    is not an integer of 16 bits, a tax number that is not a number;
+    //  - a text too long for its field or with a character outside Windows-1252;
+    //  - a code missing from the target's masters (the screen's message);
+    //  - a key (type, item, expense) an earlier line has;
+    //  - a new rule that a stored rule or another line keeps out by the general/particular
+    //    expense rule (the screen's message; the details name the other rule).
+    // A line whose key is stored is that rule's update: changed or the same.
+    std::optional<ImportPreview> check(const ImportTarget &target, const QList<IncomingRule> &rules,
+        const Progress &progress = {});
+
+    // Writes what `preview` says in one transaction: the replaced rules deleted, then the
+    // changed lines updated and the new ones inserted, each stamped with the preview's user, the
+    // time the apply starts and "A" or "M". Writes nothing when the preview cannot be applied,
+    // when `progress` stops it (rolled back), or when the database refuses any change (a rule
+    // changed meanwhile by someone else, the database's expense guards).
+    ApplyResult apply(const ImportPreview &preview, const Progress &progress = {});
+
+private:
+    DataProvider *m_provider;
+};

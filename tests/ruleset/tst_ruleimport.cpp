@@ -1,0 +1,486 @@
+// An import checks every line as the screen checks a rule it posts, shows what it will do line by
+// line, and writes all of it in one transaction or nothing, on both engines.
+
+#include "ImportTerms.h"
+#include "ItemType.h"
+#include "RuleColumns.h"
+#include "RuleImport.h"
+#include "RuleMessages.h"
+#include "RuleSetFixture.h"
+#include "SqlProvider.h"
+#include "TestDatabase.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace VardelTest;
+using RuleSetTest::ruleInsert;
+using RuleSetTest::run;
+using RuleSetTest::seedCleanSet;
+
+namespace {
+
+const QStringList header { QStringLiteral("tipo"), QStringLiteral("concepto"),
+    QStringLiteral("gasto"), QStringLiteral("cuenta"), QStringLiteral("contrapartida"),
+    QStringLiteral("nit_beneficiario"), QStringLiteral("observaciones") };
+
+// The lines of a file with the header above, numbered from 2 as a file's body is.
+QList<IncomingRule> fileOf(const QList<QStringList> &lines, const QStringList &columns = header)
+{
+    ImportColumns reader;
+    QString error;
+    if (!reader.read(columns, error))
+        qFatal("%s", qPrintable(error));
+    QList<IncomingRule> rules;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        rules << reader.rule(int(i) + 2, lines.at(i));
+    return rules;
+}
+
+const QDateTime importTime(QDate(2025, 6, 2), QTime(9, 45));
+
+ImportTarget target(int company = 1)
+{
+    return { company, QStringLiteral("IMPORTA"), [] { return importTime; }, {} };
+}
+
+// Every rule of the company, every field, in key order: what a test compares before and after.
+QStringList rulesOf(Database &database, int company)
+{
+    SqlProvider provider(database, QStringLiteral("DtsPGeneral"), {}, {});
+    const DataPacket packet = provider.execute(
+        QStringLiteral("SELECT TIP_CONC, COD_CONC, COD_GAST, COD_CUEN, COD_CTRP, NIT_BENE, "
+                       "OBS_ERVA, ACT_USUA, ACT_HORA, ACT_ESTA FROM NM_ICIMP WHERE COD_EMPR = "
+                       ":P_COD_EMPR ORDER BY TIP_CONC, COD_CONC, COD_GAST"),
+        { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, company } });
+    QStringList rules;
+    for (qsizetype r = 0; r < packet.rowCount(); ++r) {
+        QStringList fields;
+        for (const QVariant &value : packet.row(r))
+            fields << (value.isNull() ? QStringLiteral("-")
+                    : value.typeId() == QMetaType::QDateTime
+                    ? value.toDateTime().toString(Qt::ISODate)
+                    : value.typeId() == QMetaType::Double
+                    ? QString::number(value.toDouble(), 'g', 17)
+                    : value.toString().trimmed());
+        rules << fields.join(u'|');
+    }
+    return rules;
+}
+
+// A preview line in one text: line, outcome, message, details, changes, warnings.
+QString summary(const PreviewLine &line)
+{
+    static const char *outcomes[] = { "new", "changed", "same", "refused" };
+    QStringList changes;
+    for (const FieldChange &change : line.changes)
+        changes << ImportTerms::change(change.column, change.before, change.after);
+    return QStringList { QString::number(line.line), QLatin1String(outcomes[int(line.outcome)]),
+        line.message, line.details, changes.join(u','), line.warnings.join(u',') }
+        .join(u'|');
+}
+
+QStringList summaries(const ImportPreview &preview)
+{
+    QStringList lines;
+    for (const PreviewLine &line : preview.lines)
+        lines << summary(line);
+    return lines;
+}
+
+QString refused(int line, const QString &message, const QString &details = {})
+{
+    return QStringLiteral("%1|refused|%2|%3||").arg(QString::number(line), message, details);
+}
+
+QString accepted(
+    int line, const char *outcome, const QString &changes = {}, const QString &warnings = {})
+{
+    return QStringLiteral("%1|%2|||%3|%4")
+        .arg(QString::number(line), QLatin1String(outcome), changes, warnings);
+}
+
+QStringList cells(std::initializer_list<const char *> values)
+{
+    QStringList list;
+    for (const char *value : values)
+        list << QString::fromUtf8(value);
+    return list;
+}
+
+} // namespace
+
+class TestRuleImport : public QObject {
+    Q_OBJECT
+private slots:
+    void theHeaderNamesItsColumns_data();
+    void theHeaderNamesItsColumns();
+    void eachRefusedLineSaysWhyAndNothingIsWritten_data();
+    void eachRefusedLineSaysWhyAndNothingIsWritten();
+    void linesAreNewChangedOrTheSameAndAreWrittenStamped_data() { addBackendRows(); }
+    void linesAreNewChangedOrTheSameAndAreWrittenStamped();
+    void anExportImportedIntoAnEmptyCompanyGivesTheSameRules_data() { addBackendRows(); }
+    void anExportImportedIntoAnEmptyCompanyGivesTheSameRules();
+    void aStoppedCheckOrApplyWritesNothing_data() { addBackendRows(); }
+    void aStoppedCheckOrApplyWritesNothing();
+    void aRefusalOfTheDatabaseRollsEverythingBack_data() { addBackendRows(); }
+    void aRefusalOfTheDatabaseRollsEverythingBack();
+    void theUserCodeMustFitTheStamp();
+};
+
+void TestRuleImport::theHeaderNamesItsColumns_data()
+{
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QString>("error");
+    QStringList exported;
+    for (QStringView column : RuleColumns::all)
+        exported << column.toString();
+    QTest::newRow("the export's header is read") << exported << QString();
+    QTest::newRow("the required columns in another order, in capitals and blanks are read")
+        << QStringList { QStringLiteral(" CONTRAPARTIDA"), QStringLiteral("Cuenta "),
+               QStringLiteral("gasto"), QStringLiteral("Concepto"), QStringLiteral("TIPO") }
+        << QString();
+    QTest::newRow("an unknown column is refused")
+        << QStringList { QStringLiteral("tipo"), QStringLiteral("concepto"),
+               QStringLiteral("gasto"), QStringLiteral("cuenta"), QStringLiteral("contrapartida"),
+               QStringLiteral("centro") }
+        << ImportTerms::unknownColumn(QStringLiteral("centro"),
+               QStringLiteral("'tipo', 'concepto', 'nombre_concepto', 'gasto', 'nombre_gasto', "
+                              "'cuenta', 'nombre_cuenta', 'contrapartida', "
+                              "'nombre_contrapartida', 'nit_beneficiario', 'observaciones', "
+                              "'usuario', 'fecha', 'operacion'"));
+    QTest::newRow("a repeated column is refused") << QStringList { QStringLiteral("tipo"),
+        QStringLiteral("concepto"), QStringLiteral("gasto"), QStringLiteral("cuenta"),
+        QStringLiteral("Cuenta"),
+        QStringLiteral("contrapartida") } << ImportTerms::repeatedColumn(QStringLiteral("Cuenta"));
+    QTest::newRow("missing required columns are named") << QStringList {
+        QStringLiteral("tipo"), QStringLiteral("concepto"), QStringLiteral("cuenta")
+    } << ImportTerms::missingColumns(QStringLiteral("'gasto', 'contrapartida'"));
+}
+
+void TestRuleImport::theHeaderNamesItsColumns()
+{
+    QFETCH(QStringList, columns);
+    QFETCH(QString, error);
+    ImportColumns reader;
+    QString message;
+    QCOMPARE(reader.read(columns, message), error.isNull());
+    QCOMPARE(message, error);
+}
+
+void TestRuleImport::eachRefusedLineSaysWhyAndNothingIsWritten_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QList<QStringList>>("lines");
+    QTest::addColumn<QStringList>("preview");
+
+    const QString particular = RuleMessages::particularExpenseTaken.toString();
+    const QString general = RuleMessages::generalExpenseTaken.toString();
+    const QList<QStringList> fine { cells({ "C", "3", "10", "510506", "250505", "", "" }) };
+    struct Case {
+        const char *name;
+        QList<QStringList> lines;
+        QStringList preview;
+    };
+    const QList<Case> cases = {
+        { "an unknown concept", { cells({ "C", "55", "10", "510506", "250505", "", "" }) },
+            { refused(2, RuleMessages::conceptMissing.toString()) } },
+        { "an unknown parafiscal", { cells({ "A", "8", "10", "510506", "250505", "", "" }) },
+            { refused(2, RuleMessages::parafiscalMissing.toString()) } },
+        { "an unknown expense", { cells({ "C", "3", "99", "510506", "250505", "", "" }) },
+            { refused(2, RuleMessages::expenseMissing.toString()) } },
+        { "an unknown account", { cells({ "C", "3", "10", "999", "250505", "", "" }) },
+            { refused(2, RuleMessages::accountMissing.toString()) } },
+        { "an unknown counter-account", { cells({ "C", "3", "10", "510506", "888", "", "" }) },
+            { refused(2, RuleMessages::counterAccountMissing.toString()) } },
+        { "an empty counter-account the chart does not answer",
+            { cells({ "C", "3", "10", "510506", "", "", "" }) },
+            { refused(2, RuleMessages::counterAccountMissing.toString()) } },
+        { "a general expense beside a stored rule of the item",
+            { cells({ "C", "2", "1", "510506", "250505", "", "" }) },
+            { refused(2, general, ImportTerms::clashWithStored(10)) } },
+        { "a particular expense beside a stored general one",
+            { cells({ "C", "1", "10", "510506", "250505", "", "" }) },
+            { refused(2, particular, ImportTerms::clashWithStored(1)) } },
+        { "a general and a particular expense of a new item in the same file",
+            { fine.first(), cells({ "C", "3", "1", "510506", "250505", "", "" }) },
+            { refused(2, particular, ImportTerms::clashWithLine(3, 1)),
+                refused(3, general, ImportTerms::clashWithLine(2, 10)) } },
+        { "a line that repeats the key of an earlier one",
+            { fine.first(), cells({ "C", "3", "10", "51", "250505", "", "" }) },
+            { accepted(2, "new"), refused(3, ImportTerms::repeatedLine(2)) } },
+        { "too long a remark",
+            { cells({ "C", "3", "10", "510506", "250505", "",
+                "12345678901234567890123456789012345678901" }) },
+            { refused(2,
+                ImportTerms::tooLong(QStringLiteral("observaciones"),
+                    QStringLiteral("12345678901234567890123456789012345678901"), 40)) } },
+        { "too long an account",
+            { cells({ "C", "3", "10", "51050600000000001", "250505", "", "" }) },
+            { refused(2,
+                ImportTerms::tooLong(
+                    QStringLiteral("cuenta"), QStringLiteral("51050600000000001"), 16)) } },
+        { "a remark outside Windows-1252",
+            { cells({ "C", "3", "10", "510506", "250505", "", "Пропуск" }) },
+            { refused(2,
+                ImportTerms::notWindows1252(QStringLiteral("observaciones"),
+                    QStringLiteral("Пропуск"), QStringLiteral("П"))) } },
+        { "a concept that is not a number",
+            { cells({ "C", "3a", "10", "510506", "250505", "", "" }) },
+            { refused(
+                2, ImportTerms::notACode(QStringLiteral("concepto"), QStringLiteral("3a"))) } },
+        { "an expense beyond 16 bits", { cells({ "C", "3", "40000", "510506", "250505", "", "" }) },
+            { refused(
+                2, ImportTerms::notACode(QStringLiteral("gasto"), QStringLiteral("40000"))) } },
+        { "a tax number that is not a number",
+            { cells({ "C", "3", "10", "510506", "250505", "80O123", "" }) },
+            { refused(2,
+                ImportTerms::notANumber(
+                    QStringLiteral("nit_beneficiario"), QStringLiteral("80O123"))) } },
+        { "an empty concept", { cells({ "C", "", "10", "510506", "250505", "", "" }) },
+            { refused(2, ImportTerms::emptyCell(u"concepto")) } },
+        { "a type that is none of the four",
+            { cells({ "X", "3", "10", "510506", "250505", "", "" }) },
+            { refused(
+                2, ImportTerms::unknownLetter(QStringLiteral("X"), ItemTypes::letterList())) } },
+        { "one refused line among good ones",
+            { fine.first(), cells({ "O", "9", "1", "510506", "999", "", "" }) },
+            { accepted(2, "new"), refused(3, RuleMessages::counterAccountMissing.toString()) } },
+    };
+    for (Backend backend : availableBackends())
+        for (const Case &rule : cases)
+            QTest::newRow(rowName(rule.name, backend).constData())
+                << backend << rule.lines << rule.preview;
+}
+
+void TestRuleImport::eachRefusedLineSaysWhyAndNothingIsWritten()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    QFETCH(QList<QStringList>, lines);
+    QFETCH(QStringList, preview);
+    seedCleanSet(database.database());
+    run(database.database(),
+        QStringLiteral("INSERT INTO NM_CONCE VALUES (1, 3, 'BONIFICACIÓN', 'D')"));
+    const QStringList before = rulesOf(database.database(), 1);
+
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    RuleImport import(&provider);
+    const std::optional<ImportPreview> checked = import.check(target(), fileOf(lines));
+    QVERIFY(checked);
+    QCOMPARE(summaries(*checked), preview);
+    QVERIFY(!checked->canApply());
+
+    const ApplyResult result = import.apply(*checked);
+    QCOMPARE(result.status, ApplyResult::Status::Refused);
+    QCOMPARE(result.message, ImportTerms::nothingWritten.toString());
+    QCOMPARE(rulesOf(database.database(), 1), before);
+}
+
+void TestRuleImport::linesAreNewChangedOrTheSameAndAreWrittenStamped()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedCleanSet(database.database());
+    run(database.database(),
+        QStringLiteral("INSERT INTO NM_CONCE VALUES (1, 3, 'BONIFICACIÓN', 'D')"));
+    const QStringList columns = header
+        + QStringList { QStringLiteral("nombre_concepto"), QStringLiteral("nombre_cuenta") };
+    const QList<IncomingRule> file = fileOf(
+        {
+            // The stored rule as it is, named as its masters name it.
+            cells({ "C", "1", "1", "510506", "250505", "", "", "SUELDO BÁSICO", "SUELDOS" }),
+            // Another account and a remark for a stored rule.
+            cells({ "C", "2", "10", "51", "250505", "", "Ventas", "", "" }),
+            // A new rule whose names are not the masters'.
+            cells({ "C", "3", "20", "510506", "250505", "800123456", "Nueva", "BONOS", "SUELDOS" }),
+            // A new rule of a beneficiary, with an empty counter-account the check lets through
+            // when the chart holds the empty code.
+            cells({ "O", "9", "10", "510506", "250505", "", "", "", "" }),
+        },
+        columns);
+
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    RuleImport import(&provider);
+    const std::optional<ImportPreview> preview = import.check(target(), file);
+    QVERIFY(preview);
+    QCOMPARE(summaries(*preview),
+        (QStringList { accepted(2, "same"),
+            accepted(3, "changed",
+                ImportTerms::change(u"cuenta", QStringLiteral("510506"), QStringLiteral("51"))
+                    + u','
+                    + ImportTerms::change(u"observaciones", QString(), QStringLiteral("Ventas"))),
+            accepted(4, "new", {},
+                ImportTerms::nameDiffers(
+                    u"nombre_concepto", QStringLiteral("BONOS"), QStringLiteral("BONIFICACIÓN"))),
+            // A general expense's item has a stored rule: a particular expense beside it is new.
+            refused(5, RuleMessages::particularExpenseTaken.toString(),
+                ImportTerms::clashWithStored(1)) }));
+
+    // The refused line out, the rest is written.
+    QList<IncomingRule> good = file;
+    good.removeLast();
+    const std::optional<ImportPreview> clean = import.check(target(), good);
+    QVERIFY(clean && clean->canApply());
+    const ApplyResult result = import.apply(*clean);
+    QCOMPARE(result.status, ApplyResult::Status::Applied);
+    QCOMPARE(result.message, ImportTerms::applied(1, 1, 0));
+    const QString stamp = importTime.toString(Qt::ISODate);
+    QCOMPARE(rulesOf(database.database(), 1),
+        (QStringList { QStringLiteral("A|7|1|510506|250505|-|-|PRUEBA|2024-03-01T10:15:00|A"),
+            QStringLiteral("C|1|1|510506|250505|-|-|PRUEBA|2024-03-01T10:15:00|A"),
+            QStringLiteral("C|2|10|51|250505|-|Ventas|IMPORTA|%1|M").arg(stamp),
+            QStringLiteral("C|2|20|510506|250505|-|-|PRUEBA|2024-03-01T10:15:00|A"),
+            QStringLiteral("C|3|20|510506|250505|800123456|Nueva|IMPORTA|%1|A").arg(stamp),
+            QStringLiteral("O|9|1|510506|250505|-|-|PRUEBA|2024-03-01T10:15:00|A"),
+            QStringLiteral("P|8|1|510506|250505|-|-|PRUEBA|2024-03-01T10:15:00|A") }));
+}
+
+void TestRuleImport::anExportImportedIntoAnEmptyCompanyGivesTheSameRules()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    // Company 1's rules as an export writes them: every column, names beside the codes.
+    QSqlQuery query(database.database().connection());
+    QVERIFY(query.exec(QStringLiteral(
+        "SELECT TIP_CONC, COD_CONC, COD_GAST, COD_CUEN, COD_CTRP, NIT_BENE, OBS_ERVA, ACT_USUA, "
+        "ACT_HORA, ACT_ESTA FROM NM_ICIMP WHERE COD_EMPR = 1")));
+    QList<QStringList> lines;
+    while (query.next()) {
+        QStringList line;
+        for (int c = 0; c < 10; ++c)
+            line << (query.value(c).isNull() ? QString()
+                    : c == 5                 ? QString::number(query.value(c).toDouble(), 'g', 17)
+                                             : query.value(c).toString());
+        lines << line;
+    }
+    QVERIFY(lines.size() > 10);
+    const QStringList columns { QStringLiteral("tipo"), QStringLiteral("concepto"),
+        QStringLiteral("gasto"), QStringLiteral("cuenta"), QStringLiteral("contrapartida"),
+        QStringLiteral("nit_beneficiario"), QStringLiteral("observaciones"),
+        QStringLiteral("usuario"), QStringLiteral("fecha"), QStringLiteral("operacion") };
+    QCOMPARE(rulesOf(database.database(), 3), QStringList());
+
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    RuleImport import(&provider);
+    // The demo keeps one rule without counter-account, which the screen would not post either.
+    const std::optional<ImportPreview> whole = import.check(target(3), fileOf(lines, columns));
+    QVERIFY(whole);
+    QStringList refusedLines;
+    for (const PreviewLine &line : whole->lines)
+        if (line.outcome == LineOutcome::Refused)
+            refusedLines << summary(line);
+    const auto withoutCounterAccount = [](const QStringList &line) { return line.at(4).isEmpty(); };
+    const qsizetype bare
+        = std::find_if(lines.cbegin(), lines.cend(), withoutCounterAccount) - lines.cbegin();
+    QCOMPARE(refusedLines,
+        QStringList { refused(int(bare) + 2, RuleMessages::counterAccountMissing.toString()) });
+    QCOMPARE(whole->count(LineOutcome::New), int(lines.size()) - 1);
+    lines.removeAt(bare);
+
+    const std::optional<ImportPreview> preview = import.check(target(3), fileOf(lines, columns));
+    QVERIFY(preview);
+    QCOMPARE(preview->count(LineOutcome::New), int(lines.size()));
+    QCOMPARE(import.apply(*preview).status, ApplyResult::Status::Applied);
+
+    // Field by field but the stamp, which is the import's.
+    const auto withoutStamp = [](QStringList rules) {
+        for (QString &rule : rules)
+            rule = rule.section(u'|', 0, 6);
+        return rules;
+    };
+    QStringList exported = withoutStamp(rulesOf(database.database(), 1));
+    exported.removeIf([](const QString &rule) { return rule.section(u'|', 4, 4) == u"-"; });
+    QCOMPARE(withoutStamp(rulesOf(database.database(), 3)), exported);
+    for (const QString &rule : rulesOf(database.database(), 3))
+        QCOMPARE(rule.section(u'|', 7),
+            QStringLiteral("IMPORTA|%1|A").arg(importTime.toString(Qt::ISODate)));
+
+    // The same file again changes nothing.
+    const std::optional<ImportPreview> again = import.check(target(3), fileOf(lines, columns));
+    QVERIFY(again);
+    QCOMPARE(again->count(LineOutcome::Same), int(lines.size()));
+}
+
+void TestRuleImport::aStoppedCheckOrApplyWritesNothing()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedCleanSet(database.database());
+    run(database.database(),
+        QStringLiteral("INSERT INTO NM_CONCE VALUES (1, 3, 'BONIFICACIÓN', 'D')"));
+    run(database.database(), QStringLiteral("INSERT INTO NM_CONCE VALUES (1, 4, 'PRIMA', 'D')"));
+    const QStringList before = rulesOf(database.database(), 1);
+    const QList<IncomingRule> file = fileOf({ cells({ "C", "3", "10", "510506", "250505", "", "" }),
+        cells({ "C", "4", "10", "510506", "250505", "", "" }),
+        cells({ "C", "2", "10", "51", "250505", "", "" }) });
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    RuleImport import(&provider);
+
+    QList<int> told;
+    const auto stopAt = [&told](int stop) {
+        return [&told, stop](int done, int total) {
+            told << done;
+            return !(done == stop && total > 0);
+        };
+    };
+    QVERIFY(!import.check(target(), file, stopAt(2)));
+    QCOMPARE(told, (QList<int> { 1, 2 }));
+
+    const std::optional<ImportPreview> preview = import.check(target(), file);
+    QVERIFY(preview && preview->canApply());
+    told.clear();
+    const ApplyResult stopped = import.apply(*preview, stopAt(2));
+    QCOMPARE(stopped.status, ApplyResult::Status::Cancelled);
+    QCOMPARE(stopped.message, ImportTerms::cancelled.toString());
+    QCOMPARE(told, (QList<int> { 1, 2 }));
+    QCOMPARE(rulesOf(database.database(), 1), before);
+
+    // Nothing of the stopped apply stands in the way of the next one.
+    told.clear();
+    QCOMPARE(import.apply(*preview, stopAt(-1)).status, ApplyResult::Status::Applied);
+    QCOMPARE(told, (QList<int> { 1, 2, 3 }));
+    QCOMPARE(rulesOf(database.database(), 1).size(), before.size() + 2);
+}
+
+void TestRuleImport::aRefusalOfTheDatabaseRollsEverythingBack()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedCleanSet(database.database());
+    run(database.database(),
+        QStringLiteral("INSERT INTO NM_CONCE VALUES (1, 3, 'BONIFICACIÓN', 'D')"));
+    const QList<IncomingRule> file = fileOf({ cells({ "C", "2", "10", "51", "250505", "", "" }),
+        cells({ "C", "3", "10", "510506", "250505", "", "" }) });
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    RuleImport import(&provider);
+    const std::optional<ImportPreview> preview = import.check(target(), file);
+    QVERIFY(preview && preview->canApply());
+
+    // Meanwhile another user gives the new line's item a general expense.
+    run(database.database(), ruleInsert(1, 3, 1, "C", "510506", "250505"));
+    const QStringList before = rulesOf(database.database(), 1);
+    const ApplyResult result = import.apply(*preview);
+    QCOMPARE(result.status, ApplyResult::Status::Refused);
+    QCOMPARE(result.message,
+        ImportTerms::refusedByDatabase(RuleMessages::particularExpenseTaken.toString()));
+    QVERIFY(result.details.contains(QStringLiteral("BONIFICACIÓN")));
+    QCOMPARE(rulesOf(database.database(), 1), before);
+}
+
+void TestRuleImport::theUserCodeMustFitTheStamp()
+{
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::EmptySchema);
+    seedCleanSet(database.database());
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    RuleImport import(&provider);
+    ImportTarget longUser = target();
+    longUser.userCode = QStringLiteral("IMPORTADOR");
+    const std::optional<ImportPreview> preview
+        = import.check(longUser, fileOf({ cells({ "C", "2", "10", "51", "250505", "", "" }) }));
+    QVERIFY(preview);
+    QCOMPARE(preview->refusal,
+        RuleMessages::userCodeTooLong(QStringLiteral("IMPORTADOR"), QStringLiteral("Usuario"), 8));
+    QVERIFY(!preview->canApply());
+    QCOMPARE(import.apply(*preview).status, ApplyResult::Status::Refused);
+}
+
+QTEST_GUILESS_MAIN(TestRuleImport)
+#include "tst_ruleimport.moc"
