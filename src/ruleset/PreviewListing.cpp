@@ -92,7 +92,7 @@ QString text(const ImportPreview &preview)
     return listing;
 }
 
-QByteArray json(const ImportPreview &preview, bool applied)
+QByteArray json(const ImportPreview &preview, const ApplyResult *result)
 {
     QJsonArray lines;
     for (const PreviewLine &line : preview.lines) {
@@ -136,7 +136,9 @@ QByteArray json(const ImportPreview &preview, bool applied)
         { QStringLiteral("refusal"), textOrNull(preview.refusal) },
         { QStringLiteral("lines"), lines },
         { QStringLiteral("suggestions"), suggestions },
-        { QStringLiteral("applied"), applied },
+        { QStringLiteral("applied"), result && result->status == ApplyResult::Status::Applied },
+        { QStringLiteral("result"), result ? textOrNull(result->message) : QJsonValue() },
+        { QStringLiteral("details"), result ? textOrNull(result->details) : QJsonValue() },
     };
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }

@@ -31,7 +31,9 @@ QString text(const ImportPreview &preview);
 //                warnings: [text]}; cells as read, message and details null where absent
 //   suggestions  an array of {master, code, suggested, name}
 //   applied      whether the changes were written
-// UTF-8.
-QByteArray json(const ImportPreview &preview, bool applied);
+//   result       what the apply said (written, or why nothing was), or null when it did not run
+//   details      the database's details of its refusal, or null
+// UTF-8. `result` is the apply's; null when only the preview was made.
+QByteArray json(const ImportPreview &preview, const ApplyResult *result);
 
 } // namespace PreviewListing
