@@ -10,7 +10,7 @@
 namespace CommandLine {
 
 ParseResult parse(QCommandLineParser &parser, const QCommandLineOption &help,
-    const QStringList &arguments, const QString &command, QString &message)
+    const QStringList &arguments, const QString &command, QString &message, int positional)
 {
     // The command's name is no argument of its own.
     QStringList commandLine = arguments;
@@ -26,9 +26,9 @@ ParseResult parse(QCommandLineParser &parser, const QCommandLineOption &help,
             QStringLiteral("<executable_name>"), QStringLiteral("vardel ") + command);
         return ParseResult::Help;
     }
-    if (!parser.positionalArguments().isEmpty()) {
+    if (parser.positionalArguments().size() > positional) {
         message = QStringLiteral("Unexpected argument '%1'. See vardel %2 --help.")
-                      .arg(cutForMessage(parser.positionalArguments().first()), command);
+                      .arg(cutForMessage(parser.positionalArguments().at(positional)), command);
         return ParseResult::Error;
     }
     return ParseResult::Run;
@@ -46,14 +46,14 @@ bool parseExistingDatabase(const QString &text, DatabaseLogin &login, QString &m
     return true;
 }
 
-bool parseCompany(const QString &text, int &company, QString &message)
+bool parseCompany(const QString &text, int &company, QString &message, const QString &option)
 {
     bool ok = false;
     const int code = text.toInt(&ok);
     if (!ok || code < std::numeric_limits<qint16>::min()
         || code > std::numeric_limits<qint16>::max()) {
-        message = QStringLiteral("--company: '%1' is not a company code (an integer of 16 bits)")
-                      .arg(cutForMessage(text));
+        message = QStringLiteral("--%1: '%2' is not a company code (an integer of 16 bits)")
+                      .arg(option, cutForMessage(text));
         return false;
     }
     company = code;

@@ -15,15 +15,17 @@ namespace CommandLine {
 
 // Parses `arguments` (program name first, then `command`) with `parser`, whose options include
 // `help`. Run when the command is to run; on Help `message` holds the help text, on Error what is
-// wrong (an unknown option, an argument no option takes).
+// wrong (an unknown option, an argument no option takes beyond the `positional` ones the command
+// takes).
 ParseResult parse(QCommandLineParser &parser, const QCommandLineOption &help,
-    const QStringList &arguments, const QString &command, QString &message);
+    const QStringList &arguments, const QString &command, QString &message, int positional = 0);
 
 // --db of a command that reads: a SQLite file must exist, so that no demo database is made.
 bool parseExistingDatabase(const QString &text, DatabaseLogin &login, QString &message);
 
-// --company: an integer of 16 bits.
-bool parseCompany(const QString &text, int &company, QString &message);
+// --company, or the company option named `option`: an integer of 16 bits.
+bool parseCompany(const QString &text, int &company, QString &message,
+    const QString &option = QStringLiteral("company"));
 
 // The complaint about a --format `text` that is none of `names`.
 QString formatComplaint(const QString &text, const QStringList &names);

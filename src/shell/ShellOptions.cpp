@@ -184,6 +184,11 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
         "--help).\n"
         "vardel load --db DATABASE --master NAME [--company N] [--dry-run] [--format text|json] "
         "FILE loads a master of a company from CSV or XLSX (see vardel load --help).\n"
+        "vardel import --db DATABASE --company N FILE [--dry-run] [--format text|json] imports "
+        "a CSV or XLSX file of rules, all of them or none (see vardel import --help).\n"
+        "vardel copy --db DATABASE --from N --to M [--tab LETTERS] [--map FILE] [--replace] "
+        "[--dry-run] [--format text|json] copies one company's rules into another (see vardel "
+        "copy --help).\n"
         "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
         "file, or a prompt; never from the command line."));
     const QCommandLineOption help(

@@ -1,6 +1,8 @@
 #include "CheckCommand.h"
+#include "CopyCommand.h"
 #include "DataFolder.h"
 #include "HistoryCommand.h"
+#include "ImportCommand.h"
 #include "InitCommand.h"
 #include "ListingPrint.h"
 #include "LoadCommand.h"
@@ -191,6 +193,10 @@ int main(int argc, char **argv)
         return runSimulateCommand(arguments);
     if (arguments.size() > 1 && arguments.at(1) == u"load")
         return runLoadCommand(arguments);
+    if (arguments.size() > 1 && arguments.at(1) == u"import")
+        return importCommand(arguments);
+    if (arguments.size() > 1 && arguments.at(1) == u"copy")
+        return copyCommand(arguments);
 
     ShellOptions options;
     const QString defaultDatabase = defaultDatabasePath();

@@ -1,0 +1,82 @@
+#include "PreviewCommand.h"
+
+#include "CommandLine.h"
+#include "ImportTerms.h"
+#include "Password.h"
+#include "PreviewListing.h"
+
+#include <cstdio>
+
+QString previewHelp()
+{
+    return QStringLiteral(
+        "Every line is checked as the screen checks a rule it posts, against the target "
+        "company's masters, its stored rules and the other lines, and the preview lists each "
+        "one: new, changed (which fields, before and after), the same, or refused (and why). "
+        "A line whose type, item and expense are stored updates that rule. With any refused "
+        "line nothing is written; otherwise every new and changed rule is written in one "
+        "transaction, stamped with --user, the time and A or M.\n"
+        "--format text prints the preview as an aligned table with the counts; --format json "
+        "prints an object: company; summary {new, changed, same, refused, warnings, replaced}; "
+        "refusal (why nothing at all can be written, or null); lines, each {line, outcome "
+        "(new|changed|same|refused), item_type, item, expense, account, counter_account, "
+        "message, details, changes [{column, before, after}], warnings [text]}; suggestions "
+        "[{master, code, suggested, name}]; applied (true when written); result (what the "
+        "apply said, or null on a dry run); details (the database's details of a refusal, or "
+        "null).\n"
+        "Exit status: 0 applied, or a dry run with nothing refused; 1 refused lines or a "
+        "refusal of the database (nothing written), or the work cannot be done; 2 on a usage "
+        "error.\n"
+        "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
+        "file, or a prompt; never from the command line.");
+}
+
+int finishPreview(RuleImport &import, const ImportPreview &preview, bool dryRun,
+    PreviewFormat format, QByteArray &output)
+{
+    std::optional<ApplyResult> result;
+    // A preview with refused lines is applied too, for its answer: it writes nothing.
+    if (!dryRun || !preview.canApply())
+        result = import.apply(preview);
+    if (format == PreviewFormat::Json) {
+        output = PreviewListing::json(preview, result ? &*result : nullptr);
+    } else {
+        QString listing = PreviewListing::text(preview);
+        if (result) {
+            // A message's line break is a carriage return, which a terminal would write over.
+            listing += QString(result->message).replace(u'\r', u'\n') + u'\n';
+            if (!result->details.isEmpty())
+                listing += result->details + u'\n';
+        }
+        output = listing.toUtf8();
+    }
+    return !result || result->status == ApplyResult::Status::Applied ? 0 : 1;
+}
+
+int runPreviewCommand(const QStringList &arguments,
+    const std::function<ParseResult(const QStringList &, DatabaseLogin &, QString &)> &parse,
+    const std::function<int(const QString &password, QByteArray &output, QString &message)> &run)
+{
+    DatabaseLogin login;
+    QString message;
+    switch (parse(arguments, login, message)) {
+    case ParseResult::Help:
+        std::fputs(message.toLocal8Bit().constData(), stdout);
+        return 0;
+    case ParseResult::Error:
+        CommandLine::printError(message);
+        return 2;
+    case ParseResult::Run:
+        break;
+    }
+    const QString password
+        = login.protocol == u"postgresql" ? resolvePassword(login.user, login.server) : QString();
+    QByteArray output;
+    const int status = run(password, output, message);
+    if (!message.isEmpty()) {
+        CommandLine::printError(message);
+        return status;
+    }
+    std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
+    return status;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "RuleImport.h"
+#include "ShellOptions.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+// What `vardel import` and `vardel copy` share: their formats, the end of their work (the
+// preview printed, and applied unless it is a dry run) and the way main() runs them.
+enum class PreviewFormat { Text, Json };
+
+struct PreviewFormatName {
+    const char *name;
+    PreviewFormat format;
+};
+
+inline constexpr PreviewFormatName previewFormats[] = {
+    { "text", PreviewFormat::Text },
+    { "json", PreviewFormat::Json },
+};
+
+// The help's paragraph on the preview, its formats and the exit status.
+QString previewHelp();
+
+// Prints `preview` into `output` and, unless `dryRun`, applies it and prints what the apply
+// said. Returns 0 when it was applied (or a dry run has nothing refused), 1 when a line is
+// refused or the database refused the changes (nothing written).
+int finishPreview(RuleImport &import, const ImportPreview &preview, bool dryRun,
+    PreviewFormat format, QByteArray &output);
+
+// A command as main() runs it: `parse` reads the command line into the command's options and
+// says the PostgreSQL login; `run` does the work with the password. Prints the help, the output
+// or the failure, and returns the exit status (2 for a usage error).
+int runPreviewCommand(const QStringList &arguments,
+    const std::function<ParseResult(const QStringList &, DatabaseLogin &, QString &)> &parse,
+    const std::function<int(const QString &password, QByteArray &output, QString &message)> &run);
