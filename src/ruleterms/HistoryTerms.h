@@ -17,7 +17,7 @@ struct HistoryField {
     bool isKey; // part of the rule's key: a change of it moves the rule
 };
 
-inline constexpr std::array<HistoryField, 8> fields { {
+inline constexpr std::array<HistoryField, 9> fields { {
     { u"COD_EMPR", u"Empresa", true },
     { u"TIP_CONC", u"Tipo", true },
     { u"COD_CONC", u"Concepto", true },
@@ -26,6 +26,7 @@ inline constexpr std::array<HistoryField, 8> fields { {
     { u"COD_CTRP", u"Contrapartida", false },
     { u"NIT_BENE", u"Beneficiario", false },
     { u"OBS_ERVA", u"Observaciones", false },
+    { u"CAS_CONT", u"Secuencial Workflow", false },
 } };
 
 // The field of `column` (any case); null for a column the history does not know.
