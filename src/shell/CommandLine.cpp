@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "ItemType.h"
+#include "Password.h"
 #include "TextFunctions.h"
 
 #include <QFileInfo>
@@ -60,10 +62,49 @@ bool parseCompany(const QString &text, int &company, QString &message, const QSt
     return true;
 }
 
+QStringList tabLetters()
+{
+    QStringList letters;
+    for (const ItemType &type : ItemTypes::all)
+        letters << type.letterText();
+    return letters;
+}
+
+bool parseTab(const QString &text, QString &tab, QString &message)
+{
+    if (!ItemTypes::find(text)) {
+        message = QStringLiteral("--tab: '%1' is not one of %2")
+                      .arg(cutForMessage(text), tabLetters().join(QStringLiteral(", ")));
+        return false;
+    }
+    tab = text;
+    return true;
+}
+
 QString formatComplaint(const QString &text, const QStringList &names)
 {
     return QStringLiteral("--format: '%1' is not one of %2")
         .arg(cutForMessage(text), names.join(QStringLiteral(", ")));
+}
+
+std::optional<int> statusUnlessRun(ParseResult result, const QString &message)
+{
+    switch (result) {
+    case ParseResult::Help:
+        std::fputs(message.toLocal8Bit().constData(), stdout);
+        return 0;
+    case ParseResult::Error:
+        printError(message);
+        return 2;
+    case ParseResult::Run:
+        break;
+    }
+    return std::nullopt;
+}
+
+QString passwordFor(const DatabaseLogin &login)
+{
+    return login.protocol == u"postgresql" ? resolvePassword(login.user, login.server) : QString();
 }
 
 void printError(const QString &message)

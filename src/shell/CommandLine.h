@@ -27,6 +27,12 @@ bool parseExistingDatabase(const QString &text, DatabaseLogin &login, QString &m
 bool parseCompany(const QString &text, int &company, QString &message,
     const QString &option = QStringLiteral("company"));
 
+// --tab: the letter of one item type, exactly; false with `message` set for any other text.
+bool parseTab(const QString &text, QString &tab, QString &message);
+
+// The item types' letters, in the order of the tabs, for a help text or a complaint.
+QStringList tabLetters();
+
 // The complaint about a --format `text` that is none of `names`.
 QString formatComplaint(const QString &text, const QStringList &names);
 
@@ -52,6 +58,13 @@ bool parseFormat(const Name (&formats)[n], const QString &text, Format &format, 
     format = found->format;
     return true;
 }
+
+// What a parsed command line ends with before anything runs: its help printed (0) or its usage
+// error printed (2); nothing when the command is to run.
+std::optional<int> statusUnlessRun(ParseResult result, const QString &message);
+
+// The PostgreSQL role's password for `login`, found or asked as the shell does; empty for SQLite.
+QString passwordFor(const DatabaseLogin &login);
 
 // Prints a command's failure to the standard error, as "vardel: <message>".
 void printError(const QString &message);

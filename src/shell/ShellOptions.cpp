@@ -189,6 +189,8 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
         "vardel copy --db DATABASE --from N --to M [--tab LETTERS] [--map FILE] [--replace] "
         "[--dry-run] [--format text|json] copies one company's rules into another (see vardel "
         "copy --help).\n"
+        "vardel export --db DATABASE --company N [--tab LETTER] --format csv|xlsx --out FILE "
+        "writes a company's rules to a file (see vardel export --help).\n"
         "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
         "file, or a prompt; never from the command line."));
     const QCommandLineOption help(

@@ -1,6 +1,7 @@
 #include "CheckCommand.h"
 #include "CopyCommand.h"
 #include "DataFolder.h"
+#include "ExportCommand.h"
 #include "HistoryCommand.h"
 #include "ImportCommand.h"
 #include "InitCommand.h"
@@ -197,6 +198,8 @@ int main(int argc, char **argv)
         return importCommand(arguments);
     if (arguments.size() > 1 && arguments.at(1) == u"copy")
         return copyCommand(arguments);
+    if (arguments.size() > 1 && arguments.at(1) == u"export")
+        return exportCommand(arguments);
 
     ShellOptions options;
     const QString defaultDatabase = defaultDatabasePath();

@@ -1,4 +1,5 @@
 #include "TableReader.h"
+#include "WholeTable.h"
 #include "ZipMaker.h"
 
 #include <QDir>
@@ -10,40 +11,13 @@ using namespace VardelTest;
 
 namespace {
 
-struct ReadTable {
-    bool ok = false;
-    TableError error;
-    TableFormat format = TableFormat::Csv;
-    QStringList header;
-    QList<TableRow> rows;
-};
-
-// Reads a file (a path) or bytes whole.
-template <typename Source>
-ReadTable readTable(const Source &source, const TableReadOptions &options = {})
+WholeTable readBytes(const QByteArray &content)
 {
-    ReadTable table;
-    table.ok = TableReader::read(
-        source,
-        [&](const QStringList &header) {
-            table.header = header;
-            return true;
-        },
-        [&](const TableRow &row) {
-            table.rows.append(row);
-            return true;
-        },
-        table.error, options, &table.format);
-    return table;
+    return readWholeTable(content);
 }
-
-ReadTable readBytes(const QByteArray &content)
+WholeTable readPath(const QString &path, const TableReadOptions &options = {})
 {
-    return readTable(content);
-}
-ReadTable readPath(const QString &path, const TableReadOptions &options = {})
-{
-    return readTable(path, options);
+    return readWholeTable(path, options);
 }
 
 QByteArray cell(const QByteArray &reference, const QByteArray &value, const QByteArray &type = {})
@@ -137,7 +111,7 @@ private slots:
         QFETCH(int, column);
         const QString path = write(content);
 
-        const ReadTable fromFile = readPath(path);
+        const WholeTable fromFile = readPath(path);
         QVERIFY(!fromFile.ok);
         QCOMPARE(
             fromFile.error.message, QString(message).replace("%1", QDir::toNativeSeparators(path)));
@@ -145,7 +119,7 @@ private slots:
         QCOMPARE(fromFile.error.column, column);
 
         // From memory the same refusal, without a file's name.
-        const ReadTable fromMemory = readBytes(content);
+        const WholeTable fromMemory = readBytes(content);
         QVERIFY(!fromMemory.ok);
         QCOMPARE(fromMemory.error.line, line);
         QCOMPARE(fromMemory.error.column, column);
@@ -176,7 +150,7 @@ private slots:
             path = write("a,b\r\n1,2345");
         TableReadOptions options;
         options.maxBytes = 10;
-        const ReadTable table = readPath(path, options);
+        const WholeTable table = readPath(path, options);
         QVERIFY(!table.ok);
         QCOMPARE(table.error.message, message.arg(QDir::toNativeSeparators(path)));
     }
@@ -185,12 +159,12 @@ private slots:
 
     void csvCellsAreTheTextAsStored()
     {
-        const ReadTable table = readBytes("\xEF\xBB\xBF tipo ,concepto,cuenta\r\n"
-                                          "C,\"0510\",\"dice \"\"sí\"\", luego\"\n"
-                                          "\r\n"
-                                          ",,\r\n"
-                                          "A,  7 ,\"uno\ndos\"\r\n"
-                                          "P");
+        const WholeTable table = readBytes("\xEF\xBB\xBF tipo ,concepto,cuenta\r\n"
+                                           "C,\"0510\",\"dice \"\"sí\"\", luego\"\n"
+                                           "\r\n"
+                                           ",,\r\n"
+                                           "A,  7 ,\"uno\ndos\"\r\n"
+                                           "P");
         QVERIFY2(table.ok, qPrintable(table.error.message));
         QCOMPARE(table.format, TableFormat::Csv);
         QCOMPARE(table.header, QStringList({ "tipo", "concepto", "cuenta" }));
@@ -221,7 +195,7 @@ private slots:
             + cell("D5", "1", "b") + "</row>" + "<row r=\"6\">"
             + "<c r=\"A6\" t=\"str\"><f>A1</f><v>tipo</v></c>" + cell("B6", "9001234567")
             + cell("C6", "#N/A", "e") + cell("D6", "0", "b") + "</row>";
-        const ReadTable table = readBytes(makeZip(workbookMembers(rows, strings)));
+        const WholeTable table = readBytes(makeZip(workbookMembers(rows, strings)));
         QVERIFY2(table.ok, qPrintable(table.error.message));
         QCOMPARE(table.format, TableFormat::Xlsx);
         QCOMPARE(table.header, QStringList({ "tipo", "concepto", "", "cuenta" }));
