@@ -13,6 +13,7 @@
 #include "RuleHistoryDialog.h"
 #include "RuleReviewDialog.h"
 #include "SDCOMConnection.h"
+#include "SimulationDialog.h"
 #include "TColumn.h"
 #include "TDBEdit.h"
 #include "TDataSource.h"
@@ -242,6 +243,9 @@ void TFrmNmIcimp::buildToolsMenu()
     m_companyHistory = m_toolsMenu->addAction(HistoryTerms::companyMenuItem.toString());
     m_companyHistory->setObjectName(QStringLiteral("HistorialEmpresa1"));
     connect(m_companyHistory, SIGNAL(triggered()), this, SLOT(HistorialEmpresaClick()));
+    m_simulation = m_toolsMenu->addAction(QStringLiteral("&Simulación de contabilización..."));
+    m_simulation->setObjectName(QStringLiteral("SimulacionContabilizacion1"));
+    connect(m_simulation, SIGNAL(triggered()), this, SLOT(SimulacionContabilizacionClick()));
 }
 
 void TFrmNmIcimp::mainStateChanged()
@@ -469,6 +473,14 @@ void TFrmNmIcimp::restoreVersion(
     }
 }
 
+void TFrmNmIcimp::SimulacionContabilizacionClick(QObject *)
+{
+    SimulationDialog dialog(DCOMCnction()->provider(QStringLiteral("DtsPGeneral")),
+        DCOMCnction()->provider(QStringLiteral("DtsPRptGnEmpre")), Application()->tag(), this);
+    dialog.setFooter(userCode(), programName());
+    dialog.simulate();
+}
+
 void TFrmNmIcimp::showFinding(const Finding &finding)
 {
     const ItemType *type = ItemTypes::find(finding.itemType);
@@ -643,6 +655,11 @@ void TFrmNmIcimp::PrepararPgina1Click()
 void TFrmNmIcimp::RevisionReglasClick()
 {
     guard([&] { RevisionReglasClick(sender()); });
+}
+
+void TFrmNmIcimp::SimulacionContabilizacionClick()
+{
+    guard([&] { SimulacionContabilizacionClick(sender()); });
 }
 
 void TFrmNmIcimp::PgCtrlTipoChanging(bool &allowChange)

@@ -102,6 +102,10 @@ public:
     // edit of the rule that holds `current`, or as a new rule when `current` is nullopt or holds
     // none. A refused post is dropped, so that nothing is written, and its refusal raised.
     void restoreVersion(const RuleVersion &version, const std::optional<HistoryKey> &current);
+    // Herramientas > "Simulación de contabilización...": the journal the current company's rules
+    // would make of a payroll run's totals. The rules are read as stored: nothing typed is posted.
+    void SimulacionContabilizacionClick(QObject *sender);
+    QAction *SimulacionContabilizacion1() const { return m_simulation; }
     // The lookups: each writes its statement for the current company into its button and runs
     // the lookup dialog on it.
     void VPFldcod_gastClick(QObject *sender);
@@ -122,6 +126,7 @@ public slots:
     void RevisionReglasClick();
     void HistorialReglaClick();
     void HistorialEmpresaClick();
+    void SimulacionContabilizacionClick();
     // A failure refuses the switch.
     void PgCtrlTipoChanging(bool &allowChange);
     void PgCtrlTipoChange();
@@ -153,6 +158,7 @@ private:
     QAction *m_ruleReview = nullptr;
     QAction *m_ruleHistory = nullptr;
     QAction *m_companyHistory = nullptr;
+    QAction *m_simulation = nullptr;
     Bookmark CurrentRecC;
     Bookmark CurrentRecA;
     Bookmark CurrentRecP;
