@@ -179,7 +179,7 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
         "vardel history --db DATABASE --company N [--since DATE] [--until DATE] [--rule "
         "TYPE:ITEM:EXPENSE] [--format text|csv|json] lists the history of a company's rules "
         "(see vardel history --help).\n"
-        "vardel simulate --db DATABASE --company N --amounts FILE [--format text|csv|json] "
+        "vardel simulate --db DATABASE --company N --amounts FILE [--format text|csv|json|pdf] "
         "[--out FILE] shows the journal a payroll run's totals would post (see vardel simulate "
         "--help).\n"
         "vardel load --db DATABASE --master NAME [--company N] [--dry-run] [--format text|json] "

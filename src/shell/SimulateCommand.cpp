@@ -5,6 +5,7 @@
 #include "PostingSimulation.h"
 #include "ReplacingFile.h"
 #include "SimulationListing.h"
+#include "SimulationPdf.h"
 #include "SimulationTables.h"
 #include "SimulationTerms.h"
 #include "TextFunctions.h"
@@ -30,6 +31,7 @@ constexpr FormatName formats[] = {
     { "text", SimulateOptions::Format::Text },
     { "csv", SimulateOptions::Format::Csv },
     { "json", SimulateOptions::Format::Json },
+    { "pdf", SimulateOptions::Format::Pdf },
 };
 
 QStringList formatNames()
@@ -131,7 +133,8 @@ private:
     bool m_first = true;
 };
 
-// What --format csv leaves for the standard error: the journal alone is its output.
+// What --format csv and pdf leave for the standard error: the balance and the findings, which
+// the journal alone (csv) or a file for people (pdf) do not give a script.
 QString csvNotes(const SimulationResult &result)
 {
     QString notes
@@ -176,7 +179,8 @@ ParseResult parseSimulateOptions(
                        "findings; json: one object with journal, accounts, total_debit, "
                        "total_credit, difference, balanced and findings, every amount a string "
                        "(\"1234.00\"); csv: the journal alone (RFC 4180 with a header row), the "
-                       "balance and the findings going to the standard error (default: text)."),
+                       "balance and the findings going to the standard error; pdf: the printed "
+                       "listing under the company header, written to --out (default: text)."),
         formatNames().join(u'|'));
     const QCommandLineOption out(QStringLiteral("out"),
         QStringLiteral("Writes the results to this file instead of the standard output; an "
@@ -238,6 +242,10 @@ ParseResult parseSimulateOptions(
         options.format = found->format;
     }
     options.out = parser.value(out);
+    if (options.format == SimulateOptions::Format::Pdf && options.out.isEmpty()) {
+        message = QStringLiteral("--format pdf needs --out FILE. See vardel simulate --help.");
+        return ParseResult::Error;
+    }
     return ParseResult::Run;
 }
 
@@ -246,6 +254,24 @@ int runSimulate(const SimulateOptions &options, const QString &password, QIODevi
 {
     const ConnectionSettings settings { options.login.protocol, options.login.server,
         options.login.alias, options.login.user, password };
+    if (options.format == SimulateOptions::Format::Pdf) {
+        try {
+            VNmIcimpDmr server(settings);
+            const std::optional<SimulationResult> printed = writeSimulationPdf(
+                { server.provider(QStringLiteral("DtsPGeneral")),
+                    server.provider(QStringLiteral("DtsPRptGnEmpre")), options.company,
+                    options.amounts, options.out, options.login.user },
+                message);
+            if (!printed)
+                return 1;
+            // The PDF is for people: the standard error still says whether the run can post.
+            notes = csvNotes(*printed);
+            return printed->isClean() ? 0 : 1;
+        } catch (const Exception &failure) {
+            message = failure.message();
+            return 1;
+        }
+    }
     Output output(options.out);
     if (!output.prepare(message))
         return 1;

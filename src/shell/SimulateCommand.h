@@ -9,8 +9,8 @@ class QIODevice;
 
 // `vardel simulate`: the journal a payroll run's totals would post, printed without a screen.
 struct SimulateOptions {
-    // A printed format (PDF) goes here, written by its own function below the others'.
-    enum class Format { Text, Csv, Json };
+    // Pdf: the simulation's listing, written to --out (SimulationPdf).
+    enum class Format { Text, Csv, Json, Pdf };
 
     QString database; // --db as given
     DatabaseLogin login;

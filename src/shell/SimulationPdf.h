@@ -1,0 +1,27 @@
+#pragma once
+
+#include "PostingSimulation.h"
+
+#include <QString>
+
+#include <optional>
+
+class DataProvider;
+
+// `vardel simulate --format pdf`: the simulation's listing, as the screen prints it, written to a
+// PDF file. The file appears, complete, only when the whole run has been simulated and laid out.
+struct SimulationPdfRequest {
+    DataProvider *provider = nullptr; // the server's general-purpose provider
+    DataProvider *companyProvider = nullptr; // the listing header's ("DtsPRptGnEmpre")
+    int company = 0;
+    QString amounts; // the run's totals, CSV or XLSX
+    QString out; // the PDF written
+    QString userCode; // what the page footer prints as the user
+};
+
+// The run's results once the PDF is written; nothing, with `message` saying why in words the
+// user can act on, when the file is refused, the company does not exist or the PDF cannot be
+// written. Creates the GUI application the report engine's fonts need when there is none
+// (offscreen unless QT_QPA_PLATFORM says otherwise).
+std::optional<SimulationResult> writeSimulationPdf(
+    const SimulationPdfRequest &request, QString &message);

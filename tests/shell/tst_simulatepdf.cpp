@@ -1,0 +1,125 @@
+// `vardel simulate --format pdf` as a script runs it, without a display: the simulation's
+// listing written to a PDF file that shows the totals and the balance, and nothing written when
+// the run cannot be made.
+
+#include "Money.h"
+#include "PostingSimulation.h"
+#include "ShellCommand.h"
+#include "SimulationTerms.h"
+#include "SqlProvider.h"
+#include "TestDatabase.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace VardelTest;
+
+namespace {
+
+// Lines company 1's demo rules post, a refund, and a line no rule covers.
+const QByteArray smallRun = "tipo,concepto,gasto,valor\r\n"
+                            "C,1,10,12500000.00\r\n"
+                            "C,1,20,-50000.00\r\n"
+                            "A,1,10,760000.00\r\n"
+                            "C,99,10,15.00\r\n";
+
+QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteArray &content)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return QString();
+    return path;
+}
+
+QString pdfText(const QString &fileName)
+{
+    QProcess process;
+    process.start(
+        QStringLiteral("pdftotext"), { QStringLiteral("-layout"), fileName, QStringLiteral("-") });
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QStringList simulateArguments(const TestDatabase &database, const QString &amounts)
+{
+    return { QStringLiteral("simulate"), QStringLiteral("--db"), databaseArgument(database),
+        QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--amounts"), amounts,
+        QStringLiteral("--format"), QStringLiteral("pdf") };
+}
+
+} // namespace
+
+class TestSimulatePdf : public QObject {
+    Q_OBJECT
+
+private slots:
+    void thePdfShowsTheTotalsAndTheBalance_data() { addBackendRows(); }
+    void thePdfShowsTheTotalsAndTheBalance();
+    void aPdfNeedsAnOutputFile();
+    void aRefusedFileWritesNoPdf_data() { addBackendRows(); }
+    void aRefusedFileWritesNoPdf();
+};
+
+void TestSimulatePdf::thePdfShowsTheTotalsAndTheBalance()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    QTemporaryDir folder;
+    const QString amounts = writeFile(folder, "nomina.csv", smallRun);
+    const QString pdf = folder.filePath("simulacion.pdf");
+    const ShellRun run
+        = runShell(simulateArguments(database, amounts) << QStringLiteral("--out") << pdf,
+            folder.path(), &database);
+
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    SimulationError error;
+    const std::optional<SimulationResult> expected
+        = PostingSimulation::run(&provider, 1, amounts, {}, {}, error);
+    QVERIFY(expected);
+    QVERIFY(!expected->isClean());
+    // A line without rule: the run cannot be posted as it is.
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QByteArray());
+    const QString text = pdfText(pdf);
+    QVERIFY2(!text.isEmpty(), qPrintable(run.err));
+    for (const QString &shown : { QStringLiteral("Simulación de contabilización"),
+             SimulationTerms::accountsHeading.toString(), Money::format(expected->totalDebit),
+             Money::format(expected->totalCredit), Money::format(expected->difference()),
+             (expected->balanced() ? SimulationTerms::balanced : SimulationTerms::unbalanced)
+                 .toString(),
+             expected->accounts.constFirst().name })
+        QVERIFY2(text.contains(shown), qPrintable(shown));
+}
+
+void TestSimulatePdf::aPdfNeedsAnOutputFile()
+{
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
+    QTemporaryDir folder;
+    const QString amounts = writeFile(folder, "nomina.csv", smallRun);
+    const ShellRun run = runShell(simulateArguments(database, amounts), folder.path(), &database);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(QStringLiteral("--out")), qPrintable(run.err));
+    QCOMPARE(run.out, QByteArray());
+}
+
+void TestSimulatePdf::aRefusedFileWritesNoPdf()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    QTemporaryDir folder;
+    const QString amounts = writeFile(
+        folder, "nomina.csv", "tipo,concepto,gasto,valor\nC,1,10,100.00\nC,1,10,1.005\n");
+    const QString pdf = folder.filePath("simulacion.pdf");
+    const ShellRun run
+        = runShell(simulateArguments(database, amounts) << QStringLiteral("--out") << pdf,
+            folder.path(), &database);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(SimulationTerms::tooManyDecimals(3, QStringLiteral("1.005"))),
+        qPrintable(run.err));
+    QVERIFY(!QFile::exists(pdf));
+}
+
+QTEST_MAIN(TestSimulatePdf)
+#include "tst_simulatepdf.moc"
