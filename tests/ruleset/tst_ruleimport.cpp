@@ -4,16 +4,20 @@
 #include "ImportTerms.h"
 #include "ItemType.h"
 #include "RuleColumns.h"
+#include "RuleFile.h"
 #include "RuleImport.h"
 #include "RuleMessages.h"
 #include "RuleSetFixture.h"
 #include "SqlProvider.h"
+#include "TableWriter.h"
 #include "TestDatabase.h"
 
-#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+
+Q_DECLARE_METATYPE(TableFormat)
 
 using namespace VardelTest;
 using RuleSetTest::ruleInsert;
@@ -121,7 +125,7 @@ private slots:
     void eachRefusedLineSaysWhyAndNothingIsWritten();
     void linesAreNewChangedOrTheSameAndAreWrittenStamped_data() { addBackendRows(); }
     void linesAreNewChangedOrTheSameAndAreWrittenStamped();
-    void anExportImportedIntoAnEmptyCompanyGivesTheSameRules_data() { addBackendRows(); }
+    void anExportImportedIntoAnEmptyCompanyGivesTheSameRules_data();
     void anExportImportedIntoAnEmptyCompanyGivesTheSameRules();
     void aStoppedCheckOrApplyWritesNothing_data() { addBackendRows(); }
     void aStoppedCheckOrApplyWritesNothing();
@@ -336,48 +340,79 @@ void TestRuleImport::linesAreNewChangedOrTheSameAndAreWrittenStamped()
             QStringLiteral("P|8|1|510506|250505|-|-|PRUEBA|2024-03-01T10:15:00|A") }));
 }
 
+void TestRuleImport::anExportImportedIntoAnEmptyCompanyGivesTheSameRules_data()
+{
+    addBackendColumn();
+    QTest::addColumn<TableFormat>("format");
+    for (Backend backend : availableBackends()) {
+        QTest::newRow(rowName("a CSV file", backend).constData()) << backend << TableFormat::Csv;
+        QTest::newRow(rowName("an XLSX workbook", backend).constData())
+            << backend << TableFormat::Xlsx;
+    }
+}
+
 void TestRuleImport::anExportImportedIntoAnEmptyCompanyGivesTheSameRules()
 {
     VARDEL_TEST_DATABASE(database, Content::Demo);
-    // Company 1's rules as an export writes them: every column, names beside the codes.
-    QSqlQuery query(database.database().connection());
-    QVERIFY(query.exec(QStringLiteral(
-        "SELECT TIP_CONC, COD_CONC, COD_GAST, COD_CUEN, COD_CTRP, NIT_BENE, OBS_ERVA, ACT_USUA, "
-        "ACT_HORA, ACT_ESTA FROM NM_ICIMP WHERE COD_EMPR = 1")));
-    QList<QStringList> lines;
-    while (query.next()) {
-        QStringList line;
-        for (int c = 0; c < 10; ++c)
-            line << (query.value(c).isNull() ? QString()
-                    : c == 5                 ? QString::number(query.value(c).toDouble(), 'g', 17)
-                                             : query.value(c).toString());
-        lines << line;
+    QFETCH(TableFormat, format);
+    // Company 1's rules as an export writes them: every column, names beside the codes, codes of
+    // accounts as text.
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    const DataPacket exported = provider.execute(
+        QStringLiteral(
+            "SELECT A.TIP_CONC, A.COD_CONC, COALESCE(C.NOM_CONC, B.NOM_PROV), A.COD_GAST, "
+            "G.NOM_GAST, A.COD_CUEN, K.NOM_CUEN, A.COD_CTRP, Q.NOM_CUEN, A.NIT_BENE, A.OBS_ERVA, "
+            "A.ACT_USUA, A.ACT_HORA, A.ACT_ESTA FROM NM_ICIMP A "
+            "LEFT JOIN NM_CONCE C ON A.TIP_CONC = 'C' AND C.COD_EMPR = A.COD_EMPR AND "
+            "C.COD_CONC = A.COD_CONC "
+            "LEFT JOIN NM_BEPRO B ON B.COD_EMPR = A.COD_EMPR AND B.COD_PROV = A.COD_CONC AND "
+            "B.IND_PROV = A.TIP_CONC "
+            "LEFT JOIN NM_GACON G ON G.COD_EMPR = A.COD_EMPR AND G.COD_GAST = A.COD_GAST "
+            "LEFT JOIN NM_CTACO K ON K.COD_EMPR = A.COD_EMPR AND K.COD_CUEN = A.COD_CUEN "
+            "LEFT JOIN NM_CTACO Q ON Q.COD_EMPR = A.COD_EMPR AND Q.COD_CUEN = A.COD_CTRP "
+            "WHERE A.COD_EMPR = :P_COD_EMPR ORDER BY A.TIP_CONC, A.COD_CONC, A.COD_GAST"),
+        { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, 1 } });
+    QVERIFY(exported.rowCount() > 10);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("reglas"));
+    QString error;
+    const std::unique_ptr<TableWriter> writer = TableWriter::create(format, path, error);
+    QVERIFY2(writer, qPrintable(error));
+    QStringList columns;
+    for (QStringView column : RuleColumns::all)
+        columns << column.toString();
+    QVERIFY2(writer->writeHeader(columns, error), qPrintable(error));
+    for (qsizetype r = 0; r < exported.rowCount(); ++r) {
+        QVariantList cells = exported.row(r).toList();
+        cells[12] = cells.at(12).toDateTime().toString(Qt::ISODate);
+        QVERIFY2(writer->writeRow(cells, error), qPrintable(error));
     }
-    QVERIFY(lines.size() > 10);
-    const QStringList columns { QStringLiteral("tipo"), QStringLiteral("concepto"),
-        QStringLiteral("gasto"), QStringLiteral("cuenta"), QStringLiteral("contrapartida"),
-        QStringLiteral("nit_beneficiario"), QStringLiteral("observaciones"),
-        QStringLiteral("usuario"), QStringLiteral("fecha"), QStringLiteral("operacion") };
+    QVERIFY2(writer->finish(error), qPrintable(error));
+    QList<IncomingRule> lines;
+    QVERIFY2(RuleFile::read(path, lines, error), qPrintable(error));
+    QCOMPARE(lines.size(), exported.rowCount());
     QCOMPARE(rulesOf(database.database(), 3), QStringList());
 
-    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
     RuleImport import(&provider);
     // The demo keeps one rule without counter-account, which the screen would not post either.
-    const std::optional<ImportPreview> whole = import.check(target(3), fileOf(lines, columns));
+    const std::optional<ImportPreview> whole = import.check(target(3), lines);
     QVERIFY(whole);
     QStringList refusedLines;
     for (const PreviewLine &line : whole->lines)
         if (line.outcome == LineOutcome::Refused)
             refusedLines << summary(line);
-    const auto withoutCounterAccount = [](const QStringList &line) { return line.at(4).isEmpty(); };
+    const auto withoutCounterAccount
+        = [](const IncomingRule &line) { return line.counterAccount.isEmpty(); };
     const qsizetype bare
         = std::find_if(lines.cbegin(), lines.cend(), withoutCounterAccount) - lines.cbegin();
     QCOMPARE(refusedLines,
         QStringList { refused(int(bare) + 2, RuleMessages::counterAccountMissing.toString()) });
     QCOMPARE(whole->count(LineOutcome::New), int(lines.size()) - 1);
+    // The third company has the first one's masters: their names are the file's.
+    QCOMPARE(whole->warningCount(), 0);
     lines.removeAt(bare);
 
-    const std::optional<ImportPreview> preview = import.check(target(3), fileOf(lines, columns));
+    const std::optional<ImportPreview> preview = import.check(target(3), lines);
     QVERIFY(preview);
     QCOMPARE(preview->count(LineOutcome::New), int(lines.size()));
     QCOMPARE(import.apply(*preview).status, ApplyResult::Status::Applied);
@@ -388,15 +423,15 @@ void TestRuleImport::anExportImportedIntoAnEmptyCompanyGivesTheSameRules()
             rule = rule.section(u'|', 0, 6);
         return rules;
     };
-    QStringList exported = withoutStamp(rulesOf(database.database(), 1));
-    exported.removeIf([](const QString &rule) { return rule.section(u'|', 4, 4) == u"-"; });
-    QCOMPARE(withoutStamp(rulesOf(database.database(), 3)), exported);
+    QStringList source = withoutStamp(rulesOf(database.database(), 1));
+    source.removeIf([](const QString &rule) { return rule.section(u'|', 4, 4) == u"-"; });
+    QCOMPARE(withoutStamp(rulesOf(database.database(), 3)), source);
     for (const QString &rule : rulesOf(database.database(), 3))
         QCOMPARE(rule.section(u'|', 7),
             QStringLiteral("IMPORTA|%1|A").arg(importTime.toString(Qt::ISODate)));
 
     // The same file again changes nothing.
-    const std::optional<ImportPreview> again = import.check(target(3), fileOf(lines, columns));
+    const std::optional<ImportPreview> again = import.check(target(3), lines);
     QVERIFY(again);
     QCOMPARE(again->count(LineOutcome::Same), int(lines.size()));
 }
