@@ -360,43 +360,50 @@ QVariant numberOrNull(const std::optional<double> &number)
     return number ? QVariant(*number) : QVariant();
 }
 
-UpdateField field(const char *name, FieldType type, ProviderFlags flags, const QVariant &before,
+UpdateField field(const QString &name, FieldType type, ProviderFlags flags, const QVariant &before,
     const QVariant &after)
 {
-    return { QString::fromLatin1(name), type, flags, before, after, true };
+    return { name, type, flags, before, after, true };
 }
 
 // The key fields of a stored rule and its stamp, by which a change finds it unchanged.
 QList<UpdateField> storedKey(int company, const QVariantList &stored)
 {
     const auto same
-        = [](const char *name, FieldType type, ProviderFlags flags, const QVariant &value) {
-              return UpdateField { QString::fromLatin1(name), type, flags, value, value, false };
+        = [](const QString &name, FieldType type, ProviderFlags flags, const QVariant &value) {
+              return UpdateField { name, type, flags, value, value, false };
           };
-    return { same("COD_EMPR", FieldType::SmallInt, keyFlags, company),
-        same("COD_CONC", FieldType::SmallInt, keyFlags, stored.at(Item)),
-        same("COD_GAST", FieldType::SmallInt, keyFlags, stored.at(Expense)),
-        same("TIP_CONC", FieldType::String, keyFlags, stored.at(Letter)),
-        same("ACT_USUA", FieldType::String, ProviderFlag::InWhere, stored.at(User)),
-        same("ACT_HORA", FieldType::DateTime, ProviderFlag::InWhere, stored.at(Time)),
-        same("ACT_ESTA", FieldType::String, ProviderFlag::InWhere, stored.at(Operation)) };
+    return { same(QStringLiteral("COD_EMPR"), FieldType::SmallInt, keyFlags, company),
+        same(QStringLiteral("COD_CONC"), FieldType::SmallInt, keyFlags, stored.at(Item)),
+        same(QStringLiteral("COD_GAST"), FieldType::SmallInt, keyFlags, stored.at(Expense)),
+        same(QStringLiteral("TIP_CONC"), FieldType::String, keyFlags, stored.at(Letter)),
+        same(QStringLiteral("ACT_USUA"), FieldType::String, ProviderFlag::InWhere, stored.at(User)),
+        same(QStringLiteral("ACT_HORA"), FieldType::DateTime, ProviderFlag::InWhere,
+            stored.at(Time)),
+        same(QStringLiteral("ACT_ESTA"), FieldType::String, ProviderFlag::InWhere,
+            stored.at(Operation)) };
 }
 
 RowUpdate insertion(int company, const ImportedRule &rule, const AuditStamp &stamp)
 {
     const QVariant none;
-    return { UpdateKind::Insert,
-        { field("COD_EMPR", FieldType::SmallInt, keyFlags, none, company),
-            field("COD_CONC", FieldType::SmallInt, keyFlags, none, rule.item),
-            field("COD_CUEN", FieldType::String, dataFlags, none, rule.account),
-            field("COD_CTRP", FieldType::String, dataFlags, none, textOrNull(rule.counterAccount)),
-            field("COD_GAST", FieldType::SmallInt, keyFlags, none, rule.expense),
-            field("TIP_CONC", FieldType::String, keyFlags, none, rule.itemType),
-            field("NIT_BENE", FieldType::Float, dataFlags, none, numberOrNull(rule.beneficiary)),
-            field("OBS_ERVA", FieldType::String, dataFlags, none, textOrNull(rule.remarks)),
-            field("ACT_USUA", FieldType::String, dataFlags, none, stamp.user),
-            field("ACT_HORA", FieldType::DateTime, dataFlags, none, stamp.time),
-            field("ACT_ESTA", FieldType::String, dataFlags, none, stamp.operation) } };
+    return {
+        UpdateKind::Insert,
+        { field(QStringLiteral("COD_EMPR"), FieldType::SmallInt, keyFlags, none, company),
+            field(QStringLiteral("COD_CONC"), FieldType::SmallInt, keyFlags, none, rule.item),
+            field(QStringLiteral("COD_CUEN"), FieldType::String, dataFlags, none, rule.account),
+            field(QStringLiteral("COD_CTRP"), FieldType::String, dataFlags, none,
+                textOrNull(rule.counterAccount)),
+            field(QStringLiteral("COD_GAST"), FieldType::SmallInt, keyFlags, none, rule.expense),
+            field(QStringLiteral("TIP_CONC"), FieldType::String, keyFlags, none, rule.itemType),
+            field(QStringLiteral("NIT_BENE"), FieldType::Float, dataFlags, none,
+                numberOrNull(rule.beneficiary)),
+            field(QStringLiteral("OBS_ERVA"), FieldType::String, dataFlags, none,
+                textOrNull(rule.remarks)),
+            field(QStringLiteral("ACT_USUA"), FieldType::String, dataFlags, none, stamp.user),
+            field(QStringLiteral("ACT_HORA"), FieldType::DateTime, dataFlags, none, stamp.time),
+            field(QStringLiteral("ACT_ESTA"), FieldType::String, dataFlags, none, stamp.operation) }
+    };
 }
 
 RowUpdate modification(int company, const PreviewLine &line, const AuditStamp &stamp)
@@ -418,14 +425,14 @@ RowUpdate modification(int company, const PreviewLine &line, const AuditStamp &s
             update.fields << field(
                 "COD_CUEN", FieldType::String, dataFlags, stored.at(Account), rule.account);
         else if (change.column == RuleColumns::counterAccount)
-            update.fields << field("COD_CTRP", FieldType::String, dataFlags,
+            update.fields << field(QStringLiteral("COD_CTRP"), FieldType::String, dataFlags,
                 stored.at(CounterAccount), textOrNull(rule.counterAccount));
         else if (change.column == RuleColumns::beneficiary)
-            update.fields << field("NIT_BENE", FieldType::Float, dataFlags, stored.at(Beneficiary),
-                numberOrNull(rule.beneficiary));
+            update.fields << field(QStringLiteral("NIT_BENE"), FieldType::Float, dataFlags,
+                stored.at(Beneficiary), numberOrNull(rule.beneficiary));
         else if (change.column == RuleColumns::remarks)
-            update.fields << field("OBS_ERVA", FieldType::String, dataFlags, stored.at(Remarks),
-                textOrNull(rule.remarks));
+            update.fields << field(QStringLiteral("OBS_ERVA"), FieldType::String, dataFlags,
+                stored.at(Remarks), textOrNull(rule.remarks));
     }
     return update;
 }

@@ -174,13 +174,15 @@ void Database::execute(PreparedStatement &statement, const QList<ParamValue> &pa
     const QStringList &names = statement.statement().parameterNames();
     QVariantList values;
     values.reserve(names.size());
-    for (const QString &name : names) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString &name = names.at(i);
         const ParamValue *found = nullptr;
-        for (const ParamValue &param : params)
-            if (param.name.compare(name, Qt::CaseInsensitive) == 0) {
-                found = &param;
-                break;
-            }
+        // Parameters mostly come in the order of their markers: that one is asked first.
+        if (i < params.size() && params.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            found = &params.at(i);
+        for (qsizetype p = 0; !found && p < params.size(); ++p)
+            if (params.at(p).name.compare(name, Qt::CaseInsensitive) == 0)
+                found = &params.at(p);
         if (!found)
             throw EDatabaseError(
                 QStringLiteral("Falta el valor del parámetro :%1 de la sentencia:\n%2")

@@ -218,8 +218,9 @@ bool SqlProvider::applyUpdatesWithProgress(
     try {
         Transaction transaction(m_database);
         qsizetype done = 0;
+        QSet<QString> checked;
         for (const RowUpdate &update : updates) {
-            applyOne(table, update);
+            applyOne(table, update, checked);
             // Stopped: the transaction rolls back as it goes.
             if (progress && !progress(++done, updates.size()))
                 return false;
@@ -241,13 +242,17 @@ bool SqlProvider::applyUpdatesWithProgress(
     return true;
 }
 
-void SqlProvider::applyOne(const QString &table, const RowUpdate &update)
+void SqlProvider::applyOne(const QString &table, const RowUpdate &update, QSet<QString> &checked)
 {
     const QStringList columns = m_database.columnsOf(table);
-    for (const UpdateField &field : update.fields)
+    for (const UpdateField &field : update.fields) {
+        if (checked.contains(field.name))
+            continue;
         if (!isIdentifier(field.name) || !columns.contains(field.name, Qt::CaseInsensitive))
             throw EDatabaseError(
                 QStringLiteral("El campo \"%1\" no existe en la tabla %2.").arg(field.name, table));
+        checked.insert(field.name);
+    }
 
     QString text;
     QList<ParamValue> params;

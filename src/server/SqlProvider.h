@@ -2,6 +2,7 @@
 
 #include "DataProvider.h"
 
+#include <QSet>
 #include <QString>
 
 class Database;
@@ -25,7 +26,8 @@ public:
         const ApplyProgress &progress) override;
 
 private:
-    void applyOne(const QString &table, const RowUpdate &update);
+    // `checked` holds the field names already found in the table, which need no second look.
+    void applyOne(const QString &table, const RowUpdate &update, QSet<QString> &checked);
     // The key of a row to change: the fields the client flags in-key, else the table's primary
     // key in the schema.
     static bool isKey(const QString &table, const RowUpdate &update, const UpdateField &field);
