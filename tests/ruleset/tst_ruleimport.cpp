@@ -4,12 +4,12 @@
 #include "ImportTerms.h"
 #include "ItemType.h"
 #include "RuleColumns.h"
+#include "RuleExport.h"
 #include "RuleFile.h"
 #include "RuleImport.h"
 #include "RuleMessages.h"
 #include "RuleSetFixture.h"
 #include "SqlProvider.h"
-#include "TableWriter.h"
 #include "TestDatabase.h"
 
 #include <QTemporaryDir>
@@ -355,42 +355,15 @@ void TestRuleImport::anExportImportedIntoAnEmptyCompanyGivesTheSameRules()
 {
     VARDEL_TEST_DATABASE(database, Content::Demo);
     QFETCH(TableFormat, format);
-    // Company 1's rules as an export writes them: every column, names beside the codes, codes of
-    // accounts as text.
     SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
-    const DataPacket exported = provider.execute(
-        QStringLiteral(
-            "SELECT A.TIP_CONC, A.COD_CONC, COALESCE(C.NOM_CONC, B.NOM_PROV), A.COD_GAST, "
-            "G.NOM_GAST, A.COD_CUEN, K.NOM_CUEN, A.COD_CTRP, Q.NOM_CUEN, A.NIT_BENE, A.OBS_ERVA, "
-            "A.ACT_USUA, A.ACT_HORA, A.ACT_ESTA FROM NM_ICIMP A "
-            "LEFT JOIN NM_CONCE C ON A.TIP_CONC = 'C' AND C.COD_EMPR = A.COD_EMPR AND "
-            "C.COD_CONC = A.COD_CONC "
-            "LEFT JOIN NM_BEPRO B ON B.COD_EMPR = A.COD_EMPR AND B.COD_PROV = A.COD_CONC AND "
-            "B.IND_PROV = A.TIP_CONC "
-            "LEFT JOIN NM_GACON G ON G.COD_EMPR = A.COD_EMPR AND G.COD_GAST = A.COD_GAST "
-            "LEFT JOIN NM_CTACO K ON K.COD_EMPR = A.COD_EMPR AND K.COD_CUEN = A.COD_CUEN "
-            "LEFT JOIN NM_CTACO Q ON Q.COD_EMPR = A.COD_EMPR AND Q.COD_CUEN = A.COD_CTRP "
-            "WHERE A.COD_EMPR = :P_COD_EMPR ORDER BY A.TIP_CONC, A.COD_CONC, A.COD_GAST"),
-        { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, 1 } });
-    QVERIFY(exported.rowCount() > 10);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("reglas"));
+    const std::optional<int> exported = RuleExport(&provider).run(1, nullptr, format, path);
+    QVERIFY(exported && *exported > 10);
     QString error;
-    const std::unique_ptr<TableWriter> writer = TableWriter::create(format, path, error);
-    QVERIFY2(writer, qPrintable(error));
-    QStringList columns;
-    for (QStringView column : RuleColumns::all)
-        columns << column.toString();
-    QVERIFY2(writer->writeHeader(columns, error), qPrintable(error));
-    for (qsizetype r = 0; r < exported.rowCount(); ++r) {
-        QVariantList cells = exported.row(r).toList();
-        cells[12] = cells.at(12).toDateTime().toString(Qt::ISODate);
-        QVERIFY2(writer->writeRow(cells, error), qPrintable(error));
-    }
-    QVERIFY2(writer->finish(error), qPrintable(error));
     QList<IncomingRule> lines;
     QVERIFY2(RuleFile::read(path, lines, error), qPrintable(error));
-    QCOMPARE(lines.size(), exported.rowCount());
+    QCOMPARE(lines.size(), *exported);
     QCOMPARE(rulesOf(database.database(), 3), QStringList());
 
     RuleImport import(&provider);

@@ -65,6 +65,8 @@ private slots:
     void jsonHoldsEveryLineTyped_data() { addBackendRows(); }
     void jsonHoldsEveryLineTyped();
     void textIsATableWithItsCounts();
+    void anExportImportsIntoAnotherCompany_data() { addBackendRows(); }
+    void anExportImportsIntoAnotherCompany();
     void aCopyPreviewsAndWritesTheSourcesRules_data() { addBackendRows(); }
     void aCopyPreviewsAndWritesTheSourcesRules();
     void usageErrorsExitTwo_data();
@@ -209,6 +211,57 @@ void TestImportCommand::textIsATableWithItsCounts()
     QCOMPARE(lines.at(2).mid(detail),
         ImportTerms::change(u"cuenta", QStringLiteral("510506"), QStringLiteral("51")));
     QCOMPARE(lines.at(3), ImportTerms::summary(1, 1, 0, 0, 0));
+}
+
+void TestImportCommand::anExportImportsIntoAnotherCompany()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    const QString db = databaseArgument(database);
+    const auto exportTo = [&](const QString &file, const QStringList &options) {
+        return runShell(
+            QStringList { QStringLiteral("export"), QStringLiteral("--db"), db,
+                QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--format"),
+                QStringLiteral("xlsx"), QStringLiteral("--out"), file }
+                + options,
+            m_folder.path(), &database);
+    };
+    const auto importFrom = [&](const QString &file) {
+        return runShell(
+            { QStringLiteral("import"), QStringLiteral("--db"), db, QStringLiteral("--company"),
+                QStringLiteral("3"), QStringLiteral("--user"), QStringLiteral("IMPORTA"),
+                QStringLiteral("--format"), QStringLiteral("json"), file },
+            m_folder.path(), &database);
+    };
+
+    // The demo keeps a concept rule without counter-account, which the screen would not post.
+    const QString whole = m_folder.filePath(QStringLiteral("empresa-2.xlsx"));
+    QCOMPARE(exportTo(whole, {}).exitCode, 0);
+    const ShellRun refused = importFrom(whole);
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(QJsonDocument::fromJson(refused.out)
+                 .object()[QStringLiteral("summary")][QStringLiteral("refused")],
+        QJsonValue(1));
+    QCOMPARE(rulesOf(database.database(), 3), QStringList());
+
+    const QString parafiscal = m_folder.filePath(QStringLiteral("parafiscales-2.xlsx"));
+    QCOMPARE(exportTo(parafiscal, { QStringLiteral("--tab"), QStringLiteral("A") }).exitCode, 0);
+    const ShellRun imported = importFrom(parafiscal);
+    QCOMPARE(imported.err, QString());
+    QCOMPARE(imported.exitCode, 0);
+    const QJsonObject document = QJsonDocument::fromJson(imported.out).object();
+    QCOMPARE(document[QStringLiteral("applied")], QJsonValue(true));
+    QCOMPARE(document[QStringLiteral("summary")][QStringLiteral("warnings")], QJsonValue(0));
+    const auto parafiscalRules = [](QStringList rules) {
+        rules.removeIf([](const QString &rule) { return !rule.startsWith(u'A'); });
+        for (QString &rule : rules)
+            rule = rule.section(u'|', 0, 5);
+        return rules;
+    };
+    QVERIFY(!parafiscalRules(rulesOf(database.database(), 2)).isEmpty());
+    QCOMPARE(rulesOf(database.database(), 3).size(),
+        parafiscalRules(rulesOf(database.database(), 2)).size());
+    QCOMPARE(parafiscalRules(rulesOf(database.database(), 3)),
+        parafiscalRules(rulesOf(database.database(), 2)));
 }
 
 void TestImportCommand::aCopyPreviewsAndWritesTheSourcesRules()
