@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -311,9 +312,17 @@ void TestRuleHistoryDialog::theFiltersNarrowTheGridAndTheCsvHoldsIt()
             QCOMPARE(entry.key.itemType, QStringLiteral("P"));
             QCOMPARE(entry.field, QStringLiteral("COD_CTRP"));
         }
-        dialog.exportCsv(file);
+        ScreenTest::whenModalShown([&](QWidget *modal) {
+            auto *files = qobject_cast<QFileDialog *>(modal);
+            QVERIFY(files);
+            QCOMPARE(files->objectName(), QStringLiteral("DlgExportarCsv"));
+            files->selectFile(file);
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        click(dialog, "BtnExportarCsv");
         QFile written(file);
         QVERIFY(written.open(QIODevice::ReadOnly));
+        // The bytes `vardel history --format csv` prints for the same rows.
         QCOMPARE(written.readAll(), HistoryListing::csv(dialog.shownEntries()).toUtf8());
     });
     QCOMPARE(session.shownErrors(), QStringList());
