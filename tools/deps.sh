@@ -8,9 +8,10 @@ set -euo pipefail
 # translation of Qt's own buttons and dialogs (Debian ships none for Qt 6). help2man and
 # librsvg2-bin: the manual pages made from --help and the icons drawn from the scalable one.
 # libcsv-dev, libxlsxwriter-dev, libzip-dev: the tables read and written as CSV and XLSX files.
+# libpq-dev: the notifications of a PostgreSQL server, read without waiting for them.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev
           libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev sqlite3 libpng-dev fonts-liberation2
-          help2man librsvg2-bin libcsv-dev libxlsxwriter-dev libzip-dev)
+          help2man librsvg2-bin libcsv-dev libxlsxwriter-dev libzip-dev libpq-dev)
 # The tests also build the Debian package (dpkg-dev's dpkg-shlibdeps and file, for CPack) and
 # check the installation (desktop-file-utils, appstream, man-db).
 case "${1:-run}" in

@@ -79,7 +79,21 @@ void Database::createMissingTables(InitialData initialData)
         }
         return guards;
     };
-    if (missing.isEmpty() && missingGuards().isEmpty())
+    // The triggers that tell other connections a master changed, likewise for older databases.
+    const auto missingSignals = [this] {
+        QStringList tables;
+        for (const QString &table : Schema::watchedMasters()) {
+            if (m_dialect.changeSignalStatements(table).isEmpty())
+                continue;
+            QSqlQuery query(connection());
+            if (!query.exec(
+                    m_dialect.triggerExistsStatement(m_dialect.changeSignalName(table), table))
+                || !query.next())
+                tables << table;
+        }
+        return tables;
+    };
+    if (missing.isEmpty() && missingGuards().isEmpty() && missingSignals().isEmpty())
         return;
     const bool isNew = missing.size() == Schema::tables().size();
     // A role with rights on the data only can use a database but not change its schema; what it
@@ -92,10 +106,13 @@ void Database::createMissingTables(InitialData initialData)
             run(lock);
         // Asked again under the lock: another process may have just created them.
         const QList<WriteGuard> guards = missingGuards();
+        const QStringList unsignalled = missingSignals();
         for (const SchemaTable *table : std::as_const(missing))
             objects << table->name;
         for (const WriteGuard &guard : guards)
             objects << guard.name;
+        for (const QString &table : unsignalled)
+            objects << m_dialect.changeSignalName(table);
         const auto change = [this](const QString &statement) {
             QSqlQuery query(connection());
             if (query.exec(statement))
@@ -112,6 +129,9 @@ void Database::createMissingTables(InitialData initialData)
             DemoData::seedEarlierRules(*this);
         for (const WriteGuard &guard : guards)
             for (const QString &statement : m_dialect.guardStatements(guard))
+                change(statement);
+        for (const QString &table : unsignalled)
+            for (const QString &statement : m_dialect.changeSignalStatements(table))
                 change(statement);
         if (seedsDemo)
             DemoData::seed(*this);
@@ -189,6 +209,7 @@ void Database::execute(PreparedStatement &statement, const QList<ParamValue> &pa
                     .arg(name, statement.statement().text().trimmed()));
         values.append(m_dialect.toDatabase(found->value, found->type, found->name));
     }
+    ++m_statementsRun;
     try {
         statement.run(values);
     } catch (const SqlError &error) {
@@ -203,6 +224,7 @@ void Database::execute(PreparedStatement &statement, const QList<ParamValue> &pa
 void Database::run(const QString &text)
 {
     QSqlQuery query(connection());
+    ++m_statementsRun;
     if (!query.exec(text))
         fail(QStringLiteral("No se pudo ejecutar la sentencia:\n%1").arg(text), query.lastError());
 }
@@ -244,6 +266,7 @@ void Database::reopenIfLost()
             "La operación no se completó; intente de nuevo cuando el servidor esté disponible.")
                                  .arg(m_description, lost.lastError().databaseText().trimmed()));
     m_lost = false;
+    ++m_session;
     for (const QString &statement : m_dialect.sessionStatements())
         run(statement);
 }

@@ -65,6 +65,14 @@ public:
 
     [[noreturn]] void fail(const QString &what, const QSqlError &error) const;
 
+    // Takes note that the connection to the server was lost, as learnt outside a statement: the
+    // next request opens it again.
+    void noteLost() { m_lost = true; }
+    // Which session of the connection is open: a new number each time it is opened again.
+    quint64 session() const { return m_session; }
+    // The statements sent to the database so far (run by execute() or run()).
+    quint64 statementsRun() const { return m_statementsRun; }
+
 private:
     Database(SqlDialect dialect, QString connectionName, QString description);
     void createMissingTables(InitialData initialData);
@@ -76,6 +84,8 @@ private:
     QHash<QString, QStringList> m_tableColumns;
     quint64 m_uses = 0;
     mutable bool m_lost = false; // learnt from a failure; reopened on the next request
+    quint64 m_session = 1;
+    quint64 m_statementsRun = 0;
 };
 
 // A write transaction: begun on construction, rolled back on destruction unless committed.

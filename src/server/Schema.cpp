@@ -129,6 +129,12 @@ QString Schema::createStatement(const SchemaTable &table, const SqlDialect &dial
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, parts.join(QStringLiteral(", ")));
 }
 
+QStringList Schema::watchedMasters()
+{
+    return { QStringLiteral("NM_CONCE"), QStringLiteral("NM_BEPRO"), QStringLiteral("NM_GACON"),
+        QStringLiteral("NM_CTACO"), QStringLiteral("GN_EMPRE") };
+}
+
 QString Schema::generalExpenseRefusal()
 {
     return RuleMessages::generalExpenseTaken.toString();

@@ -45,6 +45,10 @@ public:
     static QString generalExpenseRefusal();
     static QString particularExpenseRefusal();
 
+    // The master tables whose rows the server may answer from what it read before: every table
+    // the lookups of a master row by its key read.
+    static QStringList watchedMasters();
+
     // Tables that every database of the module has; a file without the first is not ours.
     static QString markerTable() { return QStringLiteral("NM_ICIMP"); }
 };

@@ -1,8 +1,11 @@
 #include "SqlDialect.h"
 
+#include "Database.h"
 #include "Exceptions.h"
+#include "PostgresChangeWatcher.h"
 #include "PostgresOpener.h"
 #include "QtSqlStatement.h"
+#include "SqliteChangeWatcher.h"
 #include "SqliteOpener.h"
 #include "SqliteStatement.h"
 #include "TextFunctions.h"
@@ -331,6 +334,33 @@ QString SqlDialect::triggerExistsStatement(const QString &name, const QString &t
     return QStringLiteral(
         "SELECT 1 FROM pg_trigger WHERE tgname = %1 AND tgrelid = to_regclass(%2)")
         .arg(textLiteral(catalogName(name)), textLiteral(catalogName(table)));
+}
+
+QString SqlDialect::changeSignalName(const QString &table) const
+{
+    return table.toUpper() + QStringLiteral("_CHANGED");
+}
+
+QStringList SqlDialect::changeSignalStatements(const QString &table) const
+{
+    if (m_backend == SqlBackend::SQLite)
+        return {};
+    // Once per statement, not per row: notifications of one transaction with the same payload
+    // reach a listener once anyway.
+    return { QStringLiteral("CREATE OR REPLACE FUNCTION vardel_master_changed() RETURNS trigger "
+                            "LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_notify(%1, TG_TABLE_NAME); "
+                            "RETURN NULL; END $$")
+                 .arg(textLiteral(changeChannel())),
+        QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %2 "
+                       "FOR EACH STATEMENT EXECUTE FUNCTION vardel_master_changed()")
+            .arg(changeSignalName(table), table) };
+}
+
+std::unique_ptr<ChangeWatcher> SqlDialect::changeWatcher(Database &database) const
+{
+    if (m_backend == SqlBackend::SQLite)
+        return std::make_unique<SqliteChangeWatcher>(sqliteHandle(database.connection()));
+    return std::make_unique<PostgresChangeWatcher>(database, changeChannel());
 }
 
 QString SqlDialect::schemaLockStatement() const

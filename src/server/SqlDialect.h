@@ -7,7 +7,9 @@
 
 #include <memory>
 
+class ChangeWatcher;
 class ConnectionOpener;
+class Database;
 class PreparedStatement;
 class QSqlDatabase;
 class QSqlError;
@@ -96,6 +98,15 @@ public:
     QStringList dropGuardStatements(const WriteGuard &guard) const;
     // A statement returning a row when trigger `name` of `table` exists.
     QString triggerExistsStatement(const QString &name, const QString &table) const;
+    // The trigger that tells connections listening on changeChannel(), at the commit of any
+    // write to `table`, that it changed: its name, and the statements creating it (and its
+    // function); none where connections learn of other connections' commits without it.
+    QString changeSignalName(const QString &table) const;
+    QStringList changeSignalStatements(const QString &table) const;
+    static QString changeChannel() { return QStringLiteral("vardel_masters"); }
+    // How a connection learns whether the watched master tables may have changed.
+    std::unique_ptr<ChangeWatcher> changeWatcher(Database &database) const;
+
     // Run first in a transaction that changes the schema, so that two processes opening one
     // database at once change it one after the other; empty when beginning the transaction does.
     QString schemaLockStatement() const;

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Exceptions.h"
+#include "MasterAnswerCache.h"
 #include "RepeatedRule.h"
 #include "Schema.h"
 
@@ -119,11 +120,13 @@ QString describeValue(const QVariant &value, FieldType type)
 
 } // namespace
 
-SqlProvider::SqlProvider(Database &database, QString name, QString ownStatement, QString ownTable)
+SqlProvider::SqlProvider(Database &database, QString name, QString ownStatement, QString ownTable,
+    MasterAnswerCache *answers)
     : m_database(database)
     , m_name(std::move(name))
     , m_ownStatement(std::move(ownStatement))
     , m_ownTable(std::move(ownTable))
+    , m_answers(answers)
 { }
 
 DataPacket SqlProvider::execute(const QString &commandText, const QList<ParamValue> &params)
@@ -137,7 +140,13 @@ DataPacket SqlProvider::execute(const QString &commandText, const QList<ParamVal
         throw EDatabaseError(QStringLiteral(
             "El proveedor %1 no tiene sentencia propia: envíe el texto de la consulta.")
                                  .arg(m_name));
+    if (m_answers)
+        return m_answers->answer(text, params, [&] { return read(text, params); });
+    return read(text, params);
+}
 
+DataPacket SqlProvider::read(const QString &text, const QList<ParamValue> &params)
+{
     m_database.reopenIfLost();
     const std::shared_ptr<PreparedStatement> statement = m_database.prepare(text);
     m_database.execute(*statement, params);

@@ -6,6 +6,7 @@
 #include <QString>
 
 class Database;
+class MasterAnswerCache;
 
 // A provider over the module's database. It runs the command text it receives, or its own
 // statement when the text is empty, binding the named parameters (:NAME) as parameters, and
@@ -13,8 +14,9 @@ class Database;
 class SqlProvider : public DataProvider {
 public:
     // `ownStatement` and `ownTable` may be empty: the provider then needs a command text, or a
-    // table name, from its client.
-    SqlProvider(Database &database, QString name, QString ownStatement, QString ownTable);
+    // table name, from its client. With `answers`, the statements it keeps are answered through it.
+    SqlProvider(Database &database, QString name, QString ownStatement, QString ownTable,
+        MasterAnswerCache *answers = nullptr);
 
     const QString &name() const { return m_name; }
     const QString &ownStatement() const { return m_ownStatement; }
@@ -26,6 +28,7 @@ public:
         const ApplyProgress &progress) override;
 
 private:
+    DataPacket read(const QString &text, const QList<ParamValue> &params);
     // `checked` holds the field names already found in the table, which need no second look.
     void applyOne(const QString &table, const RowUpdate &update, QSet<QString> &checked);
     // The key of a row to change: the fields the client flags in-key, else the table's primary
@@ -45,4 +48,5 @@ private:
     QString m_name;
     QString m_ownStatement;
     QString m_ownTable;
+    MasterAnswerCache *m_answers;
 };

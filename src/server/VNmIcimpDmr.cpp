@@ -2,6 +2,7 @@
 
 #include "CommaText.h"
 #include "Exceptions.h"
+#include "MasterAnswerCache.h"
 #include "SqlProvider.h"
 
 namespace {
@@ -44,25 +45,32 @@ VNmIcimpDmr::VNmIcimpDmr(const ConnectionSettings &settings, QObject *parent)
     m_database = Database::open(
         settings, settings.dialect().isEmbedded() ? InitialData::Demo : InitialData::None);
 
-    auto add = [this](const char *name, const char *statement, const char *table) {
+    m_answers = std::make_unique<MasterAnswerCache>(*m_database);
+    // The account is the one lookup by key whose statement comes from the client.
+    m_answers->keep(QStringLiteral("SELECT COD_CUEN, NOM_CUEN FROM NM_CTACO WHERE COD_EMPR = "
+                                   ":P_COD_EMPR AND COD_CUEN = :P_COD_CUEN"));
+    auto add = [this](
+                   const char *name, const char *statement, const char *table, bool byKey = false) {
+        if (byKey)
+            m_answers->keep(QString::fromLatin1(statement));
         m_providers.push_back(std::make_unique<SqlProvider>(*m_database, QString::fromLatin1(name),
-            QString::fromLatin1(statement), QString::fromLatin1(table)));
+            QString::fromLatin1(statement), QString::fromLatin1(table), m_answers.get()));
     };
     add("DtsPNmIcimp", "SELECT * FROM NM_ICIMP", "NM_ICIMP");
     add("DtsPNmConce",
         "SELECT COD_CONC, NOM_CONC FROM NM_CONCE WHERE COD_EMPR = :CODEMPR AND COD_CONC = :CODCONC",
-        "NM_CONCE");
+        "NM_CONCE", true);
     add("DtsPNmIcgco",
         "SELECT COD_GAST, NOM_GAST, TIP_GAST FROM NM_GACON WHERE COD_EMPR = :CODEMPR AND COD_GAST = :CODGAST",
-        "NM_GACON");
+        "NM_GACON", true);
     add("DtsPNmBepro",
         "SELECT COD_PROV, NOM_PROV, IND_PROV FROM NM_BEPRO"
         " WHERE COD_EMPR = :CODEMPR AND COD_PROV = :CODPROV AND IND_PROV = :INDPROV",
-        "NM_BEPRO");
+        "NM_BEPRO", true);
     add("DtsPNmIccco", "", "NM_CTACO");
     add("DtsPRptGnEmpre",
         "SELECT COD_EMPR, NOM_EMPR, NIT_EMPR, INI_EMPR, BMP_REPO FROM GN_EMPRE WHERE COD_EMPR = :P_COD_EMPR",
-        "GN_EMPRE");
+        "GN_EMPRE", true);
     add("DtsPTemporal", "", "");
     add("DtsPGeneral", "", "");
 }
@@ -70,6 +78,7 @@ VNmIcimpDmr::VNmIcimpDmr(const ConnectionSettings &settings, QObject *parent)
 VNmIcimpDmr::~VNmIcimpDmr()
 {
     m_providers.clear();
+    m_answers.reset();
     m_database.reset();
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class MasterAnswerCache;
 class SqlProvider;
 
 // The module's application server, class "{9C2F4225-0A4C-4C85-B328-5089C1E4ABF2}", program
@@ -24,6 +25,11 @@ class SqlProvider;
 //   DtsPTemporal    the lookup dialog's statements; read only
 //   DtsPGeneral     the general-purpose provider of the base form's own statements; changes go
 //                   to the table its client names
+//
+// The lookups of a master row by its key (the statements of the concept, expense, beneficiary
+// and company providers, and the account by company and code) are answered from what was read
+// before while nothing changed the masters (MasterAnswerCache); every other statement goes to
+// the database.
 class VNmIcimpDmr : public AppServer {
     Q_OBJECT
 public:
@@ -41,6 +47,7 @@ public:
     DataProvider *provider(const QString &name) override;
     QStringList providerNames() const override;
     Database &database() { return *m_database; }
+    const MasterAnswerCache &answers() const { return *m_answers; }
 
     // The paths of the suite's programs. `programs` is an array whose element 0 is a comma text
     // of program codes; `answer` receives an array whose element 0 is a comma text of their
@@ -52,5 +59,6 @@ public:
 
 private:
     std::unique_ptr<Database> m_database;
+    std::unique_ptr<MasterAnswerCache> m_answers;
     std::vector<std::unique_ptr<SqlProvider>> m_providers;
 };

@@ -84,6 +84,7 @@ public:
     }
 
     QStringList providerNames() const override { return m_server.providerNames(); }
+    VNmIcimpDmr &server() { return m_server; }
 
 private:
     VNmIcimpDmr m_server;

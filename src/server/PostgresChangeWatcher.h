@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ChangeWatcher.h"
+
+#include <QString>
+
+#include <memory>
+
+class QObject;
+
+class Database;
+
+// The master tables of a PostgreSQL database as one connection hears of them: their triggers
+// notify `channel` at every commit that changes them, this connection's own included. The
+// connection listens from the first check of each session; what came before that, or while the
+// connection was lost, cannot be known, so those checks are unsure. Notifications are read from
+// what libpq has already received or finds waiting on the socket, never by waiting for more;
+// once per turn of the event loop (a user's action: a page scrolled, a field typed) one short
+// statement makes sure every commit made before it has been heard of.
+class PostgresChangeWatcher : public ChangeWatcher {
+public:
+    PostgresChangeWatcher(Database &database, QString channel);
+    ~PostgresChangeWatcher() override;
+
+    Verdict check() override;
+
+private:
+    Verdict lost(); // notes the connection lost, to be opened again by the next statement
+    void endTurnLater();
+
+    Database &m_database;
+    QString m_channel;
+    quint64 m_listeningSession = 0; // the session LISTEN was confirmed on; 0 for none
+    bool m_inTurn = false; // the server was asked during this turn of the event loop
+    std::unique_ptr<QObject> m_turn; // receives the end of the turn; its going cancels it
+};

@@ -1,0 +1,199 @@
+#include "MasterAnswerCache.h"
+#include "RulesFixture.h"
+
+#include <QProcess>
+
+using namespace RulesTest;
+using namespace VardelTest;
+
+namespace {
+
+const char *const nameFields[]
+    = { "DtfNmbGasto", "DtfNmbCuenta", "DtfNmbContrapa", "DtfNmConcepto" };
+
+// The names of the current rule as its calculation gives them.
+QStringList namesOf(const Session &session)
+{
+    QStringList names;
+    for (const char *field : nameFields)
+        names << session.field(field)->asString();
+    return names;
+}
+
+// The first rule calculated again (each time it becomes current), within the user's action.
+QStringList calculatedAgain(Session &session)
+{
+    session.rules.QryNmIcimp->last();
+    session.rules.QryNmIcimp->first();
+    return namesOf(session);
+}
+
+// The same in a user action of its own: the event loop turns between two actions.
+QStringList recalculated(Session &session)
+{
+    QCoreApplication::processEvents();
+    return calculatedAgain(session);
+}
+
+Database &serverDatabase(Session &session)
+{
+    return static_cast<CountingServer *>(session.connection.appServer())->server().database();
+}
+
+// Runs `statements` in a process of their own, as another user's program would, through the
+// engine's own command-line client. Returns what went wrong; empty when all ran.
+QString runInAnotherProcess(const TestDatabase &database, const QStringList &statements)
+{
+    QProcess process;
+    QStringList arguments;
+    if (database.backend() == Backend::SQLite) {
+        arguments << QStringLiteral("-bail") << database.sqliteFile()
+                  << statements.join(QStringLiteral(";\n"));
+        process.start(QStringLiteral("sqlite3"), arguments);
+    } else {
+        arguments << QStringLiteral("-X") << QStringLiteral("-q")
+                  << QStringLiteral("--set=ON_ERROR_STOP=1")
+                  << postgresConnectionString() + QStringLiteral(" dbname=")
+                + database.settings().database;
+        for (const QString &statement : statements)
+            arguments << QStringLiteral("-c") << statement;
+        process.start(QStringLiteral("psql"), arguments);
+    }
+    if (!process.waitForFinished(60000))
+        return QStringLiteral("the other process did not finish: ") + process.errorString();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QString::fromLocal8Bit(process.readAllStandardError());
+    return {};
+}
+
+const QString renamed = QStringLiteral(
+    "UPDATE NM_CTACO SET NOM_CUEN = 'SUELDOS Y SALARIOS' WHERE COD_EMPR = 1 AND COD_CUEN = '510506'");
+// Stands for the server's own connection on PostgreSQL.
+const QString serverSession = QStringLiteral("%SERVER_PID%");
+
+} // namespace
+
+class TestNameFreshness : public QObject {
+    Q_OBJECT
+private slots:
+    void aNameChangedElsewhereShowsAtTheNextCalculation_data();
+    void aNameChangedElsewhereShowsAtTheNextCalculation();
+    void aCalculationWhenNothingChangedSendsNoStatement_data() { addBackendRows(); }
+    void aCalculationWhenNothingChangedSendsNoStatement();
+};
+
+void TestNameFreshness::aNameChangedElsewhereShowsAtTheNextCalculation_data()
+{
+    addBackendColumn();
+    QTest::addColumn<bool>("byTheServer"); // written through the server's own connection
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QStringList>("names");
+    const QString expense = QStringLiteral("ADMINISTRACIÓN");
+    const QString account = QStringLiteral("SUELDOS");
+    const QString counterAccount = QStringLiteral("SALARIOS POR PAGAR");
+    for (Backend backend : availableBackends()) {
+        auto row = [backend](const char *name) -> QTestData & {
+            return QTest::newRow(rowName(name, backend).constData()) << backend;
+        };
+        row("another process renames an account")
+            << false << QStringList { renamed }
+            << QStringList { expense, QStringLiteral("SUELDOS Y SALARIOS"), counterAccount, "" };
+        row("another process deletes an expense")
+            << false
+            << QStringList { QStringLiteral(
+                   "DELETE FROM NM_GACON WHERE COD_EMPR = 1 AND COD_GAST = 10") }
+            << QStringList { "", account, counterAccount, "" };
+        row("another process inserts the rule's concept")
+            << false
+            << QStringList { QStringLiteral(
+                   "INSERT INTO NM_CONCE VALUES (1, 5, 'PRIMA DE SERVICIOS', 'D')") }
+            << QStringList { expense, account, counterAccount, "PRIMA DE SERVICIOS" };
+        row("another process renames an account in a transaction with other writes")
+            << false
+            << QStringList { QStringLiteral("BEGIN"),
+                   QStringLiteral("UPDATE NM_CONCE SET NOM_CONC = 'BASICO' WHERE COD_CONC = 1"),
+                   renamed, QStringLiteral("COMMIT") }
+            << QStringList { expense, QStringLiteral("SUELDOS Y SALARIOS"), counterAccount, "" };
+        row("the server's own connection renames an account")
+            << true << QStringList { renamed }
+            << QStringList { expense, QStringLiteral("SUELDOS Y SALARIOS"), counterAccount, "" };
+        if (backend == Backend::PostgreSQL)
+            row("the connection is dropped and an account renamed before it is back")
+                << false
+                << QStringList { QStringLiteral("SELECT pg_terminate_backend(%1)")
+                                     .arg(serverSession),
+                       renamed }
+                << QStringList { expense, QStringLiteral("SUELDOS Y SALARIOS"), counterAccount,
+                       "" };
+    }
+}
+
+void TestNameFreshness::aNameChangedElsewhereShowsAtTheNextCalculation()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    QFETCH(bool, byTheServer);
+    QFETCH(QStringList, statements);
+    QFETCH(QStringList, names);
+    seedMasters(database.database());
+    storeRule(database.database(), 5, 10, QStringLiteral("C"));
+    storeRule(database.database(), 8, 20, QStringLiteral("C"));
+    Session session(database);
+    Database &server = serverDatabase(session);
+    QCOMPARE(recalculated(session),
+        QStringList({ QStringLiteral("ADMINISTRACIÓN"), "SUELDOS", "SALARIOS POR PAGAR", "" }));
+    // Answered from what the server read: the change below is what makes it read again.
+    const quint64 before = server.statementsRun();
+    calculatedAgain(session);
+    QCOMPARE(server.statementsRun(), before);
+
+    if (byTheServer) {
+        for (const QString &statement : std::as_const(statements))
+            server.run(statement);
+    } else {
+        QSqlQuery pid(server.connection());
+        for (QString &statement : statements)
+            if (statement.contains(serverSession)) {
+                QVERIFY(pid.exec(QStringLiteral("SELECT pg_backend_pid()")) && pid.next());
+                statement.replace(serverSession, pid.value(0).toString());
+            }
+        const QString failure = runInAnotherProcess(database, statements);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    QCOMPARE(recalculated(session), names);
+    requestLog().clear();
+    QCOMPARE(errorOf([&] { recalculated(session); }), QString());
+    QCOMPARE(namesOf(session), names);
+}
+
+void TestNameFreshness::aCalculationWhenNothingChangedSendsNoStatement()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedMasters(database.database());
+    storeRule(database.database(), 1, 10, QStringLiteral("C"));
+    storeRule(database.database(), 8, 20, QStringLiteral("C"));
+    Session session(database);
+    Database &server = serverDatabase(session);
+    const QStringList names { QStringLiteral("ADMINISTRACIÓN"), "SUELDOS", "SALARIOS POR PAGAR",
+        QStringLiteral("SUELDO BÁSICO") };
+    requestLog().clear();
+    QCOMPARE(recalculated(session), names);
+    const qsizetype requestsPerCalculation = requestLog().size();
+    QVERIFY(requestsPerCalculation >= 4);
+
+    const quint64 before = server.statementsRun();
+    requestLog().clear();
+    for (int calculation = 0; calculation < 3; ++calculation)
+        QCOMPARE(calculatedAgain(session), names);
+    QCOMPARE(server.statementsRun(), before);
+    // The module still asked for every name: only the server's answer changed.
+    QCOMPARE(requestLog().size(), 3 * requestsPerCalculation);
+
+    // A user action of its own may ask whether anything changed, once.
+    for (int action = 1; action <= 3; ++action) {
+        QCOMPARE(recalculated(session), names);
+        QVERIFY(server.statementsRun() - before <= quint64(action));
+    }
+}
+
+QTEST_MAIN(TestNameFreshness)
+#include "tst_namefreshness.moc"
