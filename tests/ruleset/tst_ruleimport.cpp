@@ -129,7 +129,7 @@ private slots:
     void anExportImportedIntoAnEmptyCompanyGivesTheSameRules();
     void aStoppedCheckOrApplyWritesNothing_data() { addBackendRows(); }
     void aStoppedCheckOrApplyWritesNothing();
-    void aRefusalOfTheDatabaseRollsEverythingBack_data() { addBackendRows(); }
+    void aRefusalOfTheDatabaseRollsEverythingBack_data();
     void aRefusalOfTheDatabaseRollsEverythingBack();
     void theUserCodeMustFitTheStamp();
 };
@@ -449,27 +449,56 @@ void TestRuleImport::aStoppedCheckOrApplyWritesNothing()
     QCOMPARE(rulesOf(database.database(), 1).size(), before.size() + 2);
 }
 
+void TestRuleImport::aRefusalOfTheDatabaseRollsEverythingBack_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("clashing");
+    const QString conflict = QStringLiteral(
+        "El registro fue modificado o eliminado por otro usuario. Vuelva a leerlo e intente de "
+        "nuevo.");
+    for (Backend backend : availableBackends()) {
+        QTest::newRow(rowName("another user gives the new line's item a general expense", backend)
+                          .constData())
+            << backend << ruleInsert(1, 3, 1, "C", "510506", "250505")
+            << RuleMessages::particularExpenseTaken.toString() << QStringLiteral("BONIFICACIÓN");
+        QTest::newRow(rowName("another user edits the rule the file changes", backend).constData())
+            << backend
+            << QStringLiteral("UPDATE NM_ICIMP SET ACT_USUA = 'OTRO', ACT_ESTA = 'M' WHERE "
+                              "COD_CONC = 2 AND COD_GAST = 10")
+            << conflict << QString();
+        QTest::newRow(
+            rowName("another user deletes the rule the file changes", backend).constData())
+            << backend
+            << QStringLiteral("DELETE FROM NM_ICIMP WHERE COD_CONC = 2 AND COD_GAST = 10")
+            << conflict << QString();
+    }
+}
+
 void TestRuleImport::aRefusalOfTheDatabaseRollsEverythingBack()
 {
     VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, refusal);
+    QFETCH(QString, clashing);
     seedCleanSet(database.database());
     run(database.database(),
         QStringLiteral("INSERT INTO NM_CONCE VALUES (1, 3, 'BONIFICACIÓN', 'D')"));
-    const QList<IncomingRule> file = fileOf({ cells({ "C", "2", "10", "51", "250505", "", "" }),
-        cells({ "C", "3", "10", "510506", "250505", "", "" }) });
+    // The change is written before the insertion, which a refusal of either rolls back.
+    const QList<IncomingRule> file = fileOf({ cells({ "C", "3", "10", "510506", "250505", "", "" }),
+        cells({ "C", "2", "10", "51", "250505", "", "" }) });
     SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
     RuleImport import(&provider);
     const std::optional<ImportPreview> preview = import.check(target(), file);
     QVERIFY(preview && preview->canApply());
 
-    // Meanwhile another user gives the new line's item a general expense.
-    run(database.database(), ruleInsert(1, 3, 1, "C", "510506", "250505"));
+    run(database.database(), meanwhile);
     const QStringList before = rulesOf(database.database(), 1);
     const ApplyResult result = import.apply(*preview);
     QCOMPARE(result.status, ApplyResult::Status::Refused);
-    QCOMPARE(result.message,
-        ImportTerms::refusedByDatabase(RuleMessages::particularExpenseTaken.toString()));
-    QVERIFY(result.details.contains(QStringLiteral("BONIFICACIÓN")));
+    QCOMPARE(result.message, ImportTerms::refusedByDatabase(refusal));
+    QCOMPARE(result.details.contains(clashing), true);
     QCOMPARE(rulesOf(database.database(), 1), before);
 }
 

@@ -21,6 +21,12 @@ public:
         m_dataSet.resolvedProvider().applyUpdates(tableName, updates);
     }
 
+    bool applyUpdatesWithProgress(const QString &tableName, const QList<RowUpdate> &updates,
+        const ApplyProgress &progress) override
+    {
+        return m_dataSet.resolvedProvider().applyUpdatesWithProgress(tableName, updates, progress);
+    }
+
 private:
     SClientDataSet &m_dataSet;
 };
