@@ -3,6 +3,7 @@
 #include "ConnectionOpener.h"
 #include "DemoData.h"
 #include "Exceptions.h"
+#include "HistoryChain.h"
 #include "Schema.h"
 
 #include <QAtomicInt>
@@ -93,7 +94,18 @@ void Database::createMissingTables(InitialData initialData)
         }
         return tables;
     };
-    if (missing.isEmpty() && missingGuards().isEmpty() && missingSignals().isEmpty())
+    // Likewise a database made before the history, or whose history triggers were dropped.
+    const FieldHistory history = Schema::ruleHistory();
+    const auto historyMissing = [this, &history] {
+        for (const QString &name : m_dialect.historyTriggerNames(history)) {
+            QSqlQuery query(connection());
+            if (!query.exec(m_dialect.triggerExistsStatement(name, history.table)) || !query.next())
+                return true;
+        }
+        return false;
+    };
+    if (missing.isEmpty() && missingGuards().isEmpty() && missingSignals().isEmpty()
+        && !historyMissing())
         return;
     const bool isNew = missing.size() == Schema::tables().size();
     // A role with rights on the data only can use a database but not change its schema; what it
@@ -113,6 +125,12 @@ void Database::createMissingTables(InitialData initialData)
             objects << guard.name;
         for (const QString &table : unsignalled)
             objects << m_dialect.changeSignalName(table);
+        const bool installsHistory = historyMissing()
+            || std::any_of(missing.cbegin(), missing.cend(), [&history](const SchemaTable *table) {
+                   return table->name == history.historyTable;
+               });
+        if (installsHistory)
+            objects << m_dialect.historyTriggerNames(history);
         const auto change = [this](const QString &statement) {
             QSqlQuery query(connection());
             if (query.exec(statement))
@@ -133,6 +151,11 @@ void Database::createMissingTables(InitialData initialData)
         for (const QString &table : unsignalled)
             for (const QString &statement : m_dialect.changeSignalStatements(table))
                 change(statement);
+        if (installsHistory) {
+            for (const QString &statement : m_dialect.historyStatements(history))
+                change(statement);
+            writeBaseline();
+        }
         if (seedsDemo)
             DemoData::seed(*this);
         transaction.commit();
@@ -148,6 +171,16 @@ void Database::createMissingTables(InitialData initialData)
             "(--db postgresql://PROPIETARIO@SERVIDOR/BASE), lo que la pone al día para todos.")
                                  .arg(m_description, role, objects.join(QStringLiteral(", "))));
     }
+}
+
+void Database::writeBaseline()
+{
+    // The rules as they stand when the history begins (or begins again after its triggers were
+    // missing), so that the history of each starts from a known state.
+    if (const QString lock = m_dialect.historyLockStatement(); !lock.isEmpty())
+        run(lock);
+    run(m_dialect.historyBaselineStatement(Schema::ruleHistory()));
+    HistoryChain::seal(*this);
 }
 
 QSqlDatabase Database::connection() const
@@ -297,6 +330,21 @@ void Database::requireFileInPlace() const
                                  .arg(m_description));
 }
 
+void Database::setUserCode(const QString &code)
+{
+    m_userCode = [code] { return code; };
+}
+
+void Database::setUserCodeSource(std::function<QString()> source)
+{
+    m_userCode = std::move(source);
+}
+
+QString Database::userCode() const
+{
+    return m_userCode ? m_userCode() : QString();
+}
+
 void Database::fail(const QString &what, const QSqlError &error) const
 {
     raiseIfLost(
@@ -313,6 +361,22 @@ Transaction::Transaction(Database &database)
     m_database.requireFileInPlace();
     m_database.run(m_database.dialect().beginTransactionStatement());
     m_open = true;
+    const QString user = m_database.userCode();
+    if (user.isEmpty())
+        return;
+    try {
+        const auto statement = m_database.prepare(m_database.dialect().historyUserStatement());
+        m_database.execute(*statement,
+            { { QStringLiteral("USU_HIST"), FieldType::String,
+                user.left(HistoryChain::userCodeSize) } });
+        statement->finish();
+    } catch (...) {
+        // No destructor runs for an object whose constructor raised.
+        QSqlQuery query(m_database.connection());
+        query.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    m_userHandedOver = true;
 }
 
 Transaction::~Transaction()
@@ -325,6 +389,15 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
+    const SqlDialect &dialect = m_database.dialect();
+    if (const QString clear = dialect.historyUserClearStatement();
+        m_userHandedOver && !clear.isEmpty()) {
+        const auto statement = m_database.prepare(clear);
+        m_database.execute(*statement, {});
+        statement->finish();
+    }
+    if (!dialect.sealsHistoryInTriggers())
+        HistoryChain::seal(m_database);
     m_database.run(QStringLiteral("COMMIT"));
     m_open = false;
 }

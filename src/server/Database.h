@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QSqlDatabase>
 
+#include <functional>
+
 #include <memory>
 
 // What a new database receives besides the schema.
@@ -63,6 +65,14 @@ public:
     // path (moved, renamed or deleted while open): what would be written there would not be found.
     void requireFileInPlace() const;
 
+    // The module's user code that every writing transaction hands to the database session, for
+    // the rules' history to record; `source` is asked at each transaction (the application
+    // server's follows the login). Empty, or none set: the history records the writer as
+    // unknown (the role on PostgreSQL, "?" on SQLite).
+    void setUserCode(const QString &code);
+    void setUserCodeSource(std::function<QString()> source);
+    QString userCode() const;
+
     [[noreturn]] void fail(const QString &what, const QSqlError &error) const;
 
     // Takes note that the connection to the server was lost, as learnt outside a statement: the
@@ -76,6 +86,7 @@ public:
 private:
     Database(SqlDialect dialect, QString connectionName, QString description);
     void createMissingTables(InitialData initialData);
+    void writeBaseline();
 
     SqlDialect m_dialect;
     QString m_connectionName;
@@ -86,9 +97,13 @@ private:
     mutable bool m_lost = false; // learnt from a failure; reopened on the next request
     quint64 m_session = 1;
     quint64 m_statementsRun = 0;
+    std::function<QString()> m_userCode;
 };
 
-// A write transaction: begun on construction, rolled back on destruction unless committed.
+// A write transaction: begun on construction, rolled back on destruction unless committed. It
+// hands the database's user code to the session for the history, and seals the history rows
+// written meanwhile before committing where the engine cannot seal them itself. Every write of
+// the module, a library's included, goes through one.
 class Transaction {
 public:
     explicit Transaction(Database &database);
@@ -101,4 +116,5 @@ public:
 private:
     Database &m_database;
     bool m_open = false;
+    bool m_userHandedOver = false;
 };

@@ -75,6 +75,15 @@ QList<SchemaTable> makeTables()
         { QStringLiteral("GN_PROGR"),
             { text("COD_PROG", 20), text("NOM_PROG", 80, false), text("PAT_PROG", 255, false) },
             { QStringLiteral("COD_PROG") } },
+        // The rules' history, one row per field a write changed, written by the database
+        // itself (see Schema::ruleHistory()). Each row's HAS_HIST seals it to the one before.
+        { QStringLiteral("NM_ICIMP_HIST"),
+            { integer("SEC_HIST", true), dateTime("FEC_HIST"), text("USU_HIST", 64),
+                text("OPE_HIST", 1), smallInt("COD_EMPR"), text("TIP_CONC", 1),
+                smallInt("COD_CONC"), smallInt("COD_GAST"), text("CAM_HIST", 8),
+                text("VAL_ANTE", 4000, false), text("VAL_NUEV", 4000, false),
+                text("HAS_HIST", 64, false) },
+            { QStringLiteral("SEC_HIST") } },
         // Users' notes on a field of a record: form, field, key value of the record, user, time.
         { QStringLiteral("GN_NOTAS"),
             { text("FOR_NOTA", 40), text("CAM_NOTA", 40), text("LLA_NOTA", 100),
@@ -187,6 +196,22 @@ QList<WriteGuard> Schema::writeGuards()
         { QStringLiteral("NM_ICIMP_GASTOS_CAMBIO"), QStringLiteral("NM_ICIMP"), ruleKey, item,
             refusals(notTheOldRow) },
     };
+}
+
+FieldHistory Schema::ruleHistory()
+{
+    FieldHistory history;
+    history.table = QStringLiteral("NM_ICIMP");
+    history.historyTable = QStringLiteral("NM_ICIMP_HIST");
+    history.key = { QStringLiteral("COD_EMPR"), QStringLiteral("TIP_CONC"),
+        QStringLiteral("COD_CONC"), QStringLiteral("COD_GAST") };
+    // The audit stamp is left out: the history row carries its own user and time.
+    const QStringList stamp
+        = { QStringLiteral("ACT_USUA"), QStringLiteral("ACT_HORA"), QStringLiteral("ACT_ESTA") };
+    for (const SchemaColumn &column : table(history.table)->columns)
+        if (!stamp.contains(column.name))
+            history.fields << HistoryField { column.name, column.type };
+    return history;
 }
 
 QString Schema::guardRefusalIn(const QString &engineText)

@@ -49,6 +49,10 @@ public:
     // the lookups of a master row by its key read.
     static QStringList watchedMasters();
 
+    // The history of every write to the rules: which fields of NM_ICIMP it records (every one
+    // but the audit stamp), in the schema's order.
+    static FieldHistory ruleHistory();
+
     // Tables that every database of the module has; a file without the first is not ours.
     static QString markerTable() { return QStringLiteral("NM_ICIMP"); }
 };

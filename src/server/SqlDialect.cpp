@@ -408,3 +408,276 @@ bool SqlDialect::isPermissionDenied(const QSqlError &error) const
 {
     return m_backend == SqlBackend::PostgreSQL && error.nativeErrorCode() == QLatin1String("42501");
 }
+
+namespace {
+
+// The one-number advisory lock key of the history's sequence (the schema lock's is one below).
+constexpr auto historyLockKey = "7265111";
+// The module's user code of the transaction, on PostgreSQL.
+constexpr auto historyUserSetting = "vardel.usuario";
+// The one-row table that carries it on SQLite, in the main schema so that the triggers see it;
+// SQLite's single writer keeps one transaction's user from being another's.
+constexpr auto sqliteHistoryUserTable = "NM_ICIMP_HIST_USU";
+
+QString historyColumns(const FieldHistory &history)
+{
+    return QStringLiteral(
+        "SEC_HIST, FEC_HIST, USU_HIST, OPE_HIST, %1, CAM_HIST, VAL_ANTE, VAL_NUEV")
+        .arg(history.key.join(QStringLiteral(", ")));
+}
+
+FieldType historyFieldType(const FieldHistory &history, const QString &name)
+{
+    for (const HistoryField &field : history.fields)
+        if (field.name == name)
+            return field.type;
+    return FieldType::String;
+}
+
+} // namespace
+
+QString SqlDialect::historyTimeText(const QString &column) const
+{
+    // SQLite holds the time as the text it was written as.
+    return m_backend == SqlBackend::SQLite
+        ? QStringLiteral("CAST(%1 AS TEXT)").arg(column)
+        : QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS.MS')").arg(column);
+}
+
+QString SqlDialect::historyValueText(const QString &expression, FieldType type) const
+{
+    if (type != FieldType::Float)
+        return QStringLiteral("CAST(%1 AS TEXT)").arg(expression);
+    // A tax number is a whole number, which each engine would otherwise print its own way.
+    if (m_backend == SqlBackend::SQLite)
+        return QStringLiteral("CASE WHEN typeof(%1) = 'real' AND %1 = CAST(%1 AS INTEGER) THEN "
+                              "CAST(CAST(%1 AS INTEGER) AS TEXT) ELSE CAST(%1 AS TEXT) END")
+            .arg(expression);
+    return QStringLiteral("CASE WHEN %1 = trunc(%1) AND abs(%1) < 1e15 THEN "
+                          "CAST(CAST(%1 AS BIGINT) AS TEXT) ELSE CAST(%1 AS TEXT) END")
+        .arg(expression);
+}
+
+QStringList SqlDialect::historyTriggerNames(const FieldHistory &history) const
+{
+    QStringList names;
+    for (const char *operation : { "A", "M", "E" })
+        names << history.historyTable + u'_' + QLatin1String(operation);
+    if (m_backend == SqlBackend::PostgreSQL)
+        names << history.table + QStringLiteral("_BLOQUEO_HIST");
+    return names;
+}
+
+QString SqlDialect::historyLockStatement() const
+{
+    return m_backend == SqlBackend::SQLite
+        ? QString()
+        : QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(QLatin1String(historyLockKey));
+}
+
+QString SqlDialect::historyUserStatement() const
+{
+    if (m_backend == SqlBackend::SQLite)
+        return QStringLiteral("INSERT OR REPLACE INTO %1 (UNO, USU_HIST) VALUES (1, :USU_HIST)")
+            .arg(QLatin1String(sqliteHistoryUserTable));
+    return QStringLiteral("SELECT set_config('%1', :USU_HIST, true)")
+        .arg(QLatin1String(historyUserSetting));
+}
+
+QString SqlDialect::historyUserClearStatement() const
+{
+    return m_backend == SqlBackend::SQLite
+        ? QStringLiteral("DELETE FROM %1").arg(QLatin1String(sqliteHistoryUserTable))
+        : QString();
+}
+
+bool SqlDialect::sealsHistoryInTriggers() const
+{
+    return m_backend == SqlBackend::PostgreSQL;
+}
+
+namespace {
+
+QString historyNow(SqlBackend backend)
+{
+    return backend == SqlBackend::SQLite
+        ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')")
+        : QStringLiteral("localtimestamp(3)");
+}
+
+// The user the history records: the module's user code handed over for the transaction, else
+// the role on PostgreSQL and "?" on SQLite, whose files have no users.
+QString historyWriter(SqlBackend backend)
+{
+    return backend == SqlBackend::SQLite
+        ? QStringLiteral("COALESCE((SELECT USU_HIST FROM %1), '?')")
+              .arg(QLatin1String(sqliteHistoryUserTable))
+        : QStringLiteral("left(COALESCE(NULLIF(current_setting('%1', true), ''), "
+                         "CAST(session_user AS TEXT)), 64)")
+              .arg(QLatin1String(historyUserSetting));
+}
+
+} // namespace
+
+QString SqlDialect::historyBaselineStatement(const FieldHistory &history) const
+{
+    const QString key = history.key.join(QStringLiteral(", "));
+    QStringList perField;
+    for (qsizetype i = 0; i < history.fields.size(); ++i) {
+        const HistoryField &field = history.fields.at(i);
+        perField << QStringLiteral(
+            "SELECT %1, %2 AS ORD_HIST, '%3' AS CAM_HIST, %4 AS VAL_HIST FROM %5 WHERE %3 IS NOT "
+            "NULL")
+                        .arg(key, QString::number(i + 1), field.name,
+                            historyValueText(field.name, field.type), history.table);
+    }
+    return QStringLiteral(
+        "INSERT INTO %1 (%2) SELECT (SELECT COALESCE(MAX(SEC_HIST), 0) FROM %1) + ROW_NUMBER() "
+        "OVER (ORDER BY %3, ORD_HIST), %4, %5, 'L', %3, CAM_HIST, NULL, VAL_HIST FROM (%6) AS "
+        "BASE_HIST")
+        .arg(history.historyTable, historyColumns(history), key, historyNow(m_backend),
+            historyWriter(m_backend), perField.join(QStringLiteral(" UNION ALL ")));
+}
+
+QStringList SqlDialect::historyStatements(const FieldHistory &history) const
+{
+    const QString table = history.table;
+    const QString historyTable = history.historyTable;
+    const QStringList triggers = historyTriggerNames(history);
+    // One history row per field the write gave, changed or took a value of.
+    struct Operation {
+        const char *code;
+        const char *event;
+        const char *row; // whose key the rows carry
+    };
+    const Operation operations[]
+        = { { "A", "INSERT", "NEW" }, { "M", "UPDATE", "NEW" }, { "E", "DELETE", "OLD" } };
+    const auto recorded = [&](const Operation &operation, const HistoryField &field) {
+        struct Recorded {
+            QString when, before, after;
+        } rows;
+        const QString oldValue = QStringLiteral("OLD.") + field.name;
+        const QString newValue = QStringLiteral("NEW.") + field.name;
+        const QString code = QLatin1String(operation.code);
+        if (code == u"A")
+            rows = { newValue + QStringLiteral(" IS NOT NULL"), QStringLiteral("NULL"),
+                historyValueText(newValue, field.type) };
+        else if (code == u"E")
+            rows = { oldValue + QStringLiteral(" IS NOT NULL"),
+                historyValueText(oldValue, field.type), QStringLiteral("NULL") };
+        else
+            rows = { QStringLiteral("%1 IS %2 %3")
+                         .arg(newValue,
+                             m_backend == SqlBackend::SQLite ? QStringLiteral("NOT")
+                                                             : QStringLiteral("DISTINCT FROM"),
+                             oldValue),
+                historyValueText(oldValue, field.type), historyValueText(newValue, field.type) };
+        return rows;
+    };
+    QStringList keyOf[3];
+    for (int i = 0; i < 3; ++i)
+        for (const QString &column : history.key)
+            keyOf[i] << QLatin1String(operations[i].row) + u'.' + column;
+
+    QStringList statements;
+    if (m_backend == SqlBackend::SQLite) {
+        statements << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (UNO INTEGER PRIMARY KEY "
+                                     "CHECK (UNO = 1), USU_HIST VARCHAR(64) NOT NULL)")
+                          .arg(QLatin1String(sqliteHistoryUserTable));
+        for (int i = 0; i < 3; ++i) {
+            QString body;
+            for (const HistoryField &field : history.fields) {
+                const auto rows = recorded(operations[i], field);
+                body += QStringLiteral(
+                    " INSERT INTO %1 (%2) SELECT (SELECT COALESCE(MAX(SEC_HIST), 0) + 1 FROM %1), "
+                    "%3, %4, '%5', %6, '%7', %8, %9 WHERE %10;")
+                            .arg(historyTable, historyColumns(history), historyNow(m_backend),
+                                historyWriter(m_backend), QLatin1String(operations[i].code),
+                                keyOf[i].join(QStringLiteral(", ")), field.name, rows.before,
+                                rows.after)
+                            .arg(rows.when);
+            }
+            statements << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(triggers.at(i))
+                       << QStringLiteral(
+                              "CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW BEGIN%4 END")
+                              .arg(triggers.at(i), QLatin1String(operations[i].event), table, body);
+        }
+    } else {
+        const QString item = historyTable + QStringLiteral("_ITEM");
+        const QString append = historyTable + QStringLiteral("_FILA");
+        QStringList keyParameters;
+        QStringList keyValues;
+        QStringList sealed
+            = { item + QStringLiteral("(v_prev)"), item + QStringLiteral("(CAST(v_sec AS TEXT))"),
+                  item + QStringLiteral("(to_char(v_fec, 'YYYY-MM-DD HH24:MI:SS.MS'))"),
+                  item + QStringLiteral("(v_usu)"), item + QStringLiteral("(p_ope)") };
+        for (const QString &column : history.key) {
+            const FieldType type = historyFieldType(history, column);
+            keyParameters << QStringLiteral("p_%1 %2").arg(column.toLower(),
+                type == FieldType::String ? QStringLiteral("text") : columnType(type, 0));
+            keyValues << QStringLiteral("p_") + column.toLower();
+            sealed << item + QStringLiteral("(CAST(p_%1 AS TEXT))").arg(column.toLower());
+        }
+        sealed << item + QStringLiteral("(p_cam)") << item + QStringLiteral("(p_ante)")
+               << item + QStringLiteral("(p_nuev)");
+        // Each value is its length and itself, a null "-": no two rows read alike.
+        statements << QStringLiteral(
+            "CREATE OR REPLACE FUNCTION %1(v text) RETURNS text LANGUAGE sql IMMUTABLE AS $item$ "
+            "SELECT CASE WHEN v IS NULL THEN '-' ELSE length(v) || ':' || v END $item$")
+                          .arg(item);
+        // Under the lock, each statement of the function reads with a fresh snapshot, so the
+        // last row it finds is the last one committed or this transaction's own.
+        statements << QStringLiteral(
+            "CREATE OR REPLACE FUNCTION %1(p_ope text, %2, p_cam text, p_ante text, p_nuev text) "
+            "RETURNS void LANGUAGE plpgsql AS $fila$ DECLARE v_sec integer; v_prev text; "
+            "v_fec timestamp(3) := %3; v_usu text := %4; BEGIN PERFORM pg_advisory_xact_lock(%5); "
+            "SELECT SEC_HIST, HAS_HIST INTO v_sec, v_prev FROM %6 ORDER BY SEC_HIST DESC LIMIT 1; "
+            "v_sec := COALESCE(v_sec, 0) + 1; INSERT INTO %6 (%7, HAS_HIST) VALUES (v_sec, v_fec, "
+            "v_usu, p_ope, %8, p_cam, p_ante, p_nuev, encode(sha256(convert_to(%9, 'UTF8')), "
+            "'hex')); END $fila$")
+                          .arg(append, keyParameters.join(QStringLiteral(", ")),
+                              historyNow(m_backend), historyWriter(m_backend),
+                              QLatin1String(historyLockKey), historyTable, historyColumns(history),
+                              keyValues.join(QStringLiteral(", ")))
+                          .arg(sealed.join(QStringLiteral(" || ")));
+        const QString function = historyTable + QStringLiteral("_FN");
+        QString body;
+        for (int i = 0; i < 3; ++i) {
+            body += QStringLiteral(" %1 TG_OP = '%2' THEN")
+                        .arg(i == 0 ? QStringLiteral("IF") : QStringLiteral("ELSIF"),
+                            QLatin1String(operations[i].event));
+            for (const HistoryField &field : history.fields) {
+                const auto rows = recorded(operations[i], field);
+                body += QStringLiteral(" IF %1 THEN PERFORM %2('%3', %4, '%5', %6, %7); END IF;")
+                            .arg(rows.when, append, QLatin1String(operations[i].code),
+                                keyOf[i].join(QStringLiteral(", ")), field.name, rows.before,
+                                rows.after);
+            }
+        }
+        statements << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE "
+                                     "plpgsql AS $hist$ BEGIN%2 END IF; RETURN NULL; END $hist$")
+                          .arg(function, body);
+        // Triggers of one event fire in the order of their names: this one before the guards,
+        // so that every writer takes the history's lock before theirs and none waits in a cycle.
+        const QString turn = triggers.at(3) + QStringLiteral("_FN");
+        statements << QStringLiteral(
+            "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $turno$ BEGIN "
+            "PERFORM pg_advisory_xact_lock(%2); IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; "
+            "RETURN NEW; END $turno$")
+                          .arg(turn, QLatin1String(historyLockKey));
+        for (const QString &trigger : triggers)
+            statements << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(trigger, table);
+        for (int i = 0; i < 3; ++i)
+            statements << QStringLiteral(
+                "CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %4()")
+                              .arg(triggers.at(i), QLatin1String(operations[i].event), table,
+                                  function);
+        statements << QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT OR UPDATE OR DELETE ON %2 "
+                                     "FOR EACH ROW EXECUTE FUNCTION %3()")
+                          .arg(triggers.at(3), table, turn);
+    }
+    statements << QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS %1_SIN_SELLO ON %1 (SEC_HIST) WHERE HAS_HIST IS NULL")
+                      .arg(historyTable);
+    return statements;
+}

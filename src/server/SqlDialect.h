@@ -38,6 +38,22 @@ struct WriteGuard {
     QList<GuardRefusal> refusals;
 };
 
+struct HistoryField {
+    QString name;
+    FieldType type = FieldType::String;
+};
+
+// A table whose every write the database itself records in `historyTable`, one row per field
+// that the write gave, changed or took a value of: sequence number, time, user, operation ("A"
+// insert, "M" update, "E" delete, "L" a baseline of a row as found), the row's `key` (after the
+// write; of the deleted row for a delete), the field's name and its old and new value as text.
+struct FieldHistory {
+    QString table;
+    QString historyTable;
+    QStringList key;
+    QList<HistoryField> fields;
+};
+
 // Every difference between the database engines the server runs on. Nothing else in the
 // system looks at which engine is behind a connection.
 //
@@ -110,6 +126,29 @@ public:
     // Run first in a transaction that changes the schema, so that two processes opening one
     // database at once change it one after the other; empty when beginning the transaction does.
     QString schemaLockStatement() const;
+
+    // Statements (re)creating the triggers that write `history`, with what they need, in a
+    // transaction that holds schemaLockStatement(); `triggerNames` are the ones to look for.
+    QStringList historyStatements(const FieldHistory &history) const;
+    QStringList historyTriggerNames(const FieldHistory &history) const;
+    // A statement writing a baseline row for every field of every row of `history.table`, with
+    // its value as new value, unsealed; run after historyLockStatement().
+    QString historyBaselineStatement(const FieldHistory &history) const;
+    // Makes the history rows that writers append wait for each other until each commits, so
+    // that their numbers follow one another without a gap; empty when beginning does.
+    QString historyLockStatement() const;
+    // Run in a writing transaction: the history records the module's user code :USU_HIST for
+    // its writes; the second statement, run before committing (empty when not needed), takes it
+    // back so that no writer after it inherits it.
+    QString historyUserStatement() const;
+    QString historyUserClearStatement() const;
+    // Whether the history's triggers seal each row they write (HAS_HIST); where they cannot
+    // (SQLite has no SHA-256 of its own), the server seals the unsealed rows in order.
+    bool sealsHistoryInTriggers() const;
+    // A history row's columns as the text its seal covers: the time as stored, a number in
+    // figures (a whole float without decimals).
+    QString historyTimeText(const QString &column) const;
+    QString historyValueText(const QString &expression, FieldType type) const;
 
     // Classifies what the driver reports when a statement fails.
     bool isUniqueViolation(const QSqlError &error) const;

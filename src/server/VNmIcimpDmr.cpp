@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "MasterAnswerCache.h"
 #include "SqlProvider.h"
+#include "Ugnnorma.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ VNmIcimpDmr::VNmIcimpDmr(const ConnectionSettings &settings, QObject *parent)
     // The demo is for the file created on first use; a server database only gets the tables.
     m_database = Database::open(
         settings, settings.dialect().isEmbedded() ? InitialData::Demo : InitialData::None);
+    // Each writing transaction records the user logged in at that moment.
+    m_database->setUserCodeSource([] { return gStCodiUsua; });
 
     m_answers = std::make_unique<MasterAnswerCache>(*m_database);
     // The account is the one lookup by key whose statement comes from the client.

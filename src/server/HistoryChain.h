@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class Database;
+
+// Where the rules' history stops holding: the first row, by SEC_HIST, that was changed, removed
+// or put in out of turn since it was sealed.
+struct ChainBreak {
+    enum class Kind {
+        Missing, // no row holds the number `sequence`: removed
+        Changed, // its content is not what its seal covers, though the next row follows it
+        OutOfTurn, // its seal does not follow from the row before it: put in or renumbered
+        Unsealed, // no seal where the engine's triggers seal every row: not written by them
+    };
+    Kind kind = Kind::Changed;
+    qint64 sequence = 0;
+    QString message; // for the user, naming SEC_HIST
+};
+
+struct ChainCheck {
+    qint64 rows = 0; // rows walked
+    std::optional<ChainBreak> breaks;
+};
+
+// The seal chain of the rules' history (NM_ICIMP_HIST). Each row's HAS_HIST is the lower-case
+// hex SHA-256 of the UTF-8 text made of the previous row's HAS_HIST followed by the row's own
+// SEC_HIST, FEC_HIST, USU_HIST, OPE_HIST, COD_EMPR, TIP_CONC, COD_CONC, COD_GAST, CAM_HIST,
+// VAL_ANTE and VAL_NUEV, each as its length in characters, ":" and its text, or "-" for a null
+// (the first row's previous seal is null). Numbers are in figures, the time as
+// "yyyy-MM-dd HH:mm:ss.zzz". PostgreSQL's triggers seal each row they write; on SQLite the
+// server seals the unsealed rows, in order, in its writing transactions.
+class HistoryChain {
+public:
+    static constexpr int userCodeSize = 64; // USU_HIST
+
+    // The seal of a row whose texts (in the order above; null for a null) follow `previous`.
+    static QString sealOf(const QVariant &previous, const QVariantList &content);
+
+    // Seals the unsealed rows in order, in the caller's writing transaction. Raises
+    // EDatabaseError.
+    static void seal(Database &database);
+
+    // Walks the whole chain, a page of rows at a time, and stops at the first break. Where the
+    // server seals, it first seals what other programs wrote since, in a transaction of its
+    // own. Raises EDatabaseError when the history cannot be read.
+    static ChainCheck verify(Database &database);
+};
