@@ -1,0 +1,418 @@
+// Every write to the rules, through the server or by hand, leaves its history rows in the
+// writing transaction, with the module's user or the unknown writer; the seal chain holds, and
+// each kind of tampering is found at the row it touched; a database made before the history
+// receives it with a baseline of its rules, and verifies.
+
+#include "ChainMessages.h"
+#include "Exceptions.h"
+#include "HistoryChain.h"
+#include "Schema.h"
+#include "TestDatabase.h"
+#include "Ugnnorma.h"
+#include "VNmIcimpDmr.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace VardelTest;
+
+namespace {
+
+// What a write's expected rows say for the writer when it is not the module.
+const QString unknownWriter = QStringLiteral("<desconocido>");
+const QString moduleUser = QStringLiteral("MARTA");
+
+void run(Database &database, const QString &statement)
+{
+    QSqlQuery query(database.connection());
+    if (!query.exec(statement))
+        throw Exception(statement + u'\n' + query.lastError().text());
+}
+
+QString scalar(Database &database, const QString &statement)
+{
+    QSqlQuery query(database.connection());
+    if (!query.exec(statement) || !query.next())
+        throw Exception(statement + u'\n' + query.lastError().text());
+    return query.value(0).toString();
+}
+
+// The rule every case starts from: company 1, item 7, expense 10, letter C.
+const QList<std::pair<const char *, QVariant>> ruleValues = { { "COD_EMPR", 1 }, { "COD_CONC", 7 },
+    { "COD_CUEN", QStringLiteral("510506") }, { "COD_CTRP", QStringLiteral("250505") },
+    { "COD_GAST", 10 }, { "TIP_CONC", "C" }, { "NIT_BENE", 900123456.0 },
+    { "OBS_ERVA", QStringLiteral("NÓMINA") }, { "ACT_USUA", QStringLiteral("PRUEBA") },
+    { "ACT_HORA", QDateTime(QDate(2024, 3, 1), QTime(10, 15)) }, { "ACT_ESTA", "A" },
+    { "CAS_CONT", 3 } };
+
+const QString theRule
+    = QStringLiteral("COD_EMPR = 1 AND COD_CONC = 7 AND COD_GAST = 10 AND TIP_CONC = 'C'");
+
+// The rule's insert, edit or delete as the screen's client dataset sends it.
+RowUpdate ruleUpdate(UpdateKind kind, const QString &field = {}, const QVariant &value = {})
+{
+    const SchemaTable *table = Schema::table(QStringLiteral("NM_ICIMP"));
+    RowUpdate update;
+    update.kind = kind;
+    for (const auto &[name, stored] : ruleValues) {
+        UpdateField column;
+        column.name = QString::fromLatin1(name);
+        column.type = table->column(column.name)->type;
+        column.flags = ProviderFlag::InUpdate | ProviderFlag::InWhere;
+        if (table->primaryKey.contains(column.name))
+            column.flags |= ProviderFlag::InKey;
+        if (kind == UpdateKind::Insert) {
+            column.newValue = stored;
+            column.changed = true;
+        } else {
+            column.oldValue = stored;
+            column.changed = column.name == field;
+            column.newValue = column.changed ? value : stored;
+        }
+        update.fields << column;
+    }
+    return update;
+}
+
+QString text(const QVariant &value)
+{
+    return value.isNull() ? QStringLiteral("-") : value.toString();
+}
+
+// The history rows after `after`, one line each: operation, key, field, old and new value, user.
+QStringList historyAfter(Database &database, qint64 after, const QString &unknown)
+{
+    QSqlQuery query(database.connection());
+    if (!query.exec(QStringLiteral("SELECT OPE_HIST, COD_EMPR, TIP_CONC, COD_CONC, COD_GAST, "
+                                   "CAM_HIST, VAL_ANTE, VAL_NUEV, USU_HIST FROM NM_ICIMP_HIST "
+                                   "WHERE SEC_HIST > %1 ORDER BY SEC_HIST")
+                        .arg(after)))
+        throw Exception(query.lastError().text());
+    QStringList rows;
+    while (query.next()) {
+        const QString user = query.value(8).toString();
+        rows << QStringLiteral("%1 %2/%3/%4/%5 %6 %7 %8 %9")
+                    .arg(query.value(0).toString(), query.value(1).toString(),
+                        query.value(2).toString(), query.value(3).toString(),
+                        query.value(4).toString(), query.value(5).toString(), text(query.value(6)),
+                        text(query.value(7)), user == unknown ? unknownWriter : user);
+    }
+    return rows;
+}
+
+qint64 lastSequence(Database &database)
+{
+    return scalar(database, QStringLiteral("SELECT COALESCE(MAX(SEC_HIST), 0) FROM NM_ICIMP_HIST"))
+        .toLongLong();
+}
+
+// The writer the triggers record for a write from outside the module.
+QString unknownOn(TestDatabase &database)
+{
+    return database.backend() == Backend::SQLite
+        ? QStringLiteral("?")
+        : scalar(database.database(), QStringLiteral("SELECT CAST(session_user AS TEXT)"));
+}
+
+// Rows of the inserted rule, `operation` "A" or "L", by `user`.
+QStringList wholeRule(const QString &operation, const QString &key, const QString &user)
+{
+    QStringList rows;
+    for (const char *row :
+        { "COD_EMPR - 1", "COD_CONC - 7", "COD_CUEN - 510506", "COD_CTRP - 250505", "COD_GAST - 10",
+            "TIP_CONC - C", "NIT_BENE - 900123456", "OBS_ERVA - NÓMINA", "CAS_CONT - 3" })
+        rows << QStringLiteral("%1 %2 %3 %4").arg(operation, key, QString::fromUtf8(row), user);
+    return rows;
+}
+
+void dropHistory(TestDatabase &database)
+{
+    Database &connection = database.database();
+    for (const QString &trigger : connection.dialect().historyTriggerNames(Schema::ruleHistory()))
+        run(connection,
+            database.backend() == Backend::SQLite
+                ? QStringLiteral("DROP TRIGGER %1").arg(trigger)
+                : QStringLiteral("DROP TRIGGER %1 ON NM_ICIMP").arg(trigger));
+    run(connection, QStringLiteral("DROP TABLE NM_ICIMP_HIST"));
+}
+
+} // namespace
+
+class TestHistory : public QObject {
+    Q_OBJECT
+
+private slots:
+    void eachWriteLeavesItsRowsInTheHistory_data();
+    void eachWriteLeavesItsRowsInTheHistory();
+    void theChainFindsEachTamperingAtTheRowItTouched_data();
+    void theChainFindsEachTamperingAtTheRowItTouched();
+    void aDatabaseWithoutHistoryReceivesItWithABaselineOfItsRules_data();
+    void aDatabaseWithoutHistoryReceivesItWithABaselineOfItsRules();
+};
+
+void TestHistory::eachWriteLeavesItsRowsInTheHistory_data()
+{
+    addBackendColumn();
+    // How the case writes after the rule was inserted through the server: "edit FIELD VALUE"
+    // ("-" a null), "delete", "sql STATEMENT", or "none" for the insert itself.
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QStringList>("rows");
+    const QString key = QStringLiteral("1/C/7/10");
+    const auto edited = [&](const char *field, const char *from, const char *to,
+                            const QString &user = moduleUser, const QString &after = {}) {
+        return QStringList { QStringLiteral("M %1 %2 %3 %4 %5")
+                                 .arg(after.isEmpty() ? key : after, QLatin1String(field),
+                                     QString::fromUtf8(from), QString::fromUtf8(to), user) };
+    };
+    QStringList deleted;
+    for (const QString &row : wholeRule(QStringLiteral("E"), key, moduleUser)) {
+        QStringList parts = row.split(u' ');
+        std::swap(parts[3], parts[4]);
+        deleted << parts.join(u' ');
+    }
+    for (Backend backend : availableBackends()) {
+        const auto add
+            = [backend](const char *name, const QString &write, const QStringList &rows) {
+                  QTest::newRow(rowName(name, backend).constData()) << backend << write << rows;
+              };
+        add("an insert through the server records each field given, by the module's user",
+            QStringLiteral("none"), wholeRule(QStringLiteral("A"), key, moduleUser));
+        add("an edit of the account records its old and new value",
+            QStringLiteral("edit COD_CUEN 520506"), edited("COD_CUEN", "510506", "520506"));
+        add("an edit that clears the counter-account records no new value",
+            QStringLiteral("edit COD_CTRP -"), edited("COD_CTRP", "250505", "-"));
+        add("an edit of the tax number records it in figures",
+            QStringLiteral("edit NIT_BENE 800456789"),
+            edited("NIT_BENE", "900123456", "800456789"));
+        add("an edit of the remark records it", QStringLiteral("edit OBS_ERVA AJUSTE AÑO"),
+            edited("OBS_ERVA", "NÓMINA", "AJUSTE AÑO"));
+        add("an edit of the accounting case records it", QStringLiteral("edit CAS_CONT 4"),
+            edited("CAS_CONT", "3", "4"));
+        add("an edit of the expense records it under the rule's new key",
+            QStringLiteral("edit COD_GAST 20"),
+            edited("COD_GAST", "10", "20", moduleUser, QStringLiteral("1/C/7/20")));
+        add("an edit of the item records it under the rule's new key",
+            QStringLiteral("edit COD_CONC 8"),
+            edited("COD_CONC", "7", "8", moduleUser, QStringLiteral("1/C/8/10")));
+        add("an edit of the stamp alone leaves no row", QStringLiteral("edit ACT_ESTA M"), {});
+        add("a delete through the server records each field the rule had", QStringLiteral("delete"),
+            deleted);
+        add("an edit by hand records the writer as unknown",
+            QStringLiteral("sql UPDATE NM_ICIMP SET OBS_ERVA = 'A MANO', ACT_ESTA = 'M' WHERE ")
+                + theRule,
+            edited("OBS_ERVA", "NÓMINA", "A MANO", unknownWriter));
+        add("a delete by hand records the writer as unknown",
+            QStringLiteral("sql DELETE FROM NM_ICIMP WHERE ") + theRule,
+            QStringList(deleted).replaceInStrings(moduleUser, unknownWriter));
+    }
+}
+
+void TestHistory::eachWriteLeavesItsRowsInTheHistory()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    QFETCH(QString, write);
+    QFETCH(QStringList, rows);
+    gStCodiUsua = moduleUser;
+    VNmIcimpDmr server(database.settings());
+    DataProvider *rules = server.provider(QStringLiteral("DtsPNmIcimp"));
+    const qint64 before = lastSequence(database.database());
+    rules->applyUpdates({}, { ruleUpdate(UpdateKind::Insert) });
+    const qint64 inserted = lastSequence(database.database());
+    const QString verb = write.section(u' ', 0, 0);
+    if (verb == u"edit") {
+        const QString field = write.section(u' ', 1, 1);
+        const QString value = write.section(u' ', 2);
+        rules->applyUpdates({},
+            { ruleUpdate(
+                UpdateKind::Modify, field, value == u"-" ? QVariant() : QVariant(value)) });
+    } else if (verb == u"delete") {
+        rules->applyUpdates({}, { ruleUpdate(UpdateKind::Delete) });
+    } else if (verb == u"sql") {
+        run(database.database(), write.section(u' ', 1));
+    }
+    const QString unknown = unknownOn(database);
+    QCOMPARE(historyAfter(database.database(), verb == u"none" ? before : inserted, unknown), rows);
+
+    // Sealed and in turn, whoever wrote.
+    const ChainCheck check = HistoryChain::verify(database.database());
+    QCOMPARE(check.breaks ? check.breaks->message : QString(), QString());
+    QCOMPARE(check.rows, lastSequence(database.database()));
+}
+
+void TestHistory::theChainFindsEachTamperingAtTheRowItTouched_data()
+{
+    addBackendColumn();
+    // Statements run by hand on the history of 16 rows (an insert, an edit of two fields, an
+    // insert of a second rule by hand); `kind` and `sequence` of the break, or no break when empty.
+    QTest::addColumn<QStringList>("tampering");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("sequence");
+    const QString columns = QStringLiteral(
+        "SEC_HIST, FEC_HIST, USU_HIST, OPE_HIST, COD_EMPR, TIP_CONC, COD_CONC, COD_GAST, "
+        "CAM_HIST, VAL_ANTE, VAL_NUEV, HAS_HIST");
+    const auto copyOf = [&](int from, int to, const QString &seal) {
+        QString copied = columns;
+        copied.replace(QStringLiteral("SEC_HIST, "), QString::number(to) + QStringLiteral(", "));
+        copied.replace(QStringLiteral(", HAS_HIST"), QStringLiteral(", ") + seal);
+        return QStringLiteral("INSERT INTO NM_ICIMP_HIST (%1) SELECT %2 FROM NM_ICIMP_HIST WHERE "
+                              "SEC_HIST = %3")
+            .arg(columns, copied)
+            .arg(from);
+    };
+    for (Backend backend : availableBackends()) {
+        const auto add = [backend](const char *name, const QStringList &tampering, const char *kind,
+                             int sequence) {
+            QTest::newRow(rowName(name, backend).constData())
+                << backend << tampering << QString::fromLatin1(kind) << sequence;
+        };
+        add("an untouched history holds", {}, "", 0);
+        add("a value changed is found at its row",
+            { QStringLiteral("UPDATE NM_ICIMP_HIST SET VAL_NUEV = '520506' WHERE SEC_HIST = 5") },
+            "changed", 5);
+        add("a user changed is found at its row",
+            { QStringLiteral("UPDATE NM_ICIMP_HIST SET USU_HIST = 'OTRO' WHERE SEC_HIST = 11") },
+            "changed", 11);
+        add("a row removed is found where it was",
+            { QStringLiteral("DELETE FROM NM_ICIMP_HIST WHERE SEC_HIST = 7") }, "missing", 7);
+        add("the first row removed is found",
+            { QStringLiteral("DELETE FROM NM_ICIMP_HIST WHERE SEC_HIST = 1") }, "missing", 1);
+        add("a row removed and the rest renumbered is found where it was",
+            { QStringLiteral("DELETE FROM NM_ICIMP_HIST WHERE SEC_HIST = 7"),
+                QStringLiteral("UPDATE NM_ICIMP_HIST SET SEC_HIST = SEC_HIST + 1000 WHERE "
+                               "SEC_HIST > 7"),
+                QStringLiteral("UPDATE NM_ICIMP_HIST SET SEC_HIST = SEC_HIST - 1001 WHERE "
+                               "SEC_HIST > 1000") },
+            "out of turn", 7);
+        add("a row put in between, the rest renumbered, is found where it was put",
+            { QStringLiteral("UPDATE NM_ICIMP_HIST SET SEC_HIST = SEC_HIST + 1000 WHERE "
+                             "SEC_HIST >= 6"),
+                QStringLiteral("UPDATE NM_ICIMP_HIST SET SEC_HIST = SEC_HIST - 999 WHERE "
+                               "SEC_HIST > 1000"),
+                copyOf(5, 6, QStringLiteral("HAS_HIST")) },
+            "out of turn", 6);
+        add("a row put in at the end with a made-up seal is found",
+            { copyOf(3, 17, QStringLiteral("HAS_HIST")) }, "out of turn", 17);
+        if (backend == Backend::PostgreSQL)
+            add("a row put in at the end without a seal is found where every row is sealed by "
+                "the triggers",
+                { copyOf(3, 17, QStringLiteral("NULL")) }, "unsealed", 17);
+        else
+            // What the chain cannot see: the server seals what other programs wrote.
+            add("a row put in at the end without a seal is sealed by the next transaction",
+                { copyOf(3, 17, QStringLiteral("NULL")) }, "", 0);
+    }
+}
+
+void TestHistory::theChainFindsEachTamperingAtTheRowItTouched()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    QFETCH(QStringList, tampering);
+    QFETCH(QString, kind);
+    QFETCH(int, sequence);
+    gStCodiUsua = moduleUser;
+    {
+        VNmIcimpDmr server(database.settings());
+        DataProvider *rules = server.provider(QStringLiteral("DtsPNmIcimp"));
+        rules->applyUpdates({}, { ruleUpdate(UpdateKind::Insert) });
+        RowUpdate edit
+            = ruleUpdate(UpdateKind::Modify, QStringLiteral("COD_CUEN"), QStringLiteral("510510"));
+        edit.fields[7].newValue = QStringLiteral("OTRA");
+        edit.fields[7].changed = true;
+        rules->applyUpdates({}, { edit });
+        run(database.database(),
+            QStringLiteral("INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_GAST, "
+                           "TIP_CONC, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 9, '510506', 10, "
+                           "'C', 'PRUEBA', '2024-02-01 08:00:00.000', 'A')"));
+    }
+    QCOMPARE(HistoryChain::verify(database.database()).rows, 16);
+    for (const QString &statement : tampering)
+        run(database.database(), statement);
+
+    const ChainCheck check = HistoryChain::verify(database.database());
+    const QHash<ChainBreak::Kind, QString> kinds
+        = { { ChainBreak::Kind::Missing, QStringLiteral("missing") },
+              { ChainBreak::Kind::Changed, QStringLiteral("changed") },
+              { ChainBreak::Kind::OutOfTurn, QStringLiteral("out of turn") },
+              { ChainBreak::Kind::Unsealed, QStringLiteral("unsealed") } };
+    QCOMPARE(check.breaks ? kinds.value(check.breaks->kind) : QString(), kind);
+    if (!check.breaks)
+        return;
+    QCOMPARE(check.breaks->sequence, sequence);
+    const QHash<QString, QString (*)(qint64)> messages
+        = { { QStringLiteral("missing"), &ChainMessages::missing },
+              { QStringLiteral("changed"), &ChainMessages::changed },
+              { QStringLiteral("out of turn"), &ChainMessages::outOfTurn },
+              { QStringLiteral("unsealed"), &ChainMessages::unsealed } };
+    QCOMPARE(check.breaks->message, messages.value(kind)(sequence));
+}
+
+void TestHistory::aDatabaseWithoutHistoryReceivesItWithABaselineOfItsRules_data()
+{
+    addBackendColumn();
+    QTest::addColumn<bool>("tableKept");
+    for (Backend backend : availableBackends()) {
+        QTest::newRow(rowName("a database made before the history", backend).constData())
+            << backend << false;
+        QTest::newRow(
+            rowName("a database whose history triggers were dropped", backend).constData())
+            << backend << true;
+    }
+}
+
+void TestHistory::aDatabaseWithoutHistoryReceivesItWithABaselineOfItsRules()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    QFETCH(bool, tableKept);
+    Database &connection = database.database();
+    qint64 kept = 0;
+    if (tableKept) {
+        gStCodiUsua = moduleUser;
+        VNmIcimpDmr server(database.settings());
+        server.provider(QStringLiteral("DtsPNmIcimp"))
+            ->applyUpdates({}, { ruleUpdate(UpdateKind::Insert) });
+        kept = lastSequence(connection);
+        for (const QString &trigger :
+            connection.dialect().historyTriggerNames(Schema::ruleHistory()))
+            run(connection,
+                database.backend() == Backend::SQLite
+                    ? QStringLiteral("DROP TRIGGER %1").arg(trigger)
+                    : QStringLiteral("DROP TRIGGER %1 ON NM_ICIMP").arg(trigger));
+    } else {
+        dropHistory(database);
+        run(connection,
+            QStringLiteral(
+                "INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_CTRP, COD_GAST, "
+                "TIP_CONC, NIT_BENE, OBS_ERVA, ACT_USUA, ACT_HORA, ACT_ESTA, CAS_CONT) "
+                "VALUES (1, 7, '510506', '250505', 10, 'C', 900123456, 'NÓMINA', "
+                "'PRUEBA', '2024-03-01 10:15:00.000', 'A', 3)"));
+    }
+    // Written while nothing recorded it.
+    run(connection,
+        QStringLiteral("INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_GAST, TIP_CONC, "
+                       "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 2, '510506', 10, 'C', 'PRUEBA', "
+                       "'2024-02-01 08:00:00.000', 'A')"));
+
+    gStCodiUsua = moduleUser;
+    VNmIcimpDmr server(database.settings());
+    VNmIcimpDmr again(database.settings()); // once is enough
+    const QString unknown = unknownOn(database);
+    QStringList baseline = { QStringLiteral("L 1/C/2/10 COD_EMPR - 1 %1").arg(unknownWriter),
+        QStringLiteral("L 1/C/2/10 COD_CONC - 2 %1").arg(unknownWriter),
+        QStringLiteral("L 1/C/2/10 COD_CUEN - 510506 %1").arg(unknownWriter),
+        QStringLiteral("L 1/C/2/10 COD_GAST - 10 %1").arg(unknownWriter),
+        QStringLiteral("L 1/C/2/10 TIP_CONC - C %1").arg(unknownWriter) };
+    baseline << wholeRule(QStringLiteral("L"), QStringLiteral("1/C/7/10"), unknownWriter);
+    QCOMPARE(historyAfter(connection, kept, unknown), baseline);
+
+    server.provider(QStringLiteral("DtsPNmIcimp"))
+        ->applyUpdates({}, { ruleUpdate(UpdateKind::Modify, QStringLiteral("CAS_CONT"), 4) });
+    QCOMPARE(historyAfter(connection, kept + baseline.size(), unknown),
+        QStringList { QStringLiteral("M 1/C/7/10 CAS_CONT 3 4 MARTA") });
+    const ChainCheck check = HistoryChain::verify(connection);
+    QCOMPARE(check.breaks ? check.breaks->message : QString(), QString());
+    QCOMPARE(check.rows, kept + baseline.size() + 1);
+}
+
+QTEST_GUILESS_MAIN(TestHistory)
+#include "tst_history.moc"
