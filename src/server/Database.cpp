@@ -143,6 +143,12 @@ void Database::createMissingTables(InitialData initialData)
         const bool seedsDemo = isNew && initialData == InitialData::Demo;
         for (const SchemaTable *table : std::as_const(missing))
             change(Schema::createStatement(*table, m_dialect));
+        // Before any demo rule, so that each one's history begins with its insert.
+        if (installsHistory) {
+            for (const QString &statement : m_dialect.historyStatements(history))
+                change(statement);
+            writeBaseline();
+        }
         if (seedsDemo)
             DemoData::seedEarlierRules(*this);
         for (const WriteGuard &guard : guards)
@@ -151,11 +157,6 @@ void Database::createMissingTables(InitialData initialData)
         for (const QString &table : unsignalled)
             for (const QString &statement : m_dialect.changeSignalStatements(table))
                 change(statement);
-        if (installsHistory) {
-            for (const QString &statement : m_dialect.historyStatements(history))
-                change(statement);
-            writeBaseline();
-        }
         if (seedsDemo)
             DemoData::seed(*this);
         transaction.commit();

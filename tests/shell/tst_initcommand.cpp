@@ -26,9 +26,14 @@ QList<QStringList> rowsOf(Database &database, const SchemaTable &table)
     QList<QStringList> rows;
     while (query.next()) {
         QStringList cells;
-        for (int column = 0; column < query.record().count(); ++column)
+        for (int column = 0; column < query.record().count(); ++column) {
+            // A history row's time, and so its seal, are the moment's of the write.
+            const QString name = query.record().fieldName(column).toUpper();
+            if (name == u"FEC_HIST" || name == u"HAS_HIST")
+                continue;
             cells << (query.isNull(column) ? QStringLiteral("<null>")
                                            : query.value(column).toString());
+        }
         rows << cells;
     }
     return rows;
