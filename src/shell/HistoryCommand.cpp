@@ -1,7 +1,9 @@
 #include "HistoryCommand.h"
 
+#include "ChainMessages.h"
 #include "CommandLine.h"
 #include "Exceptions.h"
+#include "HistoryChain.h"
 #include "HistoryListing.h"
 #include "ItemType.h"
 #include "Password.h"
@@ -79,6 +81,9 @@ ParseResult parseHistoryOptions(
         "new_value, old_name, new_name; absent values are null.\n"
         "Exit status: 0 when the history was listed, 1 when it cannot be read, 2 on a usage "
         "error.\n"
+        "With --verify (and --db only): checks that no row of the history was changed, removed "
+        "or put in out of turn since it was sealed; exit status 0 when the chain holds, 1 naming "
+        "the first row (SEC_HIST) where it breaks or when it cannot be read.\n"
         "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
         "file, or a prompt; never from the command line."));
     const QCommandLineOption help(
@@ -100,12 +105,32 @@ ParseResult parseHistoryOptions(
         QStringLiteral("text: an aligned table; csv: RFC 4180 with a header row; json: an array "
                        "of objects (default: text)."),
         CommandLine::formatNames(formats).join(u'|'));
-    parser.addOptions({ help, db, company, since, until, rule, format });
+    const QCommandLineOption verify(QStringLiteral("verify"),
+        QStringLiteral("Verifies the seal chain of the whole history instead of listing it."));
+    parser.addOptions({ help, db, company, since, until, rule, format, verify });
 
     if (const ParseResult parsed
         = CommandLine::parse(parser, help, arguments, QStringLiteral("history"), message);
         parsed != ParseResult::Run)
         return parsed;
+    if (parser.isSet(verify)) {
+        options.verify = true;
+        for (const QCommandLineOption *listing : { &company, &since, &until, &rule, &format })
+            if (parser.isSet(*listing)) {
+                message = QStringLiteral("--verify checks the whole history: it takes --db only, "
+                                         "not --%1. See vardel history --help.")
+                              .arg(listing->names().constFirst());
+                return ParseResult::Error;
+            }
+        if (!parser.isSet(db)) {
+            message = QStringLiteral("history --verify needs --db. See vardel history --help.");
+            return ParseResult::Error;
+        }
+        options.database = parser.value(db);
+        return CommandLine::parseExistingDatabase(options.database, options.login, message)
+            ? ParseResult::Run
+            : ParseResult::Error;
+    }
     if (!parser.isSet(db) || !parser.isSet(company)) {
         message = QStringLiteral("history needs --db and --company. See vardel history --help.");
         return ParseResult::Error;
@@ -177,6 +202,23 @@ int runHistory(
     return 0;
 }
 
+int runHistoryVerify(
+    const HistoryOptions &options, const QString &password, QByteArray &output, QString &message)
+{
+    const ConnectionSettings settings { options.login.protocol, options.login.server,
+        options.login.alias, options.login.user, password };
+    try {
+        const std::unique_ptr<Database> database = Database::open(settings, InitialData::None);
+        const ChainCheck check = HistoryChain::verify(*database);
+        output = ((check.breaks ? check.breaks->message : ChainMessages::holds(check.rows)) + u'\n')
+                     .toUtf8();
+        return check.breaks ? 1 : 0;
+    } catch (const Exception &error) {
+        message = error.message();
+        return 1;
+    }
+}
+
 int historyCommand(const QStringList &arguments)
 {
     HistoryOptions options;
@@ -195,7 +237,8 @@ int historyCommand(const QStringList &arguments)
         ? resolvePassword(options.login.user, options.login.server)
         : QString();
     QByteArray output;
-    const int status = runHistory(options, password, output, message);
+    const int status = options.verify ? runHistoryVerify(options, password, output, message)
+                                      : runHistory(options, password, output, message);
     if (!message.isEmpty()) {
         CommandLine::printError(message);
         return status;

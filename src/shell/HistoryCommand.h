@@ -21,6 +21,7 @@ struct HistoryOptions {
     std::optional<QDate> until; // --until: to the end of this day
     std::optional<HistoryKey> rule; // --rule TYPE:ITEM:EXPENSE, in the company
     Format format = Format::Text; // --format
+    bool verify = false; // --verify: walks the seal chain instead of listing
 };
 
 // Parses the command line (program name first, then "history"). On Help, `message` holds the
@@ -32,6 +33,11 @@ ParseResult parseHistoryOptions(
 // it cannot be read (the database cannot be opened or answers with an error). `password` is the
 // PostgreSQL role's; never shown.
 int runHistory(
+    const HistoryOptions &options, const QString &password, QByteArray &output, QString &message);
+
+// Walks the history's seal chain and leaves in `output` that it holds (0) or the first row where
+// it breaks (1); 1 with `message` set when it cannot be walked.
+int runHistoryVerify(
     const HistoryOptions &options, const QString &password, QByteArray &output, QString &message);
 
 // The whole command as main() runs it: parses, asks for the password, prints. Returns the exit

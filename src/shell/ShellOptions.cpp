@@ -179,6 +179,7 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
         "vardel history --db DATABASE --company N [--since DATE] [--until DATE] [--rule "
         "TYPE:ITEM:EXPENSE] [--format text|csv|json] lists the history of a company's rules "
         "(see vardel history --help).\n"
+        "vardel history --verify --db DATABASE checks that the history's seal chain holds.\n"
         "vardel simulate --db DATABASE --company N --amounts FILE [--format text|csv|json|pdf] "
         "[--out FILE] shows the journal a payroll run's totals would post (see vardel simulate "
         "--help).\n"
