@@ -122,6 +122,8 @@ int runCopy(
         options.login.alias, options.login.user, password };
     try {
         VNmIcimpDmr server(settings);
+        // The history records the user the rules are stamped with.
+        server.database().setUserCode(options.user);
         DataProvider *provider = server.provider(QStringLiteral("DtsPGeneral"));
         RuleImport import(provider);
         return finishPreview(

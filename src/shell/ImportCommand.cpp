@@ -82,6 +82,8 @@ int runImport(
         options.login.alias, options.login.user, password };
     try {
         VNmIcimpDmr server(settings);
+        // The history records the user the rules are stamped with.
+        server.database().setUserCode(options.user);
         RuleImport import(server.provider(QStringLiteral("DtsPGeneral")));
         ImportTarget target;
         target.company = options.company;

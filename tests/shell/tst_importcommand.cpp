@@ -142,6 +142,13 @@ void TestImportCommand::theExitStatusSaysWhatWasWritten()
     QCOMPARE(stamped, written);
     if (written == 0)
         QCOMPARE(after, before);
+    // Each written rule's history names the importing user.
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    const DataPacket history = provider.execute(
+        QStringLiteral("SELECT DISTINCT TIP_CONC, COD_CONC, COD_GAST FROM NM_ICIMP_HIST WHERE "
+                       "USU_HIST = 'IMPORTA'"),
+        {});
+    QCOMPARE(int(history.rowCount()), written);
 }
 
 void TestImportCommand::jsonHoldsEveryLineTyped()
