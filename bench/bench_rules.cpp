@@ -7,6 +7,7 @@
 //          lookups), runs the four existence checks (four lookups) and the particular-expense
 //          statement, then the rule is inserted. The floor runs those nine statements and one
 //          INSERT. Typing the codes in between is not timed (it recomputes the names too).
+//          Beside it, the same post without the rules' history (its triggers dropped).
 //   Names  the four names of one rule when it becomes the current rule; the floor runs the
 //          four lookups.
 //
@@ -18,6 +19,7 @@
 #include "Field.h"
 #include "RatioReporter.h"
 #include "SDCOMConnection.h"
+#include "Schema.h"
 #include "Ugnnorma.h"
 #include "Usclientdataset.h"
 #include "VNmIcimpDmr.h"
@@ -292,15 +294,28 @@ void postFloor(benchmark::State &state)
     }
 }
 
-void postRule(benchmark::State &state)
+// Posting as the screen does; `withHistory` false drops the history's triggers first, which
+// leaves the post as it was before the history (but for the server's look for rows to seal).
+void postRule(benchmark::State &state, bool withHistory)
 {
     Rules rules;
+    // Another connection, as another user's: it clears the posted rules, and its commit seals
+    // the history rows of the delete, so that no timed post pays for them.
+    const std::unique_ptr<Database> other
+        = Database::open(ConnectionSettings { QStringLiteral("sqlite"), databaseFile, {}, {}, {} },
+            InitialData::None);
+    const auto clearRules = [&other] {
+        Transaction transaction(*other);
+        other->run(QStringLiteral("DELETE FROM NM_ICIMP WHERE COD_EMPR = 1"));
+        transaction.commit();
+    };
+    clearRules();
+    if (!withHistory)
+        for (const QString &trigger : other->dialect().historyTriggerNames(Schema::ruleHistory()))
+            other->run(QStringLiteral("DROP TRIGGER %1").arg(trigger));
     DataSet *dataSet = rules.module.QryNmIcimp;
     dataSet->setFilter(QStringLiteral("cod_empr = 1"));
     dataSet->open();
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(databaseFile.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(db, 5000);
     for (auto _ : state) {
         const std::int64_t n = postedRules++;
         dataSet->append();
@@ -310,7 +325,7 @@ void postRule(benchmark::State &state)
         if (n % screenRules == screenRules - 1) {
             dataSet->cancel();
             dataSet->close();
-            sqlite3_exec(db, "DELETE FROM NM_ICIMP WHERE COD_EMPR = 1", nullptr, nullptr, nullptr);
+            clearRules();
             dataSet->open();
             dataSet->append();
         }
@@ -326,7 +341,9 @@ void postRule(benchmark::State &state)
             break;
         }
     }
-    sqlite3_close(db);
+    dataSet->cancel();
+    dataSet->close();
+    // The next server to open the file puts the triggers back.
 }
 
 void namesFloor(benchmark::State &state)
@@ -381,7 +398,11 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("PostNewRule/sqlite3_reused_statements", postFloor)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("PostNewRule/postAndApply", postRule)
+    benchmark::RegisterBenchmark("PostNewRule/postAndApply", [](benchmark::State &state) {
+        postRule(state, true);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("PostNewRule/postAndApply_without_history",
+        [](benchmark::State &state) { postRule(state, false); })
         ->Unit(benchmark::kMicrosecond);
 
     benchmark::Initialize(&argc, argv);
@@ -393,5 +414,7 @@ int main(int argc, char **argv)
         "NamesOfOneRule/sqlite3_reused_statements", 1.5);
     reporter.printRatio("Posting a new rule", "PostNewRule/postAndApply",
         "PostNewRule/sqlite3_reused_statements", 2.0);
+    reporter.printRatio("Posting a new rule with its history", "PostNewRule/postAndApply",
+        "PostNewRule/postAndApply_without_history", 1.3);
     return 0;
 }
