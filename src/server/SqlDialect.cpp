@@ -626,10 +626,13 @@ QStringList SqlDialect::historyStatements(const FieldHistory &history) const
             "SELECT CASE WHEN v IS NULL THEN '-' ELSE length(v) || ':' || v END $item$")
                           .arg(item);
         // Under the lock, each statement of the function reads with a fresh snapshot, so the
-        // last row it finds is the last one committed or this transaction's own.
+        // last row it finds is the last one committed or this transaction's own. It writes with
+        // its owner's rights: a role that writes rules needs no right to write the history, and
+        // without one cannot change it by hand.
         statements << QStringLiteral(
             "CREATE OR REPLACE FUNCTION %1(p_ope text, %2, p_cam text, p_ante text, p_nuev text) "
-            "RETURNS void LANGUAGE plpgsql AS $fila$ DECLARE v_sec integer; v_prev text; "
+            "RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS "
+            "$fila$ DECLARE v_sec integer; v_prev text; "
             "v_fec timestamp(3) := %3; v_usu text := %4; BEGIN PERFORM pg_advisory_xact_lock(%5); "
             "SELECT SEC_HIST, HAS_HIST INTO v_sec, v_prev FROM %6 ORDER BY SEC_HIST DESC LIMIT 1; "
             "v_sec := COALESCE(v_sec, 0) + 1; INSERT INTO %6 (%7, HAS_HIST) VALUES (v_sec, v_fec, "

@@ -8,6 +8,7 @@
 #include "HistoryChain.h"
 #include "Schema.h"
 #include "TestDatabase.h"
+#include "TestRole.h"
 #include "Ugnnorma.h"
 #include "VNmIcimpDmr.h"
 
@@ -147,6 +148,7 @@ private slots:
     void eachWriteLeavesItsRowsInTheHistory();
     void theChainFindsEachTamperingAtTheRowItTouched_data();
     void theChainFindsEachTamperingAtTheRowItTouched();
+    void aRoleWithoutRightsOnTheHistoryWritesItThroughTheTriggers();
     void aDatabaseWithoutHistoryReceivesItWithABaselineOfItsRules_data();
     void aDatabaseWithoutHistoryReceivesItWithABaselineOfItsRules();
 };
@@ -345,6 +347,31 @@ void TestHistory::theChainFindsEachTamperingAtTheRowItTouched()
               { QStringLiteral("out of turn"), &ChainMessages::outOfTurn },
               { QStringLiteral("unsealed"), &ChainMessages::unsealed } };
     QCOMPARE(check.breaks->message, messages.value(kind)(sequence));
+}
+
+void TestHistory::aRoleWithoutRightsOnTheHistoryWritesItThroughTheTriggers()
+{
+    VARDEL_REQUIRE_TEST_CLUSTER();
+    VARDEL_TEST_DATABASE_ON(database, Backend::PostgreSQL, Content::EmptySchema);
+    TestRole clerk(database, QStringLiteral("historia"), RoleRights::Data, QStringLiteral("x"));
+    run(database.database(),
+        QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON NM_ICIMP_HIST FROM %1").arg(clerk.name()));
+
+    gStCodiUsua = moduleUser;
+    {
+        VNmIcimpDmr server(clerk.settings());
+        server.provider(QStringLiteral("DtsPNmIcimp"))
+            ->applyUpdates({}, { ruleUpdate(UpdateKind::Insert) });
+        // By hand the role cannot touch the history.
+        QSqlQuery query(server.database().connection());
+        QVERIFY(!query.exec(QStringLiteral("DELETE FROM NM_ICIMP_HIST")));
+        QVERIFY(
+            query.exec(QStringLiteral("UPDATE NM_ICIMP SET OBS_ERVA = 'A MANO' WHERE ") + theRule));
+    }
+    QStringList rows = wholeRule(QStringLiteral("A"), QStringLiteral("1/C/7/10"), moduleUser);
+    rows << QStringLiteral("M 1/C/7/10 OBS_ERVA NÓMINA A MANO %1").arg(unknownWriter);
+    QCOMPARE(historyAfter(database.database(), 0, clerk.name()), rows);
+    QCOMPARE(HistoryChain::verify(database.database()).rows, 10);
 }
 
 void TestHistory::aDatabaseWithoutHistoryReceivesItWithABaselineOfItsRules_data()
