@@ -109,6 +109,37 @@ RuleCopy::RuleCopy(DataProvider *provider)
 
 QList<IncomingRule> RuleCopy::lines(const CopyRequest &request, QList<CodeSuggestion> *suggestions)
 {
+    return lines(request, suggestions, nullptr);
+}
+
+QList<MissingCode> RuleCopy::missingCodes(const CopyRequest &request)
+{
+    QList<MissingCode> missing;
+    lines(request, nullptr, &missing);
+    return missing;
+}
+
+int RuleCopy::storedRuleCount(int company, const QList<const ItemType *> &types)
+{
+    const DataPacket packet = m_provider->execute(
+        QStringLiteral("SELECT TIP_CONC, COUNT(*) FROM NM_ICIMP WHERE COD_EMPR = :P_COD_EMPR "
+                       "GROUP BY TIP_CONC"),
+        { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, company } });
+    int count = 0;
+    for (qsizetype r = 0; r < packet.rowCount(); ++r) {
+        const ItemType *type = ItemTypes::find(text(packet.row(r).at(0)));
+        if (type
+            && (types.isEmpty()
+                || std::any_of(types.cbegin(), types.cend(),
+                    [type](const ItemType *wanted) { return wanted->kind == type->kind; })))
+            count += packet.row(r).at(1).toInt();
+    }
+    return count;
+}
+
+QList<IncomingRule> RuleCopy::lines(
+    const CopyRequest &request, QList<CodeSuggestion> *suggestions, QList<MissingCode> *missing)
+{
     const auto copied = [&request](const ItemType *type) {
         return type
             && (request.types.isEmpty()
@@ -130,6 +161,7 @@ QList<IncomingRule> RuleCopy::lines(const CopyRequest &request, QList<CodeSugges
 
     const TargetMasters target(m_provider, request.target.company);
     QHash<std::pair<int, QString>, bool> suggested;
+    QHash<std::pair<int, QString>, bool> listed;
     QList<IncomingRule> lines;
     for (const PacketRow &row : std::as_const(rows)) {
         const ItemType &type = *ItemTypes::find(text(row.at(0)));
@@ -161,6 +193,11 @@ QList<IncomingRule> RuleCopy::lines(const CopyRequest &request, QList<CodeSugges
                       rule.refusal = ImportTerms::missingInTarget(
                           CodeRemap::masterName(master), code, request.target.company);
                   const QString same = target.namedAs(master, name);
+                  if (missing && !listed.contains({ int(master), code })) {
+                      listed.insert({ int(master), code }, true);
+                      missing->append({ master, code, name, same,
+                          same.isNull() ? QString() : target.name(master, same) });
+                  }
                   if (suggestions && !same.isNull() && !suggested.contains({ int(master), code })) {
                       suggested.insert({ int(master), code }, true);
                       suggestions->append(

@@ -19,6 +19,16 @@ struct CopyRequest {
     CodeRemap remap;
 };
 
+// A code of the source's copied rules that the target's master lacks and the map does not
+// translate: what a map of codes has to say before the copy can go.
+struct MissingCode {
+    CodeRemap::Master master = CodeRemap::Master::Account;
+    QString code;
+    QString name; // the source's name of `code`
+    QString suggested; // the target's code of the same name; empty for none
+    QString suggestedName;
+};
+
 // A copy is the source company's rules, their codes translated, imported into the target: the
 // same check, preview and all-or-nothing apply as a file (RuleImport). A code is kept unless the
 // map translates it; a code the target's master lacks and the map does not translate refuses
@@ -35,10 +45,20 @@ public:
     // in the order of the tabs, item and expense), and the suggestions for their missing codes.
     QList<IncomingRule> lines(const CopyRequest &request, QList<CodeSuggestion> *suggestions);
 
+    // Every code missing for the copy, once per master and code, in the order the lines meet
+    // them: the expense, the accounts, then the item of each rule.
+    QList<MissingCode> missingCodes(const CopyRequest &request);
+
+    // How many rules of `types` (empty: every type) the target holds: what a replace deletes.
+    int storedRuleCount(int company, const QList<const ItemType *> &types);
+
     // The preview of the copy; nullopt when `progress` stopped it. Apply it with RuleImport.
     std::optional<ImportPreview> check(
         const CopyRequest &request, const RuleImport::Progress &progress = {});
 
 private:
+    QList<IncomingRule> lines(const CopyRequest &request, QList<CodeSuggestion> *suggestions,
+        QList<MissingCode> *missing);
+
     DataProvider *m_provider;
 };

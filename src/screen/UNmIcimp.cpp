@@ -7,9 +7,14 @@
 #include "DReporte.h"
 #include "Exceptions.h"
 #include "HistoryTerms.h"
+#include "ImportDialogTerms.h"
+#include "ImportPreviewDialog.h"
 #include "ItemType.h"
+#include "ModalDialogs.h"
 #include "PageControl.h"
 #include "RNmIcimp.h"
+#include "RuleCopyDialog.h"
+#include "RuleFile.h"
 #include "RuleHistoryDialog.h"
 #include "RuleReviewDialog.h"
 #include "SDCOMConnection.h"
@@ -29,9 +34,11 @@
 #include "ui_UNmIcimp.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -246,6 +253,12 @@ void TFrmNmIcimp::buildToolsMenu()
     m_simulation = m_toolsMenu->addAction(QStringLiteral("&Simulación de contabilización..."));
     m_simulation->setObjectName(QStringLiteral("SimulacionContabilizacion1"));
     connect(m_simulation, SIGNAL(triggered()), this, SLOT(SimulacionContabilizacionClick()));
+    m_import = m_toolsMenu->addAction(QStringLiteral("&Importar..."));
+    m_import->setObjectName(QStringLiteral("Importar1"));
+    connect(m_import, SIGNAL(triggered()), this, SLOT(ImportarClick()));
+    m_copy = m_toolsMenu->addAction(QStringLiteral("&Copiar a otra empresa..."));
+    m_copy->setObjectName(QStringLiteral("CopiarEmpresa1"));
+    connect(m_copy, SIGNAL(triggered()), this, SLOT(CopiarEmpresaClick()));
 }
 
 void TFrmNmIcimp::mainStateChanged()
@@ -481,6 +494,73 @@ void TFrmNmIcimp::SimulacionContabilizacionClick(QObject *)
     dialog.simulate();
 }
 
+void TFrmNmIcimp::ImportarClick(QObject *)
+{
+    // The rules are read again once written, which would post or drop typed work.
+    if (!leaveRecord())
+        return;
+    const QString title = ImportDialogTerms::importTitle.toString();
+    QFileDialog files(this, title, QString(), ImportDialogTerms::fileFilter.toString());
+    files.setObjectName(QStringLiteral("DlgImportar"));
+    files.setAcceptMode(QFileDialog::AcceptOpen);
+    files.setFileMode(QFileDialog::ExistingFile);
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    if (ModalDialogs::exec(files) != QDialog::Accepted || files.selectedFiles().isEmpty())
+        return;
+    QList<IncomingRule> rules;
+    QString error;
+    if (!RuleFile::read(files.selectedFiles().constFirst(), rules, error))
+        throw Exception(error);
+
+    DataProvider *provider = DCOMCnction()->provider(QStringLiteral("DtsPGeneral"));
+    ImportTarget target;
+    target.company = Application()->tag();
+    target.userCode = CodiUsua();
+    std::optional<ImportPreview> preview = ImportPreviewDialog::checkWithProgress(this, title,
+        target.company, [provider, &target, &rules](const RuleImport::Progress &progress) {
+            return RuleImport(provider).check(target, rules, progress);
+        });
+    if (!preview)
+        return;
+    ImportPreviewDialog dialog(provider, std::move(*preview), title, this);
+    if (dialog.run() == QDialog::Accepted)
+        showWritten(dialog.result());
+}
+
+void TFrmNmIcimp::CopiarEmpresaClick(QObject *)
+{
+    // The target may be the company shown next, and its rules are read when it is.
+    if (!leaveRecord())
+        return;
+    QList<RuleCopyDialog::Company> companies;
+    SClientDataSet *registered = CdsGnEmpre();
+    Field *code = registered->fieldByName(QStringLiteral("COD_EMPR"));
+    Field *name = registered->fieldByName(QStringLiteral("NOM_EMPR"));
+    for (registered->first(); !registered->eof(); registered->next())
+        companies.append({ code->asInteger(), name->asString().trimmed() });
+    registered->first();
+
+    RuleCopyDialog dialog(DCOMCnction()->provider(QStringLiteral("DtsPGeneral")),
+        Application()->tag(), CodiUsua(), companies, this);
+    if (dialog.run() == QDialog::Accepted)
+        showWritten(dialog.result());
+}
+
+void TFrmNmIcimp::showWritten(const ApplyResult &result)
+{
+    // As the navigator refreshes: the same row number, the rules as stored now.
+    SClientDataSet *main = rulesModule().QryNmIcimp;
+    const int position = main->recNo();
+    main->close();
+    main->open();
+    if (position > 1)
+        main->moveBy(position - 1);
+    QMessageBox box(QMessageBox::Information, windowTitle(), result.message, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("MsgGrabado"));
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("&Aceptar"));
+    ModalDialogs::exec(box);
+}
+
 void TFrmNmIcimp::showFinding(const Finding &finding)
 {
     const ItemType *type = ItemTypes::find(finding.itemType);
@@ -660,6 +740,16 @@ void TFrmNmIcimp::RevisionReglasClick()
 void TFrmNmIcimp::SimulacionContabilizacionClick()
 {
     guard([&] { SimulacionContabilizacionClick(sender()); });
+}
+
+void TFrmNmIcimp::ImportarClick()
+{
+    guard([&] { ImportarClick(sender()); });
+}
+
+void TFrmNmIcimp::CopiarEmpresaClick()
+{
+    guard([&] { CopiarEmpresaClick(sender()); });
 }
 
 void TFrmNmIcimp::PgCtrlTipoChanging(bool &allowChange)

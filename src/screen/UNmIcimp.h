@@ -16,6 +16,7 @@ class TFrmNmIcimp;
 class QAction;
 class QLabel;
 class QMenu;
+struct ApplyResult;
 struct Finding;
 struct HistoryKey;
 struct RuleVersion;
@@ -89,6 +90,13 @@ public:
     // Brings the screen to the rule of `finding`: its tab, then the rule; a finding about an item
     // without the rule (coverage) only to the tab. Nothing moves when the tab switch is refused.
     void showFinding(const Finding &finding);
+    // Herramientas > "Importar...": a file of rules chosen in DlgImportar, checked into the
+    // current company, its preview, and once applied the rules read again and what was written
+    // said.
+    void ImportarClick(QObject *sender);
+    // Herramientas > "Copiar a otra empresa...": the current company's rules into another, with
+    // the same preview; what was written is said.
+    void CopiarEmpresaClick(QObject *sender);
     QMenu *Herramientas1() const { return m_toolsMenu; }
     QAction *RevisionReglas1() const { return m_ruleReview; }
     // Herramientas > "Historial de la regla": the history of the current rule; "Historial de la
@@ -106,6 +114,8 @@ public:
     // would make of a payroll run's totals. The rules are read as stored: nothing typed is posted.
     void SimulacionContabilizacionClick(QObject *sender);
     QAction *SimulacionContabilizacion1() const { return m_simulation; }
+    QAction *Importar1() const { return m_import; }
+    QAction *CopiarEmpresa1() const { return m_copy; }
     // The lookups: each writes its statement for the current company into its button and runs
     // the lookup dialog on it.
     void VPFldcod_gastClick(QObject *sender);
@@ -127,6 +137,8 @@ public slots:
     void HistorialReglaClick();
     void HistorialEmpresaClick();
     void SimulacionContabilizacionClick();
+    void ImportarClick();
+    void CopiarEmpresaClick();
     // A failure refuses the switch.
     void PgCtrlTipoChanging(bool &allowChange);
     void PgCtrlTipoChange();
@@ -152,6 +164,7 @@ private:
 
     void buildToolsMenu();
     void showHistory(const std::optional<HistoryKey> &rule);
+    void showWritten(const ApplyResult &result);
 
     std::unique_ptr<Ui::TFrmNmIcimp> m_ui;
     QMenu *m_toolsMenu = nullptr;
@@ -159,6 +172,8 @@ private:
     QAction *m_ruleHistory = nullptr;
     QAction *m_companyHistory = nullptr;
     QAction *m_simulation = nullptr;
+    QAction *m_import = nullptr;
+    QAction *m_copy = nullptr;
     Bookmark CurrentRecC;
     Bookmark CurrentRecA;
     Bookmark CurrentRecP;

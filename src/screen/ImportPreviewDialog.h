@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ImportPreview.h"
+#include "RuleImport.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+
+class DataProvider;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+// What an import or a copy will do, line by line, before anything is written: a grid of every
+// line (line, outcome, type, item, expense, accounts and the detail: why it is refused, which
+// fields change from what to what, the names that differ), the counts per outcome, and Aplicar /
+// Cancelar. Aplicar is disabled, and the dialog says why, while any line is refused: the apply
+// writes all or nothing. The apply shows its progress and can be cancelled; a cancelled apply
+// writes nothing and leaves the dialog up. The dialog is accepted once the rules are written.
+//
+// Components under their names: GrdVistaPrevia, LblResumen, LblConteo, LblMotivo, BtnAplicar,
+// BtnCancelar; the apply's progress dialog PrgAplicar.
+class ImportPreviewDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `provider` applies the preview; not owned. `what` names the work in the title ("Importar
+    // reglas").
+    ImportPreviewDialog(
+        DataProvider *provider, ImportPreview preview, const QString &what, QWidget *parent);
+
+    // Runs `check` under a progress dialog (PrgRevisionLineas) with Cancelar, told to stop when
+    // the user cancels or the module closes; nullopt when it was stopped. Raises what it raises.
+    static std::optional<ImportPreview> checkWithProgress(QWidget *parent, const QString &title,
+        int company,
+        const std::function<std::optional<ImportPreview>(const RuleImport::Progress &)> &check);
+
+    // Runs the dialog through ModalDialogs.
+    int run();
+
+    // Writes the preview under the progress dialog; true when written (the dialog is accepted
+    // then). Raises, writing nothing, when the database refuses the changes.
+    bool apply();
+
+    const ImportPreview &preview() const { return m_preview; }
+    // What the last apply said; Refused before any.
+    const ApplyResult &result() const { return m_result; }
+
+private:
+    void fillGrid();
+
+    RuleImport m_import;
+    ImportPreview m_preview;
+    ApplyResult m_result;
+    QTableWidget *m_grid;
+    QLabel *m_reason;
+    QPushButton *m_apply;
+};
