@@ -20,10 +20,10 @@ inline QString checkProgress(int company)
         .arg(QString::number(company));
 }
 inline constexpr QStringView applyProgress = u"Grabando las reglas…";
-inline QString previewOf(const QString &what, int company)
+inline QString previewOf(int company)
 {
-    return QStringLiteral("%1 en la empresa %2: así quedará cada línea.")
-        .arg(what, QString::number(company));
+    return QStringLiteral("Así quedará cada línea en la empresa %1 si pulsa Aplicar:")
+        .arg(QString::number(company));
 }
 
 // Why Aplicar is not offered: the apply writes all or nothing.
@@ -68,6 +68,10 @@ inline constexpr QStringView keepingTargetRules
 inline constexpr QStringView sourceCodeTitle = u"Código origen";
 inline constexpr QStringView sourceNameTitle = u"Nombre en origen";
 inline constexpr QStringView targetCodeTitle = u"Código destino";
-inline constexpr QStringView targetNameTitle = u"Nombre sugerido";
+inline constexpr QStringView suggestionTitle = u"Sugerencia por nombre";
+inline QString suggestion(const QString &code, const QString &name)
+{
+    return code.isEmpty() ? QString() : QStringLiteral("%1 - %2").arg(code, name);
+}
 
 } // namespace ImportDialogTerms

@@ -47,7 +47,7 @@ ImportPreviewDialog::ImportPreviewDialog(
     setWindowTitle(what);
     resize(960, 460);
 
-    auto *heading = new QLabel(ImportDialogTerms::previewOf(what, m_preview.company), this);
+    auto *heading = new QLabel(ImportDialogTerms::previewOf(m_preview.company), this);
     heading->setObjectName(QStringLiteral("LblResumen"));
 
     const QStringList titles { ImportTerms::lineTitle.toString(),
@@ -63,6 +63,7 @@ ImportPreviewDialog::ImportPreviewDialog(
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->verticalHeader()->hide();
+    m_grid->setWordWrap(false); // one line per rule; the whole detail is in the tooltip
 
     auto *counts = new QLabel(this);
     counts->setObjectName(QStringLiteral("LblConteo"));

@@ -22,7 +22,7 @@
 
 namespace {
 
-enum RemapColumn { SourceCode, SourceName, TargetCode, TargetName };
+enum RemapColumn { SourceCode, SourceName, TargetCode, Suggestion };
 
 QString gridName(CodeRemap::Master master)
 {
@@ -179,6 +179,7 @@ void RuleCopyDialog::refreshTarget()
     const bool anyTarget = m_target->count() > 0;
     const QList<const ItemType *> types = chosenTypes();
     m_previewButton->setEnabled(anyTarget && !types.isEmpty());
+    m_remap->hide();
     if (!anyTarget) {
         m_missingText->setText(ImportDialogTerms::noOtherCompany.toString());
         m_replaceText->clear();
@@ -205,9 +206,10 @@ void RuleCopyDialog::refreshTarget()
             grid->setHorizontalHeaderLabels({ ImportDialogTerms::sourceCodeTitle.toString(),
                 ImportDialogTerms::sourceNameTitle.toString(),
                 ImportDialogTerms::targetCodeTitle.toString(),
-                ImportDialogTerms::targetNameTitle.toString() });
+                ImportDialogTerms::suggestionTitle.toString() });
             grid->horizontalHeader()->setStretchLastSection(true);
             grid->verticalHeader()->hide();
+            grid->setWordWrap(false);
             m_remap->addTab(grid, CodeRemap::masterName(missing.master));
         }
         const int row = grid->rowCount();
@@ -217,10 +219,12 @@ void RuleCopyDialog::refreshTarget()
         grid->setItem(row, SourceName, fixedItem(missing.name));
         grid->setItem(row, TargetCode,
             new QTableWidgetItem(written != m_written.cend() ? *written : missing.suggested));
-        grid->setItem(row, TargetName, fixedItem(missing.suggestedName));
+        grid->setItem(row, Suggestion,
+            fixedItem(ImportDialogTerms::suggestion(missing.suggested, missing.suggestedName)));
     }
     for (QTableWidget *grid : std::as_const(grids))
         grid->resizeColumnsToContents();
+    m_remap->setVisible(!m_missing.isEmpty());
     m_missingText->setText(m_missing.isEmpty()
             ? ImportDialogTerms::nothingMissing.toString()
             : ImportDialogTerms::missingCount(int(m_missing.size())));

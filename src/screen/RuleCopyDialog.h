@@ -25,9 +25,9 @@ class QTabWidget;
 //
 // Components under their names: CmbEmpresaDestino, ChkTipoC, ChkTipoA, ChkTipoP, ChkTipoO,
 // TabCorrespondencias with one GrdCorrespondencias_<master> per master with missing codes
-// (columns: source code, source name, target code, suggested name; only the target code is
-// edited), LblFaltantes, BtnCargarCorrespondencias (its file dialog DlgCargarCorrespondencias),
-// ChkReemplazar, LblReemplazo, BtnVistaPrevia, BtnCancelar.
+// (columns: source code, source name, target code, the suggestion by name; only the target
+// code is edited), LblFaltantes, BtnCargarCorrespondencias (its file dialog
+// DlgCargarCorrespondencias), ChkReemplazar, LblReemplazo, BtnVistaPrevia, BtnCancelar.
 class RuleCopyDialog : public QDialog {
     Q_OBJECT
 public:

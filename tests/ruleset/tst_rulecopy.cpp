@@ -153,9 +153,24 @@ void TestRuleCopy::codesTheTargetLacksAreRefusedUnlessMapped()
             QStringLiteral("cuenta|250505|2505050|SALARIOS  POR PAGAR") }));
     QCOMPARE(RuleImport(&provider).apply(*unmapped).status, ApplyResult::Status::Refused);
     QCOMPARE(rulesOf(database.database(), 2), QStringList());
+    const auto missing = [&] {
+        QStringList codes;
+        for (const MissingCode &code : RuleCopy(&provider).missingCodes(copy))
+            codes << QStringList { CodeRemap::masterName(code.master), code.code, code.name,
+                code.suggested, code.suggestedName }
+                         .join(u'|');
+        return codes;
+    };
+    // The counter-account too, which no refusal names: a rule is refused for its first code.
+    const QString payable
+        = QStringLiteral("cuenta|250505|SALARIOS POR PAGAR|2505050|SALARIOS  POR PAGAR");
+    QCOMPARE(missing(),
+        (QStringList { QStringLiteral("cuenta|510506|SUELDOS|5105060|Sueldos"), payable }));
 
     copy.remap.add(CodeRemap::Master::Account, QStringLiteral("510506"), QStringLiteral("5105060"));
+    QCOMPARE(missing(), QStringList { payable });
     copy.remap.add(CodeRemap::Master::Account, QStringLiteral("250505"), QStringLiteral("2505050"));
+    QCOMPARE(missing(), QStringList());
     const std::optional<ImportPreview> mapped = RuleCopy(&provider).check(copy);
     QVERIFY(mapped);
     QCOMPARE(refusals(*mapped), QStringList());
@@ -199,6 +214,9 @@ void TestRuleCopy::aReplacingCopyDeletesTheTargetsRulesOfItsTypesFirst()
     CopyRequest copy = request();
     copy.types = { &ItemTypes::of(ItemKind::Concept) };
     copy.replace = true;
+    // What the dialog says will go, before the check.
+    QCOMPARE(RuleCopy(&provider).storedRuleCount(2, copy.types), 2);
+    QCOMPARE(RuleCopy(&provider).storedRuleCount(2, {}), 3);
 
     const std::optional<ImportPreview> preview = RuleCopy(&provider).check(copy);
     QVERIFY(preview);

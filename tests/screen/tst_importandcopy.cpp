@@ -7,6 +7,7 @@
 #include "ImportPreviewDialog.h"
 #include "ImportTerms.h"
 #include "RuleCopyDialog.h"
+#include "RuleFile.h"
 #include "RuleMessages.h"
 #include "RuleSetFixture.h"
 
@@ -86,7 +87,7 @@ ModalScript::Step chooseFile(const char *dialog, const QString &fileName)
 {
     return on<QFileDialog>(dialog, [fileName](QFileDialog &files) {
         files.selectFile(fileName);
-        QMetaObject::invokeMethod(&files, "accept", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&files, "accept");
     });
 }
 
@@ -196,6 +197,8 @@ private slots:
     void importPreviewsEveryLineAndAplicarWritesWhatTheGridThenShows();
     void aRefusedLineDisablesAplicarAndWritesNothing_data() { addBackendRows(); }
     void aRefusedLineDisablesAplicarAndWritesNothing();
+    void aFileThatCannotBeReadIsShownAndWritesNothing_data() { addBackendRows(); }
+    void aFileThatCannotBeReadIsShownAndWritesNothing();
     void cancellingWritesNothing_data();
     void cancellingWritesNothing();
     void copyTakesTheRemapEditedInTheDialog_data() { addBackendRows(); }
@@ -262,6 +265,24 @@ void TestImportAndCopy::aRefusedLineDisablesAplicarAndWritesNothing()
     QCOMPARE(seen.counts, ImportTerms::summary(1, 0, 0, 1, 0));
     QCOMPARE(storedRules(session, 1), before);
     QCOMPARE(session.shownErrors(), QStringList());
+}
+
+void TestImportAndCopy::aFileThatCannotBeReadIsShownAndWritesNothing()
+{
+    SCREEN_SESSION(session, 1);
+    QTemporaryDir folder;
+    const QString file = writeFile(folder, QStringLiteral("tipo,concepto,gasto\nC,3,10\n"));
+    const QStringList before = storedRules(session, 1);
+    QList<IncomingRule> rules;
+    QString message;
+    QVERIFY(!RuleFile::read(file, rules, message));
+
+    ModalScript script({ chooseFile("DlgImportar", file) });
+    trigger(session, "Importar1");
+
+    QCOMPARE(script.done(), 1);
+    QCOMPARE(session.shownErrors(), QStringList { message });
+    QCOMPARE(storedRules(session, 1), before);
 }
 
 void TestImportAndCopy::cancellingWritesNothing_data()
@@ -389,7 +410,7 @@ void TestImportAndCopy::copyTakesTheRemapEditedInTheDialog()
     QCOMPARE(script.done(), 3);
     QCOMPARE(offered,
         QStringList({ QStringLiteral("510548|BONIFICACIONES - ADMINISTRACIÓN|519548|"
-                                     "BONIFICACIONES - ADMINISTRACIÓN") }));
+                                     "519548 - BONIFICACIONES - ADMINISTRACIÓN") }));
     QCOMPARE(missingText, ImportDialogTerms::missingCount(1));
     QCOMPARE(seen.lines.filter(QStringLiteral("Rechazada")), QStringList());
     QCOMPARE(seen.counts, ImportTerms::summary(int(copied), 0, 0, 0, 1));
@@ -437,7 +458,7 @@ void TestImportAndCopy::aLoadedMapFillsTheRemapGrid()
     // The expense of the map is not missing in the target: the grid has no row for it.
     QCOMPARE(filled,
         QStringList({ QStringLiteral("510548|BONIFICACIONES - ADMINISTRACIÓN|519549|"
-                                     "BONIFICACIONES - ADMINISTRACIÓN") }));
+                                     "519548 - BONIFICACIONES - ADMINISTRACIÓN") }));
     QCOMPARE(storedRules(session, 3), QStringList());
     QCOMPARE(session.shownErrors(), QStringList());
 }
