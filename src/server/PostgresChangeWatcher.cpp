@@ -6,9 +6,51 @@
 #include <QObject>
 #include <QSqlDriver>
 
+#include <optional>
+#include <type_traits>
+
 #include <libpq-fe.h>
 
+#include <dlfcn.h>
+
 namespace {
+
+// libpq's functions, taken from the copy Qt's PostgreSQL driver loaded with the connection:
+// linking libpq would load it, and the many libraries it needs, at every start, SQLite ones too.
+struct LibPq {
+    decltype(&PQstatus) status = nullptr;
+    decltype(&PQconsumeInput) consumeInput = nullptr;
+    decltype(&PQisBusy) isBusy = nullptr;
+    decltype(&PQgetResult) getResult = nullptr;
+    decltype(&PQclear) clear = nullptr;
+    decltype(&PQtransactionStatus) transactionStatus = nullptr;
+    decltype(&PQnotifies) notifies = nullptr;
+    decltype(&PQfreemem) freemem = nullptr;
+};
+
+// Null when the process has no libpq loaded (then no connection of Qt's driver is open either).
+const LibPq *libpq()
+{
+    static const std::optional<LibPq> functions = []() -> std::optional<LibPq> {
+        void *library = dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+        if (!library)
+            return std::nullopt;
+        LibPq found;
+        const auto resolve = [library](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                dlsym(library, name));
+            return function != nullptr;
+        };
+        if (!resolve(found.status, "PQstatus") || !resolve(found.consumeInput, "PQconsumeInput")
+            || !resolve(found.isBusy, "PQisBusy") || !resolve(found.getResult, "PQgetResult")
+            || !resolve(found.clear, "PQclear")
+            || !resolve(found.transactionStatus, "PQtransactionStatus")
+            || !resolve(found.notifies, "PQnotifies") || !resolve(found.freemem, "PQfreemem"))
+            return std::nullopt;
+        return found;
+    }();
+    return functions ? &*functions : nullptr;
+}
 
 // The native handle of a connection Qt's PostgreSQL driver opened; null for any other.
 PGconn *postgresHandle(const QSqlDatabase &connection)
@@ -37,41 +79,44 @@ PostgresChangeWatcher::~PostgresChangeWatcher() = default;
 ChangeWatcher::Verdict PostgresChangeWatcher::check()
 {
     PGconn *connection = postgresHandle(m_database.connection());
+    const LibPq *pq = libpq();
+    if (!pq)
+        return Verdict::Unsure;
     // libpq's socket never blocks: this reads only what has already arrived.
-    if (!connection || PQstatus(connection) != CONNECTION_OK || !PQconsumeInput(connection))
+    if (!connection || pq->status(connection) != CONNECTION_OK || !pq->consumeInput(connection))
         return lost();
     // The driver leaves the end of the last result (its last message, telling the server is
     // ready again) to be read with the next statement; every statement has been read to the
     // end by now, so what is left is only that, already arrived when libpq is not busy.
-    while (!PQisBusy(connection)) {
-        PGresult *rest = PQgetResult(connection);
+    while (!pq->isBusy(connection)) {
+        PGresult *rest = pq->getResult(connection);
         if (!rest)
             break;
-        PQclear(rest);
+        pq->clear(rest);
     }
     // Within a transaction a read may see its own uncommitted writes, whose notification comes
     // only at commit (and never after a rollback).
-    if (PQtransactionStatus(connection) != PQTRANS_IDLE)
+    if (pq->transactionStatus(connection) != PQTRANS_IDLE)
         return Verdict::Unsure;
     bool notified = false;
-    while (PGnotify *notification = PQnotifies(connection)) {
+    while (PGnotify *notification = pq->notifies(connection)) {
         notified = true;
-        PQfreemem(notification);
+        pq->freemem(notification);
     }
-    if (PQstatus(connection) != CONNECTION_OK)
+    if (pq->status(connection) != CONNECTION_OK)
         return lost();
     if (m_listeningSession != m_database.session()) {
         try {
             m_database.run(QStringLiteral("LISTEN ") + m_channel);
         } catch (const EDatabaseError &) {
-            if (PQstatus(connection) != CONNECTION_OK)
+            if (pq->status(connection) != CONNECTION_OK)
                 return lost();
             return Verdict::Unsure;
         }
         m_listeningSession = m_database.session();
         // What came before listening is covered by dropping everything now.
-        while (PGnotify *notification = PQnotifies(connection))
-            PQfreemem(notification);
+        while (PGnotify *notification = pq->notifies(connection))
+            pq->freemem(notification);
         m_inTurn = true;
         endTurnLater();
         return Verdict::Changed;
@@ -84,15 +129,15 @@ ChangeWatcher::Verdict PostgresChangeWatcher::check()
         try {
             m_database.run(QStringLiteral("SELECT 1"));
         } catch (const EDatabaseError &) {
-            if (PQstatus(connection) != CONNECTION_OK)
+            if (pq->status(connection) != CONNECTION_OK)
                 return lost();
             return Verdict::Unsure;
         }
         m_inTurn = true;
         endTurnLater();
-        while (PGnotify *notification = PQnotifies(connection)) {
+        while (PGnotify *notification = pq->notifies(connection)) {
             notified = true;
-            PQfreemem(notification);
+            pq->freemem(notification);
         }
     }
     return notified ? Verdict::Changed : Verdict::Unchanged;
