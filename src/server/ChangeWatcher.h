@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+
+class QObject;
+
 // Tells a cache of answers read from the master tables whether they may still stand: whether
 // anything another connection committed, or this connection wrote, may have changed those tables
 // since it was last asked. Asked before every answer, so it asks the server itself at most once
@@ -15,4 +19,23 @@ public:
 
     virtual ~ChangeWatcher() = default;
     virtual Verdict check() = 0;
+};
+
+// The user's action in progress, as a watcher tells one from the next: whether control has been
+// back in the event loop since begin() was last called. Without an event loop, one action lasts
+// for good.
+class UserActionTurn {
+public:
+    UserActionTurn();
+    ~UserActionTurn();
+    UserActionTurn(const UserActionTurn &) = delete;
+    UserActionTurn &operator=(const UserActionTurn &) = delete;
+
+    bool isNew() const { return !m_begun; }
+    void begin(); // until control is back in the event loop
+    void forget() { m_begun = false; }
+
+private:
+    bool m_begun = false;
+    std::unique_ptr<QObject> m_receiver; // its going cancels the end posted to it
 };

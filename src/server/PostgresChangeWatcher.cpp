@@ -3,7 +3,6 @@
 #include "Database.h"
 #include "Exceptions.h"
 
-#include <QObject>
 #include <QSqlDriver>
 
 #include <optional>
@@ -71,7 +70,6 @@ PGconn *postgresHandle(const QSqlDatabase &connection)
 PostgresChangeWatcher::PostgresChangeWatcher(Database &database, QString channel)
     : m_database(database)
     , m_channel(std::move(channel))
-    , m_turn(std::make_unique<QObject>())
 { }
 
 PostgresChangeWatcher::~PostgresChangeWatcher() = default;
@@ -117,15 +115,14 @@ ChangeWatcher::Verdict PostgresChangeWatcher::check()
         // What came before listening is covered by dropping everything now.
         while (PGnotify *notification = pq->notifies(connection))
             pq->freemem(notification);
-        m_inTurn = true;
-        endTurnLater();
+        m_turn.begin();
         return Verdict::Changed;
     }
     // A notification reaches this connection a moment after the writer's commit returns; the
     // server hands every notification it was told of to its client before it answers a
     // statement. So the first check of each user action asks it something, and what was committed
     // before that action is known.
-    if (!m_inTurn) {
+    if (m_turn.isNew()) {
         try {
             m_database.run(QStringLiteral("SELECT 1"));
         } catch (const EDatabaseError &) {
@@ -133,8 +130,7 @@ ChangeWatcher::Verdict PostgresChangeWatcher::check()
                 return lost();
             return Verdict::Unsure;
         }
-        m_inTurn = true;
-        endTurnLater();
+        m_turn.begin();
         while (PGnotify *notification = pq->notifies(connection)) {
             notified = true;
             pq->freemem(notification);
@@ -143,17 +139,10 @@ ChangeWatcher::Verdict PostgresChangeWatcher::check()
     return notified ? Verdict::Changed : Verdict::Unchanged;
 }
 
-void PostgresChangeWatcher::endTurnLater()
-{
-    // Run when control is back in the event loop, that is, once the user's action is over.
-    QMetaObject::invokeMethod(
-        m_turn.get(), [this] { m_inTurn = false; }, Qt::QueuedConnection);
-}
-
 ChangeWatcher::Verdict PostgresChangeWatcher::lost()
 {
     m_listeningSession = 0;
-    m_inTurn = false;
+    m_turn.forget();
     m_database.noteLost();
     return Verdict::Unsure;
 }

@@ -4,10 +4,6 @@
 
 #include <QString>
 
-#include <memory>
-
-class QObject;
-
 class Database;
 
 // The master tables of a PostgreSQL database as one connection hears of them: their triggers
@@ -26,11 +22,9 @@ public:
 
 private:
     Verdict lost(); // notes the connection lost, to be opened again by the next statement
-    void endTurnLater();
 
     Database &m_database;
     QString m_channel;
     quint64 m_listeningSession = 0; // the session LISTEN was confirmed on; 0 for none
-    bool m_inTurn = false; // the server was asked during this turn of the event loop
-    std::unique_ptr<QObject> m_turn; // receives the end of the turn; its going cancels it
+    UserActionTurn m_turn; // the server was asked during this action
 };

@@ -24,12 +24,16 @@ ChangeWatcher::Verdict SqliteChangeWatcher::check()
     // Inside a transaction a read may see this connection's writes that are not committed yet.
     if (!m_dataVersion || !sqlite3_get_autocommit(m_connection))
         return Verdict::Unsure;
-    const bool read = sqlite3_step(m_dataVersion) == SQLITE_ROW;
-    const long long version = read ? sqlite3_column_int64(m_dataVersion, 0) : 0;
-    // Ends the read at once, as every statement of the server does.
-    sqlite3_reset(m_dataVersion);
-    if (!read)
-        return Verdict::Unsure;
+    long long version = m_version;
+    if (m_turn.isNew() || !m_known) {
+        const bool read = sqlite3_step(m_dataVersion) == SQLITE_ROW;
+        version = read ? sqlite3_column_int64(m_dataVersion, 0) : 0;
+        // Ends the read at once, as every statement of the server does.
+        sqlite3_reset(m_dataVersion);
+        if (!read)
+            return Verdict::Unsure;
+        m_turn.begin();
+    }
     const long long changes = sqlite3_total_changes64(m_connection);
     if (m_known && version == m_version && changes == m_changes)
         return Verdict::Unchanged;
