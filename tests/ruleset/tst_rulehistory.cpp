@@ -64,6 +64,8 @@ private slots:
     void codesAreNamedWithOneStatementPerMaster();
     void theListingsShowEveryEntry_data() { addBackendRows(); }
     void theListingsShowEveryEntry();
+    void realWritesReadBackAsTheyHappened_data() { addBackendRows(); }
+    void realWritesReadBackAsTheyHappened();
 };
 
 void TestRuleHistory::theCompanysHistoryPassesEachFilter_data()
@@ -276,6 +278,55 @@ void TestRuleHistory::theListingsShowEveryEntry()
     QCOMPARE(edit.value(QStringLiteral("old_name")).toString(), QStringLiteral("SUELDOS"));
     QCOMPARE(edit.value(QStringLiteral("expense_code")).toInt(), 10);
     QVERIFY(json.at(0).toObject().value(QStringLiteral("old_value")).isNull());
+}
+
+// Writes another program makes by hand, as the database's own history records them.
+void TestRuleHistory::realWritesReadBackAsTheyHappened()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    RuleSetTest::seedCleanMasters(database.database());
+    const QString rule = QStringLiteral(" WHERE COD_EMPR = 1 AND TIP_CONC = 'C' AND COD_CONC = 2");
+    for (const QString &statement : {
+             RuleSetTest::ruleInsert(1, 2, 10, "C", "510506", "250505"),
+             QStringLiteral("UPDATE NM_ICIMP SET COD_CUEN = '51'") + rule,
+             QStringLiteral("UPDATE NM_ICIMP SET COD_GAST = 20, OBS_ERVA = 'AJUSTE'") + rule,
+             QStringLiteral("DELETE FROM NM_ICIMP") + rule,
+             RuleSetTest::ruleInsert(1, 2, 10, "C", "250505", "510506"),
+         })
+        RuleSetTest::run(database.database(), statement);
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    RuleHistory history(&provider);
+
+    const QList<HistoryEntry> moved = history.ofRule(key("C", 2, 20));
+    QStringList writes;
+    for (const HistoryEntry &entry : moved)
+        writes << QStringLiteral("%1 %2 %3>%4")
+                      .arg(entry.operation, entry.field, entry.oldValue, entry.newValue);
+    QCOMPARE(writes,
+        QStringList({ QStringLiteral("A COD_EMPR >1"), QStringLiteral("A COD_CONC >2"),
+            QStringLiteral("A COD_CUEN >510506"), QStringLiteral("A COD_CTRP >250505"),
+            QStringLiteral("A COD_GAST >10"), QStringLiteral("A TIP_CONC >C"),
+            QStringLiteral("M COD_CUEN 510506>51"), QStringLiteral("M COD_GAST 10>20"),
+            QStringLiteral("M OBS_ERVA >AJUSTE"), QStringLiteral("E COD_EMPR 1>"),
+            QStringLiteral("E COD_CONC 2>"), QStringLiteral("E COD_CUEN 51>"),
+            QStringLiteral("E COD_CTRP 250505>"), QStringLiteral("E COD_GAST 20>"),
+            QStringLiteral("E TIP_CONC C>"), QStringLiteral("E OBS_ERVA AJUSTE>") }));
+
+    auto versionAfter = [&](const QString &operation, const QString &field) {
+        const auto found = std::find_if(moved.begin(), moved.end(), [&](const HistoryEntry &entry) {
+            return entry.operation == operation && entry.field == field;
+        });
+        return found == moved.end() ? QString() : line(RuleVersions::after(moved, found->sequence));
+    };
+    QCOMPARE(versionAfter(QStringLiteral("M"), QStringLiteral("COD_CUEN")),
+        QStringLiteral("COD_EMPR=1 TIP_CONC=C COD_CONC=2 COD_GAST=10 COD_CUEN=51 COD_CTRP=250505"));
+    QCOMPARE(versionAfter(QStringLiteral("E"), QStringLiteral("COD_CUEN")),
+        QStringLiteral("COD_EMPR=1 TIP_CONC=C COD_CONC=2 COD_GAST=20 COD_CUEN=51 COD_CTRP=250505 "
+                       "OBS_ERVA=AJUSTE"));
+    // The rule that took the old key since has a history of its own.
+    const QList<HistoryEntry> again = history.ofRule(key("C", 2, 10));
+    QCOMPARE(again.size(), 6);
+    QCOMPARE(again.first().operation, QStringLiteral("A"));
 }
 
 QTEST_GUILESS_MAIN(TestRuleHistory)

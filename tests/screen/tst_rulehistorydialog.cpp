@@ -207,6 +207,17 @@ void TestRuleHistoryDialog::aRestoredVersionIsPostedAsAnEdit()
             QStringLiteral("M"), QStringLiteral("PRUEBA") }));
     QCOMPARE(session.rules().state(), DataSet::State::Browse);
     QCOMPARE(session.field("cod_cuen")->asString(), QStringLiteral("510506"));
+    // The database's history has the restore as the user's edit.
+    QSqlQuery written(session.database().database().connection());
+    QVERIFY(written.exec(QStringLiteral(
+        "SELECT OPE_HIST, CAM_HIST, VAL_ANTE, VAL_NUEV FROM NM_ICIMP_HIST WHERE USU_HIST = "
+        "'PRUEBA' ORDER BY SEC_HIST")));
+    QStringList rows;
+    while (written.next())
+        rows << QStringList { written.value(0).toString(), written.value(1).toString(),
+            written.value(2).toString(), written.value(3).toString() }
+                    .join(u' ');
+    QCOMPARE(rows, QStringList { QStringLiteral("M COD_CUEN 510515 510506") });
 }
 
 void TestRuleHistoryDialog::aDeletedRuleIsCreatedAgainFromTheCompanysHistory()

@@ -41,10 +41,7 @@ inline QString row(int sequence, const char *time, const char *user, const char 
             QString::number(expense), QLatin1String(field), text(oldValue), text(newValue));
 }
 
-// Sequence numbers start here, above what the database's own writes of a test reach.
-inline constexpr int first = 1001;
-
-// The writes, oldest first:
+// The writes, oldest first, numbered above what the database's own writes of a test reach:
 //   1001-1002  ANA  creates C 2/10 with account 510506, counter-account 250505 (1 March)
 //   1003       ANA  creates A 7/1 with account 510506 (1 March)
 //   1004       LUIS changes C 2/10's account to 51 (5 March)
