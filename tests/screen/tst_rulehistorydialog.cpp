@@ -31,46 +31,52 @@ using ScreenTest::ScreenSession;
 
 namespace {
 
-// Company 1's demo rule C 2/10 (account 510515, counter-account 250505) was created with another
-// account and later changed to it.
-QStringList changedAccount(const char *firstAccount)
+// Company 1's demo rule C 2/10 (account 510515) changed by hand to `account` and back.
+QStringList changedAccount(const char *account)
 {
-    return {
-        row(1001, "2024-03-01 10:00:00.000", "ANA", "A", "C", 2, 10, "COD_CUEN", nullptr,
-            firstAccount),
-        row(1002, "2024-03-01 10:00:00.000", "ANA", "A", "C", 2, 10, "COD_CTRP", nullptr, "250505"),
-        row(1003, "2024-03-05 09:00:00.000", "LUIS", "M", "C", 2, 10, "COD_CUEN", firstAccount,
-            "510515"),
-    };
+    const QString rule = QStringLiteral(
+        " WHERE COD_EMPR = 1 AND TIP_CONC = 'C' AND COD_CONC = 2 AND COD_GAST = 10");
+    return { QStringLiteral("UPDATE NM_ICIMP SET COD_CUEN = '%1'").arg(QLatin1String(account))
+            + rule,
+        QStringLiteral("UPDATE NM_ICIMP SET COD_CUEN = '510515'") + rule };
 }
 
-// A rule of company 1 that was created and then deleted.
-QStringList deletedRule(
-    const char *letter, int item, int expense, const char *account, const char *counterAccount)
+// Company 1's demo rule P 4/10 (510539, 253005) deleted by hand.
+const QString deletedProvision
+    = QStringLiteral("DELETE FROM NM_ICIMP WHERE COD_EMPR = 1 AND TIP_CONC = 'P' AND COD_CONC = 4");
+
+// A rule of company 1 with a general expense, created and deleted before the particular rules of
+// its item were made: the database refuses to make that history now, so it is stored as the
+// triggers had stored it.
+QStringList deletedGeneralExpense()
 {
     return {
-        QStringLiteral("DELETE FROM NM_ICIMP WHERE COD_EMPR = 1 AND TIP_CONC = '%1' AND COD_CONC "
-                       "= %2 AND COD_GAST = %3")
-            .arg(QLatin1String(letter), QString::number(item), QString::number(expense)),
-        row(1001, "2024-03-01 10:00:00.000", "ANA", "A", letter, item, expense, "COD_CUEN", nullptr,
-            account),
-        row(1002, "2024-03-01 10:00:00.000", "ANA", "A", letter, item, expense, "COD_CTRP", nullptr,
-            counterAccount),
-        row(1003, "2024-03-15 09:00:00.000", "ANA", "E", letter, item, expense, "COD_CUEN", account,
-            nullptr),
-        row(1004, "2024-03-15 09:00:00.000", "ANA", "E", letter, item, expense, "COD_CTRP",
-            counterAccount, nullptr),
+        row(90001, "2024-03-01 10:00:00.000", "ANA", "A", "C", 1, 1, "COD_CUEN", nullptr, "510506"),
+        row(90002, "2024-03-01 10:00:00.000", "ANA", "A", "C", 1, 1, "COD_CTRP", nullptr, "250505"),
+        row(90003, "2024-03-15 09:00:00.000", "ANA", "E", "C", 1, 1, "COD_CUEN", "510506", nullptr),
+        row(90004, "2024-03-15 09:00:00.000", "ANA", "E", "C", 1, 1, "COD_CTRP", "250505", nullptr),
     };
 }
 
 void prepare(ScreenSession &session, const QStringList &statements)
 {
     Database &database = session.database().database();
-    HistoryTest::createTable(database);
     for (const QString &statement : statements)
         RuleSetTest::run(database, statement);
     // The screen reads the rules again, as on opening the company.
     session.switchCompany(1);
+}
+
+// The history row of company 1 `condition` names (the last one when many do).
+qint64 entryWhere(ScreenSession &session, const QString &condition)
+{
+    QSqlQuery query(session.database().database().connection());
+    if (!query.exec(QStringLiteral("SELECT MAX(SEC_HIST) FROM NM_ICIMP_HIST WHERE COD_EMPR = 1 "
+                                   "AND %1")
+                        .arg(condition))
+        || !query.next())
+        return -1;
+    return query.value(0).toLongLong();
 }
 
 // The stored rule of company 1, as "account|counter-account|remark|operation|user|time", or
@@ -172,10 +178,13 @@ void TestRuleHistoryDialog::theToolsMenuOffersBothHistories()
     QVERIFY(session.rules().locate(QStringLiteral("cod_conc;cod_gast"), QVariantList { 2, 10 }));
     openHistory(session, "HistorialRegla1", [](RuleHistoryDialog &dialog) {
         QVERIFY(dialog.isShowingRule());
-        QCOMPARE(sequencesOf(dialog.shownEntries()).mid(dialog.shownEntries().size() - 3),
-            QList<qint64>({ 1001, 1002, 1003 }));
+        const QList<HistoryEntry> entries = dialog.shownEntries();
+        QVERIFY(!entries.isEmpty());
+        QCOMPARE(entries.first().operation, QStringLiteral("A"));
         auto *grid = dialog.findChild<QTableWidget *>(QStringLiteral("GrdHistorial"));
+        QCOMPARE(grid->rowCount(), entries.size());
         const int last = grid->rowCount() - 1;
+        QCOMPARE(grid->item(last, 3)->text(), QStringLiteral("Modificación"));
         QCOMPARE(grid->item(last, 7)->text(), QStringLiteral("Cuenta"));
         QCOMPARE(grid->item(last, 8)->text(), QStringLiteral("510506 - SUELDOS - ADMINISTRACIÓN"));
         QCOMPARE(grid->item(last, 9)->text(),
@@ -192,10 +201,11 @@ void TestRuleHistoryDialog::aRestoredVersionIsPostedAsAnEdit()
 {
     SCREEN_SESSION(session, 1);
     prepare(session, changedAccount("510506"));
+    const qint64 entry = entryWhere(session, QStringLiteral("VAL_NUEV = '510506'"));
     QVERIFY(session.rules().locate(QStringLiteral("cod_conc;cod_gast"), QVariantList { 2, 10 }));
 
-    openHistory(session, "HistorialRegla1", [](RuleHistoryDialog &dialog) {
-        QVERIFY(dialog.chooseEntry(1002));
+    openHistory(session, "HistorialRegla1", [&](RuleHistoryDialog &dialog) {
+        QVERIFY(dialog.chooseEntry(entry));
         click(dialog, "BtnRestaurar");
         QVERIFY(!dialog.isVisible());
     });
@@ -207,11 +217,11 @@ void TestRuleHistoryDialog::aRestoredVersionIsPostedAsAnEdit()
             QStringLiteral("M"), QStringLiteral("PRUEBA") }));
     QCOMPARE(session.rules().state(), DataSet::State::Browse);
     QCOMPARE(session.field("cod_cuen")->asString(), QStringLiteral("510506"));
-    // The database's history has the restore as the user's edit.
+    // The database's history has the restore as the user's edit of the account alone.
     QSqlQuery written(session.database().database().connection());
     QVERIFY(written.exec(QStringLiteral(
         "SELECT OPE_HIST, CAM_HIST, VAL_ANTE, VAL_NUEV FROM NM_ICIMP_HIST WHERE USU_HIST = "
-        "'PRUEBA' ORDER BY SEC_HIST")));
+        "'PRUEBA' AND OPE_HIST = 'M' ORDER BY SEC_HIST")));
     QStringList rows;
     while (written.next())
         rows << QStringList { written.value(0).toString(), written.value(1).toString(),
@@ -223,23 +233,29 @@ void TestRuleHistoryDialog::aRestoredVersionIsPostedAsAnEdit()
 void TestRuleHistoryDialog::aDeletedRuleIsCreatedAgainFromTheCompanysHistory()
 {
     SCREEN_SESSION(session, 1);
-    prepare(session, deletedRule("P", 4, 10, "510539", "253005"));
+    const QString before = storedRule(session, "P", 4, 10);
+    prepare(session, { deletedProvision });
     QCOMPARE(storedRule(session, "P", 4, 10), QStringLiteral("none"));
+    const qint64 deletion
+        = entryWhere(session, QStringLiteral("OPE_HIST = 'E' AND TIP_CONC = 'P' AND COD_CONC = 4"));
 
-    openHistory(session, "HistorialEmpresa1", [](RuleHistoryDialog &dialog) {
-        QVERIFY(dialog.chooseEntry(1001));
+    openHistory(session, "HistorialEmpresa1", [&](RuleHistoryDialog &dialog) {
+        QVERIFY(dialog.chooseEntry(deletion));
         click(dialog, "BtnVerRegla");
         QVERIFY(dialog.isShowingRule());
-        QCOMPARE(sequencesOf(dialog.shownEntries()), QList<qint64>({ 1001, 1002, 1003, 1004 }));
-        QVERIFY(dialog.chooseEntry(1004));
+        const QList<HistoryEntry> entries = dialog.shownEntries();
+        QVERIFY(!entries.isEmpty());
+        QCOMPARE(entries.first().operation, QStringLiteral("A"));
+        QCOMPARE(entries.last().operation, QStringLiteral("E"));
+        QVERIFY(dialog.chooseEntry(deletion));
         click(dialog, "BtnRestaurar");
         QVERIFY(!dialog.isVisible());
     });
 
     QCOMPARE(session.shownErrors(), QStringList());
-    QCOMPARE(storedRule(session, "P", 4, 10).split(u'|').mid(0, 5),
-        QStringList({ QStringLiteral("510539"), QStringLiteral("253005"), QString(),
-            QStringLiteral("A"), QStringLiteral("PRUEBA") }));
+    QCOMPARE(storedRule(session, "P", 4, 10).split(u'|').mid(0, 3), before.split(u'|').mid(0, 3));
+    QCOMPARE(storedRule(session, "P", 4, 10).split(u'|').mid(3, 2),
+        QStringList({ QStringLiteral("A"), QStringLiteral("PRUEBA") }));
     QCOMPARE(session.form().PgCtrlTipo()->activePageIndex(), 2);
 }
 
@@ -248,44 +264,46 @@ void TestRuleHistoryDialog::aRefusedVersionWritesNothing_data()
     addBackendColumn();
     QTest::addColumn<QStringList>("history");
     QTest::addColumn<RuleOnScreen>("rule");
-    QTest::addColumn<qint64>("entry");
+    QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("refusal");
     struct Case {
         const char *name;
         QStringList history;
         RuleOnScreen rule;
-        qint64 entry;
+        const char *entry; // which row of the history is restored
         QString refusal;
     };
     const QList<Case> cases = {
-        { "a version whose account left the chart", changedAccount("519999"), { "C", 2, 10 }, 1002,
-            RuleMessages::accountMissing.toString() },
-        { "a deleted general expense beside the item's particular ones",
-            deletedRule("C", 1, 1, "510506", "250505"), { "C", 1, 1 }, 1004,
+        { "a version whose account left the chart", changedAccount("519999"), { "C", 2, 10 },
+            "VAL_NUEV = '519999'", RuleMessages::accountMissing.toString() },
+        { "a deleted general expense beside the item's particular ones", deletedGeneralExpense(),
+            { "C", 1, 1 }, "OPE_HIST = 'E' AND COD_CONC = 1 AND COD_GAST = 1",
             RuleMessages::generalExpenseTaken.toString() },
     };
     for (Backend backend : availableBackends())
         for (const Case &c : cases)
             QTest::newRow(rowName(c.name, backend))
-                << backend << c.history << c.rule << c.entry << c.refusal;
+                << backend << c.history << c.rule << QString::fromLatin1(c.entry) << c.refusal;
 }
 
 void TestRuleHistoryDialog::aRefusedVersionWritesNothing()
 {
     QFETCH(QStringList, history);
     QFETCH(RuleOnScreen, rule);
-    QFETCH(qint64, entry);
+    QFETCH(QString, entry);
     QFETCH(QString, refusal);
     SCREEN_SESSION(session, 1);
     prepare(session, history);
+    const qint64 restored = entryWhere(session, entry);
     const QString before = storedRule(session, rule.letter, rule.item, rule.expense);
     QSqlQuery count(session.database().database().connection());
-    const QString countRules = QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP");
-    QVERIFY(count.exec(countRules) && count.next());
-    const int rules = count.value(0).toInt();
+    const QString countRows = QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM NM_ICIMP), (SELECT COUNT(*) FROM NM_ICIMP_HIST)");
+    QVERIFY(count.exec(countRows) && count.next());
+    const QString rows = count.value(0).toString() + u'/' + count.value(1).toString();
 
     openHistory(session, "HistorialEmpresa1", [&](RuleHistoryDialog &dialog) {
-        QVERIFY(dialog.chooseEntry(entry));
+        QVERIFY(dialog.chooseEntry(restored));
         click(dialog, "BtnRestaurar");
         // The user reads the refusal and may choose another version.
         QVERIFY(dialog.isVisible());
@@ -293,8 +311,8 @@ void TestRuleHistoryDialog::aRefusedVersionWritesNothing()
 
     QCOMPARE(session.shownErrors(), QStringList { refusal });
     QCOMPARE(storedRule(session, rule.letter, rule.item, rule.expense), before);
-    QVERIFY(count.exec(countRules) && count.next());
-    QCOMPARE(count.value(0).toInt(), rules);
+    QVERIFY(count.exec(countRows) && count.next());
+    QCOMPARE(count.value(0).toString() + u'/' + count.value(1).toString(), rows);
     QCOMPARE(session.rules().state(), DataSet::State::Browse);
     QCOMPARE(session.rules().changeCount(), 0);
 }
@@ -302,14 +320,18 @@ void TestRuleHistoryDialog::aRefusedVersionWritesNothing()
 void TestRuleHistoryDialog::theFiltersNarrowTheGridAndTheCsvHoldsIt()
 {
     SCREEN_SESSION(session, 1);
-    prepare(session,
-        changedAccount("510506")
-            + deletedRule("P", 4, 10, "510539", "253005")
-                  .mid(1)
-                  .replaceInStrings(QStringLiteral("(100"), QStringLiteral("(200")));
+    prepare(session, changedAccount("510506") + QStringList { deletedProvision });
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString file = folder.filePath(QStringLiteral("historial.csv"));
+    HistoryFilter filter;
+    filter.itemType = QStringLiteral("P");
+    filter.field = QStringLiteral("COD_CTRP");
+    const QList<HistoryEntry> expected
+        = RuleHistory(session.form().DCOMCnction()->provider(QStringLiteral("DtsPGeneral")))
+              .ofCompany(1, filter);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(expected.last().operation, QStringLiteral("E"));
 
     openHistory(session, "HistorialEmpresa1", [&](RuleHistoryDialog &dialog) {
         auto *type = dialog.findChild<QComboBox *>(QStringLiteral("CmbTipo"));
@@ -317,12 +339,7 @@ void TestRuleHistoryDialog::theFiltersNarrowTheGridAndTheCsvHoldsIt()
         auto *field = dialog.findChild<QComboBox *>(QStringLiteral("CmbCampo"));
         field->setCurrentIndex(field->findData(QStringLiteral("COD_CTRP")));
         click(dialog, "BtnConsultar");
-        QCOMPARE(sequencesOf(dialog.shownEntries()).mid(dialog.shownEntries().size() - 2),
-            QList<qint64>({ 2002, 2004 }));
-        for (const HistoryEntry &entry : dialog.shownEntries()) {
-            QCOMPARE(entry.key.itemType, QStringLiteral("P"));
-            QCOMPARE(entry.field, QStringLiteral("COD_CTRP"));
-        }
+        QCOMPARE(sequencesOf(dialog.shownEntries()), sequencesOf(expected));
         ScreenTest::whenModalShown([&](QWidget *modal) {
             auto *files = qobject_cast<QFileDialog *>(modal);
             QVERIFY(files);
@@ -331,12 +348,12 @@ void TestRuleHistoryDialog::theFiltersNarrowTheGridAndTheCsvHoldsIt()
             QMetaObject::invokeMethod(files, "accept");
         });
         click(dialog, "BtnExportarCsv");
-        QFile written(file);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        // The bytes `vardel history --format csv` prints for the same rows.
-        QCOMPARE(written.readAll(), HistoryListing::csv(dialog.shownEntries()).toUtf8());
     });
     QCOMPARE(session.shownErrors(), QStringList());
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    // The bytes `vardel history --format csv` prints for the same rows.
+    QCOMPARE(written.readAll(), HistoryListing::csv(expected).toUtf8());
 }
 
 QTEST_MAIN(TestRuleHistoryDialog)

@@ -1,29 +1,16 @@
 #pragma once
 
-// A known history of company 1's rules, stored as rows of the history table, for the tests of
-// what reads it: the listing, the command and the screen.
+// A known history of company 1's rules, stored as rows of the history table as the database's
+// triggers write them, for the tests of what reads it: the listing, the command and the screen.
+// Some of it (a rule moved to another key, then its old key taken by a new rule) takes many
+// writes to make for real; the tests of real writes are beside these.
 
 #include "Database.h"
 #include "RuleSetFixture.h"
-#include "SqlDialect.h"
 
 #include <QStringList>
 
 namespace HistoryTest {
-
-// The history table, where the schema does not make it yet.
-inline void createTable(Database &database)
-{
-    const SqlDialect &dialect = database.dialect();
-    RuleSetTest::run(database,
-        QStringLiteral("CREATE TABLE IF NOT EXISTS NM_ICIMP_HIST (SEC_HIST BIGINT PRIMARY KEY, "
-                       "FEC_HIST %1 NOT NULL, USU_HIST VARCHAR(64) NOT NULL, OPE_HIST VARCHAR(1) "
-                       "NOT NULL, COD_EMPR SMALLINT NOT NULL, TIP_CONC VARCHAR(1) NOT NULL, "
-                       "COD_CONC SMALLINT NOT NULL, COD_GAST SMALLINT NOT NULL, CAM_HIST "
-                       "VARCHAR(8), VAL_ANTE VARCHAR(64), VAL_NUEV VARCHAR(64), HAS_HIST "
-                       "VARCHAR(64))")
-            .arg(dialect.columnType(FieldType::DateTime, 0)));
-}
 
 // A row of the history; a null value is stored as NULL.
 inline QString row(int sequence, const char *time, const char *user, const char *operation,
@@ -67,7 +54,6 @@ inline QStringList knownWrites()
 
 inline void seedKnownWrites(Database &database)
 {
-    createTable(database);
     for (const QString &statement : knownWrites())
         RuleSetTest::run(database, statement);
 }
