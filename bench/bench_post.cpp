@@ -6,6 +6,7 @@
 //   bench_post postgresql SOCKET_FOLDER DATABASE ROLE COUNT
 //   bench_post sqlite FILE COUNT
 //   bench_post --floor-sql COUNT        (the same statements, one after another, for psql)
+//   bench_post --without-history ...    (the history's triggers dropped while posting)
 //
 // Prints one line: rules posted and seconds. Company 2's rules are left behind: the caller
 // deletes them before the next run.
@@ -15,6 +16,7 @@
 #include "DataSet.h"
 #include "Field.h"
 #include "SDCOMConnection.h"
+#include "Schema.h"
 #include "Ugnnorma.h"
 #include "Usclientdataset.h"
 #include "VNmIcimpDmr.h"
@@ -89,13 +91,16 @@ void printFloorStatements(int count)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    const QStringList arguments = application.arguments();
+    QStringList arguments = application.arguments();
+    const bool withHistory = !(arguments.size() > 1 && arguments.at(1) == u"--without-history");
+    if (!withHistory)
+        arguments.removeAt(1);
     bool countGiven = false;
     const int count = arguments.last().toInt(&countGiven);
     if (!countGiven || count <= 0 || count > codesPerCompany) {
         std::fprintf(stderr,
-            "usage: bench_post postgresql SOCKET_FOLDER DATABASE ROLE COUNT | sqlite FILE COUNT"
-            " | --floor-sql COUNT   (COUNT from 1 to %d)\n",
+            "usage: bench_post [--without-history] postgresql SOCKET_FOLDER DATABASE ROLE COUNT"
+            " | sqlite FILE COUNT | --floor-sql COUNT   (COUNT from 1 to %d)\n",
             codesPerCompany);
         return 2;
     }
@@ -105,8 +110,8 @@ int main(int argc, char **argv)
     }
     if (!useDatabase(arguments.mid(1, arguments.size() - 2))) {
         std::fprintf(stderr,
-            "usage: bench_post postgresql SOCKET_FOLDER DATABASE ROLE COUNT | sqlite FILE COUNT"
-            " | --floor-sql COUNT\n");
+            "usage: bench_post [--without-history] postgresql SOCKET_FOLDER DATABASE ROLE COUNT"
+            " | sqlite FILE COUNT | --floor-sql COUNT\n");
         return 2;
     }
     HostApplication::instance()->setTag(company);
@@ -126,6 +131,16 @@ int main(int argc, char **argv)
         SClientDataSet *rules = module.QryNmIcimp;
         rules->setFilter(QStringLiteral("cod_empr = %1").arg(company));
         rules->open();
+        // The server has put the history's triggers in place by now; another connection takes
+        // them away for the posting and puts them back after it.
+        const std::unique_ptr<Database> other
+            = Database::open(ConnectionSettings::fromLoginGlobals(), InitialData::None);
+        const FieldHistory history = Schema::ruleHistory();
+        if (!withHistory)
+            for (const QString &trigger : other->dialect().historyTriggerNames(history))
+                other->run(other->dialect().isEmbedded()
+                        ? QStringLiteral("DROP TRIGGER %1").arg(trigger)
+                        : QStringLiteral("DROP TRIGGER %1 ON %2").arg(trigger, history.table));
         const auto field
             = [rules](const char *name) { return rules->fieldByName(QString::fromLatin1(name)); };
         qint64 elapsed = 0;
@@ -141,6 +156,9 @@ int main(int argc, char **argv)
             rules->postAndApply();
             elapsed += clock.nsecsElapsed();
         }
+        if (!withHistory)
+            for (const QString &statement : other->dialect().historyStatements(history))
+                other->run(statement);
         std::printf("posts=%d seconds=%.4f\n", count, double(elapsed) / 1e9);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());

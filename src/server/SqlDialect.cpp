@@ -426,14 +426,6 @@ QString historyColumns(const FieldHistory &history)
         .arg(history.key.join(QStringLiteral(", ")));
 }
 
-FieldType historyFieldType(const FieldHistory &history, const QString &name)
-{
-    for (const HistoryField &field : history.fields)
-        if (field.name == name)
-            return field.type;
-    return FieldType::String;
-}
-
 } // namespace
 
 QString SqlDialect::historyTimeText(const QString &column) const
@@ -603,63 +595,78 @@ QStringList SqlDialect::historyStatements(const FieldHistory &history) const
                               .arg(triggers.at(i), QLatin1String(operations[i].event), table, body);
         }
     } else {
-        const QString item = historyTable + QStringLiteral("_ITEM");
-        const QString append = historyTable + QStringLiteral("_FILA");
-        QStringList keyParameters;
-        QStringList keyValues;
-        QStringList sealed
-            = { item + QStringLiteral("(v_prev)"), item + QStringLiteral("(CAST(v_sec AS TEXT))"),
-                  item + QStringLiteral("(to_char(v_fec, 'YYYY-MM-DD HH24:MI:SS.MS'))"),
-                  item + QStringLiteral("(v_usu)"), item + QStringLiteral("(p_ope)") };
-        for (const QString &column : history.key) {
-            const FieldType type = historyFieldType(history, column);
-            keyParameters << QStringLiteral("p_%1 %2").arg(column.toLower(),
-                type == FieldType::String ? QStringLiteral("text") : columnType(type, 0));
-            keyValues << QStringLiteral("p_") + column.toLower();
-            sealed << item + QStringLiteral("(CAST(p_%1 AS TEXT))").arg(column.toLower());
+        // Each value is its length and itself, a null "-": no two rows read alike. Written out
+        // rather than a function of its own, which PostgreSQL would call at a cost for each.
+        const auto item = [](const QString &value) {
+            return QStringLiteral("CASE WHEN %1 IS NULL THEN '-' ELSE length(%1) || ':' || %1 END")
+                .arg(value);
+        };
+        const QString function = historyTable + QStringLiteral("_FN");
+        const QString quoted = QStringLiteral("'%1'");
+        // The seals follow one another, so each row's is worked out in turn; the rows then go
+        // in with one statement, which costs far less than one statement each.
+        QString body;
+        for (int i = 0; i < 3; ++i) {
+            const QString operation = quoted.arg(QLatin1String(operations[i].code));
+            body += QStringLiteral(" %1 TG_OP = '%2' THEN v_ope := %3;")
+                        .arg(i == 0 ? QStringLiteral("IF") : QStringLiteral("ELSIF"),
+                            QLatin1String(operations[i].event), operation);
+            for (const QString &column : history.key)
+                body += QStringLiteral(" v_%1 := %2.%3;")
+                            .arg(column.toLower(), QLatin1String(operations[i].row), column);
+            for (const HistoryField &field : history.fields) {
+                const auto rows = recorded(operations[i], field);
+                const QString name = quoted.arg(field.name);
+                QStringList sealed = { item(QStringLiteral("v_prev")),
+                    item(QStringLiteral("CAST(v_sec + cardinality(a_cam) - 1 AS TEXT)")),
+                    item(QStringLiteral("v_fec_text")), item(QStringLiteral("v_usu")),
+                    item(operation) };
+                for (const QString &column : keyOf[i])
+                    sealed << item(QStringLiteral("CAST(%1 AS TEXT)").arg(column));
+                sealed << item(name) << item(QStringLiteral("v_ante"))
+                       << item(QStringLiteral("v_nuev"));
+                body += QStringLiteral(
+                    " IF %1 THEN v_ante := %2; v_nuev := %3; a_cam := a_cam || CAST(%4 AS TEXT); "
+                    "v_prev := "
+                    "encode(sha256(convert_to(%5, 'UTF8')), 'hex'); a_ante := a_ante || v_ante; "
+                    "a_nuev := a_nuev || v_nuev; a_has := a_has || v_prev; END IF;")
+                            .arg(rows.when, rows.before, rows.after, name,
+                                sealed.join(QStringLiteral(" || ")));
+            }
         }
-        sealed << item + QStringLiteral("(p_cam)") << item + QStringLiteral("(p_ante)")
-               << item + QStringLiteral("(p_nuev)");
-        // Each value is its length and itself, a null "-": no two rows read alike.
-        statements << QStringLiteral(
-            "CREATE OR REPLACE FUNCTION %1(v text) RETURNS text LANGUAGE sql IMMUTABLE AS $item$ "
-            "SELECT CASE WHEN v IS NULL THEN '-' ELSE length(v) || ':' || v END $item$")
-                          .arg(item);
+        QStringList keyDeclarations;
+        QStringList keyVariables;
+        for (const QString &column : history.key) {
+            FieldType type = FieldType::String;
+            for (const HistoryField &field : history.fields)
+                if (field.name == column)
+                    type = field.type;
+            keyDeclarations << QStringLiteral("v_%1 %2;")
+                                   .arg(column.toLower(),
+                                       type == FieldType::String ? QStringLiteral("text")
+                                                                 : columnType(type, 0));
+            keyVariables << QStringLiteral("v_") + column.toLower();
+        }
         // Under the lock, each statement of the function reads with a fresh snapshot, so the
         // last row it finds is the last one committed or this transaction's own. It writes with
         // its owner's rights: a role that writes rules needs no right to write the history, and
         // without one cannot change it by hand.
         statements << QStringLiteral(
-            "CREATE OR REPLACE FUNCTION %1(p_ope text, %2, p_cam text, p_ante text, p_nuev text) "
-            "RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS "
-            "$fila$ DECLARE v_sec integer; v_prev text; "
-            "v_fec timestamp(3) := %3; v_usu text := %4; BEGIN PERFORM pg_advisory_xact_lock(%5); "
-            "SELECT SEC_HIST, HAS_HIST INTO v_sec, v_prev FROM %6 ORDER BY SEC_HIST DESC LIMIT 1; "
-            "v_sec := COALESCE(v_sec, 0) + 1; INSERT INTO %6 (%7, HAS_HIST) VALUES (v_sec, v_fec, "
-            "v_usu, p_ope, %8, p_cam, p_ante, p_nuev, encode(sha256(convert_to(%9, 'UTF8')), "
-            "'hex')); END $fila$")
-                          .arg(append, keyParameters.join(QStringLiteral(", ")),
-                              historyNow(m_backend), historyWriter(m_backend),
-                              QLatin1String(historyLockKey), historyTable, historyColumns(history),
-                              keyValues.join(QStringLiteral(", ")))
-                          .arg(sealed.join(QStringLiteral(" || ")));
-        const QString function = historyTable + QStringLiteral("_FN");
-        QString body;
-        for (int i = 0; i < 3; ++i) {
-            body += QStringLiteral(" %1 TG_OP = '%2' THEN")
-                        .arg(i == 0 ? QStringLiteral("IF") : QStringLiteral("ELSIF"),
-                            QLatin1String(operations[i].event));
-            for (const HistoryField &field : history.fields) {
-                const auto rows = recorded(operations[i], field);
-                body += QStringLiteral(" IF %1 THEN PERFORM %2('%3', %4, '%5', %6, %7); END IF;")
-                            .arg(rows.when, append, QLatin1String(operations[i].code),
-                                keyOf[i].join(QStringLiteral(", ")), field.name, rows.before,
-                                rows.after);
-            }
-        }
-        statements << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE "
-                                     "plpgsql AS $hist$ BEGIN%2 END IF; RETURN NULL; END $hist$")
-                          .arg(function, body);
+            "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+            "SET search_path FROM CURRENT AS $hist$ DECLARE v_sec integer; v_prev text; "
+            "v_fec timestamp(3) := %2; v_fec_text text := to_char(v_fec, "
+            "'YYYY-MM-DD HH24:MI:SS.MS'); v_usu text := %3; v_ope text; %4 v_ante text; "
+            "v_nuev text; a_cam text[] := '{}'; a_ante text[] := '{}'; a_nuev text[] := '{}'; "
+            "a_has text[] := '{}'; BEGIN PERFORM pg_advisory_xact_lock(%5); SELECT SEC_HIST, "
+            "HAS_HIST INTO v_sec, v_prev FROM %6 ORDER BY SEC_HIST DESC LIMIT 1; v_sec := "
+            "COALESCE(v_sec, 0) + 1;%7 END IF; IF cardinality(a_cam) > 0 THEN INSERT INTO %6 (%8, "
+            "HAS_HIST) SELECT v_sec + n - 1, v_fec, v_usu, v_ope, %9, cam, ante, nuev, has FROM "
+            "unnest(a_cam, a_ante, a_nuev, a_has) WITH ORDINALITY AS f(cam, ante, nuev, has, n); "
+            "END IF; RETURN NULL; END $hist$")
+                          .arg(function, historyNow(m_backend), historyWriter(m_backend),
+                              keyDeclarations.join(u' '), QLatin1String(historyLockKey),
+                              historyTable, body, historyColumns(history),
+                              keyVariables.join(QStringLiteral(", ")));
         // Triggers of one event fire in the order of their names: this one before the guards,
         // so that every writer takes the history's lock before theirs and none waits in a cycle.
         const QString turn = triggers.at(3) + QStringLiteral("_FN");
