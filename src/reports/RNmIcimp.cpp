@@ -13,20 +13,26 @@ TRptNmIcimp::TRptNmIcimp(QObject *owner)
     setObjectName(QStringLiteral("RptNmIcimp"));
     setWindowTitle(QStringLiteral("RptNmIcimp"));
     resize(857, 514);
-    buildDetail();
     setRulesDataSet(DtmNmIcimp ? DtmNmIcimp->QryNmIcimp : nullptr);
     FormCreate(this);
 }
 
 TRptNmIcimp::~TRptNmIcimp() = default;
 
+void TRptNmIcimp::completeLayout()
+{
+    buildDetail();
+    static_cast<MemoObject *>(QCKReporte().findObject(QStringLiteral("QRLblDescripcion")))->text
+        = QStringLiteral("Definición de Imputación Contable");
+}
+
 void TRptNmIcimp::buildDetail()
 {
-    QCKReporte.findObject(QStringLiteral("QRLblDescripcion"))->geometry.moveLeft(21.2);
-    QRectF &logo = QCKReporte.findObject(QStringLiteral("QRDBImgBMP_REPO"))->geometry;
+    QCKReporte().findObject(QStringLiteral("QRLblDescripcion"))->geometry.moveLeft(21.2);
+    QRectF &logo = QCKReporte().findObject(QStringLiteral("QRDBImgBMP_REPO"))->geometry;
     logo.setSize({ 20.4, 23.0 });
 
-    ReportBand *detail = QCKReporte.findBand(QStringLiteral("DetailBand1"));
+    ReportBand *detail = QCKReporte().findBand(QStringLiteral("DetailBand1"));
     detail->heightMm = 16.1;
     detail->dataSet = QStringLiteral("QryNmIcimp");
 
@@ -56,7 +62,7 @@ void TRptNmIcimp::buildDetail()
     add(*detail, "QRDBText1", 26.5, 11.1, 11.6, field("cod_ctrp"));
     add(*detail, "QRDBText2", 47.6, 11.1, 21.2, field("DtfNmbContrapa"));
 
-    ReportBand *columns = QCKReporte.findBand(QStringLiteral("ColumnHeaderBand1"));
+    ReportBand *columns = QCKReporte().findBand(QStringLiteral("ColumnHeaderBand1"));
     const qreal conceptWidth = measurer.widthMm(metrics, QStringLiteral("Concepto")) + 1;
     const qreal expenseWidth = measurer.widthMm(metrics, QStringLiteral("Gasto")) + 1;
     add(*columns, "QRLblcod_conc", 2.6, 4.0, conceptWidth, QStringLiteral("Concepto"));
@@ -66,7 +72,7 @@ void TRptNmIcimp::buildDetail()
 void TRptNmIcimp::setRulesDataSet(DataSet *rules)
 {
     auto link = std::make_unique<DataSetReportSource>(rules);
-    QCKReporte.setDataSource(QStringLiteral("QryNmIcimp"), link.get());
+    unlaidReport().setDataSource(QStringLiteral("QryNmIcimp"), link.get());
     m_rulesLink = std::move(link);
 }
 
@@ -74,6 +80,4 @@ void TRptNmIcimp::FormCreate(QObject *sender)
 {
     TFrmFormaReporte50::FormCreate(sender);
     setReportTitle(QStringLiteral("NOMINA - Imputación Contable"));
-    static_cast<MemoObject *>(QCKReporte.findObject(QStringLiteral("QRLblDescripcion")))->text
-        = QStringLiteral("Definición de Imputación Contable");
 }

@@ -21,6 +21,7 @@ public:
 
 protected:
     void FormCreate(QObject *sender) override;
+    void completeLayout() override;
 
 private:
     void buildDetail();

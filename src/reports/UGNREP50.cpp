@@ -92,14 +92,24 @@ TFrmFormaReporte50::TFrmFormaReporte50(QObject *owner, DeferCreate)
     QRCSVFilter1.format = ExportFormat::Csv;
     QRCSVFilter1.options.separator = u',';
 
-    buildLayout();
+    setUpPage();
 }
 
 TFrmFormaReporte50::~TFrmFormaReporte50() = default;
 
-void TFrmFormaReporte50::buildLayout()
+Report &TFrmFormaReporte50::QCKReporte()
 {
-    Report &report = QCKReporte;
+    if (!m_laidOut) {
+        m_laidOut = true;
+        buildLayout();
+        completeLayout();
+    }
+    return m_report;
+}
+
+void TFrmFormaReporte50::setUpPage()
+{
+    Report &report = m_report;
     report.name = QStringLiteral("QCKReporte");
     report.setPaperSize(QPageSize::Letter);
     report.setOrientation(QPageLayout::Portrait);
@@ -114,7 +124,11 @@ void TFrmFormaReporte50::buildLayout()
     // Without a dataset of its own the detail walks no rows.
     report.setDataSource(
         QStringLiteral("DataSet"), std::make_unique<MemoryReportSource>(QStringList {}));
+}
 
+void TFrmFormaReporte50::buildLayout()
+{
+    Report &report = m_report;
     TextMeasurer measurer;
     const ReportFont times11Bold = reportFont("Times New Roman", 11, true);
     const ReportFont times9Bold = reportFont("Times New Roman", 9, true);
@@ -192,13 +206,13 @@ void TFrmFormaReporte50::buildLayout()
 
 void TFrmFormaReporte50::setReportTitle(const QString &title)
 {
-    QCKReporte.title = title;
-    QCKReporte.variables().setValue(QStringLiteral("REPORTTITLE"), title);
+    m_report.title = title;
+    m_report.variables().setValue(QStringLiteral("REPORTTITLE"), title);
 }
 
 bool TFrmFormaReporte50::exportReport(const ReportExportFilter &filter, const QString &fileName)
 {
-    return ::exportReport(QCKReporte, fileName, filter.format, filter.options);
+    return ::exportReport(QCKReporte(), fileName, filter.format, filter.options);
 }
 
 void TFrmFormaReporte50::QCKReporteBeforePrint(Report &report, bool &printReport)
@@ -211,6 +225,6 @@ void TFrmFormaReporte50::FormCreate(QObject *sender)
 {
     Q_UNUSED(sender);
     PrinterSettings &printer = PrinterSettings::instance();
-    printer.setOrientation(QCKReporte.orientation());
+    printer.setOrientation(m_report.orientation());
     printer.setCopies(QCKReportePrinterSettings.copies);
 }

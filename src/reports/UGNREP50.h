@@ -71,7 +71,7 @@ public:
 // nothing opens here), a printer set-up dialog and three export filters. Lengths are
 // millimetres.
 //
-// Creation builds the layout and then runs FormCreate, which turns the process-wide printer to
+// Creation sets up the page and then runs FormCreate, which turns the process-wide printer to
 // the listing's orientation and copies. A derived form overrides FormCreate, calls the base's,
 // and runs it from its own constructor.
 class TFrmFormaReporte50 : public QWidget {
@@ -82,7 +82,9 @@ public:
     explicit TFrmFormaReporte50(QObject *owner = nullptr);
     ~TFrmFormaReporte50() override;
 
-    Report QCKReporte;
+    // The listing. Its bands are laid out at the first call, not at creation: measuring their
+    // fonts is a tenth of the module's start, and most sessions never print this listing.
+    Report &QCKReporte();
     ReportOptions QCKReporteOptions;
     ReportPrinterSettings QCKReportePrinterSettings;
     ReportPreviewSettings QCKReportePreviewSettings;
@@ -94,7 +96,7 @@ public:
     ReportExportFilter QRCSVFilter1;
 
     // The report title, printed by QRSysDatReportTitle.
-    QString reportTitle() const { return QCKReporte.title; }
+    QString reportTitle() const { return m_report.title; }
     void setReportTitle(const QString &title);
 
     // Saves the listing in `filter`'s format; false when cancelled.
@@ -109,9 +111,17 @@ protected:
     TFrmFormaReporte50(QObject *owner, DeferCreate);
 
     virtual void FormCreate(QObject *sender);
+    // For derived forms: adds to the bands once they are laid out (at the first QCKReporte()).
+    virtual void completeLayout() { }
+    // The listing without laying its bands out: its page, variables and data sources.
+    Report &unlaidReport() { return m_report; }
 
 private:
+    void setUpPage();
     void buildLayout();
+
+    Report m_report;
+    bool m_laidOut = false;
 
     std::unique_ptr<DataSetReportSource> m_companyLink;
 };

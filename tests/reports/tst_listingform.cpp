@@ -32,7 +32,7 @@ struct RulesInMemory {
                 QStringLiteral("CUENTA %1").arg(i), QStringLiteral("25050%1").arg(i),
                 QStringLiteral("CONTRA %1").arg(i) });
         }
-        form.QCKReporte.setDataSource(QStringLiteral("QryNmIcimp"), &rules);
+        form.QCKReporte().setDataSource(QStringLiteral("QryNmIcimp"), &rules);
     }
 };
 
@@ -95,13 +95,14 @@ void TestListingForm::titleAndDescriptionAreTheOnesSetAtCreation()
         return static_cast<const MemoObject *>(report.findObject(QString::fromLatin1(name)))->text;
     };
     QCOMPARE(base.reportTitle(), QString());
-    QCOMPARE(text(base.QCKReporte, "QRLblDescripcion"), QStringLiteral("Descripcion Informe    "));
+    QCOMPARE(
+        text(base.QCKReporte(), "QRLblDescripcion"), QStringLiteral("Descripcion Informe    "));
 
     RulesInMemory listing(0);
     QCOMPARE(listing.form.reportTitle(), QStringLiteral("NOMINA - Imputación Contable"));
-    QCOMPARE(text(listing.form.QCKReporte, "QRLblDescripcion"),
+    QCOMPARE(text(listing.form.QCKReporte(), "QRLblDescripcion"),
         QStringLiteral("Definición de Imputación Contable"));
-    const auto pages = layoutOf(listing.form.QCKReporte);
+    const auto pages = layoutOf(listing.form.QCKReporte());
     QCOMPARE(pages[0].findItem(QStringLiteral("QRSysDatReportTitle"))->text(),
         QStringLiteral("NOMINA - Imputación Contable"));
     QCOMPARE(pages[0].findItem(QStringLiteral("QRLblDescripcion"))->text(),
@@ -131,9 +132,9 @@ void TestListingForm::formAndDatasetsAsDesigned()
     QVERIFY(!company->remoteServer());
     QVERIFY(!company->isActive());
     QCOMPARE(derived.QCKReportePrinterSettings.copies, 1);
-    QCOMPARE(derived.QCKReporte.orientation(), QPageLayout::Portrait);
-    QCOMPARE(derived.QCKReporte.paperSize(), QPageSize::Letter);
-    QCOMPARE(derived.QCKReporte.margins(), QMarginsF(10, 10, 10, 10));
+    QCOMPARE(derived.QCKReporte().orientation(), QPageLayout::Portrait);
+    QCOMPARE(derived.QCKReporte().paperSize(), QPageSize::Letter);
+    QCOMPARE(derived.QCKReporte().margins(), QMarginsF(10, 10, 10, 10));
 }
 
 void TestListingForm::bandsAndDetailAsDesigned_data()
@@ -186,16 +187,16 @@ void TestListingForm::bandsAndDetailAsDesigned()
 
     TRptNmIcimp form;
     QList<QPair<QString, qreal>> bands;
-    for (const auto &band : form.QCKReporte.bands())
+    for (const auto &band : form.QCKReporte().bands())
         bands.append({ band->name, band->heightMm });
     const QList<QPair<QString, qreal>> expected { { "PageHeaderBand1", 24.6 },
         { "ColumnHeaderBand1", 13.2 }, { "DetailBand1", 16.1 }, { "SummaryBand1", 7.7 },
         { "PageFooterBand1", 10.8 } };
     QCOMPARE(bands, expected);
-    QCOMPARE(form.QCKReporte.findObject(QStringLiteral("QRDBImgBMP_REPO"))->geometry,
+    QCOMPARE(form.QCKReporte().findObject(QStringLiteral("QRDBImgBMP_REPO"))->geometry,
         QRectF(0.5, 0.3, 20.4, 23.0));
 
-    const auto *memo = dynamic_cast<const MemoObject *>(form.QCKReporte.findObject(name));
+    const auto *memo = dynamic_cast<const MemoObject *>(form.QCKReporte().findObject(name));
     QVERIFY(memo);
     QCOMPARE(memo->geometry.topLeft(), position);
     if (width > 0)
@@ -207,7 +208,7 @@ void TestListingForm::bandsAndDetailAsDesigned()
 void TestListingForm::detailPrintsEveryRuleAndTheSummaryCountsThem()
 {
     RulesInMemory listing(3);
-    const auto pages = layoutOf(listing.form.QCKReporte);
+    const auto pages = layoutOf(listing.form.QCKReporte());
     QCOMPARE(pages.size(), 1);
     const auto details = pages[0].bandsOf(QStringLiteral("DetailBand1"));
     QCOMPARE(details.size(), 3);
