@@ -15,6 +15,7 @@
 #include "RNmIcimp.h"
 #include "RuleCopyDialog.h"
 #include "RuleFile.h"
+#include "RuleExportDialog.h"
 #include "RuleHistoryDialog.h"
 #include "RuleReviewDialog.h"
 #include "SDCOMConnection.h"
@@ -253,6 +254,9 @@ void TFrmNmIcimp::buildToolsMenu()
     m_simulation = m_toolsMenu->addAction(QStringLiteral("&Simulación de contabilización..."));
     m_simulation->setObjectName(QStringLiteral("SimulacionContabilizacion1"));
     connect(m_simulation, SIGNAL(triggered()), this, SLOT(SimulacionContabilizacionClick()));
+    m_export = m_toolsMenu->addAction(QStringLiteral("&Exportar..."));
+    m_export->setObjectName(QStringLiteral("Exportar1"));
+    connect(m_export, SIGNAL(triggered()), this, SLOT(ExportarClick()));
     m_import = m_toolsMenu->addAction(QStringLiteral("&Importar..."));
     m_import->setObjectName(QStringLiteral("Importar1"));
     connect(m_import, SIGNAL(triggered()), this, SLOT(ImportarClick()));
@@ -418,6 +422,20 @@ void TFrmNmIcimp::HistorialReglaClick(QObject *)
         main->fieldByName(QStringLiteral("tip_conc"))->asString(),
         main->fieldByName(QStringLiteral("cod_conc"))->asInteger(),
         main->fieldByName(QStringLiteral("cod_gast"))->asInteger() });
+}
+
+void TFrmNmIcimp::ExportarClick()
+{
+    guard([&] { ExportarClick(sender()); });
+}
+
+void TFrmNmIcimp::ExportarClick(QObject *)
+{
+    const int page = m_ui->PgCtrlTipo->activePageIndex();
+    const ItemType &tab = ItemTypes::all[page >= 0 && page < int(ItemTypes::all.size()) ? page : 0];
+    RuleExportDialog dialog(
+        DCOMCnction()->provider(QStringLiteral("DtsPGeneral")), Application()->tag(), tab, this);
+    dialog.choose();
 }
 
 void TFrmNmIcimp::HistorialEmpresaClick(QObject *)

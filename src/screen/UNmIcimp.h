@@ -106,6 +106,10 @@ public:
     void HistorialEmpresaClick(QObject *sender);
     QAction *HistorialRegla1() const { return m_ruleHistory; }
     QAction *HistorialEmpresa1() const { return m_companyHistory; }
+    // Herramientas > "Exportar...": the company's stored rules, the current tab's or every
+    // type's, to a CSV or XLSX file.
+    void ExportarClick(QObject *sender);
+    QAction *Exportar1() const { return m_export; }
     // Writes `version` back on its tab as the user's post would, with its checks and stamp: as an
     // edit of the rule that holds `current`, or as a new rule when `current` is nullopt or holds
     // none. A refused post is dropped, so that nothing is written, and its refusal raised.
@@ -139,6 +143,7 @@ public slots:
     void SimulacionContabilizacionClick();
     void ImportarClick();
     void CopiarEmpresaClick();
+    void ExportarClick();
     // A failure refuses the switch.
     void PgCtrlTipoChanging(bool &allowChange);
     void PgCtrlTipoChange();
@@ -174,6 +179,7 @@ private:
     QAction *m_simulation = nullptr;
     QAction *m_import = nullptr;
     QAction *m_copy = nullptr;
+    QAction *m_export = nullptr;
     Bookmark CurrentRecC;
     Bookmark CurrentRecA;
     Bookmark CurrentRecP;
