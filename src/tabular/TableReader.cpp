@@ -46,7 +46,7 @@ bool TableReader::read(const QString &path, const HeaderSink &header, const RowS
         if (format)
             *format = TableFormat::Xlsx;
         file.close();
-        return readXlsxTable(path, {}, path, assembler, error);
+        return readXlsxTable(path, {}, path, options.maxBytes, assembler, error);
     }
     if (format)
         *format = TableFormat::Csv;
@@ -66,7 +66,7 @@ bool TableReader::read(const QByteArray &content, const HeaderSink &header, cons
     if (content.startsWith(zipSignature)) {
         if (format)
             *format = TableFormat::Xlsx;
-        return readXlsxTable({}, content, {}, assembler, error);
+        return readXlsxTable({}, content, {}, options.maxBytes, assembler, error);
     }
     if (format)
         *format = TableFormat::Csv;

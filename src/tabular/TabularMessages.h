@@ -43,6 +43,14 @@ inline QString fileTooLarge(const QString &name, qint64 size, qint64 maxBytes)
         .arg(quotedName(name), spanish.toString(size), spanish.toString(maxBytes));
 }
 
+// The reason given inside damagedWorkbook's message.
+inline QString memberTooLarge(const QString &member, qint64 maxBytes)
+{
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    return QStringLiteral("%1 se descomprime en más de %2 bytes, el límite de lo que se lee.")
+        .arg(member, spanish.toString(maxBytes));
+}
+
 inline QString fileEmpty(const QString &name)
 {
     return QStringLiteral("El archivo%1 está vacío.").arg(quotedName(name));

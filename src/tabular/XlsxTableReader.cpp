@@ -24,9 +24,11 @@ struct Refusal {
 // One member of the zip, read as a stream: the sheet never sits whole in memory.
 class ZipMemberDevice : public QIODevice {
 public:
-    ZipMemberDevice(zip_file_t *file, QString member)
+    // `limit`, when above 0, is the most bytes the member may expand to.
+    ZipMemberDevice(zip_file_t *file, QString member, qint64 limit = 0)
         : m_file(file)
         , m_member(std::move(member))
+        , m_limit(limit)
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
@@ -40,9 +42,16 @@ protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
         const zip_int64_t read = zip_fread(m_file, data, zip_uint64_t(maxSize));
-        if (read < 0)
+        if (read < 0) {
             m_failure = QStringLiteral("no se puede descomprimir %1 (%2).")
                             .arg(m_member, QString::fromUtf8(zip_file_strerror(m_file)));
+            return read;
+        }
+        m_expanded += read;
+        if (m_limit > 0 && m_expanded > m_limit) {
+            m_failure = TabularMessages::memberTooLarge(m_member, m_limit);
+            return -1;
+        }
         return read;
     }
     qint64 writeData(const char *, qint64) override { return -1; }
@@ -50,6 +59,8 @@ protected:
 private:
     zip_file_t *m_file;
     QString m_member;
+    qint64 m_limit;
+    qint64 m_expanded = 0;
     QString m_failure;
 };
 
@@ -93,12 +104,12 @@ public:
         return zip_name_locate(m_zip, member.toUtf8().constData(), 0) >= 0;
     }
 
-    std::unique_ptr<ZipMemberDevice> open(const QString &member) const
+    std::unique_ptr<ZipMemberDevice> open(const QString &member, qint64 limit = 0) const
     {
         zip_file_t *file = zip_fopen(m_zip, member.toUtf8().constData(), 0);
         if (!file)
             damaged(QStringLiteral("le falta %1.").arg(member));
-        return std::make_unique<ZipMemberDevice>(file, member);
+        return std::make_unique<ZipMemberDevice>(file, member, limit);
     }
 
     [[noreturn]] void damaged(const QString &reason) const
@@ -220,12 +231,14 @@ QString itemText(QXmlStreamReader &xml)
     return text;
 }
 
-QStringList readSharedStrings(const Workbook &book, const QString &member)
+// The shared strings are held whole, so a small file that expands past `limit` is refused
+// before it can fill the memory; the sheet itself is streamed.
+QStringList readSharedStrings(const Workbook &book, const QString &member, qint64 limit)
 {
     QStringList strings;
     if (member.isEmpty() || !book.has(member))
         return strings;
-    auto device = book.open(member);
+    auto device = book.open(member, limit);
     QXmlStreamReader xml(device.get());
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si")
@@ -365,7 +378,7 @@ private:
 } // namespace
 
 bool readXlsxTable(const QString &path, const QByteArray &content, const QString &name,
-    TableAssembler &assembler, TableError &error)
+    qint64 maxBytes, TableAssembler &assembler, TableError &error)
 {
     try {
         Workbook book(path, content, name);
@@ -374,7 +387,7 @@ bool readXlsxTable(const QString &path, const QByteArray &content, const QString
             return false;
         }
         const Parts parts = findParts(book);
-        const QStringList strings = readSharedStrings(book, parts.sharedStrings);
+        const QStringList strings = readSharedStrings(book, parts.sharedStrings, maxBytes);
         SheetReader sheet(book, strings, assembler);
         const TableAssembler::Outcome outcome = sheet.read(parts.sheet);
         if (outcome == TableAssembler::Outcome::Fail)

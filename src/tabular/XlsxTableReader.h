@@ -7,5 +7,6 @@
 // Reads the first sheet of an XLSX workbook: the workbook and its relationships name the sheet,
 // the shared strings are read whole, and the sheet is streamed from the zip row by row. The
 // workbook is the file at `path`, or `content` when `path` is empty; `name` names it in messages.
+// Shared strings that expand past `maxBytes` are refused.
 bool readXlsxTable(const QString &path, const QByteArray &content, const QString &name,
-    TableAssembler &assembler, TableError &error);
+    qint64 maxBytes, TableAssembler &assembler, TableError &error);

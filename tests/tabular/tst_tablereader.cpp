@@ -155,6 +155,28 @@ private slots:
         QCOMPARE(table.error.message, message.arg(QDir::toNativeSeparators(path)));
     }
 
+    // A few kilobytes of zip can hold shared strings of any size, and those are held whole.
+    void sharedStringsPastTheSizeLimitAreRefused()
+    {
+        const QByteArray longText(64 * 1024, 'a');
+        const QByteArray workbook = makeZip(workbookMembers(
+            "<row r=\"1\">" + cell("A1", "0", "s") + "</row>", "<si><t>" + longText + "</t></si>"));
+        const QString path = write(workbook);
+        TableReadOptions options;
+        options.maxBytes = 32 * 1024;
+        QVERIFY(workbook.size() < options.maxBytes);
+        const WholeTable table = readPath(path, options);
+        QVERIFY(!table.ok);
+        QCOMPARE(table.error.message,
+            QStringLiteral("El libro XLSX «%1» está dañado: xl/cadenas.xml se descomprime en más "
+                           "de 32.768 bytes, el límite de lo que se lee.")
+                .arg(QDir::toNativeSeparators(path)));
+        options.maxBytes = 256 * 1024;
+        const WholeTable within = readPath(path, options);
+        QVERIFY2(within.ok, qPrintable(within.error.message));
+        QCOMPARE(within.header, QStringList { QString::fromLatin1(longText) });
+    }
+
     void defaultSizeLimitIsDocumented() { QCOMPARE(TableReadOptions().maxBytes, 256LL << 20); }
 
     void csvCellsAreTheTextAsStored()
