@@ -34,6 +34,12 @@ inline constexpr QStringView duplicateRule
 // The server's answer when a write reaches a key another rule holds: `ofItem` is the item
 // type's phrase ("del concepto"), the other arguments the codes, each with its name when the
 // master has one; `counterAccount` comes from counterAccountPhrase().
+// A command run on a company that the companies' master does not hold.
+inline QString companyMissing(int company)
+{
+    return QStringLiteral("La empresa %1 no existe en el maestro de empresas.").arg(company);
+}
+
 inline QString repeatedRule(const QString &ofItem, const QString &item, const QString &expense,
     const QString &account, const QString &counterAccount)
 {

@@ -95,6 +95,8 @@ int runCheck(
     QList<Finding> findings;
     try {
         VNmIcimpDmr server(settings);
+        CommandLine::requireCompany(
+            server.provider(QStringLiteral("DtsPGeneral")), options.company);
         RuleSetCheck check(server.provider(QStringLiteral("DtsPGeneral")));
         findings = check.run(
             options.company, options.tab.isEmpty() ? nullptr : ItemTypes::find(options.tab));

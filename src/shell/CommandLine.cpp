@@ -1,7 +1,10 @@
 #include "CommandLine.h"
 
+#include "DataProvider.h"
+#include "Exceptions.h"
 #include "ItemType.h"
 #include "Password.h"
+#include "RuleMessages.h"
 #include "TextFunctions.h"
 
 #include <QFileInfo>
@@ -105,6 +108,15 @@ std::optional<int> statusUnlessRun(ParseResult result, const QString &message)
 QString passwordFor(const DatabaseLogin &login)
 {
     return login.protocol == u"postgresql" ? resolvePassword(login.user, login.server) : QString();
+}
+
+void requireCompany(DataProvider *provider, int company)
+{
+    const DataPacket found = provider->execute(
+        QStringLiteral("SELECT COD_EMPR FROM GN_EMPRE WHERE COD_EMPR = :P_COD_EMPR"),
+        { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, company } });
+    if (found.rowCount() == 0)
+        throw Exception(RuleMessages::companyMissing(company));
 }
 
 void printError(const QString &message)

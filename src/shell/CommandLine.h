@@ -2,6 +2,8 @@
 
 #include "ShellOptions.h"
 
+class DataProvider;
+
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
@@ -65,6 +67,10 @@ std::optional<int> statusUnlessRun(ParseResult result, const QString &message);
 
 // The PostgreSQL role's password for `login`, found or asked as the shell does; empty for SQLite.
 QString passwordFor(const DatabaseLogin &login);
+
+// Raises Exception when the companies' master lacks `company`: a mistyped company would
+// otherwise look like one with no rules, no findings and nothing to post.
+void requireCompany(DataProvider *provider, int company);
 
 // Prints a command's failure to the standard error, as "vardel: <message>".
 void printError(const QString &message);

@@ -125,6 +125,8 @@ int runCopy(
         // The history records the user the rules are stamped with.
         server.database().setUserCode(options.user);
         DataProvider *provider = server.provider(QStringLiteral("DtsPGeneral"));
+        CommandLine::requireCompany(provider, options.from);
+        CommandLine::requireCompany(provider, options.to);
         RuleImport import(provider);
         return finishPreview(
             import, *RuleCopy(provider).check(request), options.dryRun, options.format, output);

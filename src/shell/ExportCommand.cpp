@@ -91,6 +91,8 @@ int runExport(
         options.login.alias, options.login.user, password };
     try {
         VNmIcimpDmr server(settings);
+        CommandLine::requireCompany(
+            server.provider(QStringLiteral("DtsPGeneral")), options.company);
         RuleExport exporter(server.provider(QStringLiteral("DtsPGeneral")));
         const std::optional<int> written = exporter.run(options.company,
             options.tab.isEmpty() ? nullptr : ItemTypes::find(options.tab), options.format,

@@ -84,6 +84,8 @@ int runImport(
         VNmIcimpDmr server(settings);
         // The history records the user the rules are stamped with.
         server.database().setUserCode(options.user);
+        CommandLine::requireCompany(
+            server.provider(QStringLiteral("DtsPGeneral")), options.company);
         RuleImport import(server.provider(QStringLiteral("DtsPGeneral")));
         ImportTarget target;
         target.company = options.company;

@@ -1,5 +1,7 @@
 #include "SimulateCommand.h"
 
+#include "CommandLine.h"
+
 #include "Exceptions.h"
 #include "Money.h"
 #include "PostingSimulation.h"
@@ -257,6 +259,8 @@ int runSimulate(const SimulateOptions &options, const QString &password, QIODevi
     if (options.format == SimulateOptions::Format::Pdf) {
         try {
             VNmIcimpDmr server(settings);
+            CommandLine::requireCompany(
+                server.provider(QStringLiteral("DtsPGeneral")), options.company);
             const std::optional<SimulationResult> printed = writeSimulationPdf(
                 { server.provider(QStringLiteral("DtsPGeneral")),
                     server.provider(QStringLiteral("DtsPRptGnEmpre")), options.company,
@@ -280,6 +284,7 @@ int runSimulate(const SimulateOptions &options, const QString &password, QIODevi
     try {
         VNmIcimpDmr server(settings);
         DataProvider *provider = server.provider(QStringLiteral("DtsPGeneral"));
+        CommandLine::requireCompany(provider, options.company);
         if (options.format == SimulateOptions::Format::Csv) {
             SimulationTables::JournalWriter journal(TableFormat::Csv, output.path());
             result = PostingSimulation::run(

@@ -34,7 +34,7 @@ inline QString ruleInsert(int company, int item, int expense, const char *letter
             QString::number(expense), QLatin1String(letter));
 }
 
-// The masters of a company whose rules leave nothing to say:
+// The companies 1 and 2, and the masters of a company whose rules leave nothing to say:
 //   concepts       1 SUELDO BÁSICO (general expense 1), 2 HORAS EXTRA (particular 10 and 20)
 //   beneficiaries  7 SENA (A), 8 CESANTÍAS (P), 9 FONDO DE EMPLEADOS (O), each general
 //   expenses       1 ADMINISTRACIÓN "G"; 10 VENTAS and 20 PRODUCCIÓN "P"
@@ -43,6 +43,10 @@ inline QString ruleInsert(int company, int item, int expense, const char *letter
 inline void seedCleanMasters(Database &database)
 {
     const QStringList statements = {
+        QStringLiteral("INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, INI_EMPR) VALUES (1, "
+                       "'EMPRESA DE PRUEBA S.A.S.', 900100200, 'PRUEBA')"),
+        QStringLiteral("INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, INI_EMPR) VALUES (2, "
+                       "'SEGUNDA EMPRESA DE PRUEBA S.A.S.', 900100201, 'SEGUNDA')"),
         QStringLiteral("INSERT INTO NM_CONCE VALUES (1, 1, 'SUELDO BÁSICO', 'D')"),
         QStringLiteral("INSERT INTO NM_CONCE VALUES (1, 2, 'HORAS EXTRA', 'D')"),
         QStringLiteral("INSERT INTO NM_CONCE VALUES (2, 5, 'PRIMA', 'D')"),
