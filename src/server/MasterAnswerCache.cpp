@@ -2,6 +2,7 @@
 
 #include "ChangeWatcher.h"
 #include "Database.h"
+#include "Exceptions.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -23,7 +24,65 @@ QByteArray keyOf(const QString &text, const QList<ParamValue> &params)
     return key;
 }
 
+// How a key's column is compared with its parameter by `=`. Only the pairs both engines compare
+// alike: integer columns with integer parameters by value, text columns (their default
+// collation) with text parameters exactly, blanks and case included.
+enum class Comparison { Number, Text, ByTheDatabase };
+
+bool isWholeNumber(FieldType type)
+{
+    return type == FieldType::SmallInt || type == FieldType::Integer;
+}
+
+Comparison comparisonOf(FieldType column, FieldType parameter)
+{
+    if (isWholeNumber(column) && isWholeNumber(parameter))
+        return Comparison::Number;
+    if (column == FieldType::String && parameter == FieldType::String)
+        return Comparison::Text;
+    return Comparison::ByTheDatabase;
+}
+
+// Adds `value`, a stored cell or a bound parameter, to `key` as the comparison sees it; false
+// when the value is not of the type the comparison is exact for (text another tool stored in
+// a number column, say).
+bool addComparable(QDataStream &key, Comparison comparison, const QVariant &value)
+{
+    const int type = value.typeId();
+    switch (comparison) {
+    case Comparison::Number:
+        if (type != QMetaType::Int && type != QMetaType::LongLong)
+            return false;
+        key << value.toLongLong();
+        return true;
+    case Comparison::Text:
+        if (type != QMetaType::QString)
+            return false;
+        key << value.toString();
+        return true;
+    case Comparison::ByTheDatabase:
+        break;
+    }
+    return false;
+}
+
+const ParamValue *parameterNamed(const QList<ParamValue> &params, const QString &name)
+{
+    for (const ParamValue &param : params)
+        if (param.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &param;
+    return nullptr;
+}
+
 } // namespace
+
+// Every row of one company's master as read, found by its key columns.
+struct MasterAnswerCache::Master {
+    DataPacket rows;
+    QList<qsizetype> keyColumns; // for each of the prefetch's keys, its column in `rows`
+    QHash<QByteArray, QList<qsizetype>> byKey; // the rows of each key, in the order read
+    bool comparable = true; // false: every key of this master goes to the database
+};
 
 MasterAnswerCache::MasterAnswerCache(Database &database)
     : m_database(database)
@@ -37,34 +96,148 @@ void MasterAnswerCache::keep(const QString &statement)
     m_decided.clear();
 }
 
-bool MasterAnswerCache::isKept(const QString &text)
+void MasterAnswerCache::prefetch(const QString &keyStatement, const QString &masterStatement,
+    const QString &companyParameter, const QList<KeyColumn> &keys)
+{
+    keep(keyStatement);
+    m_prefetches.insert(
+        keyStatement.simplified(), Prefetch { masterStatement, companyParameter, keys });
+}
+
+const MasterAnswerCache::Decision &MasterAnswerCache::decide(const QString &text)
 {
     auto found = m_decided.constFind(text);
-    if (found == m_decided.constEnd())
-        found = m_decided.insert(text, m_keptTexts.contains(text.simplified()));
+    if (found == m_decided.constEnd()) {
+        const QString simplified = text.simplified();
+        Decision decision;
+        decision.kept = m_keptTexts.contains(simplified);
+        const auto prefetch = m_prefetches.constFind(simplified);
+        if (prefetch != m_prefetches.constEnd())
+            decision.prefetch = &prefetch.value();
+        found = m_decided.insert(text, decision);
+    }
     return found.value();
 }
 
-DataPacket MasterAnswerCache::answer(
-    const QString &text, const QList<ParamValue> &params, const std::function<DataPacket()> &read)
+void MasterAnswerCache::forget()
 {
-    if (!isKept(text))
-        return read();
+    m_answers.clear();
+    m_masters.clear();
+    m_masterRows = 0;
+}
+
+std::optional<DataPacket> MasterAnswerCache::fromMaster(
+    const Prefetch &prefetch, const QList<ParamValue> &params, const Reader &read)
+{
+    const ParamValue *company = parameterNamed(params, prefetch.companyParameter);
+    if (!company)
+        return std::nullopt;
+    const QList<ParamValue> companyOnly { *company };
+    const QByteArray masterKey = keyOf(prefetch.masterStatement, companyOnly);
+    std::shared_ptr<const Master> master = m_masters.value(masterKey);
+    if (!master) {
+        auto made = std::make_shared<Master>();
+        made->rows = read(prefetch.masterStatement, companyOnly);
+        for (const KeyColumn &key : prefetch.keys) {
+            qsizetype column = 0;
+            while (column < made->rows.columns.size()
+                && made->rows.columns.at(column).name.compare(key.column, Qt::CaseInsensitive))
+                ++column;
+            made->keyColumns << column;
+            if (column == made->rows.columns.size())
+                made->comparable = false;
+        }
+        for (qsizetype row = 0; made->comparable && row < made->rows.rowCount(); ++row) {
+            QByteArray rowKey;
+            QDataStream stream(&rowKey, QIODevice::WriteOnly);
+            bool isNull = false;
+            for (const qsizetype column : std::as_const(made->keyColumns)) {
+                const QVariant &cell = made->rows.row(row).at(column);
+                const FieldType type = made->rows.columns.at(column).type;
+                // A null is equal to nothing: its row is never a key's answer.
+                isNull = isNull || cell.isNull();
+                if (!cell.isNull() && !addComparable(stream, comparisonOf(type, type), cell))
+                    made->comparable = false;
+            }
+            if (!isNull)
+                made->byKey[rowKey].append(row);
+        }
+        const qsizetype rows = made->rows.rowCount();
+        if (rows > maximumAnswers) {
+            // Too big to keep: its keys are read one by one.
+            made->rows = DataPacket();
+            made->byKey.clear();
+            made->comparable = false;
+        } else if (size() + rows > maximumAnswers) {
+            forget();
+        }
+        m_masterRows += made->rows.rowCount();
+        m_masters.insert(masterKey, made);
+        master = made;
+    }
+    if (!master->comparable)
+        return std::nullopt;
+
+    // Each key as the database is given it, so compared with what it would compare.
+    QByteArray key;
+    QDataStream stream(&key, QIODevice::WriteOnly);
+    bool isNull = false;
+    for (qsizetype i = 0; i < prefetch.keys.size(); ++i) {
+        const ParamValue *param = parameterNamed(params, prefetch.keys.at(i).parameter);
+        if (!param)
+            return std::nullopt;
+        QVariant bound;
+        try {
+            bound = m_database.dialect().toDatabase(param->value, param->type, param->name);
+        } catch (const Exception &) {
+            return std::nullopt; // the database tells it
+        }
+        const FieldType columnType = master->rows.columns.at(master->keyColumns.at(i)).type;
+        const Comparison comparison = comparisonOf(columnType, param->type);
+        if (comparison == Comparison::ByTheDatabase)
+            return std::nullopt;
+        isNull = isNull || bound.isNull();
+        if (!bound.isNull() && !addComparable(stream, comparison, bound))
+            return std::nullopt;
+    }
+
+    DataPacket packet;
+    packet.columns = master->rows.columns;
+    if (isNull)
+        return packet;
+    const auto found = master->byKey.constFind(key);
+    if (found != master->byKey.constEnd())
+        for (const qsizetype row : found.value())
+            for (const QVariant &cell : master->rows.row(row))
+                packet.cells.append(cell);
+    return packet;
+}
+
+DataPacket MasterAnswerCache::answer(
+    const QString &text, const QList<ParamValue> &params, const Reader &read)
+{
+    const Decision decision = decide(text);
+    if (!decision.kept)
+        return read(text, params);
     if (!m_watcher)
         m_watcher = m_database.dialect().changeWatcher(m_database);
     const ChangeWatcher::Verdict verdict = m_watcher->check();
     if (verdict != ChangeWatcher::Verdict::Unchanged)
-        m_answers.clear();
+        forget();
     const QByteArray key = keyOf(text, params);
     if (verdict == ChangeWatcher::Verdict::Unchanged) {
         const auto found = m_answers.constFind(key);
         if (found != m_answers.constEnd())
             return found.value();
     }
-    DataPacket packet = read();
+    // A master read while the watcher cannot vouch for it would be kept unwatched.
+    if (decision.prefetch && verdict != ChangeWatcher::Verdict::Unsure)
+        if (std::optional<DataPacket> packet = fromMaster(*decision.prefetch, params, read))
+            return *std::move(packet);
+    DataPacket packet = read(text, params);
     if (verdict != ChangeWatcher::Verdict::Unsure) {
-        if (m_answers.size() >= maximumAnswers)
-            m_answers.clear();
+        if (size() >= maximumAnswers)
+            forget();
         m_answers.insert(key, packet);
     }
     return packet;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ChangeWatcher;
 class Database;
@@ -18,8 +19,23 @@ class Database;
 // connection committed, a write of this connection, a lost connection or a moment the watcher
 // cannot vouch for drops every kept answer. A kept answer is the packet the database gave:
 // the same values, types and nulls. Statements it was not told to keep are only passed through.
+//
+// A kept lookup told how to read its whole master (prefetch) reads, at its first miss for a
+// company, every row of that company with one statement, and answers each later key of the
+// company from them: the rows the key statement would give, or none with the same columns. A key
+// it cannot compare as the database would (a parameter of another type than its column, a stored
+// value of another type) goes to the database as any other miss.
 class MasterAnswerCache {
 public:
+    // Runs a statement with its parameters on the database.
+    using Reader = std::function<DataPacket(const QString &text, const QList<ParamValue> &params)>;
+
+    // Which parameter of a key statement holds which of its answer's columns.
+    struct KeyColumn {
+        QString parameter;
+        QString column;
+    };
+
     explicit MasterAnswerCache(Database &database);
     ~MasterAnswerCache();
     MasterAnswerCache(const MasterAnswerCache &) = delete;
@@ -29,19 +45,43 @@ public:
     // watched master tables (Schema::watchedMasters) and nothing else.
     void keep(const QString &statement);
 
-    // The answer to `text` run with `params`: the kept one while nothing may have changed since
-    // it was read, else what `read` returns, kept when `text` is one to keep.
-    DataPacket answer(const QString &text, const QList<ParamValue> &params,
-        const std::function<DataPacket()> &read);
+    // Keeps `keyStatement` and answers it from `masterStatement`, which must give the same
+    // columns for every row of the company named by `companyParameter` (its only parameter,
+    // bound as the key statement got it); `keys` are the key statement's other parameters, each
+    // compared with `=` against its column.
+    void prefetch(const QString &keyStatement, const QString &masterStatement,
+        const QString &companyParameter, const QList<KeyColumn> &keys);
 
-    qsizetype size() const { return m_answers.size(); }
+    // The answer to `text` run with `params`: the kept one while nothing may have changed since
+    // it was read, else what `read` gives, kept when `text` is one to keep.
+    DataPacket answer(const QString &text, const QList<ParamValue> &params, const Reader &read);
+
+    // Kept answers and kept master rows.
+    qsizetype size() const { return m_answers.size() + m_masterRows; }
 
 private:
-    bool isKept(const QString &text);
+    struct Prefetch {
+        QString masterStatement;
+        QString companyParameter;
+        QList<KeyColumn> keys;
+    };
+    struct Master;
+
+    struct Decision {
+        bool kept = false;
+        const Prefetch *prefetch = nullptr; // into m_prefetches, which no longer grows then
+    };
+    const Decision &decide(const QString &text);
+    std::optional<DataPacket> fromMaster(
+        const Prefetch &prefetch, const QList<ParamValue> &params, const Reader &read);
+    void forget(); // every kept answer and master
 
     Database &m_database;
     std::unique_ptr<ChangeWatcher> m_watcher; // made on first use
     QHash<QString, bool> m_keptTexts; // with blanks collapsed: whether to keep
-    QHash<QString, bool> m_decided; // each text as received: whether to keep
+    QHash<QString, Decision> m_decided; // each text as received
     QHash<QByteArray, DataPacket> m_answers;
+    QHash<QString, Prefetch> m_prefetches; // by key statement with blanks collapsed
+    QHash<QByteArray, std::shared_ptr<const Master>> m_masters; // by statement and company
+    qsizetype m_masterRows = 0;
 };

@@ -141,7 +141,10 @@ DataPacket SqlProvider::execute(const QString &commandText, const QList<ParamVal
             "El proveedor %1 no tiene sentencia propia: envíe el texto de la consulta.")
                                  .arg(m_name));
     if (m_answers)
-        return m_answers->answer(text, params, [&] { return read(text, params); });
+        return m_answers->answer(
+            text, params, [this](const QString &statement, const QList<ParamValue> &values) {
+                return read(statement, values);
+            });
     return read(text, params);
 }
 

@@ -49,9 +49,16 @@ VNmIcimpDmr::VNmIcimpDmr(const ConnectionSettings &settings, QObject *parent)
     m_database->setUserCodeSource([] { return gStCodiUsua; });
 
     m_answers = std::make_unique<MasterAnswerCache>(*m_database);
+    // The masters a page of rules asks a name of, each key statement with the statement of its
+    // whole master for one company: a page of codes never asked before costs no trip either.
+    // The company's own row is asked once a session and is not read whole.
+    using Key = MasterAnswerCache::KeyColumn;
     // The account is the one lookup by key whose statement comes from the client.
-    m_answers->keep(QStringLiteral("SELECT COD_CUEN, NOM_CUEN FROM NM_CTACO WHERE COD_EMPR = "
-                                   ":P_COD_EMPR AND COD_CUEN = :P_COD_CUEN"));
+    m_answers->prefetch(QStringLiteral("SELECT COD_CUEN, NOM_CUEN FROM NM_CTACO WHERE COD_EMPR = "
+                                       ":P_COD_EMPR AND COD_CUEN = :P_COD_CUEN"),
+        QStringLiteral("SELECT COD_CUEN, NOM_CUEN FROM NM_CTACO WHERE COD_EMPR = :P_COD_EMPR"),
+        QStringLiteral("P_COD_EMPR"),
+        { Key { QStringLiteral("P_COD_CUEN"), QStringLiteral("COD_CUEN") } });
     auto add = [this](
                    const char *name, const char *statement, const char *table, bool byKey = false) {
         if (byKey)
@@ -59,17 +66,27 @@ VNmIcimpDmr::VNmIcimpDmr(const ConnectionSettings &settings, QObject *parent)
         m_providers.push_back(std::make_unique<SqlProvider>(*m_database, QString::fromLatin1(name),
             QString::fromLatin1(statement), QString::fromLatin1(table), m_answers.get()));
     };
+    const auto addByKey = [this, &add](const char *name, const char *statement, const char *table,
+                              const char *master, const QList<Key> &keys) {
+        m_answers->prefetch(QString::fromLatin1(statement), QString::fromLatin1(master),
+            QStringLiteral("CODEMPR"), keys);
+        add(name, statement, table);
+    };
     add("DtsPNmIcimp", "SELECT * FROM NM_ICIMP", "NM_ICIMP");
-    add("DtsPNmConce",
+    addByKey("DtsPNmConce",
         "SELECT COD_CONC, NOM_CONC FROM NM_CONCE WHERE COD_EMPR = :CODEMPR AND COD_CONC = :CODCONC",
-        "NM_CONCE", true);
-    add("DtsPNmIcgco",
+        "NM_CONCE", "SELECT COD_CONC, NOM_CONC FROM NM_CONCE WHERE COD_EMPR = :CODEMPR",
+        { Key { QStringLiteral("CODCONC"), QStringLiteral("COD_CONC") } });
+    addByKey("DtsPNmIcgco",
         "SELECT COD_GAST, NOM_GAST, TIP_GAST FROM NM_GACON WHERE COD_EMPR = :CODEMPR AND COD_GAST = :CODGAST",
-        "NM_GACON", true);
-    add("DtsPNmBepro",
+        "NM_GACON", "SELECT COD_GAST, NOM_GAST, TIP_GAST FROM NM_GACON WHERE COD_EMPR = :CODEMPR",
+        { Key { QStringLiteral("CODGAST"), QStringLiteral("COD_GAST") } });
+    addByKey("DtsPNmBepro",
         "SELECT COD_PROV, NOM_PROV, IND_PROV FROM NM_BEPRO"
         " WHERE COD_EMPR = :CODEMPR AND COD_PROV = :CODPROV AND IND_PROV = :INDPROV",
-        "NM_BEPRO", true);
+        "NM_BEPRO", "SELECT COD_PROV, NOM_PROV, IND_PROV FROM NM_BEPRO WHERE COD_EMPR = :CODEMPR",
+        { Key { QStringLiteral("CODPROV"), QStringLiteral("COD_PROV") },
+            Key { QStringLiteral("INDPROV"), QStringLiteral("IND_PROV") } });
     add("DtsPNmIccco", "", "NM_CTACO");
     add("DtsPRptGnEmpre",
         "SELECT COD_EMPR, NOM_EMPR, NIT_EMPR, INI_EMPR, BMP_REPO FROM GN_EMPRE WHERE COD_EMPR = :P_COD_EMPR",

@@ -29,7 +29,9 @@ class SqlProvider;
 // The lookups of a master row by its key (the statements of the concept, expense, beneficiary
 // and company providers, and the account by company and code) are answered from what was read
 // before while nothing changed the masters (MasterAnswerCache); every other statement goes to
-// the database.
+// the database. The concept, expense, beneficiary and account lookups read, at their first miss
+// for a company, that company's whole master in one statement and answer every later key of it
+// from there.
 class VNmIcimpDmr : public AppServer {
     Q_OBJECT
 public:

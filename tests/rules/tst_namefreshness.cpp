@@ -80,6 +80,8 @@ private slots:
     void aNameChangedElsewhereShowsAtTheNextCalculation();
     void aCalculationWhenNothingChangedSendsNoStatement_data() { addBackendRows(); }
     void aCalculationWhenNothingChangedSendsNoStatement();
+    void aRuleOfCodesNotAskedBeforeIsNamedFromTheMastersRead_data() { addBackendRows(); }
+    void aRuleOfCodesNotAskedBeforeIsNamedFromTheMastersRead();
 };
 
 void TestNameFreshness::aNameChangedElsewhereShowsAtTheNextCalculation_data()
@@ -193,6 +195,37 @@ void TestNameFreshness::aCalculationWhenNothingChangedSendsNoStatement()
         QCOMPARE(recalculated(session), names);
         QVERIFY(server.statementsRun() - before <= quint64(action));
     }
+}
+
+// The first rule's names read each master of the company whole: the next rule's codes, never
+// asked before, cost no statement but the action's one question whether anything changed.
+void TestNameFreshness::aRuleOfCodesNotAskedBeforeIsNamedFromTheMastersRead()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedMasters(database.database());
+    run(database.database(),
+        QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '110505', 'CAJA GENERAL')"));
+    run(database.database(),
+        QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '220505', 'PROVEEDORES')"));
+    storeRule(database.database(), 1, 10, QStringLiteral("C"));
+    storeRule(database.database(), 8, 20, QStringLiteral("C"), QStringLiteral("110505"),
+        QStringLiteral("220505"));
+    Session session(database);
+    Database &server = serverDatabase(session);
+    QCoreApplication::processEvents();
+    session.rules.QryNmIcimp->first();
+    QCOMPARE(namesOf(session),
+        QStringList({ QStringLiteral("ADMINISTRACIÓN"), "SUELDOS", "SALARIOS POR PAGAR",
+            QStringLiteral("SUELDO BÁSICO") }));
+
+    QCoreApplication::processEvents();
+    const quint64 before = server.statementsRun();
+    requestLog().clear();
+    session.rules.QryNmIcimp->last();
+    QCOMPARE(
+        namesOf(session), QStringList({ "VENTAS", "CAJA GENERAL", "PROVEEDORES", "COMISIONES" }));
+    QVERIFY(requestLog().size() >= 4);
+    QVERIFY(server.statementsRun() - before <= 1);
 }
 
 QTEST_MAIN(TestNameFreshness)

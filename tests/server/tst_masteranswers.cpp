@@ -1,6 +1,7 @@
 #include "Database.h"
 #include "Exceptions.h"
 #include "Schema.h"
+#include "SqlProvider.h"
 #include "TestDatabase.h"
 #include "VNmIcimpDmr.h"
 
@@ -60,6 +61,57 @@ void compareExactly(const DataPacket &again, const DataPacket &read)
     }
 }
 
+// Masters as another tool may have left them: names may be null, codes differ only in case.
+void seedMastersAsLeft(Database &database)
+{
+    run(database, QStringLiteral("DROP TABLE NM_CTACO"));
+    run(database,
+        QStringLiteral("CREATE TABLE NM_CTACO (COD_EMPR SMALLINT NOT NULL, COD_CUEN VARCHAR(16) "
+                       "NOT NULL, NOM_CUEN VARCHAR(60), PRIMARY KEY (COD_EMPR, COD_CUEN))"));
+    run(database, QStringLiteral("DROP TABLE NM_BEPRO"));
+    run(database,
+        QStringLiteral("CREATE TABLE NM_BEPRO (COD_EMPR SMALLINT NOT NULL, COD_PROV SMALLINT NOT "
+                       "NULL, NOM_PROV VARCHAR(40), IND_PROV VARCHAR(1) NOT NULL, NIT_PROV DOUBLE "
+                       "PRECISION, PRIMARY KEY (COD_EMPR, COD_PROV, IND_PROV))"));
+    const char *const rows[] = {
+        "INSERT INTO NM_CTACO VALUES (1, '510506', 'SUELDOS')",
+        "INSERT INTO NM_CTACO VALUES (1, 'A100', 'CAJA')",
+        "INSERT INTO NM_CTACO VALUES (1, 'a100', 'caja menor')",
+        "INSERT INTO NM_CTACO VALUES (1, '2370', NULL)",
+        "INSERT INTO NM_CTACO VALUES (1, '', 'SIN CÓDIGO')",
+        "INSERT INTO NM_CTACO VALUES (2, '510506', 'SUELDOS CEDROS')",
+        "INSERT INTO NM_CONCE VALUES (1, 1, 'SUELDO BÁSICO', 'D')",
+        "INSERT INTO NM_CONCE VALUES (1, 8, 'COMISIONES', 'D')",
+        "INSERT INTO NM_BEPRO VALUES (1, 7, 'SENA', 'A', NULL)",
+        "INSERT INTO NM_BEPRO VALUES (1, 7, 'SENA PROVISIÓN', 'P', NULL)",
+        "INSERT INTO NM_BEPRO VALUES (1, 8, NULL, 'a', NULL)",
+        "INSERT INTO NM_GACON VALUES (1, 10, 'ADMINISTRACIÓN', 'P')",
+        "INSERT INTO NM_GACON VALUES (1, 20, 'VENTAS', 'P')",
+    };
+    for (const char *row : rows)
+        run(database, QString::fromUtf8(row));
+}
+
+ParamValue typed(const char *name, FieldType type, const QVariant &value)
+{
+    return { QString::fromLatin1(name), type, value };
+}
+
+// What a provider answers, or the message it raises.
+struct Outcome {
+    DataPacket packet;
+    QString error;
+};
+
+Outcome outcomeOf(DataProvider &provider, const QString &statement, const QList<ParamValue> &params)
+{
+    try {
+        return { provider.execute(statement, params), QString() };
+    } catch (const Exception &error) {
+        return { DataPacket(), error.message() };
+    }
+}
+
 } // namespace
 
 class TestMasterAnswers : public QObject {
@@ -67,6 +119,8 @@ class TestMasterAnswers : public QObject {
 private slots:
     void aLookupByKeyIsAnsweredAgainWithoutTheDatabase_data();
     void aLookupByKeyIsAnsweredAgainWithoutTheDatabase();
+    void anAnswerFromTheWholeMasterIsTheDatabasesAnswer_data();
+    void anAnswerFromTheWholeMasterIsTheDatabasesAnswer();
     void aDatabaseMadeBeforeTheChangeSignalsReceivesThemOnOpen();
 };
 
@@ -129,6 +183,112 @@ void TestMasterAnswers::aLookupByKeyIsAnsweredAgainWithoutTheDatabase()
     const DataPacket again = server.provider(provider)->execute(statement, params);
     QCOMPARE(server.database().statementsRun() - before, quint64(kept ? 0 : 1));
     compareExactly(again, read);
+}
+
+void TestMasterAnswers::anAnswerFromTheWholeMasterIsTheDatabasesAnswer_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QList<ParamValue>>("before"); // another key, asked first
+    QTest::addColumn<QList<ParamValue>>("params");
+    QTest::addColumn<int>("statements"); // reaching the database for `params`
+    QTest::addColumn<int>("rows");
+    const auto account = [](int company, const QString &code) {
+        return QList<ParamValue> { small("P_COD_EMPR", company), text("P_COD_CUEN", code) };
+    };
+    const auto payrollConcept = [](const ParamValue &code) {
+        return QList<ParamValue> { small("CODEMPR", 1), code };
+    };
+    const auto beneficiary = [](int code, const QString &indicator) {
+        return QList<ParamValue> { small("CODEMPR", 1), small("CODPROV", code),
+            text("INDPROV", indicator) };
+    };
+    const QList<ParamValue> firstAccount = account(1, QStringLiteral("510506"));
+    const QList<ParamValue> firstConcept = payrollConcept(small("CODCONC", 8));
+    const QList<ParamValue> firstBeneficiary = beneficiary(7, QStringLiteral("P"));
+    for (Backend backend : availableBackends()) {
+        auto row = [backend](const char *name) -> QTestData & {
+            return QTest::newRow(rowName(name, backend).constData()) << backend;
+        };
+        row("an account of the master read")
+            << "DtsPNmIccco" << firstAccount << account(1, QStringLiteral("A100")) << 0 << 1;
+        row("an account differing only in case is another account")
+            << "DtsPNmIccco" << firstAccount << account(1, QStringLiteral("a100")) << 0 << 1;
+        row("an account with a trailing blank is none")
+            << "DtsPNmIccco" << firstAccount << account(1, QStringLiteral("A100 ")) << 0 << 0;
+        row("an account beginning another's code is none")
+            << "DtsPNmIccco" << firstAccount << account(1, QStringLiteral("A1")) << 0 << 0;
+        row("an account with a null name")
+            << "DtsPNmIccco" << firstAccount << account(1, QStringLiteral("2370")) << 0 << 1;
+        row("an account with an empty code")
+            << "DtsPNmIccco" << firstAccount << account(1, QStringLiteral("")) << 0 << 1;
+        row("an account no master row has is the empty answer")
+            << "DtsPNmIccco" << firstAccount << account(1, QStringLiteral("999")) << 0 << 0;
+        row("an account of another company reads that company's master")
+            << "DtsPNmIccco" << firstAccount << account(2, QStringLiteral("510506")) << 1 << 1;
+        row("an account code given as a number is compared by the database")
+            << "DtsPNmIccco" << firstAccount
+            << QList<ParamValue> { small("P_COD_EMPR", 1),
+                   typed("P_COD_CUEN", FieldType::Integer, 510506) }
+            << 1 << -1;
+        row("a concept of the master read")
+            << "DtsPNmConce" << firstConcept << payrollConcept(small("CODCONC", 1)) << 0 << 1;
+        row("a concept given as a whole number wider than its column")
+            << "DtsPNmConce" << firstConcept
+            << payrollConcept(typed("CODCONC", FieldType::Integer, 1)) << 0 << 1;
+        row("a concept code given as text is compared by the database")
+            << "DtsPNmConce" << firstConcept << payrollConcept(text("CODCONC", QStringLiteral("1")))
+            << 1 << -1;
+        row("a null concept code is the empty answer")
+            << "DtsPNmConce" << firstConcept
+            << payrollConcept(typed("CODCONC", FieldType::SmallInt, QVariant())) << 0 << 0;
+        row("a concept code beyond a small integer is refused as the database refuses it")
+            << "DtsPNmConce" << firstConcept
+            << payrollConcept(typed("CODCONC", FieldType::SmallInt, 70000)) << 0 << -1;
+        row("a concept no master row has is the empty answer")
+            << "DtsPNmConce" << firstConcept << payrollConcept(small("CODCONC", 99)) << 0 << 0;
+        row("a beneficiary by code and indicator")
+            << "DtsPNmBepro" << firstBeneficiary << beneficiary(7, QStringLiteral("A")) << 0 << 1;
+        row("a beneficiary whose indicator differs only in case is none")
+            << "DtsPNmBepro" << firstBeneficiary << beneficiary(7, QStringLiteral("a")) << 0 << 0;
+        row("a beneficiary with a null name")
+            << "DtsPNmBepro" << firstBeneficiary << beneficiary(8, QStringLiteral("a")) << 0 << 1;
+        row("an expense of the master read")
+            << "DtsPNmIcgco" << QList<ParamValue> { small("CODEMPR", 1), small("CODGAST", 20) }
+            << QList<ParamValue> { small("CODEMPR", 1), small("CODGAST", 10) } << 0 << 1;
+    }
+}
+
+// The answer is compared with the same statement run on the same connection by a provider that
+// keeps nothing; rows -1 is a case the database may refuse, where both must tell the same.
+void TestMasterAnswers::anAnswerFromTheWholeMasterIsTheDatabasesAnswer()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    QFETCH(QString, provider);
+    QFETCH(QList<ParamValue>, before);
+    QFETCH(QList<ParamValue>, params);
+    QFETCH(int, statements);
+    QFETCH(int, rows);
+    seedMastersAsLeft(database.database());
+    VNmIcimpDmr server(database.settings());
+    SqlProvider *kept = static_cast<SqlProvider *>(server.provider(provider));
+    const QString statement = provider == QLatin1String("DtsPNmIccco")
+        ? QStringLiteral("SELECT COD_CUEN, NOM_CUEN FROM NM_CTACO\nWHERE COD_EMPR = :P_COD_EMPR "
+                         "AND COD_CUEN = :P_COD_CUEN")
+        : kept->ownStatement();
+
+    QCOMPARE(outcomeOf(*kept, statement, before).error, QString());
+    const quint64 first = server.database().statementsRun();
+    const Outcome answered = outcomeOf(*kept, statement, params);
+    QCOMPARE(server.database().statementsRun() - first, quint64(statements));
+    SqlProvider direct(server.database(), QStringLiteral("DtsPDirecto"), QString(), QString());
+    const Outcome fromTheDatabase = outcomeOf(direct, statement, params);
+    QCOMPARE(answered.error, fromTheDatabase.error);
+    if (rows >= 0) {
+        QCOMPARE(answered.error, QString());
+        QCOMPARE(answered.packet.rowCount(), rows);
+    }
+    compareExactly(answered.packet, fromTheDatabase.packet);
 }
 
 void TestMasterAnswers::aDatabaseMadeBeforeTheChangeSignalsReceivesThemOnOpen()
