@@ -104,8 +104,17 @@ void Database::createMissingTables(InitialData initialData)
         }
         return false;
     };
+    // A database whose triggers call an earlier function receives the current one, without a
+    // new baseline: its history went on.
+    const auto historyOutdated = [this, &history] {
+        const QString current = m_dialect.historyFunctionCurrentStatement(history);
+        if (current.isEmpty())
+            return false;
+        QSqlQuery query(connection());
+        return !query.exec(current) || !query.next();
+    };
     if (missing.isEmpty() && missingGuards().isEmpty() && missingSignals().isEmpty()
-        && !historyMissing())
+        && !historyMissing() && !historyOutdated())
         return;
     const bool isNew = missing.size() == Schema::tables().size();
     // A role with rights on the data only can use a database but not change its schema; what it
@@ -129,7 +138,8 @@ void Database::createMissingTables(InitialData initialData)
             || std::any_of(missing.cbegin(), missing.cend(), [&history](const SchemaTable *table) {
                    return table->name == history.historyTable;
                });
-        if (installsHistory)
+        const bool replacesHistory = !installsHistory && historyOutdated();
+        if (installsHistory || replacesHistory)
             objects << m_dialect.historyTriggerNames(history);
         const auto change = [this](const QString &statement) {
             QSqlQuery query(connection());
@@ -144,11 +154,11 @@ void Database::createMissingTables(InitialData initialData)
         for (const SchemaTable *table : std::as_const(missing))
             change(Schema::createStatement(*table, m_dialect));
         // Before any demo rule, so that each one's history begins with its insert.
-        if (installsHistory) {
+        if (installsHistory || replacesHistory)
             for (const QString &statement : m_dialect.historyStatements(history))
                 change(statement);
+        if (installsHistory)
             writeBaseline();
-        }
         if (seedsDemo)
             DemoData::seedEarlierRules(*this);
         for (const WriteGuard &guard : guards)

@@ -531,45 +531,148 @@ QString SqlDialect::historyBaselineStatement(const FieldHistory &history) const
             historyWriter(m_backend), perField.join(QStringLiteral(" UNION ALL ")));
 }
 
+namespace {
+
+// One history row per field the write gave, changed or took a value of.
+struct HistoryOperation {
+    const char *code;
+    const char *event;
+    const char *row; // whose key the rows carry
+};
+constexpr HistoryOperation historyOperations[]
+    = { { "A", "INSERT", "NEW" }, { "M", "UPDATE", "NEW" }, { "E", "DELETE", "OLD" } };
+
+// When `operation` records `field`, and its value before and after as text.
+struct RecordedField {
+    QString when, before, after;
+};
+
+RecordedField recordedField(const SqlDialect &dialect, SqlBackend backend,
+    const char *operationCode, const HistoryField &field)
+{
+    const QString oldValue = QStringLiteral("OLD.") + field.name;
+    const QString newValue = QStringLiteral("NEW.") + field.name;
+    const QLatin1String code(operationCode);
+    if (code == "A")
+        return { newValue + QStringLiteral(" IS NOT NULL"), QStringLiteral("NULL"),
+            dialect.historyValueText(newValue, field.type) };
+    if (code == "E")
+        return { oldValue + QStringLiteral(" IS NOT NULL"),
+            dialect.historyValueText(oldValue, field.type), QStringLiteral("NULL") };
+    return { QStringLiteral("%1 IS %2 %3")
+                 .arg(newValue,
+                     backend == SqlBackend::SQLite ? QStringLiteral("NOT")
+                                                   : QStringLiteral("DISTINCT FROM"),
+                     oldValue),
+        dialect.historyValueText(oldValue, field.type),
+        dialect.historyValueText(newValue, field.type) };
+}
+
+} // namespace
+
+QString SqlDialect::historyFunctionBody(const FieldHistory &history) const
+{
+    // Each value is its length and itself, a null "-": no two rows read alike. Written out
+    // rather than a function of its own, which PostgreSQL would call at a cost for each.
+    const auto item = [](const QString &value) {
+        return QStringLiteral("CASE WHEN %1 IS NULL THEN '-' ELSE length(%1) || ':' || %1 END")
+            .arg(value);
+    };
+    const auto array = [](const QStringList &elements) {
+        return QStringLiteral("ARRAY[%1]").arg(elements.join(QStringLiteral(", ")));
+    };
+    QStringList names;
+    for (const HistoryField &field : history.fields)
+        names << QStringLiteral("'%1'").arg(field.name);
+    const QString count = QString::number(history.fields.size());
+    // PL/pgSQL prepares each expression of a function again in every transaction, so the
+    // operation sets whole arrays at once and one loop seals the rows: the same few
+    // expressions whichever fields a write records.
+    QString byOperation;
+    for (const HistoryOperation &operation : historyOperations) {
+        QStringList when, before, after;
+        for (const HistoryField &field : history.fields) {
+            const RecordedField recorded = recordedField(*this, m_backend, operation.code, field);
+            when << recorded.when;
+            before << recorded.before;
+            after << recorded.after;
+        }
+        const bool first = &operation == &historyOperations[0];
+        byOperation += QStringLiteral(" %1 TG_OP = '%2' THEN v_ope := '%3';")
+                           .arg(first ? QStringLiteral("IF") : QStringLiteral("ELSIF"),
+                               QLatin1String(operation.event), QLatin1String(operation.code));
+        for (const QString &column : history.key)
+            byOperation += QStringLiteral(" v_%1 := %2.%3;")
+                               .arg(column.toLower(), QLatin1String(operation.row), column);
+        byOperation += QStringLiteral(" a_reg := %1;").arg(array(when));
+        if (QLatin1String(operation.code) != "A")
+            byOperation += QStringLiteral(" a_ante := %1;").arg(array(before));
+        if (QLatin1String(operation.code) != "E")
+            byOperation += QStringLiteral(" a_nuev := %1;").arg(array(after));
+    }
+    QStringList keyDeclarations;
+    QStringList keyVariables;
+    QStringList common = { item(QStringLiteral("v_fec_text")), item(QStringLiteral("v_usu")),
+        item(QStringLiteral("v_ope")) };
+    for (const QString &column : history.key) {
+        FieldType type = FieldType::String;
+        for (const HistoryField &field : history.fields)
+            if (field.name == column)
+                type = field.type;
+        const QString variable = QStringLiteral("v_") + column.toLower();
+        keyDeclarations << QStringLiteral("%1 %2;").arg(
+            variable, type == FieldType::String ? QStringLiteral("text") : columnType(type, 0));
+        keyVariables << variable;
+        common << item(QStringLiteral("CAST(%1 AS TEXT)").arg(variable));
+    }
+    const QString seal = QStringList { item(QStringLiteral("v_prev")),
+        item(QStringLiteral("CAST(v_sec + v_n AS TEXT)")), QStringLiteral("v_comun"),
+        item(QStringLiteral("a_cam[i]")), item(QStringLiteral("a_ante[i]")),
+        item(QStringLiteral("a_nuev[i]")) }
+                             .join(QStringLiteral(" || "));
+    // Under the lock, each statement of the function reads with a fresh snapshot, so the last
+    // row it finds is the last one committed or this transaction's own. It writes with its
+    // owner's rights: a role that writes rules needs no right to write the history, and without
+    // one cannot change it by hand.
+    return QStringLiteral(
+        " DECLARE v_sec integer; v_prev text; v_n integer := 0; v_fec timestamp(3) := %1; "
+        "v_fec_text text := to_char(v_fec, 'YYYY-MM-DD HH24:MI:SS.MS'); v_usu text := %2; "
+        "v_ope text; %3 v_comun text; a_cam text[] := %4; a_reg boolean[]; a_ante text[]; "
+        "a_nuev text[]; a_sec integer[] := array_fill(NULL::integer, ARRAY[%5]); a_has text[] "
+        ":= array_fill(NULL::text, ARRAY[%5]); BEGIN PERFORM pg_advisory_xact_lock(%6); SELECT "
+        "SEC_HIST, HAS_HIST INTO v_sec, v_prev FROM %7 ORDER BY SEC_HIST DESC LIMIT 1; v_sec := "
+        "COALESCE(v_sec, 0);%8 END IF; v_comun := %9; FOR i IN 1..%5 LOOP IF a_reg[i] THEN v_n "
+        ":= v_n + 1; v_prev := encode(sha256(convert_to(%10, 'UTF8')), 'hex'); a_sec[i] := "
+        "v_sec + v_n; a_has[i] := v_prev; END IF; END LOOP; IF v_n > 0 THEN INSERT INTO %7 "
+        "(%11, HAS_HIST) SELECT sec, v_fec, v_usu, v_ope, %12, cam, ante, nuev, has FROM "
+        "unnest(a_sec, a_cam, a_ante, a_nuev, a_has) AS f(sec, cam, ante, nuev, has) WHERE sec "
+        "IS NOT NULL; END IF; RETURN NULL; END ")
+        .arg(historyNow(m_backend), historyWriter(m_backend), keyDeclarations.join(u' '),
+            array(names), count, QLatin1String(historyLockKey), history.historyTable, byOperation,
+            common.join(QStringLiteral(" || ")))
+        .arg(seal, historyColumns(history), keyVariables.join(QStringLiteral(", ")));
+}
+
+QString SqlDialect::historyFunctionCurrentStatement(const FieldHistory &history) const
+{
+    if (m_backend == SqlBackend::SQLite)
+        return {};
+    // A database made with an earlier function keeps its triggers, so its function is compared
+    // as well as their presence.
+    return QStringLiteral("SELECT 1 FROM pg_proc WHERE oid = to_regproc(%1) AND prosrc = %2")
+        .arg(textLiteral(catalogName(history.historyTable + QStringLiteral("_FN"))),
+            textLiteral(historyFunctionBody(history)));
+}
+
 QStringList SqlDialect::historyStatements(const FieldHistory &history) const
 {
     const QString table = history.table;
     const QString historyTable = history.historyTable;
     const QStringList triggers = historyTriggerNames(history);
-    // One history row per field the write gave, changed or took a value of.
-    struct Operation {
-        const char *code;
-        const char *event;
-        const char *row; // whose key the rows carry
-    };
-    const Operation operations[]
-        = { { "A", "INSERT", "NEW" }, { "M", "UPDATE", "NEW" }, { "E", "DELETE", "OLD" } };
-    const auto recorded = [&](const Operation &operation, const HistoryField &field) {
-        struct Recorded {
-            QString when, before, after;
-        } rows;
-        const QString oldValue = QStringLiteral("OLD.") + field.name;
-        const QString newValue = QStringLiteral("NEW.") + field.name;
-        const QString code = QLatin1String(operation.code);
-        if (code == u"A")
-            rows = { newValue + QStringLiteral(" IS NOT NULL"), QStringLiteral("NULL"),
-                historyValueText(newValue, field.type) };
-        else if (code == u"E")
-            rows = { oldValue + QStringLiteral(" IS NOT NULL"),
-                historyValueText(oldValue, field.type), QStringLiteral("NULL") };
-        else
-            rows = { QStringLiteral("%1 IS %2 %3")
-                         .arg(newValue,
-                             m_backend == SqlBackend::SQLite ? QStringLiteral("NOT")
-                                                             : QStringLiteral("DISTINCT FROM"),
-                             oldValue),
-                historyValueText(oldValue, field.type), historyValueText(newValue, field.type) };
-        return rows;
-    };
     QStringList keyOf[3];
     for (int i = 0; i < 3; ++i)
         for (const QString &column : history.key)
-            keyOf[i] << QLatin1String(operations[i].row) + u'.' + column;
+            keyOf[i] << QLatin1String(historyOperations[i].row) + u'.' + column;
 
     QStringList statements;
     if (m_backend == SqlBackend::SQLite) {
@@ -579,12 +682,13 @@ QStringList SqlDialect::historyStatements(const FieldHistory &history) const
         for (int i = 0; i < 3; ++i) {
             QString body;
             for (const HistoryField &field : history.fields) {
-                const auto rows = recorded(operations[i], field);
+                const RecordedField rows
+                    = recordedField(*this, m_backend, historyOperations[i].code, field);
                 body += QStringLiteral(
                     " INSERT INTO %1 (%2) SELECT (SELECT COALESCE(MAX(SEC_HIST), 0) + 1 FROM %1), "
                     "%3, %4, '%5', %6, '%7', %8, %9 WHERE %10;")
                             .arg(historyTable, historyColumns(history), historyNow(m_backend),
-                                historyWriter(m_backend), QLatin1String(operations[i].code),
+                                historyWriter(m_backend), QLatin1String(historyOperations[i].code),
                                 keyOf[i].join(QStringLiteral(", ")), field.name, rows.before,
                                 rows.after)
                             .arg(rows.when);
@@ -592,81 +696,15 @@ QStringList SqlDialect::historyStatements(const FieldHistory &history) const
             statements << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(triggers.at(i))
                        << QStringLiteral(
                               "CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW BEGIN%4 END")
-                              .arg(triggers.at(i), QLatin1String(operations[i].event), table, body);
+                              .arg(triggers.at(i), QLatin1String(historyOperations[i].event), table,
+                                  body);
         }
     } else {
-        // Each value is its length and itself, a null "-": no two rows read alike. Written out
-        // rather than a function of its own, which PostgreSQL would call at a cost for each.
-        const auto item = [](const QString &value) {
-            return QStringLiteral("CASE WHEN %1 IS NULL THEN '-' ELSE length(%1) || ':' || %1 END")
-                .arg(value);
-        };
         const QString function = historyTable + QStringLiteral("_FN");
-        const QString quoted = QStringLiteral("'%1'");
-        // The seals follow one another, so each row's is worked out in turn; the rows then go
-        // in with one statement, which costs far less than one statement each.
-        QString body;
-        for (int i = 0; i < 3; ++i) {
-            const QString operation = quoted.arg(QLatin1String(operations[i].code));
-            body += QStringLiteral(" %1 TG_OP = '%2' THEN v_ope := %3;")
-                        .arg(i == 0 ? QStringLiteral("IF") : QStringLiteral("ELSIF"),
-                            QLatin1String(operations[i].event), operation);
-            for (const QString &column : history.key)
-                body += QStringLiteral(" v_%1 := %2.%3;")
-                            .arg(column.toLower(), QLatin1String(operations[i].row), column);
-            for (const HistoryField &field : history.fields) {
-                const auto rows = recorded(operations[i], field);
-                const QString name = quoted.arg(field.name);
-                QStringList sealed = { item(QStringLiteral("v_prev")),
-                    item(QStringLiteral("CAST(v_sec + cardinality(a_cam) - 1 AS TEXT)")),
-                    item(QStringLiteral("v_fec_text")), item(QStringLiteral("v_usu")),
-                    item(operation) };
-                for (const QString &column : keyOf[i])
-                    sealed << item(QStringLiteral("CAST(%1 AS TEXT)").arg(column));
-                sealed << item(name) << item(QStringLiteral("v_ante"))
-                       << item(QStringLiteral("v_nuev"));
-                body += QStringLiteral(
-                    " IF %1 THEN v_ante := %2; v_nuev := %3; a_cam := a_cam || CAST(%4 AS TEXT); "
-                    "v_prev := "
-                    "encode(sha256(convert_to(%5, 'UTF8')), 'hex'); a_ante := a_ante || v_ante; "
-                    "a_nuev := a_nuev || v_nuev; a_has := a_has || v_prev; END IF;")
-                            .arg(rows.when, rows.before, rows.after, name,
-                                sealed.join(QStringLiteral(" || ")));
-            }
-        }
-        QStringList keyDeclarations;
-        QStringList keyVariables;
-        for (const QString &column : history.key) {
-            FieldType type = FieldType::String;
-            for (const HistoryField &field : history.fields)
-                if (field.name == column)
-                    type = field.type;
-            keyDeclarations << QStringLiteral("v_%1 %2;")
-                                   .arg(column.toLower(),
-                                       type == FieldType::String ? QStringLiteral("text")
-                                                                 : columnType(type, 0));
-            keyVariables << QStringLiteral("v_") + column.toLower();
-        }
-        // Under the lock, each statement of the function reads with a fresh snapshot, so the
-        // last row it finds is the last one committed or this transaction's own. It writes with
-        // its owner's rights: a role that writes rules needs no right to write the history, and
-        // without one cannot change it by hand.
         statements << QStringLiteral(
             "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
-            "SET search_path FROM CURRENT AS $hist$ DECLARE v_sec integer; v_prev text; "
-            "v_fec timestamp(3) := %2; v_fec_text text := to_char(v_fec, "
-            "'YYYY-MM-DD HH24:MI:SS.MS'); v_usu text := %3; v_ope text; %4 v_ante text; "
-            "v_nuev text; a_cam text[] := '{}'; a_ante text[] := '{}'; a_nuev text[] := '{}'; "
-            "a_has text[] := '{}'; BEGIN PERFORM pg_advisory_xact_lock(%5); SELECT SEC_HIST, "
-            "HAS_HIST INTO v_sec, v_prev FROM %6 ORDER BY SEC_HIST DESC LIMIT 1; v_sec := "
-            "COALESCE(v_sec, 0) + 1;%7 END IF; IF cardinality(a_cam) > 0 THEN INSERT INTO %6 (%8, "
-            "HAS_HIST) SELECT v_sec + n - 1, v_fec, v_usu, v_ope, %9, cam, ante, nuev, has FROM "
-            "unnest(a_cam, a_ante, a_nuev, a_has) WITH ORDINALITY AS f(cam, ante, nuev, has, n); "
-            "END IF; RETURN NULL; END $hist$")
-                          .arg(function, historyNow(m_backend), historyWriter(m_backend),
-                              keyDeclarations.join(u' '), QLatin1String(historyLockKey),
-                              historyTable, body, historyColumns(history),
-                              keyVariables.join(QStringLiteral(", ")));
+            "SET search_path FROM CURRENT AS $hist$%2$hist$")
+                          .arg(function, historyFunctionBody(history));
         // Triggers of one event fire in the order of their names: this one before the guards,
         // so that every writer takes the history's lock before theirs and none waits in a cycle.
         const QString turn = triggers.at(3) + QStringLiteral("_FN");
@@ -680,7 +718,7 @@ QStringList SqlDialect::historyStatements(const FieldHistory &history) const
         for (int i = 0; i < 3; ++i)
             statements << QStringLiteral(
                 "CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %4()")
-                              .arg(triggers.at(i), QLatin1String(operations[i].event), table,
+                              .arg(triggers.at(i), QLatin1String(historyOperations[i].event), table,
                                   function);
         statements << QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT OR UPDATE OR DELETE ON %2 "
                                      "FOR EACH ROW EXECUTE FUNCTION %3()")

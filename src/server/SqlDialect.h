@@ -131,6 +131,9 @@ public:
     // transaction that holds schemaLockStatement(); `triggerNames` are the ones to look for.
     QStringList historyStatements(const FieldHistory &history) const;
     QStringList historyTriggerNames(const FieldHistory &history) const;
+    // A statement returning a row when the history's trigger function is the one
+    // historyStatements() makes; empty where the triggers have no function of their own.
+    QString historyFunctionCurrentStatement(const FieldHistory &history) const;
     // A statement writing a baseline row for every field of every row of `history.table`, with
     // its value as new value, unsealed; run after historyLockStatement().
     QString historyBaselineStatement(const FieldHistory &history) const;
@@ -162,5 +165,8 @@ public:
         const QSqlDatabase &connection, const QString &text) const;
 
 private:
+    // The body of the PostgreSQL function that writes and seals `history`'s rows.
+    QString historyFunctionBody(const FieldHistory &history) const;
+
     SqlBackend m_backend;
 };

@@ -1,7 +1,8 @@
 // Every write to the rules, through the server or by hand, leaves its history rows in the
 // writing transaction, with the module's user or the unknown writer; the seal chain holds, and
 // each kind of tampering is found at the row it touched; a database made before the history
-// receives it with a baseline of its rules, and verifies.
+// receives it with a baseline of its rules, and verifies; one made with an earlier trigger
+// function receives the current one.
 
 #include "ChainMessages.h"
 #include "Exceptions.h"
@@ -151,6 +152,7 @@ private slots:
     void aRoleWithoutRightsOnTheHistoryWritesItThroughTheTriggers();
     void aDatabaseWithoutHistoryReceivesItWithABaselineOfItsRules_data();
     void aDatabaseWithoutHistoryReceivesItWithABaselineOfItsRules();
+    void aDatabaseWithAnEarlierHistoryFunctionReceivesTheCurrentOneWithoutABaseline();
 };
 
 void TestHistory::eachWriteLeavesItsRowsInTheHistory_data()
@@ -439,6 +441,33 @@ void TestHistory::aDatabaseWithoutHistoryReceivesItWithABaselineOfItsRules()
     const ChainCheck check = HistoryChain::verify(connection);
     QCOMPARE(check.breaks ? check.breaks->message : QString(), QString());
     QCOMPARE(check.rows, kept + baseline.size() + 1);
+}
+
+void TestHistory::aDatabaseWithAnEarlierHistoryFunctionReceivesTheCurrentOneWithoutABaseline()
+{
+    VARDEL_REQUIRE_TEST_CLUSTER();
+    VARDEL_TEST_DATABASE_ON(database, Backend::PostgreSQL, Content::EmptySchema);
+    Database &connection = database.database();
+    gStCodiUsua = moduleUser;
+    {
+        VNmIcimpDmr server(database.settings());
+        server.provider(QStringLiteral("DtsPNmIcimp"))
+            ->applyUpdates({}, { ruleUpdate(UpdateKind::Insert) });
+    }
+    const qint64 kept = lastSequence(connection);
+    // An earlier version of the function under the same triggers, here one that records nothing.
+    run(connection,
+        QStringLiteral("CREATE OR REPLACE FUNCTION NM_ICIMP_HIST_FN() RETURNS trigger LANGUAGE "
+                       "plpgsql AS $$ BEGIN RETURN NULL; END $$"));
+
+    VNmIcimpDmr server(database.settings());
+    server.provider(QStringLiteral("DtsPNmIcimp"))
+        ->applyUpdates({}, { ruleUpdate(UpdateKind::Modify, QStringLiteral("CAS_CONT"), 4) });
+    QCOMPARE(historyAfter(connection, kept, unknownOn(database)),
+        QStringList { QStringLiteral("M 1/C/7/10 CAS_CONT 3 4 MARTA") });
+    const ChainCheck check = HistoryChain::verify(connection);
+    QCOMPARE(check.breaks ? check.breaks->message : QString(), QString());
+    QCOMPARE(check.rows, kept + 1);
 }
 
 QTEST_GUILESS_MAIN(TestHistory)
