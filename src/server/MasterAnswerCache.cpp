@@ -46,20 +46,28 @@ Comparison comparisonOf(FieldType column, FieldType parameter)
 // Adds `value`, a stored cell or a bound parameter, to `key` as the comparison sees it; false
 // when the value is not of the type the comparison is exact for (text another tool stored in
 // a number column, say).
-bool addComparable(QDataStream &key, Comparison comparison, const QVariant &value)
+// Written by hand, not through a stream: it is made once per lookup and once per master row.
+bool addComparable(QByteArray &key, Comparison comparison, const QVariant &value)
 {
     const int type = value.typeId();
     switch (comparison) {
-    case Comparison::Number:
+    case Comparison::Number: {
         if (type != QMetaType::Int && type != QMetaType::LongLong)
             return false;
-        key << value.toLongLong();
+        const qint64 number = value.toLongLong();
+        key.append('n').append(reinterpret_cast<const char *>(&number), sizeof number);
         return true;
-    case Comparison::Text:
+    }
+    case Comparison::Text: {
         if (type != QMetaType::QString)
             return false;
-        key << value.toString();
+        const QString &text = *static_cast<const QString *>(value.constData());
+        const qsizetype length = text.size();
+        key.append('t').append(reinterpret_cast<const char *>(&length), sizeof length);
+        key.append(
+            reinterpret_cast<const char *>(text.constData()), length * qsizetype(sizeof(QChar)));
         return true;
+    }
     case Comparison::ByTheDatabase:
         break;
     }
@@ -80,7 +88,10 @@ const ParamValue *parameterNamed(const QList<ParamValue> &params, const QString 
 struct MasterAnswerCache::Master {
     DataPacket rows;
     QList<qsizetype> keyColumns; // for each of the prefetch's keys, its column in `rows`
-    QHash<QByteArray, QList<qsizetype>> byKey; // the rows of each key, in the order read
+    // The first row of each key, and after each row the next of its key (-1: none): the rows of a
+    // key in the order read, without a list for each key.
+    QHash<QByteArray, qsizetype> firstOfKey;
+    QList<qsizetype> nextOfKey;
     bool comparable = true; // false: every key of this master goes to the database
 };
 
@@ -124,6 +135,7 @@ void MasterAnswerCache::forget()
     m_answers.clear();
     m_masters.clear();
     m_masterRows = 0;
+    m_lastMaster = {};
 }
 
 std::optional<DataPacket> MasterAnswerCache::fromMaster(
@@ -132,9 +144,17 @@ std::optional<DataPacket> MasterAnswerCache::fromMaster(
     const ParamValue *company = parameterNamed(params, prefetch.companyParameter);
     if (!company)
         return std::nullopt;
+    // A page asks each master of one company in turn: the last one found is asked first.
+    std::shared_ptr<const Master> master;
+    if (m_lastMaster.prefetch == &prefetch && m_lastMaster.company.type == company->type
+        && m_lastMaster.company.value.typeId() == company->value.typeId()
+        && m_lastMaster.company.value == company->value)
+        master = m_lastMaster.master;
     const QList<ParamValue> companyOnly { *company };
-    const QByteArray masterKey = keyOf(prefetch.masterStatement, companyOnly);
-    std::shared_ptr<const Master> master = m_masters.value(masterKey);
+    const QByteArray masterKey
+        = master ? QByteArray() : keyOf(prefetch.masterStatement, companyOnly);
+    if (!master)
+        master = m_masters.value(masterKey);
     if (!master) {
         auto made = std::make_shared<Master>();
         made->rows = read(prefetch.masterStatement, companyOnly);
@@ -147,26 +167,36 @@ std::optional<DataPacket> MasterAnswerCache::fromMaster(
             if (column == made->rows.columns.size())
                 made->comparable = false;
         }
+        made->nextOfKey.fill(-1, made->rows.rowCount());
         for (qsizetype row = 0; made->comparable && row < made->rows.rowCount(); ++row) {
             QByteArray rowKey;
-            QDataStream stream(&rowKey, QIODevice::WriteOnly);
             bool isNull = false;
             for (const qsizetype column : std::as_const(made->keyColumns)) {
                 const QVariant &cell = made->rows.row(row).at(column);
                 const FieldType type = made->rows.columns.at(column).type;
                 // A null is equal to nothing: its row is never a key's answer.
                 isNull = isNull || cell.isNull();
-                if (!cell.isNull() && !addComparable(stream, comparisonOf(type, type), cell))
+                if (!cell.isNull() && !addComparable(rowKey, comparisonOf(type, type), cell))
                     made->comparable = false;
             }
-            if (!isNull)
-                made->byKey[rowKey].append(row);
+            if (isNull)
+                continue;
+            const auto first = made->firstOfKey.constFind(rowKey);
+            if (first == made->firstOfKey.constEnd()) {
+                made->firstOfKey.insert(rowKey, row);
+                continue;
+            }
+            qsizetype last = first.value();
+            while (made->nextOfKey.at(last) >= 0)
+                last = made->nextOfKey.at(last);
+            made->nextOfKey[last] = row;
         }
         const qsizetype rows = made->rows.rowCount();
         if (rows > maximumAnswers) {
             // Too big to keep: its keys are read one by one.
             made->rows = DataPacket();
-            made->byKey.clear();
+            made->firstOfKey.clear();
+            made->nextOfKey.clear();
             made->comparable = false;
         } else if (size() + rows > maximumAnswers) {
             forget();
@@ -175,12 +205,12 @@ std::optional<DataPacket> MasterAnswerCache::fromMaster(
         m_masters.insert(masterKey, made);
         master = made;
     }
+    m_lastMaster = { &prefetch, *company, master };
     if (!master->comparable)
         return std::nullopt;
 
     // Each key as the database is given it, so compared with what it would compare.
     QByteArray key;
-    QDataStream stream(&key, QIODevice::WriteOnly);
     bool isNull = false;
     for (qsizetype i = 0; i < prefetch.keys.size(); ++i) {
         const ParamValue *param = parameterNamed(params, prefetch.keys.at(i).parameter);
@@ -197,7 +227,7 @@ std::optional<DataPacket> MasterAnswerCache::fromMaster(
         if (comparison == Comparison::ByTheDatabase)
             return std::nullopt;
         isNull = isNull || bound.isNull();
-        if (!bound.isNull() && !addComparable(stream, comparison, bound))
+        if (!bound.isNull() && !addComparable(key, comparison, bound))
             return std::nullopt;
     }
 
@@ -205,9 +235,9 @@ std::optional<DataPacket> MasterAnswerCache::fromMaster(
     packet.columns = master->rows.columns;
     if (isNull)
         return packet;
-    const auto found = master->byKey.constFind(key);
-    if (found != master->byKey.constEnd())
-        for (const qsizetype row : found.value())
+    const auto found = master->firstOfKey.constFind(key);
+    if (found != master->firstOfKey.constEnd())
+        for (qsizetype row = found.value(); row >= 0; row = master->nextOfKey.at(row))
             for (const QVariant &cell : master->rows.row(row))
                 packet.cells.append(cell);
     return packet;
@@ -224,16 +254,18 @@ DataPacket MasterAnswerCache::answer(
     const ChangeWatcher::Verdict verdict = m_watcher->check();
     if (verdict != ChangeWatcher::Verdict::Unchanged)
         forget();
+    // A master read while the watcher cannot vouch for it would be kept unwatched. Its answer
+    // is asked first: the kept answers of its statement are only of keys it leaves to the
+    // database.
+    if (decision.prefetch && verdict != ChangeWatcher::Verdict::Unsure)
+        if (std::optional<DataPacket> packet = fromMaster(*decision.prefetch, params, read))
+            return *std::move(packet);
     const QByteArray key = keyOf(text, params);
     if (verdict == ChangeWatcher::Verdict::Unchanged) {
         const auto found = m_answers.constFind(key);
         if (found != m_answers.constEnd())
             return found.value();
     }
-    // A master read while the watcher cannot vouch for it would be kept unwatched.
-    if (decision.prefetch && verdict != ChangeWatcher::Verdict::Unsure)
-        if (std::optional<DataPacket> packet = fromMaster(*decision.prefetch, params, read))
-            return *std::move(packet);
     DataPacket packet = read(text, params);
     if (verdict != ChangeWatcher::Verdict::Unsure) {
         if (size() >= maximumAnswers)

@@ -84,4 +84,9 @@ private:
     QHash<QString, Prefetch> m_prefetches; // by key statement with blanks collapsed
     QHash<QByteArray, std::shared_ptr<const Master>> m_masters; // by statement and company
     qsizetype m_masterRows = 0;
+    struct {
+        const Prefetch *prefetch = nullptr;
+        ParamValue company;
+        std::shared_ptr<const Master> master;
+    } m_lastMaster;
 };
