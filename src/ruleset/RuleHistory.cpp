@@ -5,6 +5,7 @@
 #include "HistoryTerms.h"
 #include "ItemType.h"
 
+#include <QSet>
 #include <QTime>
 
 #include <algorithm>
@@ -68,14 +69,22 @@ struct Write {
     qsizetype last = 0; // inclusive
 };
 
+// Two writes of one rule within the same instant by the same user look alike row by row; a
+// write records each field once, so a field seen again starts the next write.
 QList<Write> writesOf(const QList<HistoryEntry> &entries)
 {
     QList<Write> writes;
+    QSet<QString> fieldsOfWrite;
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (!writes.isEmpty() && sameWrite(entries.at(i - 1), entries.at(i)))
+        const QString &field = entries.at(i).field;
+        if (!writes.isEmpty() && sameWrite(entries.at(i - 1), entries.at(i))
+            && !fieldsOfWrite.contains(field)) {
             writes.last().last = i;
-        else
+        } else {
             writes.append({ i, i });
+            fieldsOfWrite.clear();
+        }
+        fieldsOfWrite.insert(field);
     }
     return writes;
 }

@@ -60,6 +60,7 @@ private slots:
     void aRulesHistoryFollowsItsLife();
     void aVersionIsTheRuleAfterItsWrite_data();
     void aVersionIsTheRuleAfterItsWrite();
+    void twoEditsOfOneFieldInOneInstantAreTwoWrites();
     void codesAreNamedWithOneStatementPerMaster_data() { addBackendRows(); }
     void codesAreNamedWithOneStatementPerMaster();
     void theListingsShowEveryEntry_data() { addBackendRows(); }
@@ -198,6 +199,31 @@ void TestRuleHistory::aVersionIsTheRuleAfterItsWrite()
     const RuleVersion found = RuleVersions::after(history, sequence);
     QCOMPARE(line(found), version);
     QCOMPARE(found.isEmpty(), version.isEmpty());
+}
+
+// A hand-written script can change a field and change it back within the same millisecond:
+// the rows look alike but for the field, which one write never records twice.
+void TestRuleHistory::twoEditsOfOneFieldInOneInstantAreTwoWrites()
+{
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::EmptySchema);
+    for (const QString &statement : {
+             HistoryTest::row(2001, "2024-03-01 10:00:00.000", "ANA", "A", "C", 3, 10, "COD_CUEN",
+                 nullptr, "510506"),
+             HistoryTest::row(2002, "2024-03-01 10:00:00.000", "ANA", "A", "C", 3, 10, "COD_CTRP",
+                 nullptr, "250505"),
+             HistoryTest::row(
+                 2003, "2024-03-02 11:00:00.000", "?", "M", "C", 3, 10, "COD_CUEN", "510506", "51"),
+             HistoryTest::row(
+                 2004, "2024-03-02 11:00:00.000", "?", "M", "C", 3, 10, "COD_CUEN", "51", "510506"),
+         })
+        RuleSetTest::run(database.database(), statement);
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    const QList<HistoryEntry> history = RuleHistory(&provider).ofRule(key("C", 3, 10));
+    QCOMPARE(line(RuleVersions::after(history, 2003)),
+        QStringLiteral("COD_EMPR=1 TIP_CONC=C COD_CONC=3 COD_GAST=10 COD_CUEN=51 COD_CTRP=250505"));
+    QCOMPARE(line(RuleVersions::after(history, 2004)),
+        QStringLiteral(
+            "COD_EMPR=1 TIP_CONC=C COD_CONC=3 COD_GAST=10 COD_CUEN=510506 COD_CTRP=250505"));
 }
 
 void TestRuleHistory::codesAreNamedWithOneStatementPerMaster()
