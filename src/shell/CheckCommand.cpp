@@ -5,7 +5,6 @@
 #include "FindingListing.h"
 #include "ItemType.h"
 #include "RuleSetCheck.h"
-#include "TextFunctions.h"
 #include "VNmIcimpDmr.h"
 
 #include <QCommandLineParser>
@@ -22,14 +21,6 @@ constexpr FormatName formats[] = {
     { "csv", CheckOptions::Format::Csv },
     { "json", CheckOptions::Format::Json },
 };
-
-QStringList letters()
-{
-    QStringList letters;
-    for (const ItemType &type : ItemTypes::all)
-        letters << type.letterText();
-    return letters;
-}
 
 } // namespace
 
@@ -54,7 +45,7 @@ ParseResult parseCheckOptions(const QStringList &arguments, CheckOptions &option
         QStringLiteral("Code of the company checked."), QStringLiteral("code"));
     const QCommandLineOption tab(QStringLiteral("tab"),
         QStringLiteral("Checks only the rules and items of this item type (default: every type)."),
-        letters().join(u'|'));
+        CommandLine::tabLetters().join(u'|'));
     const QCommandLineOption format(QStringLiteral("format"),
         QStringLiteral("text: an aligned table with the counts per severity; csv: RFC 4180 with a "
                        "header row; json: an array of objects (default: text)."),
@@ -73,14 +64,8 @@ ParseResult parseCheckOptions(const QStringList &arguments, CheckOptions &option
     if (!CommandLine::parseExistingDatabase(options.database, options.login, message)
         || !CommandLine::parseCompany(parser.value(company), options.company, message))
         return ParseResult::Error;
-    if (parser.isSet(tab)) {
-        options.tab = parser.value(tab);
-        if (!ItemTypes::find(options.tab)) {
-            message = QStringLiteral("--tab: '%1' is not one of %2")
-                          .arg(cutForMessage(options.tab), letters().join(QStringLiteral(", ")));
-            return ParseResult::Error;
-        }
-    }
+    if (parser.isSet(tab) && !CommandLine::parseTab(parser.value(tab), options.tab, message))
+        return ParseResult::Error;
     if (parser.isSet(format)
         && !CommandLine::parseFormat(formats, parser.value(format), options.format, message))
         return ParseResult::Error;
@@ -90,8 +75,7 @@ ParseResult parseCheckOptions(const QStringList &arguments, CheckOptions &option
 int runCheck(
     const CheckOptions &options, const QString &password, QByteArray &output, QString &message)
 {
-    const ConnectionSettings settings { options.login.protocol, options.login.server,
-        options.login.alias, options.login.user, password };
+    const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
     QList<Finding> findings;
     try {
         VNmIcimpDmr server(settings);

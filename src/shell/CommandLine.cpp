@@ -39,6 +39,11 @@ ParseResult parse(QCommandLineParser &parser, const QCommandLineOption &help,
     return ParseResult::Run;
 }
 
+ConnectionSettings connectionSettings(const DatabaseLogin &login, const QString &password)
+{
+    return { login.protocol, login.server, login.alias, login.user, password };
+}
+
 bool parseExistingDatabase(const QString &text, DatabaseLogin &login, QString &message)
 {
     if (!parseDatabase(text, login, message))

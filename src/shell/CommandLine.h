@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectionSettings.h"
 #include "ShellOptions.h"
 
 class DataProvider;
@@ -21,6 +22,9 @@ namespace CommandLine {
 // takes).
 ParseResult parse(QCommandLineParser &parser, const QCommandLineOption &help,
     const QStringList &arguments, const QString &command, QString &message, int positional = 0);
+
+// What the server opens for `login`, with the PostgreSQL role's `password` (empty for SQLite).
+ConnectionSettings connectionSettings(const DatabaseLogin &login, const QString &password);
 
 // --db of a command that reads: a SQLite file must exist, so that no demo database is made.
 bool parseExistingDatabase(const QString &text, DatabaseLogin &login, QString &message);

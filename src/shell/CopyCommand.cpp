@@ -118,8 +118,7 @@ int runCopy(
     request.replace = options.replace;
     if (!options.map.isEmpty() && !RuleFile::readMap(options.map, request.remap, message))
         return 1;
-    const ConnectionSettings settings { options.login.protocol, options.login.server,
-        options.login.alias, options.login.user, password };
+    const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
     try {
         VNmIcimpDmr server(settings);
         // The history records the user the rules are stamped with.

@@ -87,8 +87,7 @@ ParseResult parseExportOptions(
 int runExport(
     const ExportOptions &options, const QString &password, QString &report, QString &message)
 {
-    const ConnectionSettings settings { options.login.protocol, options.login.server,
-        options.login.alias, options.login.user, password };
+    const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
     try {
         VNmIcimpDmr server(settings);
         CommandLine::requireCompany(

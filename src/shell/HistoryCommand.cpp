@@ -163,8 +163,7 @@ ParseResult parseHistoryOptions(
 int runHistory(
     const HistoryOptions &options, const QString &password, QByteArray &output, QString &message)
 {
-    const ConnectionSettings settings { options.login.protocol, options.login.server,
-        options.login.alias, options.login.user, password };
+    const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
     HistoryFilter filter;
     filter.since = options.since;
     filter.until = options.until;
@@ -205,8 +204,7 @@ int runHistory(
 int runHistoryVerify(
     const HistoryOptions &options, const QString &password, QByteArray &output, QString &message)
 {
-    const ConnectionSettings settings { options.login.protocol, options.login.server,
-        options.login.alias, options.login.user, password };
+    const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
     try {
         const std::unique_ptr<Database> database = Database::open(settings, InitialData::None);
         const ChainCheck check = HistoryChain::verify(*database);

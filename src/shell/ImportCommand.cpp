@@ -78,8 +78,7 @@ int runImport(
     QList<IncomingRule> rules;
     if (!RuleFile::read(options.file, rules, message))
         return 1;
-    const ConnectionSettings settings { options.login.protocol, options.login.server,
-        options.login.alias, options.login.user, password };
+    const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
     try {
         VNmIcimpDmr server(settings);
         // The history records the user the rules are stamped with.

@@ -46,8 +46,7 @@ ParseResult parseInitOptions(const QStringList &arguments, InitOptions &options,
 
 int runInit(const InitOptions &options, const QString &password, QString &report, QString &message)
 {
-    const ConnectionSettings settings { options.login.protocol, options.login.server,
-        options.login.alias, options.login.user, password };
+    const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
     try {
         const std::unique_ptr<Database> database = Database::open(settings, InitialData::None);
         if (!options.demo) {

@@ -173,8 +173,7 @@ int runLoad(
         message = QStringLiteral("%1: %2").arg(cutPathForMessage(options.file), error.message);
         return 1;
     }
-    const ConnectionSettings settings { options.login.protocol, options.login.server,
-        options.login.alias, options.login.user, password };
+    const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
     MasterLoadResult result;
     try {
         const std::unique_ptr<Database> database = Database::open(settings, InitialData::None);

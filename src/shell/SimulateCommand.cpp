@@ -10,16 +10,12 @@
 #include "SimulationPdf.h"
 #include "SimulationTables.h"
 #include "SimulationTerms.h"
-#include "TextFunctions.h"
 #include "VNmIcimpDmr.h"
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <algorithm>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -35,14 +31,6 @@ constexpr FormatName formats[] = {
     { "json", SimulateOptions::Format::Json },
     { "pdf", SimulateOptions::Format::Pdf },
 };
-
-QStringList formatNames()
-{
-    QStringList names;
-    for (const FormatName &format : formats)
-        names << QLatin1String(format.name);
-    return names;
-}
 
 // Where the results are written before they reach their place: the --out file itself (replaced
 // only when all is written), or a temporary file copied to the standard output at the end, so
@@ -183,66 +171,31 @@ ParseResult parseSimulateOptions(
                        "(\"1234.00\"); csv: the journal alone (RFC 4180 with a header row), the "
                        "balance and the findings going to the standard error; pdf: the printed "
                        "listing under the company header, written to --out (default: text)."),
-        formatNames().join(u'|'));
+        CommandLine::formatNames(formats).join(u'|'));
     const QCommandLineOption out(QStringLiteral("out"),
         QStringLiteral("Writes the results to this file instead of the standard output; an "
                        "existing regular file is replaced only when all is written."),
         QStringLiteral("file"));
     parser.addOptions({ help, db, company, amounts, format, out });
 
-    // The command's name is no argument of its own.
-    QStringList commandLine = arguments;
-    if (commandLine.size() > 1)
-        commandLine.removeAt(1);
-    if (!parser.parse(commandLine)) {
-        message = cutForMessage(parser.errorText(), 200)
-            + QStringLiteral("\nSee vardel simulate --help.");
-        return ParseResult::Error;
-    }
-    if (parser.isSet(help)) {
-        message = parser.helpText().replace(
-            QStringLiteral("<executable_name>"), QStringLiteral("vardel simulate"));
-        return ParseResult::Help;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        message = QStringLiteral("Unexpected argument '%1'. See vardel simulate --help.")
-                      .arg(cutForMessage(parser.positionalArguments().first()));
-        return ParseResult::Error;
-    }
+    if (const ParseResult parsed
+        = CommandLine::parse(parser, help, arguments, QStringLiteral("simulate"), message);
+        parsed != ParseResult::Run)
+        return parsed;
     if (!parser.isSet(db) || !parser.isSet(company) || !parser.isSet(amounts)) {
         message = QStringLiteral(
             "simulate needs --db, --company and --amounts. See vardel simulate --help.");
         return ParseResult::Error;
     }
     options.database = parser.value(db);
-    if (!parseDatabase(options.database, options.login, message))
-        return ParseResult::Error;
     // A simulation reads: it never makes the demo database a missing file would become.
-    if (options.login.protocol == u"sqlite" && !QFileInfo(options.login.server).isFile()) {
-        message = QStringLiteral("--db: there is no database file '%1'")
-                      .arg(cutPathForMessage(options.login.server));
+    if (!CommandLine::parseExistingDatabase(options.database, options.login, message)
+        || !CommandLine::parseCompany(parser.value(company), options.company, message))
         return ParseResult::Error;
-    }
-    bool ok = false;
-    options.company = parser.value(company).toInt(&ok);
-    if (!ok || options.company < std::numeric_limits<qint16>::min()
-        || options.company > std::numeric_limits<qint16>::max()) {
-        message = QStringLiteral("--company: '%1' is not a company code (an integer of 16 bits)")
-                      .arg(cutForMessage(parser.value(company)));
-        return ParseResult::Error;
-    }
     options.amounts = parser.value(amounts);
-    if (parser.isSet(format)) {
-        const QString name = parser.value(format);
-        const auto found = std::find_if(std::begin(formats), std::end(formats),
-            [&name](const FormatName &known) { return name == QLatin1String(known.name); });
-        if (found == std::end(formats)) {
-            message = QStringLiteral("--format: '%1' is not one of %2")
-                          .arg(cutForMessage(name), formatNames().join(QStringLiteral(", ")));
-            return ParseResult::Error;
-        }
-        options.format = found->format;
-    }
+    if (parser.isSet(format)
+        && !CommandLine::parseFormat(formats, parser.value(format), options.format, message))
+        return ParseResult::Error;
     options.out = parser.value(out);
     if (options.format == SimulateOptions::Format::Pdf && options.out.isEmpty()) {
         message = QStringLiteral("--format pdf needs --out FILE. See vardel simulate --help.");
@@ -254,8 +207,7 @@ ParseResult parseSimulateOptions(
 int runSimulate(const SimulateOptions &options, const QString &password, QIODevice &standardOutput,
     QString &message, QString &notes)
 {
-    const ConnectionSettings settings { options.login.protocol, options.login.server,
-        options.login.alias, options.login.user, password };
+    const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
     if (options.format == SimulateOptions::Format::Pdf) {
         try {
             VNmIcimpDmr server(settings);
