@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, and only those missing, so a second run is quick.
-# Usage: tools/deps.sh run|test|bench
+# Usage: tools/deps.sh run|test|bench|desktop
 set -euo pipefail
 
 # fonts-liberation2: the faces of Arial's metrics the listing is printed with, whatever other
@@ -18,6 +18,10 @@ case "${1:-run}" in
     test) packages+=(clang libclang-rt-14-dev clang-format-14 postgresql poppler-utils libbenchmark-dev xvfb xauth
                      dpkg-dev file desktop-file-utils appstream man-db) ;;
     bench) packages+=(postgresql libbenchmark-dev jq time) ;;
+    # What a payroll office's desktop has beside the program: an office suite (which checks the
+    # exports), the print client and more faces. They change what a process loads at run time
+    # (fonts, print and text libraries), so the suite checks the screen and the listings with them.
+    desktop) packages=(libreoffice-calc-nogui cups-client fonts-urw-base35 fonts-dejavu-extra) ;;
 esac
 
 missing=()
@@ -32,4 +36,7 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# A desktop's packages come as a user installs them, with what they recommend.
+recommends=(--no-install-recommends)
+[ "${1:-run}" != desktop ] || recommends=()
+"${sudo[@]}" apt-get install -y -qq "${recommends[@]}" "${missing[@]}"
