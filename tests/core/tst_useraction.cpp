@@ -1,6 +1,7 @@
 #include "Exceptions.h"
 #include "ShownErrors.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDialog>
 #include <QEventLoop>
 #include <QTimer>
@@ -86,11 +87,20 @@ void TestUserAction::aDialogWaitingForTheUserStartsAfresh()
     const QString empty = QStringLiteral("La nota está vacía.");
     guard([&] {
         QDialog dialog;
-        // The second try comes after the dialog's loop has gone back to waiting.
-        QTimer::singleShot(0, &dialog, [&] { guard([&] { raise(empty); }); });
-        QTimer::singleShot(50, &dialog, [&] {
+        // The second try comes once the dialog's loop has gone back to waiting, whatever the
+        // machine's load: two timers could fire in one pass of the loop.
+        QTimer::singleShot(0, &dialog, [&] {
             guard([&] { raise(empty); });
-            dialog.reject();
+            QObject::connect(
+                QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                &dialog,
+                [&] {
+                    QTimer::singleShot(0, &dialog, [&] {
+                        guard([&] { raise(empty); });
+                        dialog.reject();
+                    });
+                },
+                Qt::SingleShotConnection);
         });
         dialog.exec();
         raise(empty);
