@@ -62,15 +62,157 @@ bool readPage(Database &database, const QString &text, qint64 after, QList<Histo
     return rows.size() == pageSize;
 }
 
-QVariant sealBefore(Database &database, qint64 sequence)
+// The number of the last row the server sealed, where it seals: a seal missing up to it was
+// removed, whatever follows. Whoever can write the file can change it too; it keeps a plain
+// writer's tampering from being sealed over, not a writer who knows of it.
+constexpr auto sealedUpTo = "NM_ICIMP_HIST_SEL";
+
+void keepSealedUpTo(Database &database)
 {
-    const auto statement = database.prepare(QStringLiteral(
-        "SELECT HAS_HIST FROM NM_ICIMP_HIST WHERE SEC_HIST < :HASTA ORDER BY SEC_HIST DESC "
-        "LIMIT 1"));
-    database.execute(*statement, { { QStringLiteral("HASTA"), FieldType::Integer, sequence } });
-    const QVariant seal = statement->next() ? statement->value(0) : QVariant();
+    // Also in a database made before the record: it then starts from the rows sealed so far.
+    database.run(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (UNO INTEGER PRIMARY KEY CHECK "
+                                "(UNO = 1), SEC_HIST INTEGER NOT NULL)")
+                     .arg(QLatin1String(sealedUpTo)));
+}
+
+qint64 lastSealedByServer(Database &database)
+{
+    const auto statement = database.prepare(
+        QStringLiteral("SELECT SEC_HIST FROM %1").arg(QLatin1String(sealedUpTo)));
+    database.execute(*statement, {});
+    const qint64 sequence = statement->next() ? statement->value(0).toLongLong() : 0;
     statement->finish();
-    return seal;
+    return sequence;
+}
+
+void setLastSealedByServer(Database &database, qint64 sequence)
+{
+    const auto clear
+        = database.prepare(QStringLiteral("DELETE FROM %1").arg(QLatin1String(sealedUpTo)));
+    database.execute(*clear, {});
+    clear->finish();
+    const auto insert
+        = database.prepare(QStringLiteral("INSERT INTO %1 (UNO, SEC_HIST) VALUES (1, :SEC_HIST)")
+                               .arg(QLatin1String(sealedUpTo)));
+    database.execute(*insert, { { QStringLiteral("SEC_HIST"), FieldType::Integer, sequence } });
+    insert->finish();
+}
+
+// What the server may seal: the unsealed rows `first` to `last`, chained to `previous`.
+struct SealingRun {
+    enum class Verdict { Nothing, Seal, Altered } verdict = Verdict::Nothing;
+    qint64 first = 0;
+    qint64 last = 0;
+    QVariant previous;
+};
+
+SealingRun sealingRun(Database &database)
+{
+    SealingRun run;
+    // Through the index of the unsealed rows: as cheap as what is left to seal.
+    const auto unsealed = database.prepare(
+        QStringLiteral("SELECT MIN(SEC_HIST), MAX(SEC_HIST), COUNT(*) FROM NM_ICIMP_HIST WHERE "
+                       "HAS_HIST IS NULL"));
+    database.execute(*unsealed, {});
+    unsealed->next();
+    run.first = unsealed->value(0).toLongLong();
+    run.last = unsealed->value(1).toLongLong();
+    const qint64 count = unsealed->value(2).toLongLong();
+    unsealed->finish();
+    if (count == 0)
+        return run;
+
+    const auto end = database.prepare(QStringLiteral("SELECT MAX(SEC_HIST) FROM NM_ICIMP_HIST"));
+    database.execute(*end, {});
+    end->next();
+    const qint64 lastRow = end->value(0).toLongLong();
+    end->finish();
+
+    const auto before = database.prepare(
+        QStringLiteral("SELECT SEC_HIST, HAS_HIST FROM NM_ICIMP_HIST WHERE SEC_HIST < :HASTA "
+                       "ORDER BY SEC_HIST DESC LIMIT 1"));
+    database.execute(*before, { { QStringLiteral("HASTA"), FieldType::Integer, run.first } });
+    const bool hasPrevious = before->next();
+    const qint64 previousRow = hasPrevious ? before->value(0).toLongLong() : 0;
+    if (hasPrevious)
+        run.previous = before->value(1);
+    before->finish();
+
+    // The unsealed rows run without a gap to the end, right after the last sealed row, and begin
+    // after the last row the server sealed.
+    const bool tail = run.last == lastRow && count == lastRow - run.first + 1;
+    const bool follows = hasPrevious ? previousRow == run.first - 1 : run.first == 1;
+    keepSealedUpTo(database);
+    run.verdict = tail && follows && run.first > lastSealedByServer(database)
+        ? SealingRun::Verdict::Seal
+        : SealingRun::Verdict::Altered;
+    return run;
+}
+
+ChainCheck walk(Database &database, qint64 sealedByServer)
+{
+    const bool serverSeals = !database.dialect().sealsHistoryInTriggers();
+    ChainCheck check;
+    const QString page = pageStatement(database.dialect(), false);
+    QList<HistoryRow> rows;
+    // A row whose seal is wrong waits for the next: if that one follows it, only its content
+    // was changed.
+    std::optional<HistoryRow> suspect;
+    // Where the server seals, the first of the rows written since it last sealed.
+    std::optional<qint64> firstUnsealed;
+    QVariant previous;
+    qint64 expected = 1;
+    qint64 after = 0;
+    const auto brokenAt = [&check](ChainBreak::Kind kind, qint64 sequence, const QString &text) {
+        check.breaks = ChainBreak { kind, sequence, text };
+        return check;
+    };
+    bool more = true;
+    while (more) {
+        more = readPage(database, page, after, rows);
+        for (const HistoryRow &row : std::as_const(rows)) {
+            after = row.sequence;
+            if (suspect) {
+                const bool follows = row.sequence == suspect->sequence + 1
+                    && HistoryChain::sealOf(suspect->seal, row.content) == row.seal.toString();
+                return brokenAt(follows ? ChainBreak::Kind::Changed : ChainBreak::Kind::OutOfTurn,
+                    suspect->sequence,
+                    follows ? ChainMessages::changed(suspect->sequence)
+                            : ChainMessages::outOfTurn(suspect->sequence));
+            }
+            if (row.sequence != expected)
+                return brokenAt(
+                    ChainBreak::Kind::Missing, expected, ChainMessages::missing(expected));
+            ++expected;
+            if (row.seal.isNull()) {
+                if (!serverSeals)
+                    return brokenAt(ChainBreak::Kind::Unsealed, row.sequence,
+                        ChainMessages::unsealed(row.sequence));
+                if (row.sequence <= sealedByServer)
+                    return brokenAt(ChainBreak::Kind::SealRemoved, row.sequence,
+                        ChainMessages::sealRemoved(row.sequence));
+                // Written since the server last sealed, or while the walk went on.
+                if (!firstUnsealed)
+                    firstUnsealed = row.sequence;
+                continue;
+            }
+            // The server seals in order: a row it left without a seal lost it.
+            if (firstUnsealed)
+                return brokenAt(ChainBreak::Kind::SealRemoved, *firstUnsealed,
+                    ChainMessages::sealRemoved(*firstUnsealed));
+            ++check.rows;
+            if (HistoryChain::sealOf(previous, row.content) != row.seal.toString())
+                suspect = row;
+            previous = row.seal;
+        }
+    }
+    if (suspect)
+        return brokenAt(ChainBreak::Kind::OutOfTurn, suspect->sequence,
+            ChainMessages::outOfTurn(suspect->sequence));
+    // The last rows it had sealed were removed.
+    if (expected <= sealedByServer)
+        return brokenAt(ChainBreak::Kind::Missing, expected, ChainMessages::missing(expected));
+    return check;
 }
 
 void appendItem(QString &text, const QVariant &value)
@@ -97,83 +239,52 @@ QString HistoryChain::sealOf(const QVariant &previous, const QVariantList &conte
 
 void HistoryChain::seal(Database &database)
 {
+    const SealingRun run = sealingRun(database);
+    if (run.verdict == SealingRun::Verdict::Nothing)
+        return;
+    if (run.verdict == SealingRun::Verdict::Altered) {
+        // Sealing past a removed seal or a gap would make it hold again: refused, and the walk
+        // says where, as the verification would.
+        const ChainCheck check = walk(database, lastSealedByServer(database));
+        throw EDatabaseError(ChainMessages::sealingRefused(
+            check.breaks ? check.breaks->message : ChainMessages::sealRemoved(run.first),
+            database.description()));
+    }
     const QString page = pageStatement(database.dialect(), true);
     const auto update = database.prepare(
         QStringLiteral("UPDATE NM_ICIMP_HIST SET HAS_HIST = :HAS_HIST WHERE SEC_HIST = :SEC_HIST"));
     QList<HistoryRow> rows;
-    qint64 after = 0;
-    qint64 lastSealed = -1;
-    QVariant previous;
+    qint64 after = run.first - 1;
+    QVariant previous = run.previous;
     bool more = true;
     while (more) {
         more = readPage(database, page, after, rows);
         for (const HistoryRow &row : std::as_const(rows)) {
-            if (row.sequence != lastSealed + 1)
-                previous = sealBefore(database, row.sequence);
             const QString seal = sealOf(previous, row.content);
             database.execute(*update,
                 { { QStringLiteral("HAS_HIST"), FieldType::String, seal },
                     { QStringLiteral("SEC_HIST"), FieldType::Integer, row.sequence } });
             update->finish();
             previous = seal;
-            lastSealed = row.sequence;
             after = row.sequence;
         }
     }
+    setLastSealedByServer(database, run.last);
 }
 
 ChainCheck HistoryChain::verify(Database &database)
 {
     database.reopenIfLost();
+    qint64 sealedByServer = 0;
     if (!database.dialect().sealsHistoryInTriggers()) {
-        Transaction transaction(database);
-        transaction.commit();
-    }
-    ChainCheck check;
-    const QString page = pageStatement(database.dialect(), false);
-    QList<HistoryRow> rows;
-    // A row whose seal is wrong waits for the next: if that one follows it, only its content
-    // was changed.
-    std::optional<HistoryRow> suspect;
-    QVariant previous;
-    qint64 expected = 1;
-    qint64 after = 0;
-    const auto brokenAt = [&check](ChainBreak::Kind kind, qint64 sequence, const QString &text) {
-        check.breaks = ChainBreak { kind, sequence, text };
-        return check;
-    };
-    bool more = true;
-    while (more) {
-        more = readPage(database, page, after, rows);
-        for (const HistoryRow &row : std::as_const(rows)) {
-            after = row.sequence;
-            if (suspect) {
-                const bool follows = row.sequence == suspect->sequence + 1
-                    && sealOf(suspect->seal, row.content) == row.seal.toString();
-                return brokenAt(follows ? ChainBreak::Kind::Changed : ChainBreak::Kind::OutOfTurn,
-                    suspect->sequence,
-                    follows ? ChainMessages::changed(suspect->sequence)
-                            : ChainMessages::outOfTurn(suspect->sequence));
-            }
-            if (row.sequence != expected)
-                return brokenAt(
-                    ChainBreak::Kind::Missing, expected, ChainMessages::missing(expected));
-            if (row.seal.isNull()) {
-                // Where the server seals, a row without a seal was written after the walk began.
-                if (!database.dialect().sealsHistoryInTriggers())
-                    return check;
-                return brokenAt(ChainBreak::Kind::Unsealed, row.sequence,
-                    ChainMessages::unsealed(row.sequence));
-            }
-            ++check.rows;
-            if (sealOf(previous, row.content) != row.seal.toString())
-                suspect = row;
-            previous = row.seal;
-            ++expected;
+        keepSealedUpTo(database);
+        {
+            Transaction transaction(database);
+            // What may not be sealed is left as it is, for the walk to report.
+            if (sealingRun(database).verdict != SealingRun::Verdict::Altered)
+                transaction.commit();
         }
+        sealedByServer = lastSealedByServer(database);
     }
-    if (suspect)
-        return brokenAt(ChainBreak::Kind::OutOfTurn, suspect->sequence,
-            ChainMessages::outOfTurn(suspect->sequence));
-    return check;
+    return walk(database, sealedByServer);
 }

@@ -15,6 +15,8 @@ struct ChainBreak {
         Changed, // its content is not what its seal covers, though the next row follows it
         OutOfTurn, // its seal does not follow from the row before it: put in or renumbered
         Unsealed, // no seal where the engine's triggers seal every row: not written by them
+        SealRemoved, // no seal where the server had sealed: a sealed row follows, or the server
+                     // sealed up to a later row
     };
     Kind kind = Kind::Changed;
     qint64 sequence = 0;
@@ -32,7 +34,9 @@ struct ChainCheck {
 // VAL_ANTE and VAL_NUEV, each as its length in characters, ":" and its text, or "-" for a null
 // (the first row's previous seal is null). Numbers are in figures, the time as
 // "yyyy-MM-dd HH:mm:ss.zzz". PostgreSQL's triggers seal each row they write; on SQLite the
-// server seals the unsealed rows, in order, in its writing transactions.
+// server seals the unsealed rows, in order, in its writing transactions, and keeps the number of
+// the last row it sealed in NM_ICIMP_HIST_SEL, so that a seal removed afterwards is not sealed
+// again.
 class HistoryChain {
 public:
     static constexpr int userCodeSize = 64; // USU_HIST
@@ -40,12 +44,16 @@ public:
     // The seal of a row whose texts (in the order above; null for a null) follow `previous`.
     static QString sealOf(const QVariant &previous, const QVariantList &content);
 
-    // Seals the unsealed rows in order, in the caller's writing transaction. Raises
-    // EDatabaseError.
+    // Seals the unsealed rows in order, in the caller's writing transaction. Only rows that
+    // follow the last sealed row, without a gap, after the last row the server sealed, are
+    // sealed; otherwise nothing is, and EDatabaseError says where the history was altered, so
+    // that the transaction writes nothing. Raises EDatabaseError as well when the history cannot
+    // be read or written.
     static void seal(Database &database);
 
     // Walks the whole chain, a page of rows at a time, and stops at the first break. Where the
     // server seals, it first seals what other programs wrote since, in a transaction of its
-    // own. Raises EDatabaseError when the history cannot be read.
+    // own, unless the history was altered. Raises EDatabaseError when the history cannot be
+    // read.
     static ChainCheck verify(Database &database);
 };

@@ -49,26 +49,53 @@ ShellRun TestHistoryVerify::verify(const TestDatabase &database)
 void TestHistoryVerify::theVerdictNamesTheRowWhereTheChainBreaks_data()
 {
     addBackendColumn();
-    QTest::addColumn<QString>("tampering");
+    QTest::addColumn<QStringList>("tampering");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("verdict");
+    const QString emptySealsFrom7
+        = QStringLiteral("UPDATE NM_ICIMP_HIST SET HAS_HIST = NULL WHERE SEC_HIST >= 7");
     for (Backend backend : availableBackends()) {
-        QTest::newRow(rowName("an untouched history holds", backend).constData())
-            << backend << QString() << 0 << ChainMessages::holds(10);
-        QTest::newRow(rowName("an edited row is named", backend).constData())
-            << backend
-            << QStringLiteral("UPDATE NM_ICIMP_HIST SET VAL_NUEV = '1' WHERE SEC_HIST = 3") << 1
-            << ChainMessages::changed(3);
-        QTest::newRow(rowName("a removed row is named", backend).constData())
-            << backend << QStringLiteral("DELETE FROM NM_ICIMP_HIST WHERE SEC_HIST = 8") << 1
-            << ChainMessages::missing(8);
+        // Where the server seals, it had sealed them; where the triggers do, they wrote none.
+        const QString unsealed7 = backend == Backend::SQLite ? ChainMessages::sealRemoved(7)
+                                                             : ChainMessages::unsealed(7);
+        const auto add = [backend](const char *name, const QStringList &tampering, int exitCode,
+                             const QString &verdict) {
+            QTest::newRow(rowName(name, backend).constData())
+                << backend << tampering << exitCode << verdict;
+        };
+        add("an untouched history holds", {}, 0, ChainMessages::holds(10));
+        add("an edited row is named",
+            { QStringLiteral("UPDATE NM_ICIMP_HIST SET VAL_NUEV = '1' WHERE SEC_HIST = 3") }, 1,
+            ChainMessages::changed(3));
+        add("a removed row is named",
+            { QStringLiteral("DELETE FROM NM_ICIMP_HIST WHERE SEC_HIST = 8") }, 1,
+            ChainMessages::missing(8));
+        add("an edited row whose seal and those after it were emptied is named",
+            { QStringLiteral("UPDATE NM_ICIMP_HIST SET VAL_NUEV = '1' WHERE SEC_HIST = 7"),
+                emptySealsFrom7 },
+            1, unsealed7);
+        add("a removed row whose followers were renumbered and their seals emptied is named",
+            { QStringLiteral("DELETE FROM NM_ICIMP_HIST WHERE SEC_HIST = 7"),
+                QStringLiteral(
+                    "UPDATE NM_ICIMP_HIST SET SEC_HIST = SEC_HIST + 1000 WHERE SEC_HIST > 7"),
+                QStringLiteral(
+                    "UPDATE NM_ICIMP_HIST SET SEC_HIST = SEC_HIST - 1001 WHERE SEC_HIST > 1000"),
+                emptySealsFrom7 },
+            1, unsealed7);
+        add("a seal emptied between sealed rows is named",
+            { QStringLiteral("UPDATE NM_ICIMP_HIST SET HAS_HIST = NULL WHERE SEC_HIST = 7") }, 1,
+            unsealed7);
+        if (backend == Backend::SQLite)
+            add("the last rows removed are named where the server seals",
+                { QStringLiteral("DELETE FROM NM_ICIMP_HIST WHERE SEC_HIST >= 7") }, 1,
+                ChainMessages::missing(7));
     }
 }
 
 void TestHistoryVerify::theVerdictNamesTheRowWhereTheChainBreaks()
 {
     VARDEL_TEST_DATABASE(database, Content::EmptySchema);
-    QFETCH(QString, tampering);
+    QFETCH(QStringList, tampering);
     QFETCH(int, exitCode);
     QFETCH(QString, verdict);
     // Two rules of five fields each, written by another program.
@@ -81,8 +108,8 @@ void TestHistoryVerify::theVerdictNamesTheRowWhereTheChainBreaks()
     const ShellRun first = verify(database); // seals what another program wrote
     QCOMPARE(first.err, QString());
     QCOMPARE(QString::fromUtf8(first.out), ChainMessages::holds(10) + u'\n');
-    if (!tampering.isEmpty())
-        run(database.database(), tampering);
+    for (const QString &statement : tampering)
+        run(database.database(), statement);
 
     const ShellRun result = verify(database);
     QCOMPARE(result.err, QString());
