@@ -7,8 +7,8 @@
 
 class Database;
 
-// Where the rules' history stops holding: the first row, by SEC_HIST, that was changed, removed
-// or put in out of turn since it was sealed.
+// Where the rules' history stops holding: the first row, by SEC_HIST, that was changed, removed,
+// put in out of turn or left without its seal since it was sealed.
 struct ChainBreak {
     enum class Kind {
         Missing, // no row holds the number `sequence`: removed
@@ -24,7 +24,7 @@ struct ChainBreak {
 };
 
 struct ChainCheck {
-    qint64 rows = 0; // rows walked
+    qint64 rows = 0; // sealed rows walked
     std::optional<ChainBreak> breaks;
 };
 
