@@ -93,7 +93,8 @@ TCaptura::TCaptura(QObject *owner)
     m_ui->DBGrid1->setColorFilaB(palette().color(QPalette::ToolTipBase));
     m_ui->DBGrid1->setColorFoco(palette().color(QPalette::Highlight));
     m_ui->DBGrid1->setDataSource(m_datos1);
-    // Double clicks anywhere on the rows' area, as the original grid reports them.
+    // A double click anywhere on the rows' area accepts the current row, on the blank space
+    // below the last row too (the headings are not part of it).
     m_ui->DBGrid1->viewport()->installEventFilter(this);
     m_ui->VNavegador1->setVisibleButtons(
         TVNavegador::First | TVNavegador::Prior | TVNavegador::Next | TVNavegador::Last);

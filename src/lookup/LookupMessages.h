@@ -7,7 +7,7 @@
 // Where the lookup dialog's messages about a faulty lookup definition go. By default they are
 // modal message boxes; a caller that must not block (a test, a headless run) installs a sink.
 enum class LookupMessageKind {
-    Plain, // the platform's plain message box with one OK button
+    Plain, // a plain message box with one OK button
     Error, // an error-type message dialog with one OK button
 };
 

@@ -22,7 +22,7 @@ struct ParamTokens {
 // - a double quote inside a token ends that token and opens a quoted one ("ab\"c d\"" gives
 //   "ab" and "c d"), so no character of the input is lost;
 // - an opening quote without a closing one takes the rest of the text as its token;
-// - the text may be of any length (not limited to 32,767 characters).
+// - the text may be of any length.
 ParamTokens tokenizeParams(QStringView text);
 
 // Runs the tokenizer on the host's gStParHpv: gSlParams receives a new list of the items and

@@ -56,7 +56,7 @@ struct ReportExportFilter {
     ReportFont linkFont;
 };
 
-// The platform's printer set-up dialog over the process-wide printer (PrinterSettings).
+// The printer set-up dialog over the process-wide printer (PrinterSettings).
 class TPrinterSetupDialog : public QObject {
     Q_OBJECT
 public:

@@ -34,10 +34,11 @@ class SDCOMConnection;
 // The rules on QryNmIcimp's events take the company from the application object's tag, the
 // user from the maintenance form's user code (gStCodiUsua while there is no form) and the item
 // type from gStTipoConc, never from the rule itself, and hand them to the rule core (RuleCore.h)
-// with the masters asked through the auxiliary datasets (ReQueryMasterLookup), so that every
-// request is the one the screen has always sent. They raise Exception with the message the
-// user reads; QryNmIcimp calls them directly (they act on its fields whatever dataset they are
-// given), so they must never be connected to a signal.
+// with the masters asked through the auxiliary datasets (ReQueryMasterLookup): the screen reaches
+// the server only through its datasets' providers, one request per question, and a rule's own
+// fields cannot change the company, user or item type a write is checked for. They raise
+// Exception with the message the user reads; QryNmIcimp calls them directly (they act on its
+// fields whatever dataset they are given), so they must never be connected to a signal.
 class TDtmNmIcimp : public QObject {
     Q_OBJECT
 public:

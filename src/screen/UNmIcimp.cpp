@@ -69,8 +69,8 @@ QString itemNameColumn()
 }
 
 // The browse statement handed to the base form: every rule column with the names of company,
-// expense, accounts and item under the name fields' names. Kept exactly as the suite's
-// listings expect it, blanks included.
+// expense, accounts and item under the name fields' names. The base form hands it on as it is
+// to whoever asks for it, so this text, blanks included, is part of what the screen offers.
 QString browseText()
 {
     return QStringLiteral(

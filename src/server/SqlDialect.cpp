@@ -231,8 +231,8 @@ QVariant SqlDialect::fromDatabase(const QVariant &value, FieldType type) const
         return converted ? QVariant(number) : value;
     }
     case FieldType::String:
-        // A number in a text column reads as the platform writes numbers: a whole one without
-        // a decimal part.
+        // A number in a text column reads as a field writes numbers (ValueText): a whole one
+        // without a decimal part.
         return value.typeId() == QMetaType::Double ? ValueText::formatFloat(value.toDouble())
                                                    : value.toString();
     case FieldType::DateTime:

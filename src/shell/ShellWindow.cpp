@@ -109,8 +109,9 @@ void ShellWindow::unload()
 
 QImage ShellWindow::render()
 {
-    // Headless, the platform keeps the pixels it last showed: taking them spares painting the
-    // whole screen a second time. A window system's screen may hold other windows on top.
+    // Headless, Qt's offscreen platform keeps the pixels it last showed: taking them spares
+    // painting the whole screen a second time. A window system's screen may hold other windows
+    // on top.
     if (QGuiApplication::platformName() == u"offscreen" && isVisible()) {
         if (QScreen *screen = this->screen()) {
             const QImage shown = screen->grabWindow(winId()).toImage();

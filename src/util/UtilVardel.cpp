@@ -35,7 +35,8 @@ bool listed(const QString &fieldName, const QStringList &names)
     return BuscarEnArreglo(fieldName, names).value(0).toBool();
 }
 
-// Colour, then the editing state: the order the original routine keeps.
+// Colour, then the editing state, for every kind of control alike: whoever watches a control's
+// changes sees them in one order.
 template <class Control>
 bool markEditable(Control *control, bool editable, const QStringList &names)
 {

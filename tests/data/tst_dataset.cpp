@@ -188,7 +188,7 @@ void TestDataSet::newRecordHandlerRunsBeforeInput()
     rules.dataSet.append();
     QCOMPARE(rules.company->asInteger(), 3);
     QVERIFY(!rules.dataSet.isModified());
-    // Nothing typed: moving away drops the record, as the platform does.
+    // Nothing typed: moving away drops the record, so an untouched insert leaves no row.
     rules.dataSet.first();
     QCOMPARE(rules.dataSet.recordCount(), 1);
 

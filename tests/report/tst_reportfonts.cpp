@@ -1,4 +1,4 @@
-// The faces a report is drawn with: a family the listings were designed with resolves to the
+// The faces a report is drawn with: a family the listings' layouts name resolves to the
 // installed face of the same metrics, in every style, for measuring and for drawing alike,
 // whatever other faces the machine's font configuration offers for that name.
 

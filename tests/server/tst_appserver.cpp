@@ -142,7 +142,7 @@ void TestAppServer::theProgramListIsReadAsThePlatformReadsCommaText_data()
     QTest::newRow("tabs and line breaks as separators") << "VNmGacon\tVNmctaco\r\nVNmConce";
 }
 
-// The screen splits the answer with the platform's comma text; one path per program it sent.
+// The screen splits the answer as a comma text (CommaText.h); one path per program it sent.
 void TestAppServer::theProgramListIsReadAsThePlatformReadsCommaText()
 {
     QFETCH(QString, programs);

@@ -706,8 +706,8 @@ void TestProviders::aNumberInATextColumnReadsAsThePlatformWritesNumbers()
     QSqlQuery query(database.database().connection());
     QVERIFY(query.exec(QStringLiteral("INSERT INTO GN_TERCE VALUES (3, 1.5E20, NULL, NULL)")));
     VNmIcimpDmr server(database.settings());
-    // A text first, then numbers: the column is a text, its numbers whole or in the platform's
-    // exponent form, never with the engine's decimal part.
+    // A text first, then numbers: the column is a text, its numbers whole or in a field's
+    // exponent form (ValueText), never with the engine's decimal part.
     const DataPacket packet
         = server.provider(QStringLiteral("DtsPTemporal"))
               ->execute(

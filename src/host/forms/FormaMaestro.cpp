@@ -680,7 +680,7 @@ bool TfrmFormaMaestro::filterKey(QObject *watched, QKeyEvent *event)
     QChar key = typed;
     if (!guard([&] { FormKeyPress(this, key); }) || key.isNull())
         return true;
-    // Delivered here, once, as FormKeyPress left it; the original delivery stops, so the key
+    // Delivered here, once, as FormKeyPress left it; the event's first delivery stops, so the key
     // does not reach the control's parents twice.
     m_resending = true;
     if (key == typed) {

@@ -66,11 +66,12 @@ class TVsCmbCodigo;
 // The current company must be one of the companies: FormCreate refuses any other, naming those
 // that exist. Company 0 names none, and the form opens on no company.
 //
-// Creation follows the original two-step order: the constructor builds the form and then runs
-// its creation handler FormCreate, which a derived form overrides and which calls the base's
-// FormCreate itself. Since a C++ constructor cannot reach an override, the most derived form's
-// constructor calls FormCreate(this) as its last step. An exception raised by FormCreate leaves
-// the constructor, so whoever creates the form sees the failure.
+// Creation runs in two steps, so that a derived form's handler finds the form fully built: the
+// constructor builds the form and then runs its creation handler FormCreate, which a derived
+// form overrides and which calls the base's FormCreate itself. Since a C++ constructor cannot
+// reach an override, the most derived form's constructor calls FormCreate(this) as its last
+// step. An exception raised by FormCreate leaves the constructor, so whoever creates the form
+// sees the failure.
 //
 // Key handling: every character typed in the form or any control on it goes first to
 // FormKeyPress(this, key); the control then receives the key as FormKeyPress left it, and

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QStringView>
 
-// The platform string list's comma text.
+// A list of strings as one comma text.
 //
 // Splitting: entries are separated by a comma or by any run of characters up to U+0020
 // (blanks and control characters), which are also skipped around each entry. An entry that

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-// The platform's text-to-integer conversion. Accepted: an optional sign ('+' or '-') followed by
+// Text to integer. Accepted: an optional sign ('+' or '-') followed by
 // decimal digits, or by hexadecimal digits after "$", "0x" or "0X"; the value must lie in the
 // signed 32-bit range (-2147483648 .. 2147483647, hexadecimal included). Nothing else is
 // accepted: no blanks, no digits other than ASCII ones, no text after the number.

@@ -3,8 +3,9 @@
 #include <QString>
 #include <QStringView>
 
-// The platform's trimming: removes every leading and trailing character whose code is U+0020
-// or lower (blanks and control characters), and nothing else.
+// Trimming: removes every leading and trailing character whose code is U+0020 or lower (blanks
+// and control characters), and nothing else; QString::trimmed() would also take U+00A0 and the
+// other Unicode blanks and keep most control characters.
 QString Trim(QStringView text);
 QStringView TrimView(QStringView text);
 

@@ -33,8 +33,9 @@ struct IndexDefinition {
 // A client dataset: rows fetched from a DataProvider, browsed, filtered, edited and kept in a
 // change log until applied. All of it runs in the user-interface thread.
 //
-// As on the original platform: moving the cursor, filtering, locating or applying while a
-// record is being edited or inserted first posts it when it was modified, else cancels it;
+// A record being edited never outlives a move away from it: moving the cursor, filtering,
+// locating or applying while a record is being edited or inserted first posts it when it was
+// modified (what was typed is kept), else cancels it (an untouched insert leaves no row);
 // edit() on an empty dataset inserts; deleteRecord() while inserting cancels. Calculated and
 // lookup fields of a row are computed when the row is asked for (by a field read, valueAt(),
 // locate on them) and again each time the row becomes the current row; while editing or

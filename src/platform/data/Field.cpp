@@ -11,7 +11,8 @@
 
 namespace {
 
-// Day 0 of the platform's floating-point date-times.
+// Day 0 of a date-time held as a floating-point number of days (asFloat of a DateTime field):
+// the epoch of OLE automation dates.
 QDateTime dayZero()
 {
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0));

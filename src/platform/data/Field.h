@@ -31,8 +31,8 @@ struct FieldDefinition {
 // field while the dataset is browsing, raises EDatabaseError as well.
 //
 // Values, as value() returns them: int for SmallInt and Integer, double for Float, QString for
-// String, QDateTime for DateTime, QByteArray for Blob. An empty text is null, as on the original
-// platform: setAsString("") clears a field of any type.
+// String, QDateTime for DateTime, QByteArray for Blob. An empty text is null: setAsString("")
+// clears a field of any type, so an edit the user empties stores no value, not an empty text.
 //
 // A field belongs to its dataset (its QObject parent), which deletes it; constructing one adds
 // it to the dataset's field list (refused while the dataset is open or when the name is taken).
@@ -71,8 +71,8 @@ public:
     bool isNull() const;
     void clear();
 
-    // Conversions as the original platform makes them: null reads as "" / 0 / 0.0; a text that
-    // does not convert raises EConvertError naming the text.
+    // Conversions: null reads as "" / 0 / 0.0, so a reader needs no test for null first; a text
+    // that does not convert raises EConvertError naming the text.
     QString asString() const;
     void setAsString(const QString &text);
     int asInteger() const;
@@ -106,9 +106,9 @@ private:
     // Whether a stored value is one of the field's type: false for text in a number field, a
     // number beyond its range or not finite, a time stamp in no layout it reads.
     bool canShow(const QVariant &stored) const;
-    // Converts a value being written; raises the platform's errors. `checkText`: refuse text
-    // outside the code page or wider than the field (off for lookup results, which another
-    // dataset's field already holds).
+    // Converts a value being written; raises EDatabaseError, EConvertError or EVariantError.
+    // `checkText`: refuse text outside the code page or wider than the field (off for lookup
+    // results, which another dataset's field already holds).
     QVariant toStorage(const QVariant &value, bool checkText = true) const;
     QString textOf(const QVariant &stored) const;
     QString displayTextOf(const QVariant &stored) const;

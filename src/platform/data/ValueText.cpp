@@ -34,7 +34,8 @@ std::optional<double> parseFloat(const QString &text)
     if (!trimmed.contains(u'.'))
         trimmed.replace(u',', u'.');
     for (QChar c : trimmed) {
-        // QLocale would also take "inf", "nan" and group separators: the platform does not.
+        // QLocale would also take "inf", "nan" and group separators: none of them is a number
+        // a field holds.
         if (!(c.isDigit() || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E'))
             return std::nullopt;
     }

@@ -5,8 +5,9 @@
 
 #include <optional>
 
-// Text forms of field values, as the original platform writes and reads them: numbers with a
-// '.' decimal point, dates as dd/MM/yyyy followed by hh:mm:ss unless the time is midnight.
+// Text forms of field values, the same whatever the machine's locale, so that a value written as
+// text reads back as itself anywhere: numbers with a '.' decimal point, dates as dd/MM/yyyy
+// followed by hh:mm:ss unless the time is midnight.
 namespace ValueText {
 
 // Optional leading blanks and sign, then decimal digits; nothing else, nothing after.
@@ -21,7 +22,8 @@ QString formatDateTime(const QDateTime &value);
 
 QString withoutTrailingBlanks(const QString &text);
 
-// Rounds half to even, as the platform's Round does.
+// Rounds half to even: halves go up and down alike, so rounding many values one by one does not
+// drift their sum upwards.
 qlonglong roundToInteger(double value);
 
 } // namespace ValueText

@@ -23,7 +23,8 @@ const QImage &measuringDevice()
 // The family a report font of `family` is drawn with: its stand-in when it has one.
 QString standInFamily(const QString &family)
 {
-    // Faces made to the metrics of the Windows core fonts the listings were designed with.
+    // The listings' layouts name these families and are measured in them: each stand-in has the
+    // same metrics, so a text takes the room its layout gave it.
     static const QHash<QString, QString> standIns {
         { QStringLiteral("arial"), QStringLiteral("Liberation Sans") },
         { QStringLiteral("times new roman"), QStringLiteral("Liberation Serif") },
