@@ -6,7 +6,7 @@
 #include <optional>
 
 // Text forms of field values, the same whatever the machine's locale, so that a value written as
-// text reads back as itself anywhere: numbers with a '.' decimal point, dates as dd/MM/yyyy
+// text reads the same on every machine: numbers with a '.' decimal point, dates as dd/MM/yyyy
 // followed by hh:mm:ss unless the time is midnight.
 namespace ValueText {
 
