@@ -60,7 +60,8 @@ QString csv(const QList<Finding> &findings)
     QList<QStringList> rows { columnTitles() };
     for (const Finding &finding : findings)
         rows << columnsOf(finding);
-    return ListingText::csv(rows);
+    // The codes of the item and of the expense.
+    return ListingText::csv(rows, { 3, 5 });
 }
 
 QByteArray json(const QList<Finding> &findings)

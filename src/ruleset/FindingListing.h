@@ -20,7 +20,8 @@ QStringList columnsOf(const Finding &finding);
 QString text(const QList<Finding> &findings);
 
 // RFC 4180: the column titles, then a line per finding, every line ended by CR LF; a field with a
-// comma, a quote or a line break is quoted, its quotes doubled.
+// comma, a quote or a line break is quoted, its quotes doubled; a text that a spreadsheet would
+// run as a formula is written behind an apostrophe (ListingText::csv).
 QString csv(const QList<Finding> &findings);
 
 // An array of objects with the keys severity, code, item_type, item_code, item_name,

@@ -52,7 +52,8 @@ QString text(const QList<HistoryEntry> &entries)
 
 QString csv(const QList<HistoryEntry> &entries)
 {
-    return ListingText::csv(rowsOf(entries));
+    // The sequence, the item's code and the expense's code.
+    return ListingText::csv(rowsOf(entries), { 0, 5, 6 });
 }
 
 QByteArray json(const QList<HistoryEntry> &entries)

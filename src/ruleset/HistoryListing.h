@@ -19,7 +19,8 @@ QStringList columnsOf(const HistoryEntry &entry);
 // An aligned table in Spanish with a title row and a line per entry.
 QString text(const QList<HistoryEntry> &entries);
 
-// RFC 4180: the column titles, then a line per entry, every line ended by CR LF.
+// RFC 4180: the column titles, then a line per entry, every line ended by CR LF; a text that a
+// spreadsheet would run as a formula is written behind an apostrophe (ListingText::csv).
 QString csv(const QList<HistoryEntry> &entries);
 
 // An array of objects with the keys sequence, time (ISO 8601 with milliseconds, local time),

@@ -1,9 +1,14 @@
 #include "ListingText.h"
 
+#include "SpreadsheetText.h"
+
 namespace {
 
-QString csvField(const QString &field)
+QString csvField(const QString &value, bool numberColumn)
 {
+    const QString field = numberColumn && SpreadsheetText::isNumber(value)
+        ? value
+        : SpreadsheetText::guarded(value);
     if (!field.contains(u',') && !field.contains(u'"') && !field.contains(u'\r')
         && !field.contains(u'\n'))
         return field;
@@ -35,13 +40,13 @@ QString aligned(const QList<QStringList> &rows)
     return listing;
 }
 
-QString csv(const QList<QStringList> &rows)
+QString csv(const QList<QStringList> &rows, const QList<qsizetype> &numberColumns)
 {
     QString listing;
     for (const QStringList &row : rows) {
         QStringList fields;
-        for (const QString &field : row)
-            fields << csvField(field);
+        for (qsizetype c = 0; c < row.size(); ++c)
+            fields << csvField(row.at(c), numberColumns.contains(c));
         listing += fields.join(u',') + QStringLiteral("\r\n");
     }
     return listing;

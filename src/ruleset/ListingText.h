@@ -12,7 +12,8 @@ namespace ListingText {
 QString aligned(const QList<QStringList> &rows);
 
 // RFC 4180: every line ended by CR LF; a field with a comma, a quote or a line break is quoted,
-// its quotes doubled.
-QString csv(const QList<QStringList> &rows);
+// its quotes doubled. A field a spreadsheet program would run as a formula goes behind an
+// apostrophe (SpreadsheetText), except a number in one of `numberColumns` (from 0).
+QString csv(const QList<QStringList> &rows, const QList<qsizetype> &numberColumns = {});
 
 } // namespace ListingText

@@ -20,7 +20,10 @@ bool save(TableFormat format, const QString &path, Table table, const QList<Jour
     const SimulationResult &result, QString &error)
 {
     const std::unique_ptr<TableWriter> writer = TableWriter::create(format, path, error);
-    if (!writer || !writer->writeHeader(header(table), error))
+    if (!writer)
+        return false;
+    writer->setNumberColumns(amountColumns(table));
+    if (!writer->writeHeader(header(table), error))
         return false;
     QList<QVariantList> rows;
     switch (table) {
@@ -47,8 +50,10 @@ bool save(TableFormat format, const QString &path, Table table, const QList<Jour
 JournalWriter::JournalWriter(TableFormat format, const QString &path)
     : m_writer(TableWriter::create(format, path, m_error))
 {
-    if (m_writer)
-        m_writer->writeHeader(header(Table::Journal), m_error);
+    if (!m_writer)
+        return;
+    m_writer->setNumberColumns(amountColumns(Table::Journal));
+    m_writer->writeHeader(header(Table::Journal), m_error);
 }
 
 JournalWriter::~JournalWriter() = default;

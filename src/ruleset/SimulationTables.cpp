@@ -37,6 +37,20 @@ QStringList header(Table table)
     return {};
 }
 
+QList<qsizetype> amountColumns(Table table)
+{
+    switch (table) {
+    case Table::Journal:
+        return { 5, 6 };
+    case Table::Accounts:
+    case Table::Expenses:
+        return { 2, 3, 4 };
+    case Table::Findings:
+        return { 5 };
+    }
+    return {};
+}
+
 QVariantList row(const JournalLine &line)
 {
     return { line.line, letterOf(line.type), line.itemCode, line.expenseCode, line.account,

@@ -22,6 +22,9 @@ enum class Table { Journal, Accounts, Expenses, Findings };
 // The column titles of `table`, in Spanish.
 QStringList header(Table table);
 
+// The columns of `table` (from 0) that hold amounts: numbers written as texts.
+QList<qsizetype> amountColumns(Table table);
+
 // A row's cells, in the order of header().
 QVariantList row(const JournalLine &line);
 QVariantList row(const AccountTotal &total);

@@ -51,8 +51,8 @@ ParseResult parseExportOptions(
         CommandLine::tabLetters().join(u'|'));
     const QCommandLineOption format(QStringLiteral("format"),
         QStringLiteral(
-            "csv: RFC 4180, UTF-8 with a byte-order mark; xlsx: a workbook of one sheet, "
-            "codes as text."),
+            "csv: RFC 4180, UTF-8 with a byte-order mark, a text a spreadsheet would run as a "
+            "formula behind an apostrophe; xlsx: a workbook of one sheet, codes as text."),
         CommandLine::formatNames(formats).join(u'|'));
     const QCommandLineOption out(QStringLiteral("out"),
         QStringLiteral("The file written; an existing regular file is replaced."),

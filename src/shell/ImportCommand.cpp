@@ -19,7 +19,9 @@ ParseResult parseImportOptions(
                        "tipo, concepto, gasto, cuenta and contrapartida are needed; "
                        "nombre_concepto, nombre_gasto, nombre_cuenta, nombre_contrapartida, "
                        "nit_beneficiario, observaciones, usuario, fecha and operacion may be "
-                       "there, as an export writes them. A name that is not the master's is a "
+                       "there, as an export writes them (in CSV, the apostrophe the export puts "
+                       "before a text a spreadsheet would run as a formula is taken away). A "
+                       "name that is not the master's is a "
                        "warning; the audit columns are not read. A column the file lacks leaves "
                        "that field of a stored rule as it is.\n")
             .arg(RuleFile::maxBytes / (1024 * 1024))

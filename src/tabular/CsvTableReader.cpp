@@ -1,5 +1,6 @@
 #include "CsvTableReader.h"
 
+#include "SpreadsheetText.h"
 #include "TabularMessages.h"
 
 #include <QFileDevice>
@@ -21,7 +22,8 @@ struct CsvRecords {
 void takeField(void *text, size_t length, void *data)
 {
     auto *records = static_cast<CsvRecords *>(data);
-    records->cells.append(QString::fromUtf8(static_cast<const char *>(text), qsizetype(length)));
+    records->cells.append(SpreadsheetText::unguarded(
+        QString::fromUtf8(static_cast<const char *>(text), qsizetype(length))));
 }
 
 void takeRecord(int, void *data)

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "ReplacingFile.h"
+#include "SpreadsheetText.h"
 #include "TabularMessages.h"
 
 #include <QFile>
@@ -67,7 +68,7 @@ public:
         for (qsizetype i = 0; i < cells.size(); ++i) {
             if (i > 0)
                 m_pending.append(',');
-            append(cells.at(i));
+            append(cells.at(i), isNumberColumn(i));
         }
         m_pending.append("\r\n");
         return m_pending.size() < flushSize || flush(error);
@@ -83,7 +84,7 @@ public:
 private:
     static constexpr qsizetype flushSize = 1 << 16;
 
-    void append(const QVariant &cell)
+    void append(const QVariant &cell, bool numberColumn)
     {
         if (cell.isNull())
             return;
@@ -91,7 +92,11 @@ private:
             m_pending.append(cell.toString().toUtf8());
             return;
         }
-        const QByteArray text = cell.toString().toUtf8();
+        const QString value = cell.toString();
+        const QByteArray text
+            = (numberColumn && SpreadsheetText::isNumber(value) ? value
+                                                                : SpreadsheetText::guarded(value))
+                  .toUtf8();
         const qsizetype start = m_pending.size();
         // Quotes around the text, each quote inside doubled: at most twice the text and two.
         m_pending.resize(start + 2 * text.size() + 2);

@@ -199,6 +199,42 @@ private slots:
         QCOMPARE(table.rows[2].cells, QStringList({ "P", "", "" }));
     }
 
+    // What a CSV writer puts before a text a spreadsheet would run as a formula.
+    void csvApostropheBeforeAFormulaIsTakenAway_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("before an equals sign") << QByteArray("'=1+1") << "=1+1";
+        QTest::newRow("before a plus sign") << QByteArray("'+SUM(1+1)") << "+SUM(1+1)";
+        QTest::newRow("before a minus sign") << QByteArray("'-2+3") << "-2+3";
+        QTest::newRow("before an at sign") << QByteArray("'@cmd") << "@cmd";
+        QTest::newRow("before a tab") << QByteArray("\"'\tx\"") << "\tx";
+        QTest::newRow("before a carriage return") << QByteArray("\"'\r=x\"") << "\r=x";
+        QTest::newRow("one of two before a formula") << QByteArray("''=x") << "'=x";
+        QTest::newRow("none before plain text") << QByteArray("'hola") << "'hola";
+        QTest::newRow("none when it is alone") << QByteArray("'") << "'";
+        QTest::newRow("none when it is not first") << QByteArray("a'=b") << "a'=b";
+    }
+
+    void csvApostropheBeforeAFormulaIsTakenAway()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(QString, text);
+        const WholeTable csv = readBytes("tipo,observaciones\r\nC," + field + "\r\n");
+        QVERIFY2(csv.ok, qPrintable(csv.error.message));
+        QCOMPARE(csv.cells(), QList<QStringList>({ { "C", text } }));
+    }
+
+    // A workbook's text is never a formula: what it holds is what it says.
+    void workbookApostrophesAreKept()
+    {
+        const WholeTable book = readBytes(makeZip(workbookMembers("<row r=\"1\">"
+                + cell("A1", "0", "s") + cell("B1", "1", "s") + cell("C1", "2", "s") + "</row>",
+            "<si><t>'=x</t></si><si><t>''-2</t></si><si><t>'hola</t></si>")));
+        QVERIFY2(book.ok, qPrintable(book.error.message));
+        QCOMPARE(book.header, QStringList({ "'=x", "''-2", "'hola" }));
+    }
+
     void workbookCellsComeFromEveryKindOfString()
     {
         const QByteArray strings

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "ReplacingFile.h"
+#include "SpreadsheetText.h"
 #include "TextFunctions.h"
 
 #include <QFileInfo>
@@ -52,9 +53,13 @@ QString plainRow(const QList<TextCell> &cells, qreal pageLeft)
     return line;
 }
 
+// A report's texts carry no type: a text that is a plain number is one, any other that a
+// spreadsheet would run as a formula goes behind an apostrophe.
 QString csvValue(QString text, QChar separator)
 {
     text.replace(u'\n', u' ');
+    if (!SpreadsheetText::isNumber(text))
+        text = SpreadsheetText::guarded(text);
     if (text.contains(separator) || text.contains(u'"') || text.startsWith(u' ')
         || text.endsWith(u' '))
         return u'"' + text.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';

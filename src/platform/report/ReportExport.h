@@ -17,7 +17,8 @@ class QIODevice;
 // - Html: one document, every page a table of the band rows, texts escaped.
 // - Csv: a line per row of the bands that carry data (column headers once, master data,
 //   footers, summaries), values separated by `separator` and quoted when they need it; page
-//   headers and footers are left out.
+//   headers and footers are left out. A text that is not a plain number and that a spreadsheet
+//   would run as a formula is written behind an apostrophe (SpreadsheetText).
 enum class ExportFormat { PlainText, Html, Csv };
 
 struct ExportOptions {
