@@ -8,6 +8,7 @@
 #include "ReportProgressDialog.h"
 #include "SimulationReport.h"
 #include "SimulationTerms.h"
+#include "TextFunctions.h"
 
 #include <QAbstractTableModel>
 #include <QCoreApplication>
@@ -232,7 +233,8 @@ bool SimulationDialog::runFile(const QString &path)
     std::optional<SimulationResult> result = PostingSimulation::run(
         m_provider, m_company, path, [&journal](const JournalLine &line) { journal.append(line); },
         [&progress](int linesRead) {
-            progress.setLabelText(QStringLiteral("Líneas leídas: %L1").arg(linesRead));
+            progress.setLabelText(
+                QStringLiteral("Líneas leídas: %1").arg(spanishNumber(linesRead)));
             progress.setValue(linesRead);
             QCoreApplication::processEvents();
             return !progress.wasCanceled() && !ModalDialogs::isClosing();

@@ -8,6 +8,8 @@
 
 #include <csv.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QByteArrayView byteOrderMark("\xEF\xBB\xBF");
@@ -65,6 +67,56 @@ private:
     csv_parser m_parser {};
 };
 
+// The physical lines of a device, each with its end: LF, CR LF, or a CR alone (as old Mac files
+// end lines), so that each is counted whichever ends a file uses.
+class PhysicalLines {
+public:
+    explicit PhysicalLines(QIODevice &device)
+        : m_device(device)
+    { }
+
+    // The next line; empty at the end of the device or on a read error.
+    QByteArray next()
+    {
+        QByteArray line;
+        while (m_start < m_block.size() || refill()) {
+            const char *begin = m_block.constData() + m_start;
+            const char *blockEnd = m_block.constData() + m_block.size();
+            const char *end
+                = std::find_if(begin, blockEnd, [](char c) { return c == '\r' || c == '\n'; });
+            if (end == blockEnd) {
+                line.append(begin, blockEnd - begin);
+                m_start = m_block.size();
+                continue;
+            }
+            line.append(begin, end - begin + 1);
+            m_start += end - begin + 1;
+            // The LF of a CR LF may begin the next block.
+            if (*end == '\r' && (m_start < m_block.size() || refill())
+                && m_block.at(m_start) == '\n') {
+                line.append('\n');
+                ++m_start;
+            }
+            return line;
+        }
+        return line;
+    }
+
+private:
+    static constexpr qint64 blockSize = 1 << 16;
+
+    bool refill()
+    {
+        m_block = m_device.read(blockSize);
+        m_start = 0;
+        return !m_block.isEmpty();
+    }
+
+    QIODevice &m_device;
+    QByteArray m_block;
+    qsizetype m_start = 0;
+};
+
 // The parser's state between records; libcsv names it ROW_NOT_BEGUN in its source only.
 constexpr int rowNotBegun = 0;
 
@@ -87,12 +139,13 @@ bool readCsvTable(
 {
     CsvParser parser;
     CsvRecords records { assembler, {} };
+    PhysicalLines lines(device);
     int line = 0;
     bool anything = false;
-    while (!device.atEnd()) {
-        QByteArray text = device.readLine();
+    for (;;) {
+        QByteArray text = lines.next();
         if (text.isEmpty())
-            break; // a read error: told below
+            break; // the end, or a read error: told below
         ++line;
         if (line == 1 && text.startsWith(byteOrderMark))
             text.remove(0, byteOrderMark.size());

@@ -26,6 +26,14 @@ TableAssembler::Outcome TableAssembler::take(int line, QStringList cells)
     const qsizetype last = lastFilled(cells);
     if (last < 0)
         return Outcome::Go;
+    // A database would cut the text there, or keep a character no program shows.
+    for (qsizetype c = 0; c <= last; ++c)
+        if (cells.at(c).contains(QChar(u'\0'))) {
+            m_error.line = line;
+            m_error.column = int(c + 1);
+            m_error.message = TabularMessages::nullCharacter(line, m_error.column);
+            return Outcome::Fail;
+        }
     if (m_width < 0) {
         cells.resize(last + 1);
         for (QString &cell : cells)

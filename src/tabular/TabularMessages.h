@@ -2,7 +2,6 @@
 
 #include "TextFunctions.h"
 
-#include <QLocale>
 #include <QString>
 
 // Every text the table reader and writer show, in one place so that tests read them from here.
@@ -38,17 +37,15 @@ inline QString fileIsFolder(const QString &name)
 
 inline QString fileTooLarge(const QString &name, qint64 size, qint64 maxBytes)
 {
-    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
     return QStringLiteral("El archivo%1 ocupa %2 bytes, más que el límite de %3 bytes.")
-        .arg(quotedName(name), spanish.toString(size), spanish.toString(maxBytes));
+        .arg(quotedName(name), spanishNumber(size), spanishNumber(maxBytes));
 }
 
 // The reason given inside damagedWorkbook's message.
 inline QString memberTooLarge(const QString &member, qint64 maxBytes)
 {
-    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
     return QStringLiteral("%1 se descomprime en más de %2 bytes, el límite de lo que se lee.")
-        .arg(member, spanish.toString(maxBytes));
+        .arg(member, spanishNumber(maxBytes));
 }
 
 inline QString fileEmpty(const QString &name)
@@ -67,6 +64,13 @@ inline QString rowTooLong(int line, int column, int headerColumns)
     return atLine(line, column)
         + QStringLiteral("la fila tiene más celdas que las %1 columnas del encabezado.")
               .arg(headerColumns);
+}
+
+inline QString nullCharacter(int line, int column)
+{
+    return atLine(line, column)
+        + QStringLiteral("la celda tiene un carácter nulo (código 0), que no se puede guardar. "
+                         "Quítelo del archivo e intente de nuevo.");
 }
 
 inline QString malformedQuote(int line, int column)
@@ -101,8 +105,7 @@ inline QString cannotWrite(const QString &name, const QString &reason)
 
 inline QString sheetTooLong(int maxRows)
 {
-    return QStringLiteral("Una hoja XLSX admite como mucho %1 filas.")
-        .arg(QLocale(QLocale::Spanish, QLocale::Spain).toString(maxRows));
+    return QStringLiteral("Una hoja XLSX admite como mucho %1 filas.").arg(spanishNumber(maxRows));
 }
 
 } // namespace TabularMessages

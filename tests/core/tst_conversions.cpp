@@ -20,6 +20,10 @@ private slots:
     void trimRemovesBlanksAndControlsOnly_data();
     void trimRemovesBlanksAndControlsOnly();
     void upperCaseTouchesAsciiLettersOnly();
+    void spanishNumbersGroupThreesFromTheRight_data();
+    void spanishNumbersGroupThreesFromTheRight();
+    void onOneLineShowsEachLineBreakOnce_data();
+    void onOneLineShowsEachLineBreakOnce();
 };
 
 void TestConversions::acceptedIntegers_data()
@@ -173,6 +177,51 @@ void TestConversions::trimRemovesBlanksAndControlsOnly()
 void TestConversions::upperCaseTouchesAsciiLettersOnly()
 {
     QCOMPARE(UpperCaseAscii(u"and Andes ñú 1z"), QStringLiteral("AND ANDES ñú 1Z"));
+}
+
+void TestConversions::spanishNumbersGroupThreesFromTheRight_data()
+{
+    QTest::addColumn<qint64>("number");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("four figures stay together") << qint64(1234) << "1234";
+    QTest::newRow("five figures are grouped") << qint64(12345) << "12.345";
+    QTest::newRow("six figures make two groups") << qint64(268435456) << "268.435.456";
+    QTest::newRow("ten figures leave one in front") << qint64(1073741824) << "1.073.741.824";
+    QTest::newRow("a negative number keeps its sign in front")
+        << qint64(-1073741824) << "-1.073.741.824";
+    QTest::newRow("the smallest number is grouped whole")
+        << std::numeric_limits<qint64>::min() << "-9.223.372.036.854.775.808";
+    QTest::newRow("zero") << qint64(0) << "0";
+}
+
+void TestConversions::spanishNumbersGroupThreesFromTheRight()
+{
+    QFETCH(qint64, number);
+    QFETCH(QString, text);
+    QCOMPARE(spanishNumber(number), text);
+}
+
+void TestConversions::onOneLineShowsEachLineBreakOnce_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("a line feed") << "uno\ndos"
+                                 << "uno⏎dos";
+    QTest::newRow("a carriage return and line feed are one break") << "uno\r\ndos"
+                                                                   << "uno⏎dos";
+    QTest::newRow("a carriage return alone") << "uno\rdos"
+                                             << "uno⏎dos";
+    QTest::newRow("a line feed then a carriage return are two") << "uno\n\rdos"
+                                                                << "uno⏎⏎dos";
+    QTest::newRow("text without breaks stays") << "uno dos"
+                                               << "uno dos";
+}
+
+void TestConversions::onOneLineShowsEachLineBreakOnce()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    QCOMPARE(onOneLine(text), line);
 }
 
 QTEST_APPLESS_MAIN(TestConversions)

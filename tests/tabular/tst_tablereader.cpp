@@ -68,6 +68,28 @@ private slots:
         QTest::newRow("a quote left open at the end names the line where its record began")
             << QByteArray("a,b\r\n1,2\r\n3,\"abierta\r\nsigue") << "Línea 3, columna 2" + quote << 3
             << 2;
+        QTest::newRow("lines ended by a carriage return alone are counted one by one")
+            << QByteArray("tipo,concepto\rC,1\rC,2\rC,3,,x\r")
+            << "Línea 4, columna 4: la fila tiene más celdas que las 2 columnas del encabezado."
+            << 4 << 4;
+        QTest::newRow("lines ended every way in one file are each counted once")
+            << QByteArray("tipo,concepto\nC,1\r\nC,2\r\rC,3\n\"x\ry\",4,,x\r")
+            << "Línea 6, columna 4: la fila tiene más celdas que las 2 columnas del encabezado."
+            << 6 << 4;
+        QTest::newRow("a null character in a cell is refused with its line and column")
+            << QByteArray("tipo,concepto,observaciones\r\nC,1,bien\r\nC,2,mal") + '\0'
+                + QByteArray("dito\r\n")
+            << "Línea 3, columna 3: la celda tiene un carácter nulo (código 0), que no se puede "
+               "guardar. Quítelo del archivo e intente de nuevo."
+            << 3 << 3;
+        QTest::newRow("a null character in a workbook's escaped text is refused with its cell")
+            << makeZip(workbookMembers("<row r=\"1\">" + cell("A1", "0", "s") + cell("B1", "0", "s")
+                       + "</row><row r=\"5\">" + cell("A5", "0", "s") + cell("B5", "1", "s")
+                       + "</row>",
+                   "<si><t>tipo</t></si><si><t>a_x0000_b</t></si>"))
+            << "Línea 5, columna 2: la celda tiene un carácter nulo (código 0), que no se puede "
+               "guardar. Quítelo del archivo e intente de nuevo."
+            << 5 << 2;
         QTest::newRow("Latin-1 text is not UTF-8 and names the line of the first bad byte")
             << QByteArray("a,b\r\n\"uno\r\ndos\",2\r\nJos\xE9,3\r\n")
             << "Línea 4: el texto no está en UTF-8. Guarde el archivo como «CSV UTF-8»." << 4 << 0;
@@ -137,6 +159,9 @@ private slots:
         QTest::newRow("a file past the size limit")
             << "large"
             << "El archivo «%1» ocupa 11 bytes, más que el límite de 10 bytes.";
+        QTest::newRow("a size of ten figures is grouped by threes from the right")
+            << "huge"
+            << "El archivo «%1» ocupa 1.073.741.824 bytes, más que el límite de 10 bytes.";
     }
 
     void fileThatCannotBeReadIsRefused()
@@ -148,6 +173,11 @@ private slots:
             QVERIFY(QDir().mkdir(path));
         else if (kind == u"large")
             path = write("a,b\r\n1,2345");
+        else if (kind == u"huge") {
+            path = write("a,b\r\n");
+            QFile sparse(path); // holes: no gigabyte is written
+            QVERIFY(sparse.resize(1073741824));
+        }
         TableReadOptions options;
         options.maxBytes = 10;
         const WholeTable table = readPath(path, options);

@@ -57,3 +57,33 @@ QStringView characterAt(QStringView text, qsizetype index)
         && text.at(index + 1).isLowSurrogate();
     return text.sliced(index, pair ? 2 : 1);
 }
+
+QString spanishNumber(qint64 number)
+{
+    const QString digits = QString::number(number < 0 ? -quint64(number) : quint64(number));
+    if (digits.size() < 5)
+        return QString::number(number);
+    QString grouped = number < 0 ? QStringLiteral("-") : QString();
+    const qsizetype first = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
+    grouped += digits.first(first);
+    for (qsizetype i = first; i < digits.size(); i += 3)
+        grouped += u'.' + digits.sliced(i, 3);
+    return grouped;
+}
+
+QString onOneLine(QStringView text)
+{
+    QString line;
+    line.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar character = text.at(i);
+        if (character == u'\r' || character == u'\n') {
+            line += u'⏎';
+            if (character == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+        } else {
+            line += character;
+        }
+    }
+    return line;
+}

@@ -24,3 +24,10 @@ QString cutPathForMessage(const QString &path);
 // The character of `text` that starts at `index`, to quote it: both halves of a UTF-16
 // character pair (an emoji, say), otherwise the one unit.
 QStringView characterAt(QStringView text, qsizetype index);
+
+// A whole number as Spanish writes it: from five digits on, the digits in groups of three
+// separated by points ("1234", "12.345", "1.073.741.824").
+QString spanishNumber(qint64 number);
+
+// A cell's text on one line of a table or a grid: each line break (CR LF, CR or LF) shown as "⏎".
+QString onOneLine(QStringView text);
