@@ -1,5 +1,7 @@
 #include "MasterListing.h"
 
+#include "TextFunctions.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,7 +13,8 @@ QString detailOf(const MasterLine &line)
 {
     QStringList parts;
     for (const FieldChange &change : line.changes)
-        parts << QStringLiteral("%1: %2 -> %3").arg(change.field, change.before, change.after);
+        parts << QStringLiteral("%1: %2 -> %3")
+                     .arg(change.field, onOneLine(change.before), onOneLine(change.after));
     if (!line.message.isEmpty())
         parts << line.message;
     return parts.join(QStringLiteral("; "));
@@ -34,7 +37,7 @@ QString text(const MasterLoadResult &result, bool dryRun)
         QStringLiteral("clave"), QStringLiteral("detalle") } };
     for (const MasterLine &line : result.lines)
         rows << QStringList { QString::number(line.line), MasterLoadTerms::statusLabel(line.status),
-            line.key, detailOf(line) };
+            onOneLine(line.key), detailOf(line) };
     QList<qsizetype> widths(rows.first().size(), 0);
     for (const QStringList &row : std::as_const(rows))
         for (qsizetype c = 0; c < row.size(); ++c)

@@ -9,7 +9,8 @@
 namespace MasterListing {
 
 // An aligned table in Spanish (line, status, key, detail: the changes "campo: antes -> después"
-// or the reason of a refusal), then the counts per status and what was done.
+// or the reason of a refusal; a line break in a key or a value shown as "⏎"), then the counts per
+// status and what was done.
 QString text(const MasterLoadResult &result, bool dryRun);
 
 // An object with the keys master, written, error (null unless the whole file was refused) and

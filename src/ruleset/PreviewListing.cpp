@@ -1,6 +1,7 @@
 #include "PreviewListing.h"
 
 #include "ImportTerms.h"
+#include "TextFunctions.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,8 +49,10 @@ QString detail(const PreviewLine &line)
     if (!line.details.isEmpty())
         parts << oneLine(line.details);
     for (const FieldChange &change : line.changes)
-        parts << ImportTerms::change(change.column, change.before, change.after);
-    parts << line.warnings;
+        parts << ImportTerms::change(
+            change.column, onOneLine(change.before), onOneLine(change.after));
+    for (const QString &warning : line.warnings)
+        parts << onOneLine(warning);
     return parts.join(QStringLiteral("; "));
 }
 
@@ -62,8 +65,9 @@ QString text(const ImportPreview &preview)
         ImportTerms::detailTitle.toString() } };
     for (const PreviewLine &line : preview.lines) {
         const IncomingRule &in = line.incoming;
-        rows << QStringList { QString::number(line.line), outcomeLabel(line.outcome), in.itemType,
-            in.item, in.expense, in.account, in.counterAccount, detail(line) };
+        rows << QStringList { QString::number(line.line), outcomeLabel(line.outcome),
+            onOneLine(in.itemType), onOneLine(in.item), onOneLine(in.expense),
+            onOneLine(in.account), onOneLine(in.counterAccount), detail(line) };
     }
     QList<qsizetype> widths(rows.first().size(), 0);
     for (const QStringList &row : rows)

@@ -14,12 +14,12 @@ QString outcomeKey(LineOutcome outcome);
 QString outcomeLabel(LineOutcome outcome);
 
 // What the detail column says of a line: its refusal and what it clashes with, its changes, its
-// warnings, in that order, joined by "; ".
+// warnings, in that order, joined by "; ", on one line (a cell's line break shown as "⏎").
 QString detail(const PreviewLine &line);
 
 // An aligned table in Spanish: a title row and a line per incoming rule (line, outcome, type,
-// item, expense, account, counter-account, detail), then the suggestions of a copy, the rules a
-// replace deletes and the counts.
+// item, expense, account, counter-account, detail; a line break in a cell shown as "⏎"), then
+// the suggestions of a copy, the rules a replace deletes and the counts.
 QString text(const ImportPreview &preview);
 
 // An object with the keys

@@ -5,6 +5,7 @@
 #include "ImportTerms.h"
 #include "ModalDialogs.h"
 #include "PreviewListing.h"
+#include "TextFunctions.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -148,7 +149,7 @@ void ImportPreviewDialog::fillGrid()
             PreviewListing::outcomeLabel(line.outcome), in.itemType, in.item, in.expense,
             in.account, in.counterAccount, PreviewListing::detail(line) };
         for (int column = 0; column < values.size(); ++column) {
-            auto *item = new QTableWidgetItem(values.at(column));
+            auto *item = new QTableWidgetItem(onOneLine(values.at(column)));
             item->setToolTip(values.at(column));
             if (line.outcome == LineOutcome::Refused)
                 item->setForeground(QColor(0xb0, 0x00, 0x20));

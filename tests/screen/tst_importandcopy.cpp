@@ -199,6 +199,8 @@ private slots:
     void aRefusedLineDisablesAplicarAndWritesNothing();
     void aFileThatCannotBeReadIsShownAndWritesNothing_data() { addBackendRows(); }
     void aFileThatCannotBeReadIsShownAndWritesNothing();
+    void aLineBreakInACellShowsOnTheRulesLine_data() { addBackendRows(); }
+    void aLineBreakInACellShowsOnTheRulesLine();
     void cancellingWritesNothing_data();
     void cancellingWritesNothing();
     void copyTakesTheRemapEditedInTheDialog_data() { addBackendRows(); }
@@ -283,6 +285,38 @@ void TestImportAndCopy::aFileThatCannotBeReadIsShownAndWritesNothing()
     QCOMPARE(script.done(), 1);
     QCOMPARE(session.shownErrors(), QStringList { message });
     QCOMPARE(storedRules(session, 1), before);
+}
+
+// A line break inside a cell would show a rule's line in two, half hidden: the grid shows it as
+// "⏎", and the tooltip the cell as read.
+void TestImportAndCopy::aLineBreakInACellShowsOnTheRulesLine()
+{
+    SCREEN_SESSION(session, 1);
+    QTemporaryDir folder;
+    const QString file = writeFile(folder,
+        QStringLiteral("tipo,concepto,gasto,cuenta,contrapartida,observaciones\n"
+                       "C,20,1,250505,237005,\"UNO\r\nDOS\"\n"
+                       "C,3,10,\"5105\n15\",250505,\n"));
+
+    QStringList shown;
+    QStringList tips;
+    ModalScript script({ chooseFile("DlgImportar", file),
+        on<ImportPreviewDialog>("DlgVistaPrevia", [&](ImportPreviewDialog &dialog) {
+            auto *grid = dialog.findChild<QTableWidget *>(QStringLiteral("GrdVistaPrevia"));
+            for (const auto &[row, column] : { std::pair(0, 7), std::pair(1, 5) }) {
+                shown << grid->item(row, column)->text();
+                tips << grid->item(row, column)->toolTip();
+            }
+            dialog.reject();
+        }) });
+    trigger(session, "Importar1");
+
+    QCOMPARE(script.done(), 2);
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown.at(0).endsWith(QStringLiteral(" -> UNO⏎DOS")), qPrintable(shown.at(0)));
+    QCOMPARE(shown.at(1), QStringLiteral("5105⏎15"));
+    QCOMPARE(tips.at(1), QStringLiteral("5105\n15"));
+    QCOMPARE(session.shownErrors(), QStringList());
 }
 
 void TestImportAndCopy::cancellingWritesNothing_data()

@@ -72,6 +72,7 @@ private slots:
     void aRefusedLineExitsOneAndWritesNothing_data() { addBackendRows(); }
     void aRefusedLineExitsOneAndWritesNothing();
     void aDryRunListsTheLinesAndWritesNothing();
+    void aLineBreakInANameShowsOnItsLine();
     void aWorkbookLoadsAsACsvFileDoes();
     void aFileThatCannotBeReadExitsOne();
     void usageErrorsExitTwo_data();
@@ -198,6 +199,26 @@ void TestLoadCommand::aDryRunListsTheLinesAndWritesNothing()
     QCOMPARE(result.exitCode, 0);
     QVERIFY2(result.out.contains("Prueba: no se escribió nada."), result.out);
     QCOMPARE(allRows(database.database()), before);
+}
+
+// A line break inside a name would start a line of its own in the listing: it shows as "⏎".
+void TestLoadCommand::aLineBreakInANameShowsOnItsLine()
+{
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
+    const QString file = writeFile("gasto,nombre,tipo\r\n"
+                                   "20,\"GASTOS\r\nDE VENTAS\",P\r\n");
+
+    const ShellRun result
+        = load({ QStringLiteral("--master"), QStringLiteral("gastos"), QStringLiteral("--company"),
+                   QStringLiteral("1"), QStringLiteral("--dry-run"), file },
+            &database);
+
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    const QStringList lines = QString::fromUtf8(result.out).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.at(1).contains(QStringLiteral("nombre: GASTOS DE VENTAS -> GASTOS⏎DE VENTAS; ")),
+        qPrintable(lines.at(1)));
 }
 
 void TestLoadCommand::aWorkbookLoadsAsACsvFileDoes()
