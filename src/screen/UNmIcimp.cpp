@@ -32,6 +32,8 @@
 #include "Ugnnorma.h"
 #include "Usclientdataset.h"
 #include "UtilVardel.h"
+#include "VNmIcimpDmr.h"
+#include "WriteLockProgress.h"
 #include "ui_UNmIcimp.h"
 
 #include <QAction>
@@ -205,6 +207,16 @@ void TFrmNmIcimp::bindStoredReferences()
     rules.setCompanyDataSet(CdsGnEmpre());
     reportModule().setMaintenanceScreen(this);
     reportModule().setRemoteServer(DCOMCnction());
+    // While another program writes the database, a save waits for it with a progress the user
+    // can cancel, instead of failing after the engine's few seconds.
+    const auto waitForOtherWriters = [this] {
+        if (auto *server = qobject_cast<VNmIcimpDmr *>(DCOMCnction()->appServer()))
+            server->database().setWriteLockWait(
+                std::make_shared<WriteLockProgress>(this, server->database().description()));
+    };
+    connect(DCOMCnction(), &SDCOMConnection::afterConnect, this, waitForOtherWriters);
+    if (DCOMCnction()->isConnected())
+        waitForOtherWriters();
 
     SClientDataSet *main = rules.QryNmIcimp;
     dtsFrm()->setDataSet(main);

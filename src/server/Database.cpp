@@ -7,6 +7,8 @@
 #include "Schema.h"
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -14,6 +16,8 @@
 namespace {
 
 constexpr qsizetype statementCacheSize = 256;
+// How long each attempt to take the write lock waits while a WriteLockWait decides.
+constexpr int writeLockAttemptMilliseconds = 200;
 
 QString newConnectionName()
 {
@@ -258,6 +262,10 @@ void Database::execute(PreparedStatement &statement, const QList<ParamValue> &pa
         statement.run(values);
     } catch (const SqlError &error) {
         raiseIfLost(error.kind());
+        if (error.kind() == SqlError::Kind::Busy)
+            throw SqlError(
+                WriteLockTerms::gaveUp(m_description, SqlDialect::writeLockWaitMilliseconds / 1000),
+                error.kind());
         throw SqlError(
             QStringLiteral("No se pudo ejecutar la sentencia:\n%1\n%2\n(%3)")
                 .arg(statement.statement().text().trimmed(), error.message(), m_description),
@@ -271,6 +279,39 @@ void Database::run(const QString &text)
     ++m_statementsRun;
     if (!query.exec(text))
         fail(QStringLiteral("No se pudo ejecutar la sentencia:\n%1").arg(text), query.lastError());
+}
+
+void Database::beginWriting()
+{
+    const QString begin = m_dialect.beginTransactionStatement();
+    const std::shared_ptr<WriteLockWait> wait = m_writeLockWait; // the same for the whole wait
+    QElapsedTimer waited;
+    const auto finished = qScopeGuard([&] {
+        if (waited.isValid())
+            wait->finished();
+    });
+    for (;;) {
+        QSqlQuery query(connection());
+        ++m_statementsRun;
+        if (query.exec(begin))
+            return;
+        const QSqlError error = query.lastError();
+        if (!wait || !m_dialect.isBusy(error))
+            fail(QStringLiteral("No se pudo ejecutar la sentencia:\n%1").arg(begin), error);
+        if (!waited.isValid())
+            waited.start();
+        if (!wait->keepWaiting(std::chrono::milliseconds(waited.elapsed())))
+            throw EDatabaseError(WriteLockTerms::stopped(m_description));
+    }
+}
+
+void Database::setWriteLockWait(std::shared_ptr<WriteLockWait> wait)
+{
+    const QString statement = m_dialect.writeLockWaitStatement(
+        wait ? writeLockAttemptMilliseconds : SqlDialect::writeLockWaitMilliseconds);
+    if (!statement.isEmpty())
+        run(statement);
+    m_writeLockWait = std::move(wait);
 }
 
 QStringList Database::columnsOf(const QString &table)
@@ -360,17 +401,18 @@ void Database::fail(const QString &what, const QSqlError &error) const
 {
     raiseIfLost(
         m_dialect.isConnectionLost(error) ? SqlError::Kind::ConnectionLost : SqlError::Kind::Other);
-    QString detail = error.databaseText().trimmed();
-    if (detail.isEmpty())
-        detail = error.text().trimmed();
-    throw EDatabaseError(QStringLiteral("%1\n%2\n(%3)").arg(what, detail, m_description));
+    if (m_dialect.isBusy(error))
+        throw EDatabaseError(
+            WriteLockTerms::gaveUp(m_description, SqlDialect::writeLockWaitMilliseconds / 1000));
+    throw EDatabaseError(
+        QStringLiteral("%1\n%2\n(%3)").arg(what, m_dialect.reasonOf(error), m_description));
 }
 
 Transaction::Transaction(Database &database)
     : m_database(database)
 {
     m_database.requireFileInPlace();
-    m_database.run(m_database.dialect().beginTransactionStatement());
+    m_database.beginWriting();
     m_open = true;
     const QString user = m_database.userCode();
     if (user.isEmpty())

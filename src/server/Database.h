@@ -4,6 +4,7 @@
 #include "DataProvider.h"
 #include "PreparedStatement.h"
 #include "SqlDialect.h"
+#include "WriteLockWait.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -47,6 +48,14 @@ public:
 
     // Runs a statement without parameters (schema, transactions). Raises EDatabaseError.
     void run(const QString &text);
+
+    // Begins a write transaction. While another connection holds the write lock it waits: as
+    // `wait` says where one is set (each attempt then waits only briefly, so that the screen
+    // stays alive), else as long as the engine does; then raises EDatabaseError saying that
+    // another program is writing (WriteLockTerms).
+    void beginWriting();
+    // The wait of every later beginWriting(); null: the engine's own.
+    void setWriteLockWait(std::shared_ptr<WriteLockWait> wait);
 
     // Columns of `table` as the engine reports them (upper case); empty when it has no such table.
     // Raises EDatabaseError when the connection to the server is lost.
@@ -98,6 +107,7 @@ private:
     quint64 m_session = 1;
     quint64 m_statementsRun = 0;
     std::function<QString()> m_userCode;
+    std::shared_ptr<WriteLockWait> m_writeLockWait;
 };
 
 // A write transaction: begun on construction, rolled back on destruction unless committed. It

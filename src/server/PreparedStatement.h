@@ -10,7 +10,8 @@
 // A failed statement, with what kind of failure the engine reported.
 class SqlError : public EDatabaseError {
 public:
-    enum class Kind { Other, UniqueViolation, ConnectionLost };
+    // Busy: another connection holds the write lock and the engine stopped waiting for it.
+    enum class Kind { Other, UniqueViolation, ConnectionLost, Busy };
     SqlError(QString message, Kind kind)
         : EDatabaseError(std::move(message))
         , m_kind(kind)

@@ -50,15 +50,14 @@ QtSqlStatement::QtSqlStatement(
 void QtSqlStatement::fail() const
 {
     const QSqlError error = m_query.lastError();
-    QString message = error.databaseText().trimmed();
-    if (message.isEmpty())
-        message = error.text().trimmed();
     SqlError::Kind kind = SqlError::Kind::Other;
     if (m_dialect.isUniqueViolation(error))
         kind = SqlError::Kind::UniqueViolation;
     else if (m_dialect.isConnectionLost(error))
         kind = SqlError::Kind::ConnectionLost;
-    throw SqlError(message, kind);
+    else if (m_dialect.isBusy(error))
+        kind = SqlError::Kind::Busy;
+    throw SqlError(m_dialect.reasonOf(error), kind);
 }
 
 void QtSqlStatement::run(const QVariantList &values)

@@ -409,6 +409,41 @@ bool SqlDialect::isPermissionDenied(const QSqlError &error) const
     return m_backend == SqlBackend::PostgreSQL && error.nativeErrorCode() == QLatin1String("42501");
 }
 
+bool SqlDialect::isBusy(const QSqlError &error) const
+{
+    // The primary code, or any of its extended codes.
+    return m_backend == SqlBackend::SQLite && !error.nativeErrorCode().isEmpty()
+        && (error.nativeErrorCode().toInt() & 0xff) == SQLITE_BUSY;
+}
+
+QString SqlDialect::reasonOf(const QSqlError &error) const
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    if (m_backend != SqlBackend::PostgreSQL)
+        return text;
+    // "LINE 1: EXECUTE qpsqlpstmt_7 ('x', ...)" and the line of blanks and "^" under it.
+    static const QRegularExpression statementLine(QStringLiteral("^LINE \\d+: "));
+    static const QRegularExpression caretLine(QStringLiteral("^\\s*\\^\\s*$"));
+    QStringList kept;
+    bool afterStatement = false;
+    for (const QString &line : text.split(u'\n')) {
+        const bool caret = afterStatement && caretLine.match(line).hasMatch();
+        afterStatement = statementLine.match(line).hasMatch();
+        if (!afterStatement && !caret)
+            kept << line;
+    }
+    return kept.join(u'\n');
+}
+
+QString SqlDialect::writeLockWaitStatement(int milliseconds) const
+{
+    return m_backend == SqlBackend::SQLite
+        ? QStringLiteral("PRAGMA busy_timeout = %1").arg(milliseconds)
+        : QString();
+}
+
 namespace {
 
 // The one-number advisory lock key of the history's sequence (the schema lock's is one below).

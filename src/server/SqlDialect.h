@@ -158,6 +158,19 @@ public:
     bool isConnectionLost(const QSqlError &error) const; // the server went away or is shutting down
     // The role lacks a right the statement needs (owning a table, creating in a schema).
     bool isPermissionDenied(const QSqlError &error) const;
+    // Another connection holds the database's write lock and the engine stopped waiting for it
+    // (a SQLite file that another program writes).
+    bool isBusy(const QSqlError &error) const;
+    // The engine's reason for `error`, without the statement the driver sent on our behalf
+    // (PostgreSQL's driver runs its own "EXECUTE qpsqlpstmt_N (values)", and the engine quotes
+    // it): that statement is none of ours and shows the values, not where they went.
+    QString reasonOf(const QSqlError &error) const;
+
+    // How long a statement waits, by the engine's own means, for another connection's write
+    // lock before it fails as busy; and the statement that sets a session's wait (empty where
+    // the engine waits by other means).
+    static constexpr int writeLockWaitMilliseconds = 5000;
+    QString writeLockWaitStatement(int milliseconds) const;
 
     // Prepares `text` on `connection` in the way that runs fastest on the engine: SQLite's own
     // interface on the connection Qt opened, Qt's driver elsewhere. Raises SqlError.

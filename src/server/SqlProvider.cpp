@@ -265,6 +265,17 @@ void SqlProvider::applyOne(const QString &table, const RowUpdate &update, QSet<Q
                 QStringLiteral("El campo \"%1\" no existe en la tabla %2.").arg(field.name, table));
         checked.insert(field.name);
     }
+    // SQLite would keep the character and hand it to every program that reads the text back,
+    // PostgreSQL refuse it in words about its driver's statement. Old values are only compared.
+    if (update.kind != UpdateKind::Delete)
+        for (const UpdateField &field : update.fields)
+            if (field.type == FieldType::String
+                && (update.kind == UpdateKind::Insert || field.changed)
+                && field.newValue.toString().contains(QChar(u'\0')))
+                throw EDatabaseError(
+                    QStringLiteral("El campo %1 de la tabla %2 tiene un carácter nulo (U+0000), "
+                                   "que no se puede guardar. No se guardó nada.")
+                        .arg(field.name, table));
 
     QString text;
     QList<ParamValue> params;

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "Schema.h"
+#include "SqlDialect.h"
 #include "TextFunctions.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int busyTimeoutMilliseconds = 5000;
 // As this process may write, its effective rights and capabilities counted: a folder on a
 // read-only mount, or without write permission for a user without the right to override it.
 bool folderIsWritable(const QString &folder)
@@ -80,7 +80,7 @@ void SqliteOpener::open(const QString &connectionName)
     QSqlDatabase connection = QSqlDatabase::addDatabase(m_driverName, connectionName);
     connection.setDatabaseName(path);
     connection.setConnectOptions(
-        QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMilliseconds));
+        QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqlDialect::writeLockWaitMilliseconds));
     if (!connection.open())
         throw EDatabaseError(QStringLiteral("No se puede abrir %1: %2")
                                  .arg(m_description, connection.lastError().text()));

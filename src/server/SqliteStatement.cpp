@@ -146,7 +146,12 @@ void SqliteStatement::fail()
     m_rowPending = false;
     m_onRow = false;
     const bool unique = code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE;
-    throw SqlError(message, unique ? SqlError::Kind::UniqueViolation : SqlError::Kind::Other);
+    SqlError::Kind kind = SqlError::Kind::Other;
+    if (unique)
+        kind = SqlError::Kind::UniqueViolation;
+    else if ((code & 0xff) == SQLITE_BUSY)
+        kind = SqlError::Kind::Busy;
+    throw SqlError(message, kind);
 }
 
 void SqliteStatement::run(const QVariantList &values)

@@ -68,6 +68,8 @@ void TestBadInput::refusedTextNamesTheFieldAndWritesNothing_data()
             "Observaciones" },
         { "a remark with a lone surrogate", "obs_erva", QString(1, QChar(0xD83D)),
             "Observaciones" },
+        { "a remark with a null character", "obs_erva",
+            QStringLiteral("ANTES") + QChar(u'\0') + QStringLiteral("DESPUÉS"), "Observaciones" },
         { "a user code in Chinese", "act_usua", QStringLiteral("用户"), "Usuario" },
         { "an operation of two letters", "act_esta", QStringLiteral("AM"), "Operación" },
         { "a counter-account with a Cyrillic letter", "cod_ctrp", QStringLiteral("25050Б"),

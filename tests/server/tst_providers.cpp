@@ -161,6 +161,9 @@ private slots:
     void aConflictRollsBackTheWholeBatch();
     void changesGoOnlyToKnownTablesAndColumns_data() { addBackendRows(); }
     void changesGoOnlyToKnownTablesAndColumns();
+    void aNullCharacterInATextIsRefusedAndNothingWritten_data() { addBackendRows(); }
+    void aNullCharacterInATextIsRefusedAndNothingWritten();
+    void aRefusalGivesTheEnginesReasonWithoutTheDriversStatement();
     void textsComeBackAsStored_data() { addBackendRows(); }
     void textsComeBackAsStored();
     void keptLookupValuesHoldOnlyTheirOwnRoom_data() { addBackendRows(); }
@@ -560,6 +563,50 @@ void TestProviders::changesGoOnlyToKnownTablesAndColumns()
                  ->execute({}, { small("P_COD_EMPR", 1) })
                  .rowCount(),
         1);
+}
+
+void TestProviders::aNullCharacterInATextIsRefusedAndNothingWritten()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    VNmIcimpDmr server(database.settings());
+    DataProvider *rules = server.provider(QStringLiteral("DtsPNmIcimp"));
+    const QString withNull = QStringLiteral("ANTES") + QChar(u'\0') + QStringLiteral("DESPUÉS");
+    const QString refusal = QStringLiteral("El campo OBS_ERVA de la tabla NM_ICIMP tiene un "
+                                           "carácter nulo (U+0000), que no se puede guardar. No "
+                                           "se guardó nada.");
+    QVariantList typed = ruleRow(1, 5, QStringLiteral("510506"), 10, QStringLiteral("C"));
+    typed[7] = withNull;
+    QCOMPARE(errorOf([&] { rules->applyUpdates({}, { ruleInsert(typed) }); }), refusal);
+    QCOMPARE(rules->execute({}, {}).rowCount(), 0);
+
+    rules->applyUpdates(
+        {}, { ruleInsert(ruleRow(1, 5, QStringLiteral("510506"), 10, QStringLiteral("C"))) });
+    const DataPacket stored = rules->execute({}, {});
+    QCOMPARE(errorOf([&] {
+        rules->applyUpdates({}, { ruleChange(stored, 0, QStringLiteral("OBS_ERVA"), withNull) });
+    }),
+        refusal);
+    QCOMPARE(rules->execute({}, {}).row(0).at(7), stored.row(0).at(7));
+}
+
+// The driver runs its own "EXECUTE qpsqlpstmt_N (values)" for each prepared statement, and the
+// engine quotes that text where it points at a value: none of it is the module's statement.
+void TestProviders::aRefusalGivesTheEnginesReasonWithoutTheDriversStatement()
+{
+    VARDEL_REQUIRE_TEST_CLUSTER();
+    VARDEL_TEST_DATABASE_ON(database, Backend::PostgreSQL, Content::EmptySchema);
+    VNmIcimpDmr server(database.settings());
+    const QString statement
+        = QStringLiteral("SELECT COD_EMPR FROM GN_EMPRE WHERE COD_EMPR = :CODEMPR");
+    const QString message = errorOf([&] {
+        server.provider(QStringLiteral("DtsPTemporal"))
+            ->execute(statement, { text("CODEMPR", QStringLiteral("uno")) });
+    });
+    QVERIFY2(message.startsWith(QStringLiteral("No se pudo ejecutar la sentencia:\n") + statement
+                 + QStringLiteral("\nERROR:  invalid input syntax for type smallint: \"uno\"\n")),
+        qPrintable(message));
+    QVERIFY2(!message.contains(QLatin1String("qpsqlpstmt")), qPrintable(message));
+    QVERIFY2(!message.contains(QLatin1String("LINE")), qPrintable(message));
 }
 
 void TestProviders::textsComeBackAsStored()

@@ -7,6 +7,7 @@
 #include "ShellCommand.h"
 #include "SqlProvider.h"
 #include "TestDatabase.h"
+#include "WriteLockWait.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -65,6 +66,8 @@ private slots:
     void jsonHoldsEveryLineTyped_data() { addBackendRows(); }
     void jsonHoldsEveryLineTyped();
     void textIsATableWithItsCounts();
+    void aLineBreakInACellShowsOnItsRulesLine();
+    void anotherWriterIsNamedAfterTheWait();
     void anExportImportsIntoAnotherCompany_data() { addBackendRows(); }
     void anExportImportsIntoAnotherCompany();
     void aCopyPreviewsAndWritesTheSourcesRules_data() { addBackendRows(); }
@@ -111,6 +114,13 @@ void TestImportCommand::theExitStatusSaysWhatWasWritten_data()
             << backend << refusedFile << QStringList() << 1 << 0;
         QTest::newRow(rowName("a dry run with a refused line exits 1", backend).constData())
             << backend << refusedFile << QStringList { QStringLiteral("--dry-run") } << 1 << 0;
+        QTest::newRow(
+            rowName("a null character in a remark writes nothing and exits 1", backend).constData())
+            << backend
+            << QByteArray("tipo,concepto,gasto,cuenta,contrapartida,observaciones\r\n"
+                          "C,3,10,510506,250505,ANTES")
+                + '\0' + QByteArray("DESPUÉS\r\n")
+            << QStringList() << 1 << 0;
         QTest::newRow(rowName("a file with a wrong header exits 1", backend).constData())
             << backend << QByteArray("tipo,concepto\r\nC,3\r\n") << QStringList() << 1 << 0;
     }
@@ -218,6 +228,63 @@ void TestImportCommand::textIsATableWithItsCounts()
     QCOMPARE(lines.at(2).mid(detail),
         ImportTerms::change(u"cuenta", QStringLiteral("510506"), QStringLiteral("51")));
     QCOMPARE(lines.at(3), ImportTerms::summary(1, 1, 0, 0, 0));
+}
+
+// A line break inside a cell would start a line of its own in the table: it shows as "⏎".
+void TestImportCommand::aLineBreakInACellShowsOnItsRulesLine()
+{
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::EmptySchema);
+    seed(database.database());
+    const QString file = write("reglas.csv",
+        "tipo,concepto,gasto,cuenta,contrapartida,observaciones\r\n"
+        "C,2,10,\"5105\r\n06\",250505,\r\n"
+        "C,2,20,510506,250505,\"PRIMERA\nSEGUNDA\rTERCERA\"\r\n");
+
+    const ShellRun result = runShell(
+        { QStringLiteral("import"), QStringLiteral("--db"), databaseArgument(database),
+            QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--dry-run"), file },
+        m_folder.path(), &database);
+
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 1);
+    QStringList lines = QString::fromUtf8(result.out).split(u'\n');
+    QCOMPARE(lines.takeLast(), QString());
+    // The title, the two rules, the counts and the refusal.
+    QCOMPARE(lines.size(), 5);
+    const qsizetype account = lines.at(0).indexOf(ImportTerms::accountTitle);
+    QVERIFY2(lines.at(1).startsWith(QStringLiteral("2 ")), qPrintable(lines.at(1)));
+    QCOMPARE(lines.at(1).mid(account, 7), QStringLiteral("5105⏎06"));
+    QVERIFY2(lines.at(2).startsWith(QStringLiteral("4 ")), qPrintable(lines.at(2)));
+    QVERIFY2(lines.at(2).endsWith(ImportTerms::change(
+                 u"observaciones", QString(), QStringLiteral("PRIMERA⏎SEGUNDA⏎TERCERA"))),
+        qPrintable(lines.at(2)));
+}
+
+// Another program writing the file the whole time: the import waits the engine's few seconds,
+// then says so in Spanish, naming the file, and writes nothing.
+void TestImportCommand::anotherWriterIsNamedAfterTheWait()
+{
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::EmptySchema);
+    seed(database.database());
+    const QStringList before = rulesOf(database.database(), 1);
+    const QString file = write("reglas.csv", goodFile);
+    const std::unique_ptr<Database> other = database.openAnother();
+    other->run(QStringLiteral("BEGIN IMMEDIATE"));
+
+    const ShellRun result
+        = runShell({ QStringLiteral("import"), QStringLiteral("--db"), databaseArgument(database),
+                       QStringLiteral("--company"), QStringLiteral("1"), file },
+            m_folder.path(), &database);
+    other->run(QStringLiteral("ROLLBACK"));
+
+    QCOMPARE(result.exitCode, 1);
+    // The apply's answer, beside the preview.
+    const QString said = result.err + QString::fromUtf8(result.out);
+    QVERIFY2(said.contains(WriteLockTerms::gaveUp(
+                 database.database().description(), SqlDialect::writeLockWaitMilliseconds / 1000)),
+        qPrintable(said));
+    QVERIFY2(!said.contains(QLatin1String("locked")), qPrintable(said));
+    QCOMPARE(rulesOf(database.database(), 1), before);
 }
 
 void TestImportCommand::anExportImportsIntoAnotherCompany()

@@ -355,6 +355,11 @@ QVariant Field::toStorage(const QVariant &value, bool checkText) const
         if (text.isEmpty())
             return QVariant();
         if (checkText) {
+            // Windows-1252 has a byte for it, but a database would keep it or cut the text there.
+            if (text.contains(QChar(u'\0')))
+                throw EDatabaseError(
+                    QStringLiteral("El campo '%1' no admite el carácter nulo (U+0000).")
+                        .arg(displayLabel()));
             const qsizetype bad = CodePage::firstNonWindows1252(text);
             if (bad >= 0)
                 throw EDatabaseError(QStringLiteral(
