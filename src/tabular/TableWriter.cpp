@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <csv.h>
 #include <xlsxwriter.h>
 
@@ -181,9 +184,19 @@ public:
 
     bool finish(QString &error) override
     {
+        // The library writes the rows to a temporary file of its own without checking those
+        // writes: the file is asked here, before the book is made of what it holds.
+        if (FILE *rows = m_sheet->optimize_tmpfile) {
+            errno = 0;
+            if (std::fflush(rows) != 0 || std::ferror(rows))
+                return fail(error, systemReason(errno, "no se pudieron guardar las filas"));
+        }
         lxw_workbook *book = std::exchange(m_book, nullptr);
-        if (const lxw_error result = workbook_close(book); result != LXW_NO_ERROR)
-            return fail(error, QString::fromUtf8(lxw_strerror(result)) + u'.');
+        errno = 0;
+        const lxw_error result = workbook_close(book);
+        const int closeErrno = errno;
+        if (result != LXW_NO_ERROR)
+            return fail(error, closeReason(result, closeErrno));
         QFile made(QString::fromLocal8Bit(m_bookName));
         if (!made.open(QIODevice::ReadOnly))
             return fail(error, made.errorString() + u'.');
@@ -230,6 +243,41 @@ private:
             error);
     }
 
+    // The system's reason when the book's files could not be written, the library's otherwise.
+    static QString closeReason(lxw_error result, int errorNumber)
+    {
+        switch (result) {
+        case LXW_ERROR_CREATING_XLSX_FILE:
+        case LXW_ERROR_CREATING_TMPFILE:
+        case LXW_ERROR_READING_TMPFILE:
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_FILE_ADD:
+        case LXW_ERROR_ZIP_CLOSE:
+            if (errorNumber != 0)
+                return systemReason(errorNumber, nullptr);
+            break;
+        default:
+            break;
+        }
+        return libraryReason(result);
+    }
+
+    static QString libraryReason(lxw_error result)
+    {
+        QString reason = QString::fromUtf8(lxw_strerror(result));
+        if (!reason.endsWith(u'.'))
+            reason += u'.';
+        return reason;
+    }
+
+    // `errorNumber`'s text, or `otherwise` when the system gave no reason.
+    static QString systemReason(int errorNumber, const char *otherwise)
+    {
+        if (errorNumber == 0 && otherwise)
+            return QString::fromUtf8(otherwise) + u'.';
+        return QString::fromLocal8Bit(std::strerror(errorNumber)) + u'.';
+    }
+
     bool check(lxw_error result, QString &error)
     {
         if (result == LXW_NO_ERROR)
@@ -239,7 +287,7 @@ private:
                 QStringLiteral("fila %1: un texto pasa de los %2 caracteres que admite una celda.")
                     .arg(m_nextRow + 1)
                     .arg(32767));
-        return fail(error, QString::fromUtf8(lxw_strerror(result)) + u'.');
+        return fail(error, libraryReason(result));
     }
 
     bool fail(QString &error, const QString &reason)

@@ -72,9 +72,12 @@ private slots:
     void onlyARegularFileIsReplaced();
     void aWriteThatDoesNotFitKeepsTheOldFile_data();
     void aWriteThatDoesNotFitKeepsTheOldFile();
+    void aFailedWriteRemovesTheTemporaryFileAtOnce();
+    void writesAfterASeekLandWhereItSays();
 
 private:
     QTemporaryDir m_dir;
+    int m_folders = 0;
 };
 
 void TestReplacingFile::aWrittenFileTakesTheOldOnesPlace()
@@ -129,39 +132,112 @@ void TestReplacingFile::aWriteThatDoesNotFitKeepsTheOldFile_data()
 {
     QTest::addColumn<bool>("fullDisk");
     QTest::addColumn<int>("reason");
-    QTest::newRow("a full disk") << true << ENOSPC;
-    QTest::newRow("a file size limit") << false << EFBIG;
+    QTest::addColumn<int>("size"); // bytes written
+    QTest::addColumn<int>("pieces"); // the writes they are handed over in
+    QTest::addColumn<bool>("oldFile"); // whether a file stood at the path before
+    QTest::newRow("a full disk") << true << ENOSPC << 256 * 1024 << 1 << true;
+    QTest::newRow("a file size limit") << false << EFBIG << 256 * 1024 << 1 << true;
+    // Below the size a file device buffers, every byte reaches the disk at the commit.
+    QTest::newRow("a full disk and a write a device buffer holds")
+        << true << ENOSPC << 4 * 1024 << 1 << true;
+    QTest::newRow("a full disk and a file of many small writes")
+        << true << ENOSPC << 12 * 1024 << 300 << true;
+    QTest::newRow("a file size limit and a write a device buffer holds")
+        << false << EFBIG << 12 * 1024 << 1 << true;
+    QTest::newRow("a full disk and no file at the path")
+        << true << ENOSPC << 4 * 1024 << 1 << false;
+    QTest::newRow("a file size limit and no file at the path")
+        << false << EFBIG << 12 * 1024 << 1 << false;
 }
 
 void TestReplacingFile::aWriteThatDoesNotFitKeepsTheOldFile()
 {
     QFETCH(bool, fullDisk);
     QFETCH(int, reason);
-    const QString folder = m_dir.filePath(QTest::currentDataTag());
+    QFETCH(int, size);
+    QFETCH(int, pieces);
+    QFETCH(bool, oldFile);
+    const QString folder = m_dir.filePath(QString::number(++m_folders));
     QVERIFY(QDir().mkdir(folder));
     std::unique_ptr<SmallDisk> disk;
     if (fullDisk) {
+        if (!SmallDisk::mayMount())
+            QSKIP(SmallDisk::whyNot());
         disk = std::make_unique<SmallDisk>(folder, 64);
         QVERIFY2(disk->isValid(), qPrintable(disk->errorString()));
     }
     const QString path = folder + QStringLiteral("/screen.png");
     const QByteArray old = "the old screenshot";
-    QCOMPARE(replace(path, old), QString());
+    if (oldFile)
+        QCOMPARE(replace(path, old), QString());
     if (disk)
         disk->fill();
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
 
     QString message;
     {
         std::unique_ptr<FileSizeLimit> limit;
+        // Room for all but the last bytes: the part that fails is what reaches the file last.
         if (!fullDisk)
-            limit = std::make_unique<FileSizeLimit>(16 * 1024);
-        message = replace(path, QByteArray(256 * 1024, 'n'));
+            limit = std::make_unique<FileSizeLimit>(size - 16);
+        try {
+            ReplacingFile file(path);
+            file.openForWriting();
+            const QByteArray piece(size / pieces, 'n');
+            for (int i = 0; i < pieces; ++i)
+                file.writeAll(piece);
+            file.replaceTarget();
+        } catch (const Exception &error) {
+            message = error.message();
+        }
     }
     QVERIFY2(message.contains(path), qPrintable(message));
     QVERIFY2(message.contains(systemText(reason)), qPrintable(message));
-    QCOMPARE(contents(path), old);
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(u"screen"),
-        QStringList { "screen.png" });
+    if (oldFile)
+        QCOMPARE(contents(path), old);
+    else
+        QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+void TestReplacingFile::aFailedWriteRemovesTheTemporaryFileAtOnce()
+{
+    const QString folder = m_dir.filePath(QString::number(++m_folders));
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + QStringLiteral("/listado.pdf");
+    ReplacingFile file(path);
+    file.openForWriting();
+    QString message;
+    {
+        const FileSizeLimit limit(1024);
+        try {
+            file.writeAll(QByteArray(256 * 1024, 'n'));
+        } catch (const Exception &error) {
+            message = error.message();
+        }
+    }
+    QVERIFY2(message.contains(systemText(EFBIG)), qPrintable(message));
+    // The writer still lives, as a caller that reports first and unwinds later keeps it.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(!file.isOpen());
+}
+
+void TestReplacingFile::writesAfterASeekLandWhereItSays()
+{
+    const QString path = m_dir.filePath(QStringLiteral("seeked.txt"));
+    ReplacingFile file(path);
+    file.openForWriting();
+    file.writeAll("0123456789");
+    QCOMPARE(file.size(), 10);
+    QVERIFY(file.seek(2));
+    file.writeAll("ab");
+    QCOMPARE(file.pos(), 4);
+    QCOMPARE(file.size(), 10);
+    QVERIFY(file.seek(10));
+    file.writeAll("xyz");
+    QCOMPARE(file.size(), 13);
+    file.replaceTarget();
+    QCOMPARE(contents(path), QByteArray("01ab456789xyz"));
 }
 
 QTEST_GUILESS_MAIN(TestReplacingFile)

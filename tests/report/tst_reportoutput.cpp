@@ -1,5 +1,6 @@
 #include "Exceptions.h"
 #include "FileModes.h"
+#include "NonRegularFiles.h"
 #include "PrinterSettings.h"
 #include "ReportExport.h"
 #include "ReportOutput.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -67,6 +69,8 @@ private slots:
     void exportFileIsWrittenWhole();
     void csvExportGuardsFormulasButNotNumbers();
     void printGoesToTheProcessWidePrinter();
+    void anOutputTheDiskCannotHoldKeepsTheOldFile_data();
+    void anOutputTheDiskCannotHoldKeepsTheOldFile();
     void previewNavigatesAndExports();
 };
 
@@ -398,6 +402,110 @@ void TestReportOutput::printGoesToTheProcessWidePrinter()
 
     printer.setOrientation(QPageLayout::Portrait);
     printer.setOutputFileName({});
+}
+
+namespace {
+
+enum class Output { Pdf, Text, Print, PrintPages };
+
+// Writes the sample listing to `fileName` as `output` does.
+void writeOutput(Output output, const QString &fileName)
+{
+    SampleListing sample(40);
+    switch (output) {
+    case Output::Pdf:
+        writeReportPdf(sample.report, fileName, {}, fixedTime());
+        return;
+    case Output::Text:
+        exportReport(sample.report, fileName, ExportFormat::PlainText, {}, {}, fixedTime());
+        return;
+    case Output::Print: {
+        PrinterSettings &printer = PrinterSettings::instance();
+        printer.setOutputFileName(fileName);
+        try {
+            printReport(sample.report, {}, fixedTime());
+        } catch (...) {
+            printer.setOutputFileName({});
+            throw;
+        }
+        printer.setOutputFileName({});
+        return;
+    }
+    case Output::PrintPages: {
+        // A preview's print dialog sets the printer up so when the user prints into a file.
+        ReportLayouter layouter(sample.report, fixedTime());
+        QList<LayoutPage> pages;
+        LayoutPage page;
+        while (layouter.nextPage(page))
+            pages.append(page);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(fileName);
+        printPages(sample.report, pages, printer);
+        return;
+    }
+    }
+}
+
+} // namespace
+
+void TestReportOutput::anOutputTheDiskCannotHoldKeepsTheOldFile_data()
+{
+    QTest::addColumn<Output>("output");
+    QTest::addColumn<bool>("oldFile");
+    const std::pair<const char *, Output> outputs[] = {
+        { "a PDF export", Output::Pdf },
+        { "a text export", Output::Text },
+        { "a print into a PDF file", Output::Print },
+        { "a preview's pages printed into a PDF file", Output::PrintPages },
+    };
+    for (const auto &[what, output] : outputs) {
+        QTest::addRow("%s onto an old file keeps the old file", what) << output << true;
+        QTest::addRow("%s where there was no file leaves none", what) << output << false;
+    }
+}
+
+void TestReportOutput::anOutputTheDiskCannotHoldKeepsTheOldFile()
+{
+    QFETCH(Output, output);
+    QFETCH(bool, oldFile);
+    QTemporaryDir dir;
+    // Written once where there is room, to know how much the small disk must lack.
+    const QString roomy = dir.filePath(QStringLiteral("holgado.out"));
+    writeOutput(output, roomy);
+    const qint64 size = QFileInfo(roomy).size();
+    QVERIFY(size > 0);
+
+    const QString folder = dir.filePath(QStringLiteral("disco"));
+    QVERIFY(QDir().mkdir(folder));
+    VARDEL_SMALL_DISK(disk, folder, int(size / 1024) + 64);
+    const QString fileName = folder + QStringLiteral("/listado.out");
+    const QByteArray old = QByteArray("the listing printed before\n").repeated(100);
+    if (oldFile) {
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
+    // Room for all of it but its last bytes.
+    QVERIFY(disk.fill(size - 64) < size);
+    const QStringList before = folderEntries(folder);
+
+    QString message;
+    try {
+        writeOutput(output, fileName);
+    } catch (const Exception &error) {
+        message = error.message();
+    }
+    QVERIFY2(message.contains(fileName), qPrintable(message));
+    QVERIFY2(message.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(message));
+    if (oldFile) {
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+    } else {
+        QVERIFY(!QFile::exists(fileName));
+    }
+    QCOMPARE(folderEntries(folder), before);
 }
 
 void TestReportOutput::previewNavigatesAndExports()

@@ -6,6 +6,9 @@
 
 #include "ExportTerms.h"
 #include "ItemType.h"
+#include "NonRegularFiles.h"
+#include "QtTexts.h"
+#include "QuestionAnswerer.h"
 #include "RuleExportDialog.h"
 #include "SDCOMConnection.h"
 #include "WholeTable.h"
@@ -16,8 +19,11 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 using namespace VardelTest;
@@ -195,6 +201,57 @@ private slots:
                     .arg(QDir::toNativeSeparators(folder.path())));
         }
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("LblResultado"))->text(), QString());
+    }
+
+    void anExportTheDiskCannotHoldIsShownAndKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("oldFile");
+        QTest::newRow("a CSV file onto an old one keeps the old one") << "reglas.csv" << true;
+        QTest::newRow("a CSV file where there was none leaves none") << "reglas.csv" << false;
+        QTest::newRow("a workbook onto an old one keeps the old one") << "reglas.xlsx" << true;
+        QTest::newRow("a workbook where there was none leaves none") << "reglas.xlsx" << false;
+    }
+
+    void anExportTheDiskCannotHoldIsShownAndKeepsTheOldFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, oldFile);
+        ScreenSession session(Backend::SQLite, 1);
+        QVERIFY2(session.isValid(), qPrintable(session.errorString()));
+        QTemporaryDir folder;
+        VARDEL_SMALL_DISK(disk, folder.path(), 64);
+        const QString path = folder.filePath(name);
+        const QByteArray old = QByteArray("the rules exported last month\n").repeated(40);
+        if (oldFile) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), old.size());
+        }
+        disk.fill();
+        const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+
+        // The file dialog asks whether to replace the old file, in Spanish as the shell shows it:
+        // the user says yes.
+        installSpanishQtTexts();
+        const auto english = qScopeGuard([] { removeSpanishQtTexts(); });
+        const QuestionAnswerer replace(QStringLiteral("Sí"));
+        const Seen seen = exportFromMenu(session, { true, path, QString() });
+        QCOMPARE(replace.asked().size(), oldFile ? 1 : 0);
+        QCOMPARE(seen.result, QString());
+        QCOMPARE(session.shownErrors().size(), 1);
+        const QString &shown = session.shownErrors().constFirst();
+        QVERIFY2(shown.contains(QDir::toNativeSeparators(path))
+                && shown.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))),
+            qPrintable(shown));
+        if (oldFile) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), old);
+        } else {
+            QVERIFY(!QFile::exists(path));
+        }
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), before);
     }
 
     void theFormatComesFromTheSuffixElseTheFilter_data()

@@ -1,6 +1,8 @@
 #include "ScreenSession.h"
 
 #include "FindingListing.h"
+#include "NonRegularFiles.h"
+#include "QtTexts.h"
 #include "RuleReviewDialog.h"
 #include "RuleSetCheck.h"
 #include "RuleSetFixture.h"
@@ -13,9 +15,12 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 using namespace VardelTest;
@@ -119,6 +124,8 @@ private slots:
     void aDoubleClickBringsTheScreenToTheRuleAndItsTab();
     void savedCsvHasTheBytesOfTheShellsCsv_data() { addBackendRows(); }
     void savedCsvHasTheBytesOfTheShellsCsv();
+    void findingsTheDiskCannotHoldAreShownAndKeepTheOldFile_data();
+    void findingsTheDiskCannotHoldAreShownAndKeepTheOldFile();
     void aCancelledCheckShowsNoFindings_data() { addBackendRows(); }
     void aCancelledCheckShowsNoFindings();
 };
@@ -281,6 +288,61 @@ void TestRuleReview::savedCsvHasTheBytesOfTheShellsCsv()
 
     // The bytes `vardel check --format csv` prints for the same company.
     QCOMPARE(saved.readAll(), FindingListing::csv(engineFindings(session)).toUtf8());
+}
+
+void TestRuleReview::findingsTheDiskCannotHoldAreShownAndKeepTheOldFile_data()
+{
+    QTest::addColumn<bool>("oldFile");
+    QTest::newRow("saved onto an old file, which stays as it was") << true;
+    QTest::newRow("saved where there was no file, which leaves none") << false;
+}
+
+void TestRuleReview::findingsTheDiskCannotHoldAreShownAndKeepTheOldFile()
+{
+    QFETCH(bool, oldFile);
+    ScreenSession session(Backend::SQLite, 1);
+    QVERIFY2(session.isValid(), qPrintable(session.errorString()));
+    addFaultsOfEveryKind(session);
+    QTemporaryDir folder;
+    VARDEL_SMALL_DISK(disk, folder.path(), 64);
+    const QString fileName = folder.filePath(QStringLiteral("hallazgos.csv"));
+    const QByteArray old = "the findings saved last week\n";
+    if (oldFile) {
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
+    disk.fill();
+    const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+
+    // The file dialog asks whether to replace the old file, in Spanish as the shell shows it:
+    // the user says yes.
+    installSpanishQtTexts();
+    const auto english = qScopeGuard([] { removeSpanishQtTexts(); });
+    const QuestionAnswerer replace(QStringLiteral("Sí"));
+    review(session, [&](RuleReviewDialog &dialog) {
+        ScreenTest::whenModalShown([&](QWidget *modal) {
+            auto *files = qobject_cast<QFileDialog *>(modal);
+            QVERIFY(files);
+            files->selectFile(fileName);
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        dialog.findChild<QPushButton *>(QStringLiteral("BtnGuardarCsv"))->click();
+    });
+    QCOMPARE(replace.asked().size(), oldFile ? 1 : 0);
+    QCOMPARE(session.shownErrors().size(), 1);
+    const QString &shown = session.shownErrors().constFirst();
+    QVERIFY2(shown.contains(QDir::toNativeSeparators(fileName))
+            && shown.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))),
+        qPrintable(shown));
+    if (oldFile) {
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+    } else {
+        QVERIFY(!QFile::exists(fileName));
+    }
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 void TestRuleReview::aCancelledCheckShowsNoFindings()

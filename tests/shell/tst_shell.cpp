@@ -194,8 +194,7 @@ void TestShell::aScreenshotOntoAFullDiskKeepsTheOldOne()
 {
     const QString folder = m_dir.filePath(QStringLiteral("disco-lleno"));
     QVERIFY(QDir().mkdir(folder));
-    SmallDisk disk(folder, 64);
-    QVERIFY2(disk.isValid(), qPrintable(disk.errorString()));
+    VARDEL_SMALL_DISK(disk, folder, 64);
     const QString png = folder + QStringLiteral("/pantalla.png");
     const QByteArray old = "the screenshot taken before";
     {

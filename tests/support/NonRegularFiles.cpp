@@ -4,12 +4,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -87,13 +89,30 @@ SmallDisk::~SmallDisk()
         ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
 }
 
-void SmallDisk::fill()
+bool SmallDisk::mayMount()
+{
+    return ::geteuid() == 0;
+}
+
+const char *SmallDisk::whyNot()
+{
+    return "a small disk is mounted in a namespace of the test's own, which needs root";
+}
+
+qint64 SmallDisk::fill(qint64 leaving)
 {
     QFile filler(m_folder + QStringLiteral("/filler"));
     if (!filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return;
+        return -1;
     const QByteArray block(4096, 'x');
     while (filler.write(block) > 0) { }
+    if (leaving > 0)
+        filler.resize(std::max<qint64>(0, filler.size() - leaving));
+    filler.close();
+    struct statvfs disk { };
+    if (::statvfs(QFile::encodeName(m_folder).constData(), &disk) != 0)
+        return -1;
+    return qint64(disk.f_bavail) * qint64(disk.f_frsize);
 }
 
 } // namespace VardelTest

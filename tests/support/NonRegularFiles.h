@@ -28,16 +28,30 @@ public:
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;
 
+    // Whether this process may mount one at all: only root may, as the tests run in CI.
+    static bool mayMount();
+    // What a test skipped for want of that right says.
+    static const char *whyNot();
+
     bool isValid() const { return m_mounted; }
     const QString &errorString() const { return m_error; }
 
-    // Writes files until the disk holds no more.
-    void fill();
+    // Writes a file ("filler") until the disk holds no more, then gives back `leaving` bytes of
+    // it, rounded down to the disk's pages of memory (4 kB): what is free afterwards.
+    qint64 fill(qint64 leaving = 0);
 
 private:
     QString m_folder;
     QString m_error;
     bool m_mounted = false;
 };
+
+// Declares `name`, a SmallDisk on `folder`, skipping the test when it may not be mounted and
+// failing it when it should have been and was not.
+#define VARDEL_SMALL_DISK(name, folder, kilobytes)                                                 \
+    if (!::VardelTest::SmallDisk::mayMount())                                                      \
+        QSKIP(::VardelTest::SmallDisk::whyNot());                                                  \
+    ::VardelTest::SmallDisk name(folder, kilobytes);                                               \
+    QVERIFY2(name.isValid(), qPrintable(name.errorString()))
 
 } // namespace VardelTest

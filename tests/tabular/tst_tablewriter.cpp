@@ -1,11 +1,16 @@
+#include "NonRegularFiles.h"
 #include "TableReader.h"
 #include "TableWriter.h"
 #include "WholeTable.h"
 #include "ZipMaker.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace VardelTest;
 
@@ -207,6 +212,55 @@ private slots:
         QCOMPARE(error,
             QStringLiteral("No se puede escribir «%1»: es una carpeta.")
                 .arg(QDir::toNativeSeparators(m_folder.path())));
+    }
+
+    // The workbook is made in a temporary folder of its own before it takes the target's place.
+    void aWorkbookWhoseTemporaryFolderIsFullIsNotWritten_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("room"); // bytes free in the temporary folder
+        QTest::newRow("no room for the rows themselves") << 5000 << 0;
+        QTest::newRow("room for a few rows but not for the book made of them") << 3 << 4096;
+    }
+
+    void aWorkbookWhoseTemporaryFolderIsFullIsNotWritten()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, room);
+        QTemporaryDir folder;
+        const QString temporary = folder.filePath(QStringLiteral("temporal"));
+        QVERIFY(QDir().mkdir(temporary));
+        VARDEL_SMALL_DISK(disk, temporary, 64);
+        QCOMPARE(disk.fill(room), room);
+        const QString path = folder.filePath(QStringLiteral("reglas.xlsx"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("lo de antes");
+        }
+        const QByteArray savedTemporary = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary));
+        QString error;
+        {
+            auto writer = TableWriter::create(TableFormat::Xlsx, path, error);
+            if (writer && writer->writeHeader(header, error)) {
+                bool written = true;
+                for (int i = 0; i < rows && written; ++i)
+                    written = writer->writeRow(::rows[0].first, error);
+                if (written)
+                    writer->finish(error);
+            }
+        }
+        qputenv("TMPDIR", savedTemporary);
+        QVERIFY2(error.startsWith(QStringLiteral("No se puede escribir el archivo «%1»: ")
+                                      .arg(QDir::toNativeSeparators(path))),
+            qPrintable(error));
+        QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(error));
+        QCOMPARE(contents(path), QByteArray("lo de antes"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList({ "reglas.xlsx" }));
+        QCOMPARE(QDir(temporary).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({ "filler" }));
     }
 
 private:

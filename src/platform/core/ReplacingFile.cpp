@@ -4,12 +4,19 @@
 #include "TextFunctions.h"
 
 #include <QFile>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// Written bytes are kept up to this size before they go to the file.
+constexpr qsizetype pendingLimit = 1 << 16;
 
 QString cannotWrite(const QString &fileName, const QString &reason)
 {
@@ -40,6 +47,18 @@ QString notARegularFile(const QString &fileName)
     }
 }
 
+// The rename is kept across a power cut only once the folder is synced. The new file is in
+// place whatever happens here, so a folder that cannot be synced is not a failed write.
+void syncFolderOf(const QString &fileName)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(fileName).absolutePath());
+    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+}
+
 } // namespace
 
 void requireRegularFileOrNone(const QString &fileName)
@@ -61,8 +80,12 @@ QString ReplacingFile::systemReason(int errorNumber) const
 
 void ReplacingFile::fail(const QString &reason)
 {
-    if (isOpen())
+    m_pending.clear();
+    if (isOpen()) {
+        // A cancelled file is removed by the commit, so nothing of it is left beside the target.
         cancelWriting();
+        commit();
+    }
     throw Exception(cannotWrite(fileName(), reason));
 }
 
@@ -70,7 +93,9 @@ void ReplacingFile::openForWriting()
 {
     requireRegularFileOrNone(fileName());
     errno = 0;
-    if (!open(QIODevice::WriteOnly))
+    // The device's own buffer would be written out last by the commit, which does not tell
+    // whether that write went through; this class buffers instead.
+    if (!open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(systemReason(errno));
 }
 
@@ -82,32 +107,65 @@ void ReplacingFile::writeAll(const QByteArray &bytes)
 
 qint64 ReplacingFile::writeData(const char *data, qint64 length)
 {
-    qint64 written = 0;
-    while (written < length) {
-        errno = 0;
-        const qint64 step = QSaveFile::writeData(data + written, length - written);
+    if (m_writeErrno != 0)
+        return -1;
+    m_pending.append(data, length);
+    if (m_pending.size() >= pendingLimit && !writePending())
+        return -1;
+    return length;
+}
+
+bool ReplacingFile::writePending()
+{
+    if (m_writeErrno != 0)
+        return false;
+    const int descriptor = handle();
+    const char *data = m_pending.constData();
+    qsizetype left = m_pending.size();
+    while (left > 0) {
+        const ssize_t step = ::write(descriptor, data, size_t(left));
+        if (step < 0 && errno == EINTR)
+            continue;
         if (step <= 0) {
-            // The engine reports only a write that took nothing; the system said why.
-            if (m_writeErrno == 0)
-                m_writeErrno = errno != 0 ? errno : EIO;
+            // A write that takes nothing without a reason still means the disk holds no more.
+            m_writeErrno = step < 0 ? errno : ENOSPC;
             setErrorString(systemReason(m_writeErrno));
-            return -1;
+            m_pending.clear();
+            return false;
         }
-        written += step;
+        data += step;
+        left -= step;
     }
-    return written;
+    m_pending.clear();
+    return true;
+}
+
+bool ReplacingFile::seek(qint64 offset)
+{
+    return writePending() && QSaveFile::seek(offset);
+}
+
+qint64 ReplacingFile::size() const
+{
+    // The buffered bytes always end at the position: a seek writes them out first.
+    return std::max(QSaveFile::size(), pos());
 }
 
 void ReplacingFile::replaceTarget()
 {
-    if (m_writeErrno != 0 || error() != QFileDevice::NoError)
+    if (!isOpen() || !writePending() || error() != QFileDevice::NoError)
         fail(systemReason(m_writeErrno));
+    // Some file systems report a write they could not keep only when asked to keep it.
+    if (::fsync(handle()) != 0)
+        fail(systemReason(errno));
     // It may have become something else while the file was written.
     if (const QString what = notARegularFile(fileName()); !what.isEmpty())
         fail(what);
     errno = 0;
     if (!commit())
+        // The commit removed the temporary file and left the target as it was.
         throw Exception(cannotWrite(fileName(), systemReason(errno)));
+    syncFolderOf(fileName());
 }
 
 void replaceFileWith(const QString &fileName, const QByteArray &bytes)

@@ -32,30 +32,29 @@ void checkFolder(const QString &fileName)
                             .arg(cutPathForMessage(fileName)));
 }
 
-// Prints pages from any source onto a printer whose sheet may be turned against the report.
+// Prints pages from any source onto a sheet (a printer's or a PDF file's) that may be turned
+// against the report.
 class SheetPrinter {
 public:
-    SheetPrinter(const Report &report, QPrinter &printer)
-        : m_printer(printer)
+    SheetPrinter(
+        const Report &report, QPagedPaintDevice &sheet, int resolution, const QString &name)
+        : m_sheet(sheet)
+        , m_resolution(resolution)
     {
-        if (!m_painter.begin(&m_printer)) {
+        if (!m_painter.begin(&m_sheet))
             throw Exception(QStringLiteral("No se pudo empezar a imprimir en «%1».")
-                                .arg(cutPathForMessage(m_printer.outputFileName().isEmpty()
-                                        ? m_printer.printerName()
-                                        : m_printer.outputFileName())));
-        }
-        m_unitsPerMm = m_printer.resolution() / 25.4;
-        m_turned = m_printer.pageLayout().orientation() != report.orientation();
+                                .arg(cutPathForMessage(name)));
+        m_unitsPerMm = m_resolution / 25.4;
+        m_turned = m_sheet.pageLayout().orientation() != report.orientation();
     }
 
     void print(const LayoutPage &page)
     {
         if (m_pages++ > 0)
-            m_printer.newPage();
+            m_sheet.newPage();
         m_painter.save();
         if (m_turned) {
-            m_painter.translate(
-                m_printer.pageLayout().fullRectPixels(m_printer.resolution()).width(), 0);
+            m_painter.translate(m_sheet.pageLayout().fullRectPixels(m_resolution).width(), 0);
             m_painter.rotate(90);
         }
         m_reportPainter.paint(m_painter, page, m_unitsPerMm);
@@ -65,7 +64,8 @@ public:
     void finish() { m_painter.end(); }
 
 private:
-    QPrinter &m_printer;
+    QPagedPaintDevice &m_sheet;
+    int m_resolution = 0;
     QPainter m_painter;
     ReportPainter m_reportPainter;
     qreal m_unitsPerMm = 0;
@@ -80,6 +80,47 @@ void preparePrinter(const Report &report, QPrinter &printer)
     printer.setPageMargins(QMarginsF(), QPageLayout::Millimeter);
     if (printer.docName().isEmpty())
         printer.setDocName(report.title.isEmpty() ? report.name : report.title);
+}
+
+// Prints every page `nextPage` gives onto `printer`, set up for the report. A printer that prints
+// into a PDF file would write it past every check of its writes, so such a print is written through
+// a ReplacingFile, on the printer's sheet, as an exported PDF is.
+template <typename NextPage>
+bool printOnto(
+    const Report &report, QPrinter &printer, NextPage nextPage, const ReportProgress &progress)
+{
+    LayoutPage page;
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
+        SheetPrinter sheets(report, printer, printer.resolution(), printer.printerName());
+        while (nextPage(page)) {
+            sheets.print(page);
+            if (progress && !progress(page.number)) {
+                printer.abort();
+                return false;
+            }
+        }
+        sheets.finish();
+        return true;
+    }
+    ReplacingFile file(printer.outputFileName());
+    file.openForWriting();
+    QPdfWriter writer(&file);
+    writer.setPageLayout(printer.pageLayout());
+    writer.setResolution(printer.resolution());
+    writer.setTitle(printer.docName());
+    writer.setCreator(QStringLiteral("Vardel"));
+    SheetPrinter sheets(report, writer, writer.resolution(), file.fileName());
+    while (nextPage(page)) {
+        sheets.print(page);
+        if (progress && !progress(page.number)) {
+            sheets.finish();
+            file.cancelWriting();
+            return false;
+        }
+    }
+    sheets.finish();
+    file.replaceTarget();
+    return true;
 }
 
 } // namespace
@@ -135,31 +176,23 @@ bool printReport(const Report &report, const ReportProgress &progress, const Lay
     QPrinter printer(QPrinter::HighResolution);
     preparePrinter(report, printer);
     settings.applyTo(printer);
-    SheetPrinter sheets(report, printer);
-    LayoutPage page;
-    while (layouter.nextPage(page)) {
-        sheets.print(page);
-        if (progress && !progress(page.number)) {
-            printer.abort();
-            return false;
-        }
-    }
-    sheets.finish();
-    return true;
+    return printOnto(
+        report, printer, [&layouter](LayoutPage &page) { return layouter.nextPage(page); },
+        progress);
 }
 
 bool printPages(const Report &report, const QList<LayoutPage> &pages, QPrinter &printer,
     const ReportProgress &progress)
 {
     preparePrinter(report, printer);
-    SheetPrinter sheets(report, printer);
-    for (const auto &page : pages) {
-        sheets.print(page);
-        if (progress && !progress(page.number)) {
-            printer.abort();
-            return false;
-        }
-    }
-    sheets.finish();
-    return true;
+    qsizetype next = 0;
+    return printOnto(
+        report, printer,
+        [&pages, &next](LayoutPage &page) {
+            if (next >= pages.size())
+                return false;
+            page = pages.at(next++);
+            return true;
+        },
+        progress);
 }
