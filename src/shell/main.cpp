@@ -24,7 +24,9 @@
 #include <QImage>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <unistd.h>
 
@@ -164,6 +166,21 @@ int runLoadCommand(const QStringList &arguments)
     return status;
 }
 
+// What a command printed is only written once standard output takes it: a full disk or a closed
+// pipe behind it is a failure, not the status the command reached.
+int withOutputWritten(int status)
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (flushed && !std::ferror(stdout))
+        return status;
+    printError(QStringLiteral("No se pudo escribir la salida del comando: %1.")
+                   .arg(error ? QString::fromLocal8Bit(std::strerror(error))
+                              : QStringLiteral("error de escritura")));
+    return status == 2 ? status : 1;
+}
+
 bool hasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
@@ -185,21 +202,21 @@ int main(int argc, char **argv)
     }
 
     if (arguments.size() > 1 && arguments.at(1) == u"check")
-        return runCheckCommand(arguments);
+        return withOutputWritten(runCheckCommand(arguments));
     if (arguments.size() > 1 && arguments.at(1) == u"init")
-        return runInitCommand(arguments);
+        return withOutputWritten(runInitCommand(arguments));
     if (arguments.size() > 1 && arguments.at(1) == u"history")
-        return historyCommand(arguments);
+        return withOutputWritten(historyCommand(arguments));
     if (arguments.size() > 1 && arguments.at(1) == u"simulate")
-        return runSimulateCommand(arguments);
+        return withOutputWritten(runSimulateCommand(arguments));
     if (arguments.size() > 1 && arguments.at(1) == u"load")
-        return runLoadCommand(arguments);
+        return withOutputWritten(runLoadCommand(arguments));
     if (arguments.size() > 1 && arguments.at(1) == u"import")
-        return importCommand(arguments);
+        return withOutputWritten(importCommand(arguments));
     if (arguments.size() > 1 && arguments.at(1) == u"copy")
-        return copyCommand(arguments);
+        return withOutputWritten(copyCommand(arguments));
     if (arguments.size() > 1 && arguments.at(1) == u"export")
-        return exportCommand(arguments);
+        return withOutputWritten(exportCommand(arguments));
 
     ShellOptions options;
     const QString defaultDatabase = defaultDatabasePath();

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +44,8 @@ private slots:
     void initTestCase();
     void anOutputTheDiskCannotHoldIsNotWritten_data();
     void anOutputTheDiskCannotHoldIsNotWritten();
+    void aStandardOutputThatCannotBeWrittenFailsTheCommand_data();
+    void aStandardOutputThatCannotBeWrittenFailsTheCommand();
 
 private:
     // The command's arguments with `out` as the file it writes.
@@ -166,4 +169,47 @@ void TestFullDisk::anOutputTheDiskCannotHoldIsNotWritten()
 }
 
 QTEST_GUILESS_MAIN(TestFullDisk)
+// Printed to standard output on a full device, a command's listing is as lost as a file's: the
+// command says so and exits 1 instead of the status of the work it did.
+void TestFullDisk::aStandardOutputThatCannotBeWrittenFailsTheCommand_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("statusWritten"); // what the command exits with when its output is
+    const QStringList company { QStringLiteral("--db"), QStringLiteral("DB"),
+        QStringLiteral("--company"), QStringLiteral("1") };
+    QTest::newRow("the history as CSV") << QStringList { QStringLiteral("history") } + company
+            + QStringList { QStringLiteral("--format"), QStringLiteral("csv") }
+                                        << 0;
+    QTest::newRow("the check as text") << QStringList { QStringLiteral("check") } + company << 1;
+    QTest::newRow("a simulation as text") << QStringList { QStringLiteral("simulate") } + company
+            + QStringList { QStringLiteral("--amounts"), QStringLiteral("AMOUNTS") }
+                                          << 0;
+    QTest::newRow("the help") << QStringList { QStringLiteral("check"), QStringLiteral("--help") }
+                              << 0;
+}
+
+void TestFullDisk::aStandardOutputThatCannotBeWrittenFailsTheCommand()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, statusWritten);
+    const ShellRun written = runShell(command(arguments, QString()), m_home.path());
+    QCOMPARE(written.exitCode, statusWritten);
+    QVERIFY(!written.out.isEmpty());
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("this system has no /dev/full");
+    QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_home.path());
+    shell.setProcessEnvironment(environment);
+    shell.setStandardOutputFile(QStringLiteral("/dev/full"));
+    shell.start(qEnvironmentVariable("VARDEL_BIN_DIR") + QStringLiteral("/vardel"),
+        command(arguments, QString()));
+    QVERIFY(shell.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(shell.readAllStandardError());
+    QCOMPARE(shell.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(err.contains(QStringLiteral("No se pudo escribir la salida del comando: ")),
+        qPrintable(err));
+    QCOMPARE(shell.exitCode(), 1);
+}
+
 #include "tst_fulldisk.moc"
