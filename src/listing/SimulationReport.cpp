@@ -265,8 +265,13 @@ SimulationReport::SimulationReport(
             }));
     m_report.setDataSource(QStringLiteral("NoFindings"),
         std::make_unique<RowSource>(
-            QStringList(), [this] { return qsizetype(m_result.findings.isEmpty() ? 1 : 0); },
+            QStringList(), [this] { return qsizetype(m_result.findingCount() == 0 ? 1 : 0); },
             [](qsizetype, int) { return QString(); }));
+    m_omittedNotes = m_result.omittedNotes();
+    m_report.setDataSource(QStringLiteral("OmittedFindings"),
+        std::make_unique<RowSource>(
+            QStringList { QStringLiteral("text") }, [this] { return m_omittedNotes.size(); },
+            [this](qsizetype row, int) { return m_omittedNotes.at(row); }));
 
     buildPage();
 }
@@ -276,8 +281,7 @@ SimulationReport::~SimulationReport() = default;
 void SimulationReport::buildPage()
 {
     ListingFrame::addCompanyHeader(m_report, m_report.title,
-        SimulationTerms::summary(
-            m_result.lines, m_result.postedLines, int(m_result.findings.size())));
+        SimulationTerms::summary(m_result.lines, m_result.postedLines, m_result.findingCount()));
     m_report.addBand(BandKind::ColumnHeader, QStringLiteral("Header1"), 5);
 
     using namespace SimulationTerms;
@@ -334,6 +338,10 @@ void SimulationReport::buildPage()
         QStringLiteral("NoFindings"), RowHeight, QStringLiteral("NoFindings"));
     addCell(none, QStringLiteral("NoFindingsText"), { "", 0, ContentWidth, Left }, 0,
         noFindings.toString());
+    ReportBand &omitted = m_report.addMasterData(
+        QStringLiteral("OmittedFindings"), RowHeight, QStringLiteral("OmittedFindings"));
+    addCell(omitted, QStringLiteral("OmittedFindingstext"), { "", 0, ContentWidth, Left }, 0,
+        QStringLiteral("[OmittedFindings.\"text\"]"));
 
     ListingFrame::addPageFooter(m_report);
 }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -18,7 +19,9 @@ class ReportDataSource;
 //
 //   JournalHeading, Journal (a band per journal line), AccountsHeading, Accounts,
 //   ExpensesHeading, Expenses, Balance (total debit, total credit, difference and whether the
-//   journal balances), FindingsHeading, Findings (a band per finding) or NoFindings.
+//   journal balances), FindingsHeading, Findings (a band per finding kept by the result) or
+//   NoFindings, and OmittedFindings (a band per line of the result's omittedNotes(): how many
+//   are shown, then the others counted per code).
 //
 // The result and the journal are borrowed and read as the report is laid out: they must outlive
 // the listing, and a long journal is never copied.
@@ -43,6 +46,7 @@ private:
 
     const SimulationResult &m_result;
     const QList<JournalLine> &m_journal;
+    QStringList m_omittedNotes;
     Report m_report;
     QString m_userCode;
     QString m_programName;

@@ -20,6 +20,7 @@ struct PostingSimulation::Totals {
     QHash<QString, AccountTotal> accounts;
     QHash<int, ExpenseTotal> expenses;
     QList<SimulationFinding> findings;
+    SimulationResult::Omitted omitted;
     qint64 debit = 0;
     qint64 credit = 0;
     int lines = 0;
@@ -84,8 +85,25 @@ void PostingSimulation::load()
         m_rules = std::make_unique<PostingRules>(m_provider, m_totals->masters, m_company);
 }
 
-bool PostingSimulation::post(
-    const AmountLine &line, const JournalSink &sink, SimulationError &error)
+void PostingSimulation::found(const SimulationFinding &finding, const FindingSink &findings)
+{
+    if (findings)
+        findings(finding);
+    Totals &totals = *m_totals;
+    if (totals.findings.size() < SimulationResult::keptFindings) {
+        totals.findings << finding;
+        return;
+    }
+    if (finding.code == FindingTerms::oneSidedCode)
+        ++totals.omitted.oneSided;
+    else if (finding.code == FindingTerms::ambiguousCode)
+        ++totals.omitted.ambiguous;
+    else
+        ++totals.omitted.noRule;
+}
+
+bool PostingSimulation::post(const AmountLine &line, const JournalSink &sink,
+    const FindingSink &findings, SimulationError &error)
 {
     load();
     Totals &totals = *m_totals;
@@ -105,7 +123,7 @@ bool PostingSimulation::post(
                 = SimulationTerms::noRule(ofItem, line.itemCode, line.expenseCode, amount);
         }
         ++totals.lines;
-        totals.findings << finding;
+        found(finding, findings);
         return true;
     }
 
@@ -161,7 +179,7 @@ bool PostingSimulation::post(
         finding.account = rule.account;
         finding.message
             = SimulationTerms::oneSided(ofItem, line.itemCode, rule.expense, rule.account, amount);
-        totals.findings << finding;
+        found(finding, findings);
     }
     return true;
 }
@@ -176,6 +194,7 @@ SimulationResult PostingSimulation::result()
     result.totalDebit = totals.debit;
     result.totalCredit = totals.credit;
     result.findings = totals.findings;
+    result.omitted = totals.omitted;
     // Names are asked only for what was posted: a run with no posted line costs no statement.
     for (const AccountTotal &total : std::as_const(totals.accounts)) {
         AccountTotal named = total;
@@ -194,4 +213,23 @@ SimulationResult PostingSimulation::result()
     std::sort(result.expenses.begin(), result.expenses.end(),
         [](const ExpenseTotal &a, const ExpenseTotal &b) { return a.expense < b.expense; });
     return result;
+}
+
+QStringList SimulationResult::omittedNotes() const
+{
+    if (omitted.total() == 0)
+        return {};
+    QStringList notes { SimulationTerms::firstFindingsShown(int(findings.size())) };
+    const struct {
+        int count;
+        QStringView code;
+    } counts[] = {
+        { omitted.noRule, FindingTerms::noRuleCode },
+        { omitted.oneSided, FindingTerms::oneSidedCode },
+        { omitted.ambiguous, FindingTerms::ambiguousCode },
+    };
+    for (const auto &count : counts)
+        if (count.count > 0)
+            notes << SimulationTerms::moreFindings(count.count, count.code);
+    return notes;
 }

@@ -71,19 +71,37 @@ struct ExpenseTotal {
 };
 
 struct SimulationResult {
+    // How many findings a result keeps, the first ones by line: the others are counted, and go
+    // as they are made to whoever lists them all (PostingSimulation's finding sink).
+    static constexpr int keptFindings = 1000;
+
+    // The findings beyond the kept ones, by code.
+    struct Omitted {
+        int noRule = 0;
+        int oneSided = 0;
+        int ambiguous = 0;
+        int total() const { return noRule + oneSided + ambiguous; }
+    };
+
     int company = 0;
     int lines = 0; // amount lines read
     int postedLines = 0; // of them, those that gave journal lines
     QList<AccountTotal> accounts; // by account code
     QList<ExpenseTotal> expenses; // by expense code; only expenses some line posted to
-    QList<SimulationFinding> findings; // by line
+    QList<SimulationFinding> findings; // by line; at most keptFindings
+    Omitted omitted;
     qint64 totalDebit = 0;
     qint64 totalCredit = 0;
 
     qint64 difference() const { return totalDebit - totalCredit; }
     bool balanced() const { return totalDebit == totalCredit; }
+    int findingCount() const { return int(findings.size()) + omitted.total(); }
     // Every line posted on both sides and the journal balances: the run can be posted as is.
-    bool isClean() const { return findings.isEmpty() && balanced(); }
+    bool isClean() const { return findingCount() == 0 && balanced(); }
+    // What a listing of the kept findings adds after them, in Spanish: that only the first are
+    // shown, then a line per code counting the others ("… y 20.799.000 líneas más sin regla").
+    // Empty when every finding is kept.
+    QStringList omittedNotes() const;
 };
 
 // Why a simulation did not finish. `line` (and `column` where it applies) place a refusal of the
@@ -96,8 +114,9 @@ struct SimulationError {
 };
 
 // The simulation of one company's run, fed an amount line at a time. It holds the company's
-// rules, the totals and the findings, never the journal: each journal line goes to the sink as
-// it is made, so memory stays flat in the number of lines.
+// rules, the totals and the first findings, never the journal nor every finding: each journal
+// line and each finding goes to its sink as it is made, so memory stays flat in the number of
+// lines.
 //
 // The rules come from two statements whatever the number of lines: one for the company's rules,
 // one for its expenses (general or particular); the names of accounts and expenses from one more
@@ -106,6 +125,7 @@ struct SimulationError {
 class PostingSimulation {
 public:
     using JournalSink = std::function<void(const JournalLine &line)>;
+    using FindingSink = std::function<void(const SimulationFinding &finding)>;
 
     PostingSimulation(DataProvider *provider, int company);
     ~PostingSimulation();
@@ -115,9 +135,15 @@ public:
     // Resolves `line` against the rules (read at the first line), hands its journal lines to
     // `sink` (may be empty) and adds them to the totals. A line resolves to the item's rule for a
     // general expense when it has one, otherwise to its rule for the line's expense, otherwise to
-    // none; where the stored rules give more than one answer, to none, as ambiguous. False, with
-    // `error` set, where a total would leave 64 bits: then nothing of the line is counted.
-    bool post(const AmountLine &line, const JournalSink &sink, SimulationError &error);
+    // none; where the stored rules give more than one answer, to none, as ambiguous. A finding
+    // the line makes goes to `findings` (may be empty). False, with `error` set, where a total
+    // would leave 64 bits: then nothing of the line is counted.
+    bool post(const AmountLine &line, const JournalSink &sink, const FindingSink &findings,
+        SimulationError &error);
+    bool post(const AmountLine &line, const JournalSink &sink, SimulationError &error)
+    {
+        return post(line, sink, {}, error);
+    }
 
     // The totals, with the names of the accounts and expenses, and the findings so far.
     SimulationResult result();
@@ -128,16 +154,31 @@ public:
     // Reads the amounts file at `path` (CSV or XLSX, told apart by content; AmountFile) and
     // simulates it. Nothing, with `error` set, when the file is refused, a total would overflow
     // or `progress` stopped it (then error.cancelled): no caller takes part of a run for all of it.
+    // Every finding goes to `findings` as it is made, the kept ones too.
     static std::optional<SimulationResult> run(DataProvider *provider, int company,
-        const QString &path, const JournalSink &sink, const Progress &progress,
-        SimulationError &error);
+        const QString &path, const JournalSink &sink, const FindingSink &findings,
+        const Progress &progress, SimulationError &error);
     // The same over the file's bytes.
     static std::optional<SimulationResult> run(DataProvider *provider, int company,
+        const QByteArray &content, const JournalSink &sink, const FindingSink &findings,
+        const Progress &progress, SimulationError &error);
+    // Without a finding sink: only the result's first findings are seen, the rest counted.
+    static std::optional<SimulationResult> run(DataProvider *provider, int company,
+        const QString &path, const JournalSink &sink, const Progress &progress,
+        SimulationError &error)
+    {
+        return run(provider, company, path, sink, {}, progress, error);
+    }
+    static std::optional<SimulationResult> run(DataProvider *provider, int company,
         const QByteArray &content, const JournalSink &sink, const Progress &progress,
-        SimulationError &error);
+        SimulationError &error)
+    {
+        return run(provider, company, content, sink, {}, progress, error);
+    }
 
 private:
     void load();
+    void found(const SimulationFinding &finding, const FindingSink &findings);
 
     struct Totals;
     DataProvider *m_provider;

@@ -131,17 +131,27 @@ QString textTotals(const SimulationResult &result)
         + u'\n';
 
     text += heading(SimulationTerms::findingsHeading);
-    if (result.findings.isEmpty()) {
+    if (result.findingCount() == 0)
         text += SimulationTerms::noFindings.toString() + u'\n';
-    } else {
-        QList<QVariantList> findings;
-        for (const SimulationFinding &finding : result.findings)
-            findings << SimulationTables::row(finding);
-        // The message, last, stays on the left.
-        text += table(SimulationTables::header(Table::Findings), findings, 99);
-    }
-    return text + u'\n'
-        + SimulationTerms::summary(result.lines, result.postedLines, int(result.findings.size()))
+    return text;
+}
+
+QStringList textFindingTitles()
+{
+    return SimulationTables::header(SimulationTables::Table::Findings);
+}
+
+QStringList textFindingCells(const SimulationFinding &finding)
+{
+    QStringList cells;
+    for (const QVariant &cell : SimulationTables::row(finding))
+        cells << cellText(cell);
+    return cells;
+}
+
+QString textSummary(const SimulationResult &result)
+{
+    return u'\n' + SimulationTerms::summary(result.lines, result.postedLines, result.findingCount())
         + u'\n';
 }
 
@@ -160,7 +170,7 @@ QByteArray jsonJournalLine(const JournalLine &line, bool first)
         + Money::format(line.credit).toLatin1() + "\"}";
 }
 
-QByteArray jsonTail(const SimulationResult &result)
+QByteArray jsonTotals(const SimulationResult &result)
 {
     QJsonArray accounts;
     for (const AccountTotal &total : result.accounts)
@@ -170,23 +180,30 @@ QByteArray jsonTail(const SimulationResult &result)
             { QStringLiteral("debit"), Money::format(total.debit) },
             { QStringLiteral("credit"), Money::format(total.credit) },
         });
-    QJsonArray findings;
-    for (const SimulationFinding &finding : result.findings)
-        findings.append(QJsonObject {
-            { QStringLiteral("code"), finding.code },
-            { QStringLiteral("line"), finding.line },
-            { QStringLiteral("item_type"), finding.type ? finding.type->letterText() : QString() },
-            { QStringLiteral("item_code"), finding.itemCode },
-            { QStringLiteral("expense_code"), finding.expenseCode },
-            { QStringLiteral("amount"), Money::format(finding.cents) },
-            { QStringLiteral("message"), finding.message },
-        });
     return "\n],\n\"accounts\": " + compact(accounts) + ",\n\"total_debit\": \""
         + Money::format(result.totalDebit).toLatin1() + "\",\n\"total_credit\": \""
         + Money::format(result.totalCredit).toLatin1() + "\",\n\"difference\": \""
         + Money::format(result.difference()).toLatin1()
-        + "\",\n\"balanced\": " + (result.balanced() ? "true" : "false")
-        + ",\n\"findings\": " + compact(findings) + "\n}\n";
+        + "\",\n\"balanced\": " + (result.balanced() ? "true" : "false") + ",\n\"findings\": [";
+}
+
+QByteArray jsonFinding(const SimulationFinding &finding, bool first)
+{
+    const QJsonObject object {
+        { QStringLiteral("code"), finding.code },
+        { QStringLiteral("line"), finding.line },
+        { QStringLiteral("item_type"), finding.type ? finding.type->letterText() : QString() },
+        { QStringLiteral("item_code"), finding.itemCode },
+        { QStringLiteral("expense_code"), finding.expenseCode },
+        { QStringLiteral("amount"), Money::format(finding.cents) },
+        { QStringLiteral("message"), finding.message },
+    };
+    return (first ? QByteArray() : QByteArray(",")) + compact(object);
+}
+
+QByteArray jsonTail()
+{
+    return "]\n}\n";
 }
 
 } // namespace SimulationListing

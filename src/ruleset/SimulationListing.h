@@ -6,22 +6,31 @@
 #include <QString>
 
 // The results of a posting simulation as a person or another program reads them. The journal
-// is written a line at a time, as the simulation makes it; the rest once it is done.
+// and the findings are written a line at a time, as the simulation makes them; the rest once it
+// is done.
 namespace SimulationListing {
 
 // Text: the journal as a table of fixed columns (its heading, then a line per journal line),
 // then the aligned tables of the totals per account and per expense, the balance, the findings
-// and the counts, all in Spanish.
+// and the counts, all in Spanish. Written as textJournalHeading(), textJournalLine() for each
+// line, textTotals(), the findings' table when there are any (textFindingTitles() above a row of
+// textFindingCells() per finding, aligned as ListingText aligns), then textSummary().
 QString textJournalHeading();
 QString textJournalLine(const JournalLine &line);
 QString textTotals(const SimulationResult &result);
+QStringList textFindingTitles();
+QStringList textFindingCells(const SimulationFinding &finding);
+QString textSummary(const SimulationResult &result);
 
 // JSON: one object, {"journal": [...], "accounts": [...], "total_debit": "0.00", "total_credit",
 // "difference", "balanced": true, "findings": [...]}, written as jsonHead(), jsonJournalLine()
-// for each line (`first` for the first), jsonTail(). Every amount is a string with a point and
-// two decimals; codes and line numbers are numbers. UTF-8.
+// for each line (`first` for the first), jsonTotals(), jsonFinding() for each finding, then
+// jsonTail(). Every amount is a string with a point and two decimals; codes and line numbers are
+// numbers. UTF-8.
 QByteArray jsonHead();
 QByteArray jsonJournalLine(const JournalLine &line, bool first);
-QByteArray jsonTail(const SimulationResult &result);
+QByteArray jsonTotals(const SimulationResult &result);
+QByteArray jsonFinding(const SimulationFinding &finding, bool first);
+QByteArray jsonTail();
 
 } // namespace SimulationListing

@@ -10,8 +10,8 @@ constexpr int progressEvery = 4096;
 
 template <class Input>
 std::optional<SimulationResult> simulate(DataProvider *provider, int company, const Input &input,
-    const PostingSimulation::JournalSink &sink, const PostingSimulation::Progress &progress,
-    SimulationError &error)
+    const PostingSimulation::JournalSink &sink, const PostingSimulation::FindingSink &findings,
+    const PostingSimulation::Progress &progress, SimulationError &error)
 {
     PostingSimulation simulation(provider, company);
     bool failed = false;
@@ -20,7 +20,7 @@ std::optional<SimulationResult> simulate(DataProvider *provider, int company, co
     const bool ok = AmountFile::read(
         input,
         [&](const AmountLine &line) {
-            if (!simulation.post(line, sink, error)) {
+            if (!simulation.post(line, sink, findings, error)) {
                 failed = true;
                 return false;
             }
@@ -43,14 +43,15 @@ std::optional<SimulationResult> simulate(DataProvider *provider, int company, co
 } // namespace
 
 std::optional<SimulationResult> PostingSimulation::run(DataProvider *provider, int company,
-    const QString &path, const JournalSink &sink, const Progress &progress, SimulationError &error)
+    const QString &path, const JournalSink &sink, const FindingSink &findings,
+    const Progress &progress, SimulationError &error)
 {
-    return simulate(provider, company, path, sink, progress, error);
+    return simulate(provider, company, path, sink, findings, progress, error);
 }
 
 std::optional<SimulationResult> PostingSimulation::run(DataProvider *provider, int company,
-    const QByteArray &content, const JournalSink &sink, const Progress &progress,
-    SimulationError &error)
+    const QByteArray &content, const JournalSink &sink, const FindingSink &findings,
+    const Progress &progress, SimulationError &error)
 {
-    return simulate(provider, company, content, sink, progress, error);
+    return simulate(provider, company, content, sink, findings, progress, error);
 }

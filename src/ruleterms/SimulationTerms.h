@@ -1,5 +1,8 @@
 #pragma once
 
+#include "CountText.h"
+#include "FindingTerms.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -130,6 +133,25 @@ inline constexpr QStringView difference = u"Diferencia";
 inline constexpr QStringView balanced = u"El asiento cuadra.";
 inline constexpr QStringView unbalanced = u"El asiento no cuadra.";
 inline constexpr QStringView noFindings = u"Ninguno: todas las líneas se contabilizan.";
+
+// A listing that shows only the first findings says how many it shows, then counts the others
+// per finding code (FindingTerms' simulation codes).
+inline QString firstFindingsShown(int shown)
+{
+    return QStringLiteral("Se muestran los primeros %1 hallazgos; los demás se cuentan:")
+        .arg(groupedCount(shown));
+}
+inline QString moreFindings(int count, QStringView code)
+{
+    const bool one = count == 1;
+    QString kind = QStringLiteral("sin regla");
+    if (code == FindingTerms::oneSidedCode)
+        kind = QStringLiteral("sin contrapartida");
+    else if (code == FindingTerms::ambiguousCode)
+        kind = one ? QStringLiteral("ambigua") : QStringLiteral("ambiguas");
+    return QStringLiteral("… y %1 %2 más %3")
+        .arg(groupedCount(count), one ? QStringLiteral("línea") : QStringLiteral("líneas"), kind);
+}
 
 inline QString summary(int lines, int posted, int findings)
 {

@@ -271,7 +271,10 @@ void SimulationDialog::showResults()
                     SimulationTerms::totalCredit.toString(), Money::format(result.totalCredit),
                     SimulationTerms::difference.toString(), Money::format(result.difference()),
                     SimulationTerms::summary(
-                        result.lines, result.postedLines, int(result.findings.size()))));
+                        result.lines, result.postedLines, result.findingCount())));
+        // The findings tab holds the first findings only: the label counts the others.
+        if (const QStringList omitted = result.omittedNotes(); !omitted.isEmpty())
+            m_balanceLabel->setText(m_balanceLabel->text() + u'\n' + omitted.join(u' '));
     } else {
         m_balanceLabel->setText(m_status);
     }

@@ -20,7 +20,8 @@ class QTableView;
 // can be cancelled, and a cancelled or refused run shows nothing at all, never the results of a
 // part of the file. The results are on tabs, each a grid over the results themselves (a long
 // journal is not copied into widgets): the totals per account and per expense, the journal and
-// the findings, with the balance check above them. "Guardar..." writes the current tab's table
+// the findings (the first ones a result keeps, the others counted beside the balance), with the
+// balance check above them. "Guardar..." writes the current tab's table
 // as CSV or XLSX; "Vista previa" and "Imprimir" show and print the simulation's listing.
 //
 // Components under their names: BtnAbrir, LblArchivo, LblCuadre, TabResultados with the tabs

@@ -10,6 +10,8 @@
 #include "SimulationPdf.h"
 #include "SimulationTables.h"
 #include "SimulationTerms.h"
+#include "SpoolFile.h"
+#include "TableSpool.h"
 #include "VNmIcimpDmr.h"
 
 #include <QCommandLineParser>
@@ -86,56 +88,104 @@ private:
     QTemporaryFile m_temporary;
 };
 
-// The text and JSON outputs, written through a ReplacingFile as the journal is made.
+// The text and JSON outputs, written through a ReplacingFile as the journal is made. The
+// findings come after the totals, which are known only at the end: meanwhile they wait in a
+// temporary file, so that memory stays flat however many there are.
 class StreamedListing {
 public:
     StreamedListing(SimulateOptions::Format format, const QString &path)
-        : m_format(format)
+        : m_json(format == SimulateOptions::Format::Json)
         , m_file(path)
     {
         m_file.openForWriting();
-        write(m_format == SimulateOptions::Format::Json
-                ? SimulationListing::jsonHead()
-                : SimulationListing::textJournalHeading().toUtf8());
+        write(m_json ? SimulationListing::jsonHead()
+                     : SimulationListing::textJournalHeading().toUtf8());
     }
 
     void line(const JournalLine &line)
     {
-        write(m_format == SimulateOptions::Format::Json
-                ? SimulationListing::jsonJournalLine(line, m_first)
-                : SimulationListing::textJournalLine(line).toUtf8());
-        m_first = false;
+        write(m_json ? SimulationListing::jsonJournalLine(line, m_firstLine)
+                     : SimulationListing::textJournalLine(line).toUtf8());
+        m_firstLine = false;
     }
 
-    void finish(const SimulationResult &result)
+    void finding(const SimulationFinding &finding)
     {
-        write(m_format == SimulateOptions::Format::Json
-                ? SimulationListing::jsonTail(result)
-                : SimulationListing::textTotals(result).toUtf8());
+        if (m_json) {
+            m_jsonFindings.append(
+                SimulationListing::jsonFinding(finding, m_jsonFindings.isEmpty()));
+            return;
+        }
+        if (m_textFindings.rowCount() == 0)
+            m_textFindings.add(SimulationListing::textFindingTitles());
+        m_textFindings.add(SimulationListing::textFindingCells(finding));
+    }
+
+    // False, with `message` set, where the findings were not kept; raises where the file cannot
+    // be written. Either way the target is left as it was.
+    bool finish(const SimulationResult &result, QString &message)
+    {
+        write(m_json ? SimulationListing::jsonTotals(result)
+                     : SimulationListing::textTotals(result).toUtf8());
+        const SpoolFile::Write toFile = [this](const QByteArray &bytes) {
+            write(bytes);
+            return true;
+        };
+        if (!(m_json ? m_jsonFindings.copyTo(toFile, message)
+                     : m_textFindings.writeTo(toFile, message))) {
+            m_file.cancelWriting();
+            return false;
+        }
+        write(m_json ? SimulationListing::jsonTail()
+                     : SimulationListing::textSummary(result).toUtf8());
         m_file.replaceTarget();
+        return true;
     }
 
 private:
     void write(const QByteArray &bytes) { m_file.writeAll(bytes); }
 
-    SimulateOptions::Format m_format;
+    bool m_json;
     ReplacingFile m_file;
-    bool m_first = true;
+    bool m_firstLine = true;
+    SpoolFile m_jsonFindings;
+    TableSpool m_textFindings;
 };
 
-// What --format csv and pdf leave for the standard error: the balance and the findings, which
-// the journal alone (csv) or a file for people (pdf) do not give a script.
-QString csvNotes(const SimulationResult &result)
+// What --format csv and pdf leave for the standard error once the run is done: the balance,
+// then a line per finding (each spooled as it is made), which the journal alone (csv) or a file
+// for people (pdf) do not give a script.
+QByteArray balanceNote(const SimulationResult &result)
 {
-    QString notes
-        = QStringLiteral("%1: %2, %3: %4, %5: %6. %7\n")
-              .arg(SimulationTerms::totalDebit, Money::format(result.totalDebit),
-                  SimulationTerms::totalCredit, Money::format(result.totalCredit),
-                  SimulationTerms::difference, Money::format(result.difference()),
-                  result.balanced() ? SimulationTerms::balanced : SimulationTerms::unbalanced);
-    for (const SimulationFinding &finding : result.findings)
-        notes += QStringLiteral("%1 (%2)\n").arg(finding.message, finding.code);
-    return notes;
+    return QStringLiteral("%1: %2, %3: %4, %5: %6. %7\n")
+        .arg(SimulationTerms::totalDebit, Money::format(result.totalDebit),
+            SimulationTerms::totalCredit, Money::format(result.totalCredit),
+            SimulationTerms::difference, Money::format(result.difference()),
+            result.balanced() ? SimulationTerms::balanced : SimulationTerms::unbalanced)
+        .toLocal8Bit();
+}
+
+QByteArray findingNote(const SimulationFinding &finding)
+{
+    return QStringLiteral("%1 (%2)\n").arg(finding.message, finding.code).toLocal8Bit();
+}
+
+// False, with `message` set, where the findings were not kept. A standard error that refuses
+// the notes cannot be told so: they are left out.
+bool writeNotes(
+    const SimulationResult &result, SpoolFile &findings, QIODevice &standardError, QString &message)
+{
+    const SpoolFile::Write toStandardError = [&standardError](const QByteArray &bytes) {
+        return standardError.write(bytes) == bytes.size();
+    };
+    if (!toStandardError(balanceNote(result)))
+        return true;
+    QString error;
+    if (!findings.copyTo(toStandardError, error) && !error.isEmpty()) {
+        message = error;
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -170,7 +220,10 @@ ParseResult parseSimulateOptions(
                        "total_credit, difference, balanced and findings, every amount a string "
                        "(\"1234.00\"); csv: the journal alone (RFC 4180 with a header row), the "
                        "balance and the findings going to the standard error; pdf: the printed "
-                       "listing under the company header, written to --out (default: text)."),
+                       "listing under the company header (its first %1 findings, the others "
+                       "counted), written to --out (default: text). Every other format lists "
+                       "every finding.")
+            .arg(SimulationResult::keptFindings),
         CommandLine::formatNames(formats).join(u'|'));
     const QCommandLineOption out(QStringLiteral("out"),
         QStringLiteral("Writes the results to this file instead of the standard output; an "
@@ -205,9 +258,12 @@ ParseResult parseSimulateOptions(
 }
 
 int runSimulate(const SimulateOptions &options, const QString &password, QIODevice &standardOutput,
-    QString &message, QString &notes)
+    QIODevice &standardError, QString &message)
 {
     const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
+    SpoolFile notes;
+    const PostingSimulation::FindingSink noteFinding
+        = [&notes](const SimulationFinding &finding) { notes.append(findingNote(finding)); };
     if (options.format == SimulateOptions::Format::Pdf) {
         try {
             VNmIcimpDmr server(settings);
@@ -216,12 +272,13 @@ int runSimulate(const SimulateOptions &options, const QString &password, QIODevi
             const std::optional<SimulationResult> printed = writeSimulationPdf(
                 { server.provider(QStringLiteral("DtsPGeneral")),
                     server.provider(QStringLiteral("DtsPRptGnEmpre")), options.company,
-                    options.amounts, options.out, options.login.user },
+                    options.amounts, options.out, options.login.user, noteFinding },
                 message);
             if (!printed)
                 return 1;
             // The PDF is for people: the standard error still says whether the run can post.
-            notes = csvNotes(*printed);
+            if (!writeNotes(*printed, notes, standardError, message))
+                return 1;
             return printed->isClean() ? 0 : 1;
         } catch (const Exception &failure) {
             message = failure.message();
@@ -241,18 +298,19 @@ int runSimulate(const SimulateOptions &options, const QString &password, QIODevi
             SimulationTables::JournalWriter journal(TableFormat::Csv, output.path());
             result = PostingSimulation::run(
                 provider, options.company, options.amounts,
-                [&journal](const JournalLine &line) { journal.line(line); }, {}, error);
+                [&journal](const JournalLine &line) { journal.line(line); }, noteFinding, {},
+                error);
             if (result && !journal.finish(message))
                 return 1;
-            if (result)
-                notes = csvNotes(*result);
         } else {
             StreamedListing listing(options.format, output.path());
             result = PostingSimulation::run(
                 provider, options.company, options.amounts,
-                [&listing](const JournalLine &line) { listing.line(line); }, {}, error);
-            if (result)
-                listing.finish(*result);
+                [&listing](const JournalLine &line) { listing.line(line); },
+                [&listing](const SimulationFinding &finding) { listing.finding(finding); }, {},
+                error);
+            if (result && !listing.finish(*result, message))
+                return 1;
         }
     } catch (const Exception &failure) {
         message = failure.message();
@@ -263,6 +321,9 @@ int runSimulate(const SimulateOptions &options, const QString &password, QIODevi
         return 1;
     }
     if (!output.deliver(standardOutput, message))
+        return 1;
+    if (options.format == SimulateOptions::Format::Csv
+        && !writeNotes(*result, notes, standardError, message))
         return 1;
     return result->isClean() ? 0 : 1;
 }

@@ -26,12 +26,14 @@ ParseResult parseSimulateOptions(
     const QStringList &arguments, SimulateOptions &options, QString &message);
 
 // Simulates the run and writes the results to options.out, or else to `standardOutput`, only
-// once the whole run has been simulated: a refused file leaves no partial output anywhere.
-// Returns 0 when every line posts on both sides and the journal balances, and 1 when not, or
-// when the simulation cannot be made, with `message` set (the database cannot be opened or
-// answers with an error, the amounts file is refused, the output cannot be written). With
-// --format csv the journal alone is the output, so `notes` then holds the balance and the
-// findings, a line each, for the standard error. `password` is the PostgreSQL role's; never
-// shown.
+// once the whole run has been simulated: a refused file leaves no partial output anywhere. The
+// journal and the findings never stay in memory: they are written as they are made, to the
+// --out file's temporary file (replaced only at the end) or to a temporary file copied to
+// `standardOutput` at the end. Returns 0 when every line posts on both sides and the journal
+// balances, and 1 when not, or when the simulation cannot be made, with `message` set (the
+// database cannot be opened or answers with an error, the amounts file is refused, the output
+// cannot be written). With --format csv (the journal alone) and pdf (a file for people), the
+// balance and a line per finding go to `standardError` once the run is done. `password` is the
+// PostgreSQL role's; never shown.
 int runSimulate(const SimulateOptions &options, const QString &password, QIODevice &standardOutput,
-    QString &message, QString &notes);
+    QIODevice &standardError, QString &message);

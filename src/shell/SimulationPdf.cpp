@@ -34,7 +34,7 @@ std::optional<SimulationResult> writeSimulationPdf(
     SimulationError error;
     std::optional<SimulationResult> result = PostingSimulation::run(
         request.provider, request.company, request.amounts,
-        [&journal](const JournalLine &line) { journal.append(line); }, {}, error);
+        [&journal](const JournalLine &line) { journal.append(line); }, request.findings, {}, error);
     if (!result) {
         message = error.message;
         return std::nullopt;

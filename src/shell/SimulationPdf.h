@@ -17,6 +17,9 @@ struct SimulationPdfRequest {
     QString amounts; // the run's totals, CSV or XLSX
     QString out; // the PDF written
     QString userCode; // what the page footer prints as the user
+    // Told every finding as it is made (the listing prints the first ones and counts the others);
+    // may be empty.
+    PostingSimulation::FindingSink findings;
 };
 
 // The run's results once the PDF is written; nothing, with `message` saying why in words the

@@ -136,10 +136,11 @@ int runSimulateCommand(const QStringList &arguments)
         : QString();
     QFile standardOutput;
     standardOutput.open(stdout, QIODevice::WriteOnly);
-    QString notes;
-    const int status = runSimulate(options, password, standardOutput, message, notes);
+    QFile standardError;
+    standardError.open(stderr, QIODevice::WriteOnly);
+    const int status = runSimulate(options, password, standardOutput, standardError, message);
     standardOutput.close();
-    std::fputs(notes.toLocal8Bit().constData(), stderr);
+    standardError.close();
     if (!message.isEmpty())
         printError(message);
     return status;

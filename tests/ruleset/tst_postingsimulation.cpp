@@ -108,6 +108,7 @@ private slots:
     void aStoppedRunGivesNoResult();
     void savedTablesGuardNamesButNotAmounts_data() { addBackendRows(); }
     void savedTablesGuardNamesButNotAmounts();
+    void aLongRunKeepsItsFirstFindingsAndCountsTheOthers();
 };
 
 void TestPostingSimulation::amountsAreReadToTheCent_data()
@@ -561,6 +562,48 @@ void TestPostingSimulation::savedTablesGuardNamesButNotAmounts()
     QVERIFY2(findings.contains(",2,30,\"-5.00\","), findings.constData());
     for (const QByteArray &csv : { accounts, expenses, findings })
         QVERIFY2(!csv.contains(",\"'-"), csv.constData());
+}
+
+// Findings past the first ones are counted, not kept, and go to the sink as they come: a run of
+// millions of lines without rule holds the same memory as one of a few thousand.
+void TestPostingSimulation::aLongRunKeepsItsFirstFindingsAndCountsTheOthers()
+{
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::EmptySchema);
+    seedCleanSet(database.database());
+    run(database.database(), ruleInsert(1, 3, 10, "C", "510506", nullptr));
+    constexpr int kept = SimulationResult::keptFindings;
+    QByteArray content = "tipo,concepto,gasto,valor\n";
+    for (int line = 0; line < kept + 200; ++line)
+        content += "C,99,10,1.00\n";
+    for (int line = 0; line < 100; ++line)
+        content += "C,3,10,2.00\n";
+    content += "C,1,10,5.00\n";
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    QList<int> told;
+    SimulationError error;
+    const std::optional<SimulationResult> result = PostingSimulation::run(
+        &provider, 1, content, {},
+        [&told](const SimulationFinding &finding) { told << finding.line; }, {}, error);
+    QVERIFY2(result, qPrintable(error.message));
+
+    QList<int> every;
+    for (int line = 2; line < kept + 302; ++line)
+        every << line;
+    QCOMPARE(told, every);
+    QCOMPARE(result->findings.size(), qsizetype(kept));
+    QCOMPARE(result->findings.constLast().line, kept + 1);
+    QCOMPARE(result->omitted.noRule, 200);
+    QCOMPARE(result->omitted.oneSided, 100);
+    QCOMPARE(result->omitted.ambiguous, 0);
+    QCOMPARE(result->findingCount(), kept + 300);
+    QCOMPARE(result->lines, kept + 301);
+    QCOMPARE(result->postedLines, 101);
+    QVERIFY(!result->isClean());
+    QCOMPARE(result->omittedNotes(),
+        QStringList(
+            { QString::fromUtf8("Se muestran los primeros 1.000 hallazgos; los demás se cuentan:"),
+                QString::fromUtf8("… y 200 líneas más sin regla"),
+                QString::fromUtf8("… y 100 líneas más sin contrapartida") }));
 }
 
 QTEST_GUILESS_MAIN(TestPostingSimulation)

@@ -2,7 +2,11 @@
 // totals in three formats other programs read back, written only once the whole run is
 // simulated, and an exit status that says whether the run can be posted as it is.
 
+#include "ItemType.h"
+#include "MemoryLimit.h"
 #include "RuleSetFixture.h"
+#include "Sanitizers.h"
+#include "SimulationTerms.h"
 #include "TestDatabase.h"
 
 #include <QJsonArray>
@@ -12,7 +16,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 
 using namespace VardelTest;
 using RuleSetTest::ruleInsert;
@@ -26,28 +29,6 @@ struct Run {
     QByteArray out;
     QString err;
 };
-
-// What --db names the test database by.
-QString databaseArgument(const TestDatabase &database)
-{
-    const ConnectionSettings settings = database.settings();
-    if (database.backend() == Backend::SQLite)
-        return QStringLiteral("sqlite:") + settings.server;
-    QString host = settings.server;
-    QString port;
-    const qsizetype colon = host.lastIndexOf(u':');
-    if (colon > 0) {
-        port = host.mid(colon + 1);
-        host.truncate(colon);
-    }
-    QString uri = QStringLiteral("postgresql:///") + QUrl::toPercentEncoding(settings.database)
-        + QStringLiteral("?host=") + QUrl::toPercentEncoding(host);
-    if (!port.isEmpty())
-        uri += QStringLiteral("&port=") + port;
-    if (!settings.user.isEmpty())
-        uri += QStringLiteral("&user=") + QUrl::toPercentEncoding(settings.user);
-    return uri;
-}
 
 // A run of every kind of line: posted on both sides, negative, one-sided, without rule.
 const QByteArray mixedRun = "tipo,concepto,gasto,valor\n"
@@ -68,6 +49,8 @@ private slots:
     void theExitStatusSaysWhetherTheRunCanBePosted_data();
     void theExitStatusSaysWhetherTheRunCanBePosted();
     void aRefusedFileWritesNothing();
+    void aLongRunStaysWithinItsMemory_data();
+    void aLongRunStaysWithinItsMemory();
     void usageErrorsExitTwo_data();
     void usageErrorsExitTwo();
     void helpDocumentsTheCommand();
@@ -280,6 +263,63 @@ void TestSimulateCommand::aRefusedFileWritesNothing()
     const Run printed = simulate({ QStringLiteral("--amounts"), amountsFile(content) }, &database);
     QCOMPARE(printed.exitCode, 1);
     QCOMPARE(printed.out, QByteArray());
+}
+
+void TestSimulateCommand::aLongRunStaysWithinItsMemory_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("toFile");
+    QTest::newRow("text printed lists every finding after the totals")
+        << QStringLiteral("text") << false;
+    QTest::newRow("json written to a file lists every finding") << QStringLiteral("json") << true;
+    QTest::newRow("csv leaves every finding on the standard error")
+        << QStringLiteral("csv") << false;
+}
+
+// Hundreds of thousands of lines without rule, each a finding, under a limit of memory that a
+// run holding its findings exceeds: each format lists them all and counts them.
+void TestSimulateCommand::aLongRunStaysWithinItsMemory()
+{
+    if (VARDEL_UNDER_ASAN)
+        QSKIP("AddressSanitizer reserves more address space than any limit leaves.");
+    QFETCH(QString, format);
+    QFETCH(bool, toFile);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::EmptySchema);
+    seedCleanSet(database.database());
+    constexpr int lines = 400'000;
+    QByteArray content = "tipo,concepto,gasto,valor\n";
+    for (int line = 0; line < lines; ++line)
+        content += "C,99,10,1.00\n";
+    const QString written = m_home.filePath(QStringLiteral("resultados.") + format);
+    QStringList arguments { QStringLiteral("simulate"), QStringLiteral("--db"),
+        databaseArgument(database), QStringLiteral("--company"), QStringLiteral("1"),
+        QStringLiteral("--amounts"), amountsFile(content), QStringLiteral("--format"), format };
+    if (toFile)
+        arguments << QStringLiteral("--out") << written;
+
+    const ShellRun run = runShellWithin(
+        shellMemoryLimit, arguments, m_home.path(), &database, toFile ? QString() : written);
+
+    QCOMPARE(run.exitCode, 1);
+    QFile file(written);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray output = file.readAll();
+    const QString message
+        = SimulationTerms::noRule(ItemTypes::find(u"C")->ofItem, 99, 10, QStringLiteral("1.00"));
+    const QByteArray summary = SimulationTerms::summary(lines, 0, lines).toUtf8() + '\n';
+    if (format == u"text") {
+        QCOMPARE(run.err, QString());
+        QCOMPARE(output.count(message.toUtf8() + '\n'), lines);
+        QVERIFY2(output.endsWith(summary), output.right(200).constData());
+    } else if (format == u"json") {
+        QCOMPARE(run.err, QString());
+        QCOMPARE(output.count("\"message\":\"" + message.toUtf8() + '"'), lines);
+        QVERIFY2(output.endsWith("}]\n}\n"), output.right(200).constData());
+    } else {
+        // The journal alone, which has no line.
+        QCOMPARE(output.count('\n'), 1);
+        QCOMPARE(run.err.count(message + QStringLiteral(" (sin-regla)\n")), lines);
+    }
 }
 
 void TestSimulateCommand::usageErrorsExitTwo_data()

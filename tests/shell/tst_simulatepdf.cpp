@@ -62,6 +62,7 @@ private slots:
     void aPdfNeedsAnOutputFile();
     void aRefusedFileWritesNoPdf_data() { addBackendRows(); }
     void aRefusedFileWritesNoPdf();
+    void thePdfPrintsTheFirstFindingsAndCountsTheOthers();
 };
 
 void TestSimulatePdf::thePdfShowsTheTotalsAndTheBalance()
@@ -119,6 +120,34 @@ void TestSimulatePdf::aRefusedFileWritesNoPdf()
     QVERIFY2(run.err.contains(SimulationTerms::tooManyDecimals(3, QStringLiteral("1.005"))),
         qPrintable(run.err));
     QVERIFY(!QFile::exists(pdf));
+}
+
+// A listing for people stops at the first findings a result keeps; the standard error, for
+// scripts, still has every one of them.
+void TestSimulatePdf::thePdfPrintsTheFirstFindingsAndCountsTheOthers()
+{
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
+    QTemporaryDir folder;
+    constexpr int lines = SimulationResult::keptFindings + 5;
+    QByteArray content = "tipo,concepto,gasto,valor\n";
+    for (int line = 0; line < lines; ++line)
+        content += "C,99,10,15.00\n";
+    const QString pdf = folder.filePath("simulacion.pdf");
+    const ShellRun run
+        = runShell(simulateArguments(database, writeFile(folder, "nomina.csv", content))
+                << QStringLiteral("--out") << pdf,
+            folder.path(), &database);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err.count(QStringLiteral("(sin-regla)\n")), lines);
+
+    const QString text = pdfText(pdf);
+    // The message wraps in its column: its start stands for it.
+    QCOMPARE(text.count(QStringLiteral("No hay regla del concepto 99 ")),
+        SimulationResult::keptFindings);
+    for (const QString &shown : { SimulationTerms::summary(lines, 0, lines),
+             SimulationTerms::firstFindingsShown(SimulationResult::keptFindings),
+             QString::fromUtf8("… y 5 líneas más sin regla") })
+        QVERIFY2(text.contains(shown), qPrintable(shown));
 }
 
 QTEST_MAIN(TestSimulatePdf)
