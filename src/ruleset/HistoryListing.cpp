@@ -22,6 +22,29 @@ QList<QStringList> rowsOf(const QList<HistoryEntry> &entries)
     return rows;
 }
 
+QJsonObject jsonObject(const HistoryEntry &entry)
+{
+    return QJsonObject {
+        { QStringLiteral("sequence"), entry.sequence },
+        { QStringLiteral("time"),
+            entry.time.isValid() ? QJsonValue(entry.time.toString(Qt::ISODateWithMs))
+                                 : QJsonValue() },
+        { QStringLiteral("user"), entry.user },
+        { QStringLiteral("operation"), entry.operation },
+        { QStringLiteral("company"), entry.key.company },
+        { QStringLiteral("item_type"), entry.key.itemType },
+        { QStringLiteral("item_code"), entry.key.item },
+        { QStringLiteral("expense_code"), entry.key.expense },
+        { QStringLiteral("field"), jsonText(entry.field) },
+        { QStringLiteral("field_label"),
+            entry.field.isEmpty() ? QJsonValue() : HistoryTerms::fieldLabel(entry.field) },
+        { QStringLiteral("old_value"), jsonText(entry.oldValue) },
+        { QStringLiteral("new_value"), jsonText(entry.newValue) },
+        { QStringLiteral("old_name"), jsonText(entry.oldName) },
+        { QStringLiteral("new_name"), jsonText(entry.newName) },
+    };
+}
+
 } // namespace
 
 namespace HistoryListing {
@@ -60,26 +83,69 @@ QByteArray json(const QList<HistoryEntry> &entries)
 {
     QJsonArray array;
     for (const HistoryEntry &entry : entries)
-        array.append(QJsonObject {
-            { QStringLiteral("sequence"), entry.sequence },
-            { QStringLiteral("time"),
-                entry.time.isValid() ? QJsonValue(entry.time.toString(Qt::ISODateWithMs))
-                                     : QJsonValue() },
-            { QStringLiteral("user"), entry.user },
-            { QStringLiteral("operation"), entry.operation },
-            { QStringLiteral("company"), entry.key.company },
-            { QStringLiteral("item_type"), entry.key.itemType },
-            { QStringLiteral("item_code"), entry.key.item },
-            { QStringLiteral("expense_code"), entry.key.expense },
-            { QStringLiteral("field"), jsonText(entry.field) },
-            { QStringLiteral("field_label"),
-                entry.field.isEmpty() ? QJsonValue() : HistoryTerms::fieldLabel(entry.field) },
-            { QStringLiteral("old_value"), jsonText(entry.oldValue) },
-            { QStringLiteral("new_value"), jsonText(entry.newValue) },
-            { QStringLiteral("old_name"), jsonText(entry.oldName) },
-            { QStringLiteral("new_name"), jsonText(entry.newName) },
-        });
+        array.append(jsonObject(entry));
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
+Writer::Writer(Format format, SpoolFile::Write write)
+    : m_format(format)
+    , m_write(std::move(write))
+{
+    switch (m_format) {
+    case Format::Text:
+        m_text.add(columnTitles());
+        break;
+    case Format::Csv:
+        put(ListingText::csvLine(columnTitles()).toUtf8());
+        break;
+    case Format::Json:
+        put("[\n");
+        break;
+    }
+}
+
+bool Writer::put(const QByteArray &bytes)
+{
+    m_stopped = m_stopped || !m_write(bytes);
+    return !m_stopped;
+}
+
+bool Writer::add(const HistoryEntry &entry)
+{
+    if (m_stopped)
+        return false;
+    switch (m_format) {
+    case Format::Text:
+        m_text.add(columnsOf(entry));
+        return true;
+    case Format::Csv:
+        return put(ListingText::csvLine(columnsOf(entry)).toUtf8());
+    case Format::Json: {
+        // Laid out as json() lays out the whole array: an element is the document of an array
+        // of one without its brackets' lines.
+        QByteArray element
+            = QJsonDocument(QJsonArray { jsonObject(entry) }).toJson(QJsonDocument::Indented);
+        element = element.mid(2, element.size() - 5);
+        const bool first = std::exchange(m_first, false);
+        return put(first ? element : ",\n" + element);
+    }
+    }
+    return false;
+}
+
+bool Writer::finish(QString &error)
+{
+    if (m_stopped)
+        return false;
+    switch (m_format) {
+    case Format::Text:
+        return m_text.writeTo(m_write, error);
+    case Format::Csv:
+        return true;
+    case Format::Json:
+        return put(m_first ? "]\n" : "\n]\n");
+    }
+    return false;
 }
 
 } // namespace HistoryListing

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "RuleHistory.h"
+#include "SpoolFile.h"
+#include "TableSpool.h"
 
 #include <QByteArray>
 #include <QList>
@@ -29,5 +31,31 @@ QString csv(const QList<HistoryEntry> &entries);
 // NM_ICIMP), field_label, old_value, new_value (stored texts) and old_name, new_name (the
 // masters' names of codes); absent values null. UTF-8.
 QByteArray json(const QList<HistoryEntry> &entries);
+
+enum class Format { Text, Csv, Json };
+
+// The same listings of a history of any length, written as its entries come (RuleHistory's
+// read*() functions): csv and json go to `write` an entry at a time; text, whose columns are as
+// wide as their widest cell, waits in a temporary file until finish(). Only the text's column
+// widths stay in memory.
+class Writer {
+public:
+    Writer(Format format, SpoolFile::Write write);
+
+    // False once `write` stopped.
+    bool add(const HistoryEntry &entry);
+    // Ends the listing. False where `write` stopped, or, with `error` saying why in Spanish,
+    // where the text's rows were not kept.
+    bool finish(QString &error);
+
+private:
+    bool put(const QByteArray &bytes);
+
+    Format m_format;
+    SpoolFile::Write m_write;
+    TableSpool m_text;
+    bool m_first = true;
+    bool m_stopped = false;
+};
 
 } // namespace HistoryListing

@@ -4,8 +4,10 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class DataProvider;
@@ -57,37 +59,83 @@ struct RuleVersion {
     bool isEmpty() const { return values.isEmpty(); }
 };
 
-// Reads the history of the rules. Every statement binds its values; a listing costs one
-// statement for the rows (one per key a rule had, for a rule's history) and one per master for
-// the names of its codes. Raises what the provider raises.
+// Some rows of a listing and how many it has in all.
+struct HistoryPage {
+    QList<HistoryEntry> entries;
+    qint64 total = 0;
+};
+
+// Reads the history of the rules. Every statement binds its values. Rows are read a page at a
+// time, one statement each, and named with one statement per master for the whole listing;
+// the read*() functions hand them on a row at a time, so that memory stays flat however long
+// the history is. Raises what the provider raises.
 class RuleHistory {
 public:
+    // Told each entry in order, its names filled in; false stops the reading.
+    using Sink = std::function<bool(const HistoryEntry &entry)>;
+
+    // How many rows a statement reads at a time.
+    static constexpr int pageSize = 1000;
+
     // `provider` runs any statement with bound parameters (the server's general-purpose
     // provider); not owned.
     explicit RuleHistory(DataProvider *provider);
 
     // The rows of `company` the filter lets through, oldest first.
+    void readCompany(int company, const HistoryFilter &filter, const Sink &sink);
     QList<HistoryEntry> ofCompany(int company, const HistoryFilter &filter = {});
+    // The newest `limit` of them, oldest first, and how many the filter lets through in all: two
+    // statements, whatever the length of the history.
+    HistoryPage lastOfCompany(int company, const HistoryFilter &filter, int limit);
 
     // The history of one rule, oldest first, back to its creation (or its initial state) and
     // through every change of its key. `key` is the key the rule has, or had when it was deleted:
     // the last life of a rule under that key. With `entry`, the life of the rule the history row
     // `entry` belongs to, under `key`, which is that row's key: so a deleted rule's history is
-    // reached from any of its rows, even when another rule took its key later.
+    // reached from any of its rows, even when another rule took its key later. The rows of each
+    // key the rule had are read twice: once to find where the life lies, once to hand them on;
+    // what stays in memory is a range of rows per key the rule had.
+    void readRule(const HistoryKey &key, std::optional<qint64> entry, const Sink &sink);
     QList<HistoryEntry> ofRule(const HistoryKey &key, std::optional<qint64> entry = std::nullopt);
 
 private:
-    QList<HistoryEntry> rowsOf(const QString &statement, const QList<ParamValue> &params);
-    void addNames(QList<HistoryEntry> &entries);
+    struct LifePart;
+    std::optional<LifePart> lifePart(
+        const HistoryKey &key, std::optional<qint64> before, std::optional<qint64> entry);
+    // Reads `statement` (which ends before its ORDER BY) page by page after SEC_HIST :P_DESPUES.
+    void readPages(
+        const QString &statement, const QList<ParamValue> &params, const Sink &sink, bool named);
 
     DataProvider *m_provider;
 };
 
 namespace RuleVersions {
 
-// The rule as it stood after the write of entry `sequence` of `ruleHistory` (one rule's history,
-// oldest first, as RuleHistory::ofRule gives it). A deletion's version is the rule it removed, so
-// that it can be created again. Empty when no row of the history is `sequence`.
+// The rule as it stood after the write of entry `sequence` of one rule's history, handed a row
+// at a time, oldest first, as RuleHistory::readRule hands it. A deletion's version is the rule it
+// removed, so that it can be created again.
+class Finder {
+public:
+    explicit Finder(qint64 sequence);
+    // Takes the next row; true once the version is found (later rows change nothing).
+    bool add(const HistoryEntry &entry);
+    // Empty while no row of the history is `sequence`.
+    RuleVersion version() const;
+
+private:
+    void apply(const HistoryEntry &entry);
+
+    qint64 m_sequence;
+    RuleVersion m_building;
+    std::optional<RuleVersion> m_found;
+    std::optional<HistoryEntry> m_last; // the last row of the write being read
+    QSet<QString> m_fields; // the fields that write recorded
+    QString m_operation; // its operation
+    bool m_chosen = false; // it holds `sequence`
+};
+
+// The same over a whole history (as RuleHistory::ofRule gives it). Empty when no row of the
+// history is `sequence`.
 RuleVersion after(const QList<HistoryEntry> &ruleHistory, qint64 sequence);
 
 } // namespace RuleVersions

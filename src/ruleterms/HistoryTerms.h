@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CountText.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -100,5 +102,15 @@ inline constexpr QStringView noVersion
 // The screen's refusal to restore a rule of another company than the current one.
 inline constexpr QStringView otherCompany
     = u"La versión elegida es de otra empresa: cambie a esa empresa para restaurarla.";
+
+// The screen shows the newest rows of a long history only, and says so; in the company's
+// history the filters reach the earlier ones.
+inline QString newestShown(qsizetype shown, qint64 total)
+{
+    return QStringLiteral("Se muestran las últimas %1 de %2 filas; «Exportar CSV...» las escribe "
+                          "todas.")
+        .arg(groupedCount(shown), groupedCount(total));
+}
+inline constexpr QStringView narrowToSeeEarlier = u"Acote con los filtros para ver las anteriores.";
 
 } // namespace HistoryTerms

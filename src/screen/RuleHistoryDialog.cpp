@@ -75,6 +75,8 @@ RuleHistoryDialog::RuleHistoryDialog(
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->verticalHeader()->hide();
+    m_rows = named(new QLabel(this), "LblFilas");
+    m_rows->setWordWrap(true);
 
     auto *buttons = new QDialogButtonBox(this);
     m_showRule
@@ -105,6 +107,7 @@ RuleHistoryDialog::RuleHistoryDialog(
     layout->addWidget(m_title);
     layout->addLayout(filters);
     layout->addWidget(m_grid);
+    layout->addWidget(m_rows);
     layout->addWidget(buttons);
 
     connect(m_useSince, &QCheckBox::toggled, m_since, &QWidget::setEnabled);
@@ -125,8 +128,20 @@ RuleHistoryDialog::RuleHistoryDialog(
 
 void RuleHistoryDialog::showRule(const HistoryKey &key, std::optional<qint64> entry)
 {
-    m_entries = m_history.ofRule(key, entry);
+    // A rule's life is read whole to find where it lies; only its newest rows stay.
+    QList<HistoryEntry> newest;
+    qint64 total = 0;
+    m_history.readRule(key, entry, [&](const HistoryEntry &row) {
+        if (newest.size() == shownRows)
+            newest.removeFirst();
+        newest.append(row);
+        ++total;
+        return true;
+    });
+    m_entries = std::move(newest);
+    m_total = total;
     m_rule = key;
+    m_ruleEntry = entry;
     m_title->setText(HistoryTerms::ruleTitle(key.itemType, key.item, key.expense));
     fillGrid();
 }
@@ -141,10 +156,22 @@ void RuleHistoryDialog::showCompany()
     filter.user = m_user->text().trimmed();
     filter.itemType = m_itemType->currentData().toString();
     filter.field = m_field->currentData().toString();
-    m_entries = m_history.ofCompany(m_company, filter);
+    HistoryPage page = m_history.lastOfCompany(m_company, filter, shownRows);
+    m_entries = std::move(page.entries);
+    m_total = page.total;
+    m_filter = filter;
     m_rule.reset();
+    m_ruleEntry.reset();
     m_title->setText(HistoryTerms::companyTitle(m_company));
     fillGrid();
+}
+
+void RuleHistoryDialog::readShown(const RuleHistory::Sink &sink)
+{
+    if (m_rule)
+        m_history.readRule(*m_rule, m_ruleEntry, sink);
+    else
+        m_history.readCompany(m_company, m_filter, sink);
 }
 
 int RuleHistoryDialog::run()
@@ -168,6 +195,12 @@ void RuleHistoryDialog::fillGrid()
     m_grid->resizeColumnsToContents();
     if (!m_entries.isEmpty())
         m_grid->selectRow(int(m_entries.size()) - 1);
+    const bool cut = m_total > m_entries.size();
+    m_rows->setVisible(cut);
+    m_rows->setText(!cut ? QString()
+            : m_rule     ? HistoryTerms::newestShown(m_entries.size(), m_total)
+                         : HistoryTerms::newestShown(m_entries.size(), m_total) + u' '
+                + HistoryTerms::narrowToSeeEarlier.toString());
 }
 
 bool RuleHistoryDialog::chooseEntry(qint64 sequence)
@@ -203,22 +236,42 @@ void RuleHistoryDialog::restoreChosen()
     const HistoryEntry *entry = chosenEntry();
     if (!entry)
         throw Exception(HistoryTerms::noEntryChosen.toString());
-    // The company's grid holds rows of many rules: the version is the chosen row's rule's.
-    const QList<HistoryEntry> ruleHistory
-        = m_rule ? m_entries : m_history.ofRule(entry->key, entry->sequence);
-    const RuleVersion version = RuleVersions::after(ruleHistory, entry->sequence);
-    if (version.isEmpty())
+    // The company's grid holds rows of many rules: the version is the chosen row's rule's. The
+    // rule's history is read through to its last row, which says the key the rule holds now.
+    const HistoryEntry chosen = *entry;
+    RuleVersions::Finder finder(chosen.sequence);
+    std::optional<HistoryEntry> last;
+    const auto follow = [&](const HistoryEntry &row) {
+        finder.add(row);
+        last = row;
+        return true;
+    };
+    if (m_rule)
+        m_history.readRule(*m_rule, m_ruleEntry, follow);
+    else
+        m_history.readRule(chosen.key, chosen.sequence, follow);
+    const RuleVersion version = finder.version();
+    if (version.isEmpty() || !last)
         throw Exception(HistoryTerms::noVersion.toString());
-    const HistoryEntry &last = ruleHistory.constLast();
-    const std::optional<HistoryKey> current = last.operation == HistoryTerms::deleted
+    const std::optional<HistoryKey> current = last->operation == HistoryTerms::deleted
         ? std::nullopt
-        : std::optional<HistoryKey>(last.key);
+        : std::optional<HistoryKey>(last->key);
     m_restore(version, current);
 }
 
-void RuleHistoryDialog::exportCsv(const QString &fileName) const
+void RuleHistoryDialog::exportCsv(const QString &fileName)
 {
-    replaceFileWith(fileName, HistoryListing::csv(m_entries).toUtf8());
+    ReplacingFile file(fileName);
+    file.openForWriting();
+    HistoryListing::Writer csv(HistoryListing::Format::Csv, [&file](const QByteArray &bytes) {
+        file.writeAll(bytes);
+        return true;
+    });
+    readShown([&csv](const HistoryEntry &entry) { return csv.add(entry); });
+    QString error;
+    if (!csv.finish(error))
+        throw Exception(error);
+    file.replaceTarget();
 }
 
 void RuleHistoryDialog::askAndExportCsv()

@@ -22,12 +22,14 @@ class QTableWidget;
 // type, field). From the company's grid "Ver la regla" (or a double click) shows the history of
 // the chosen row's rule, a deleted rule's too. "Restaurar esta versión" hands the rule as it stood
 // after the chosen row to the screen, which writes it back as a post; the dialog closes once the
-// post is accepted and stays, with the screen's refusal shown, when it is not. "Exportar CSV..."
-// writes the rows shown as the shell's history command writes them.
+// post is accepted and stays, with the screen's refusal shown, when it is not. The grid holds the
+// newest shownRows rows at most, LblFilas saying how many there are in all when there are more;
+// "Exportar CSV..." writes every row of the history shown (the rule's, or the company's the
+// filters let through), read a page at a time, as the shell's history command writes them.
 //
 // Components under their names: LblHistorial, ChkDesde, DteDesde, ChkHasta, DteHasta,
-// EdtUsuario, CmbTipo, CmbCampo, BtnConsultar, GrdHistorial, BtnVerRegla, BtnRestaurar,
-// BtnExportarCsv, BtnCerrar; the file dialog DlgExportarCsv.
+// EdtUsuario, CmbTipo, CmbCampo, BtnConsultar, GrdHistorial, LblFilas, BtnVerRegla,
+// BtnRestaurar, BtnExportarCsv, BtnCerrar; the file dialog DlgExportarCsv.
 class RuleHistoryDialog : public QDialog {
     Q_OBJECT
 public:
@@ -48,7 +50,12 @@ public:
     // Runs the dialog through ModalDialogs.
     int run();
 
+    // The most rows the grid holds: a long history shows its newest.
+    static constexpr int shownRows = 1000;
+
     QList<HistoryEntry> shownEntries() const { return m_entries; }
+    // How many rows the history shown has in all, those beyond shownRows too.
+    qint64 totalEntries() const { return m_total; }
     bool isShowingRule() const { return m_rule.has_value(); }
     // Makes the row of entry `sequence` the chosen one; false when the grid shows none.
     bool chooseEntry(qint64 sequence);
@@ -56,11 +63,14 @@ public:
     // The rule of the chosen row as it stood after that row's write, and the key it holds now.
     // Raises when no row is chosen.
     void restoreChosen();
-    // Writes the rows shown to `fileName`.
-    void exportCsv(const QString &fileName) const;
+    // Writes every row of the history shown to `fileName`. Raises on failure, leaving the file
+    // as it was.
+    void exportCsv(const QString &fileName);
 
 private:
     void fillGrid();
+    // Reads every row of the history shown, oldest first.
+    void readShown(const RuleHistory::Sink &sink);
     void showChosenRule();
     void askAndExportCsv();
     const HistoryEntry *chosenEntry() const;
@@ -69,8 +79,12 @@ private:
     int m_company;
     Restore m_restore;
     std::optional<HistoryKey> m_rule;
+    std::optional<qint64> m_ruleEntry; // the row whose rule's life is shown
+    HistoryFilter m_filter; // the company's rows shown
     QList<HistoryEntry> m_entries;
+    qint64 m_total = 0;
     QLabel *m_title;
+    QLabel *m_rows;
     QCheckBox *m_useSince;
     QDateEdit *m_since;
     QCheckBox *m_useUntil;

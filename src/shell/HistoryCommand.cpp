@@ -11,6 +11,7 @@
 #include "VNmIcimpDmr.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 
 #include <cstdio>
 #include <limits>
@@ -160,43 +161,48 @@ ParseResult parseHistoryOptions(
     return ParseResult::Run;
 }
 
-int runHistory(
-    const HistoryOptions &options, const QString &password, QByteArray &output, QString &message)
+int runHistory(const HistoryOptions &options, const QString &password, QIODevice &standardOutput,
+    QString &message)
 {
     const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
     HistoryFilter filter;
     filter.since = options.since;
     filter.until = options.until;
-    QList<HistoryEntry> entries;
+    QString refused;
+    HistoryListing::Writer listing(
+        options.format, [&standardOutput, &refused](const QByteArray &bytes) {
+            if (standardOutput.write(bytes) == bytes.size())
+                return true;
+            refused = QStringLiteral("No se puede escribir el historial: %1")
+                          .arg(standardOutput.errorString());
+            return false;
+        });
+    const RuleHistory::Sink list
+        = [&listing](const HistoryEntry &entry) { return listing.add(entry); };
     try {
         VNmIcimpDmr server(settings);
         RuleHistory history(server.provider(QStringLiteral("DtsPGeneral")));
         if (options.rule) {
-            entries = history.ofRule(*options.rule);
             const QDateTime from
                 = filter.since ? QDateTime(*filter.since, QTime(0, 0)) : QDateTime();
             const QDateTime to
                 = filter.until ? QDateTime(filter.until->addDays(1), QTime(0, 0)) : QDateTime();
-            entries.removeIf([&](const HistoryEntry &entry) {
-                return (from.isValid() && entry.time < from) || (to.isValid() && entry.time >= to);
+            history.readRule(*options.rule, std::nullopt, [&](const HistoryEntry &entry) {
+                if ((from.isValid() && entry.time < from) || (to.isValid() && entry.time >= to))
+                    return true;
+                return list(entry);
             });
         } else {
-            entries = history.ofCompany(options.company, filter);
+            history.readCompany(options.company, filter, list);
         }
     } catch (const Exception &error) {
         message = error.message();
         return 1;
     }
-    switch (options.format) {
-    case HistoryOptions::Format::Text:
-        output = HistoryListing::text(entries).toUtf8();
-        break;
-    case HistoryOptions::Format::Csv:
-        output = HistoryListing::csv(entries).toUtf8();
-        break;
-    case HistoryOptions::Format::Json:
-        output = HistoryListing::json(entries);
-        break;
+    if (!listing.finish(message) || !refused.isEmpty()) {
+        if (message.isEmpty())
+            message = refused;
+        return 1;
     }
     return 0;
 }
@@ -234,9 +240,17 @@ int historyCommand(const QStringList &arguments)
     const QString password = options.login.protocol == u"postgresql"
         ? resolvePassword(options.login.user, options.login.server)
         : QString();
+    if (!options.verify) {
+        QFile standardOutput;
+        standardOutput.open(stdout, QIODevice::WriteOnly);
+        const int status = runHistory(options, password, standardOutput, message);
+        standardOutput.close();
+        if (!message.isEmpty())
+            CommandLine::printError(message);
+        return status;
+    }
     QByteArray output;
-    const int status = options.verify ? runHistoryVerify(options, password, output, message)
-                                      : runHistory(options, password, output, message);
+    const int status = runHistoryVerify(options, password, output, message);
     if (!message.isEmpty()) {
         CommandLine::printError(message);
         return status;

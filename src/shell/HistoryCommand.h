@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HistoryListing.h"
 #include "RuleHistory.h"
 #include "ShellOptions.h"
 
@@ -10,9 +11,11 @@
 
 #include <optional>
 
+class QIODevice;
+
 // `vardel history`: the field-level history of one company's rules, printed without a screen.
 struct HistoryOptions {
-    enum class Format { Text, Csv, Json };
+    using Format = HistoryListing::Format;
 
     QString database; // --db as given
     DatabaseLogin login;
@@ -29,11 +32,14 @@ struct HistoryOptions {
 ParseResult parseHistoryOptions(
     const QStringList &arguments, HistoryOptions &options, QString &message);
 
-// Reads the history and leaves the listing in `output`. Returns 0, or 1 with `message` set when
-// it cannot be read (the database cannot be opened or answers with an error). `password` is the
-// PostgreSQL role's; never shown.
-int runHistory(
-    const HistoryOptions &options, const QString &password, QByteArray &output, QString &message);
+// Reads the history a page at a time and writes the listing to `standardOutput` as it reads it,
+// so that memory stays flat however long the history is: csv and json row by row, text (whose
+// columns are as wide as their widest cell) once the last row is read, its rows waiting in a
+// temporary file meanwhile. Returns 0, or 1 with `message` set when it cannot be read (the
+// database cannot be opened or answers with an error; csv and json may then have written the
+// rows before) or written. `password` is the PostgreSQL role's; never shown.
+int runHistory(const HistoryOptions &options, const QString &password, QIODevice &standardOutput,
+    QString &message);
 
 // Walks the history's seal chain and leaves in `output` that it holds (0) or the first row where
 // it breaks (1); 1 with `message` set when it cannot be walked.

@@ -65,6 +65,10 @@ private slots:
     void codesAreNamedWithOneStatementPerMaster();
     void theListingsShowEveryEntry_data() { addBackendRows(); }
     void theListingsShowEveryEntry();
+    void aStreamedListingIsTheListing_data();
+    void aStreamedListingIsTheListing();
+    void pagesHandOnEveryRowOnce_data() { addBackendRows(); }
+    void pagesHandOnEveryRowOnce();
     void realWritesReadBackAsTheyHappened_data() { addBackendRows(); }
     void realWritesReadBackAsTheyHappened();
 };
@@ -304,6 +308,104 @@ void TestRuleHistory::theListingsShowEveryEntry()
     QCOMPARE(edit.value(QStringLiteral("old_name")).toString(), QStringLiteral("SUELDOS"));
     QCOMPARE(edit.value(QStringLiteral("expense_code")).toInt(), 10);
     QVERIFY(json.at(0).toObject().value(QStringLiteral("old_value")).isNull());
+}
+
+void TestRuleHistory::aStreamedListingIsTheListing_data()
+{
+    addBackendColumn();
+    QTest::addColumn<int>("format");
+    for (Backend backend : availableBackends()) {
+        QTest::newRow(rowName("text, aligned over every row", backend))
+            << backend << int(HistoryListing::Format::Text);
+        QTest::newRow(rowName("csv", backend)) << backend << int(HistoryListing::Format::Csv);
+        QTest::newRow(rowName("json", backend)) << backend << int(HistoryListing::Format::Json);
+    }
+}
+
+// What the shell writes a row at a time is, to the byte, the listing of the whole history.
+void TestRuleHistory::aStreamedListingIsTheListing()
+{
+    QFETCH(int, format);
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    RuleSetTest::seedCleanMasters(database.database());
+    HistoryTest::seedKnownWrites(database.database());
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    RuleHistory history(&provider);
+    const QList<HistoryEntry> entries = history.ofCompany(1);
+    const auto listingOf = [](HistoryListing::Format format, const QList<HistoryEntry> &rows) {
+        switch (format) {
+        case HistoryListing::Format::Text:
+            return HistoryListing::text(rows).toUtf8();
+        case HistoryListing::Format::Csv:
+            return HistoryListing::csv(rows).toUtf8();
+        case HistoryListing::Format::Json:
+            return HistoryListing::json(rows);
+        }
+        return QByteArray();
+    };
+
+    for (const QList<HistoryEntry> &rows : { entries, QList<HistoryEntry>() }) {
+        QByteArray written;
+        int pieces = 0;
+        HistoryListing::Writer writer(HistoryListing::Format(format), [&](const QByteArray &bytes) {
+            written += bytes;
+            ++pieces;
+            return true;
+        });
+        for (const HistoryEntry &entry : rows)
+            QVERIFY(writer.add(entry));
+        QString error;
+        QVERIFY2(writer.finish(error), qPrintable(error));
+        QCOMPARE(written, listingOf(HistoryListing::Format(format), rows));
+        QVERIFY(pieces > 0);
+    }
+}
+
+// More rows than a page: each comes once, in order, named; a sink that stops ends the reading.
+void TestRuleHistory::pagesHandOnEveryRowOnce()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    RuleSetTest::seedCleanMasters(database.database());
+    const int rows = RuleHistory::pageSize * 2 + 7;
+    database.database().connection().transaction();
+    for (int row = 1; row <= rows; ++row)
+        RuleSetTest::run(database.database(),
+            HistoryTest::row(5000 + 2 * row, "2024-03-01 10:00:00.000", row % 3 ? "ANA" : "LUIS",
+                "M", "C", 2, 10, "COD_CUEN", "510506", "51"));
+    database.database().connection().commit();
+    SqlProvider inner(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    CountingProvider provider(&inner);
+    RuleHistory history(&provider);
+
+    QList<qint64> expected;
+    for (int row = 1; row <= rows; ++row)
+        expected << 5000 + 2 * row;
+    QList<qint64> read;
+    history.readCompany(1, {}, [&read](const HistoryEntry &entry) {
+        read << entry.sequence;
+        return entry.newName == u"GASTOS OPERACIONALES";
+    });
+    QCOMPARE(read, expected);
+    // Three pages, then the accounts.
+    QCOMPARE(provider.statements, 4);
+    QCOMPARE(sequencesOf(history.ofRule(key("C", 2, 10))), expected);
+
+    HistoryFilter luis;
+    luis.user = QStringLiteral("LUIS");
+    const HistoryPage newest = history.lastOfCompany(1, luis, 5);
+    QCOMPARE(newest.total, qint64(rows / 3));
+    QList<qint64> lastOfLuis;
+    for (int row = rows / 3 * 3 - 12; row <= rows; row += 3)
+        lastOfLuis << 5000 + 2 * row;
+    QCOMPARE(sequencesOf(newest.entries), lastOfLuis);
+    QCOMPARE(newest.entries.constLast().newName, QStringLiteral("GASTOS OPERACIONALES"));
+
+    read.clear();
+    history.readCompany(1, {}, [&read](const HistoryEntry &entry) {
+        read << entry.sequence;
+        return read.size() < RuleHistory::pageSize + 3;
+    });
+    QCOMPARE(read, expected.mid(0, RuleHistory::pageSize + 3));
 }
 
 // Writes another program makes by hand, as the database's own history records them.

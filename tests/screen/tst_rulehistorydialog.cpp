@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -161,6 +162,8 @@ private slots:
     void aRefusedVersionWritesNothing();
     void theFiltersNarrowTheGridAndTheCsvHoldsIt_data() { addBackendRows(); }
     void theFiltersNarrowTheGridAndTheCsvHoldsIt();
+    void aLongHistoryShowsItsNewestRowsAndExportsThemAll_data() { addBackendRows(); }
+    void aLongHistoryShowsItsNewestRowsAndExportsThemAll();
 };
 
 void TestRuleHistoryDialog::theToolsMenuOffersBothHistories()
@@ -354,6 +357,66 @@ void TestRuleHistoryDialog::theFiltersNarrowTheGridAndTheCsvHoldsIt()
     QVERIFY(written.open(QIODevice::ReadOnly));
     // The bytes `vardel history --format csv` prints for the same rows.
     QCOMPARE(written.readAll(), HistoryListing::csv(expected).toUtf8());
+}
+
+// More writes of one rule than the grid holds: both grids show the newest and say how many
+// there are, the CSV holds them all, and the newest version is built from the whole life.
+void TestRuleHistoryDialog::aLongHistoryShowsItsNewestRowsAndExportsThemAll()
+{
+    SCREEN_SESSION(session, 1);
+    constexpr int writes = RuleHistoryDialog::shownRows + 5;
+    QStringList remarks;
+    for (int write = 1; write <= writes; ++write)
+        remarks << row(100000 + 2 * write, "2024-03-01 10:00:00.000", "ANA", "M", "C", 2, 10,
+            "OBS_ERVA", nullptr, qPrintable(QStringLiteral("NOTA %1").arg(write)));
+    prepare(session, remarks);
+    RuleHistory history(session.form().DCOMCnction()->provider(QStringLiteral("DtsPGeneral")));
+    const QList<HistoryEntry> company = history.ofCompany(1);
+    const qsizetype ofRule = history.ofRule({ 1, QStringLiteral("C"), 2, 10 }).size();
+    QVERIFY(ofRule > writes);
+    const qint64 newest = 100000 + 2 * writes;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("historial.csv"));
+
+    openHistory(session, "HistorialEmpresa1", [&](RuleHistoryDialog &dialog) {
+        const QList<HistoryEntry> shown = dialog.shownEntries();
+        QCOMPARE(shown.size(), qsizetype(RuleHistoryDialog::shownRows));
+        QCOMPARE(shown.constLast().sequence, newest);
+        QCOMPARE(sequencesOf(shown), sequencesOf(company.mid(company.size() - shown.size())));
+        QCOMPARE(dialog.totalEntries(), qint64(company.size()));
+        auto *rows = dialog.findChild<QLabel *>(QStringLiteral("LblFilas"));
+        QVERIFY(rows && rows->isVisibleTo(&dialog));
+        QCOMPARE(rows->text(),
+            HistoryTerms::newestShown(RuleHistoryDialog::shownRows, company.size()) + u' '
+                + HistoryTerms::narrowToSeeEarlier.toString());
+        ScreenTest::whenModalShown([&](QWidget *modal) {
+            auto *files = qobject_cast<QFileDialog *>(modal);
+            QVERIFY(files);
+            files->selectFile(file);
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        click(dialog, "BtnExportarCsv");
+
+        QVERIFY(dialog.chooseEntry(newest));
+        click(dialog, "BtnVerRegla");
+        QVERIFY(dialog.isShowingRule());
+        QCOMPARE(dialog.shownEntries().size(), qsizetype(RuleHistoryDialog::shownRows));
+        QCOMPARE(dialog.totalEntries(), qint64(ofRule));
+        QCOMPARE(rows->text(), HistoryTerms::newestShown(RuleHistoryDialog::shownRows, ofRule));
+        QVERIFY(dialog.chooseEntry(newest));
+        click(dialog, "BtnRestaurar");
+        QVERIFY(!dialog.isVisible());
+    });
+
+    QCOMPARE(session.shownErrors(), QStringList());
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), HistoryListing::csv(company).toUtf8());
+    // The demo rule's account and counter-account, from its creation a thousand writes before.
+    QCOMPARE(storedRule(session, "C", 2, 10).split(u'|').mid(0, 3),
+        QStringList({ QStringLiteral("510515"), QStringLiteral("250505"),
+            QStringLiteral("NOTA %1").arg(writes) }));
 }
 
 QTEST_MAIN(TestRuleHistoryDialog)

@@ -4,7 +4,9 @@
 
 #include "HistoryFixture.h"
 #include "HistoryListing.h"
+#include "MemoryLimit.h"
 #include "RuleHistory.h"
+#include "Sanitizers.h"
 #include "ShellCommand.h"
 #include "SqlProvider.h"
 #include "TestDatabase.h"
@@ -46,6 +48,8 @@ private slots:
     void theOptionsChooseTheRows();
     void eachFormatHoldsTheWholeHistory_data() { addBackendRows(); }
     void eachFormatHoldsTheWholeHistory();
+    void aLongHistoryStaysWithinItsMemory_data();
+    void aLongHistoryStaysWithinItsMemory();
     void aDatabaseThatCannotBeReadExitsOne();
     void usageErrorsExitTwo_data();
     void usageErrorsExitTwo();
@@ -155,6 +159,65 @@ void TestHistoryCommand::eachFormatHoldsTheWholeHistory()
     QCOMPARE(lines.size(), entries.size() + 1);
     QCOMPARE(lines.at(7).simplified(),
         QStringLiteral("1007 2024-03-15 09:00:00 ANA Eliminación A 7 1 Cuenta 510506 - SUELDOS"));
+}
+
+void TestHistoryCommand::aLongHistoryStaysWithinItsMemory_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("row"); // each row's text, as the format writes it
+    QTest::addColumn<QByteArray>("last"); // how the listing ends
+    const QString edit = QStringLiteral("Modificación");
+    QTest::newRow("text lists every row, aligned")
+        << QStringList {} << QByteArray("2024-03-01 10:00:00  ANA      ") + edit.toUtf8()
+        << QByteArray("Cuenta  510506 - SUELDOS  51 - GASTOS OPERACIONALES\n");
+    QTest::newRow("csv lists every row")
+        << QStringList { QStringLiteral("--format"), QStringLiteral("csv") }
+        << QByteArray(",2024-03-01 10:00:00,ANA,") + edit.toUtf8()
+        << QByteArray(",C,2,10,Cuenta,510506 - SUELDOS,51 - GASTOS OPERACIONALES\r\n");
+    QTest::newRow("json lists every row")
+        << QStringList { QStringLiteral("--format"), QStringLiteral("json") }
+        << QByteArray("\"new_name\": \"GASTOS OPERACIONALES\"") << QByteArray("    }\n]\n");
+    QTest::newRow("a rule's history lists every row of its life")
+        << QStringList { QStringLiteral("--format"), QStringLiteral("json"),
+               QStringLiteral("--rule"), QStringLiteral("C:2:10") }
+        << QByteArray("\"new_name\": \"GASTOS OPERACIONALES\"") << QByteArray("    }\n]\n");
+}
+
+// A history of hundreds of thousands of rows, under a limit of memory that a listing holding
+// them all exceeds: each format streams every row.
+void TestHistoryCommand::aLongHistoryStaysWithinItsMemory()
+{
+    if (VARDEL_UNDER_ASAN)
+        QSKIP("AddressSanitizer reserves more address space than any limit leaves.");
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, row);
+    QFETCH(QByteArray, last);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::EmptySchema);
+    RuleSetTest::seedCleanMasters(database.database());
+    constexpr int rows = 250'000;
+    // As another program could add them: the listing does not verify the seals.
+    RuleSetTest::run(database.database(),
+        QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < "
+                       "%1) INSERT INTO NM_ICIMP_HIST (SEC_HIST, FEC_HIST, USU_HIST, OPE_HIST, "
+                       "COD_EMPR, TIP_CONC, COD_CONC, COD_GAST, CAM_HIST, VAL_ANTE, VAL_NUEV) "
+                       "SELECT 1000 + I, '2024-03-01 10:00:00.000', 'ANA', 'M', 1, 'C', 2, 10, "
+                       "'COD_CUEN', '510506', '51' FROM N")
+            .arg(rows));
+    const QString listed = m_home.filePath(QStringLiteral("historial"));
+
+    const ShellRun run = runShellWithin(shellMemoryLimit,
+        QStringList { QStringLiteral("history"), QStringLiteral("--db"), databaseArgument(database),
+            QStringLiteral("--company"), QStringLiteral("1") }
+            + arguments,
+        m_home.path(), &database, listed);
+
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exitCode, 0);
+    QFile file(listed);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray output = file.readAll();
+    QCOMPARE(output.count(row), rows);
+    QVERIFY2(output.endsWith(last), output.right(300).constData());
 }
 
 void TestHistoryCommand::aDatabaseThatCannotBeReadExitsOne()
