@@ -365,16 +365,22 @@ void TestRuleHistoryDialog::aLongHistoryShowsItsNewestRowsAndExportsThemAll()
 {
     SCREEN_SESSION(session, 1);
     constexpr int writes = RuleHistoryDialog::shownRows + 5;
+    // Numbered on from the last row, as the triggers number them: the server seals no row past
+    // a gap.
+    QSqlQuery last(session.database().database().connection());
+    QVERIFY(last.exec(QStringLiteral("SELECT MAX(SEC_HIST) FROM NM_ICIMP_HIST")) && last.next());
+    const int first = last.value(0).toInt() + 1;
+    last.finish();
     QStringList remarks;
     for (int write = 1; write <= writes; ++write)
-        remarks << row(100000 + 2 * write, "2024-03-01 10:00:00.000", "ANA", "M", "C", 2, 10,
+        remarks << row(first + write - 1, "2024-03-01 10:00:00.000", "ANA", "M", "C", 2, 10,
             "OBS_ERVA", nullptr, qPrintable(QStringLiteral("NOTA %1").arg(write)));
     prepare(session, remarks);
     RuleHistory history(session.form().DCOMCnction()->provider(QStringLiteral("DtsPGeneral")));
     const QList<HistoryEntry> company = history.ofCompany(1);
     const qsizetype ofRule = history.ofRule({ 1, QStringLiteral("C"), 2, 10 }).size();
     QVERIFY(ofRule > writes);
-    const qint64 newest = 100000 + 2 * writes;
+    const qint64 newest = first + writes - 1;
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString file = folder.filePath(QStringLiteral("historial.csv"));
