@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CountText.h"
+#include "TextFunctions.h"
 
 #include <QString>
 #include <QStringList>
@@ -109,7 +109,7 @@ inline QString newestShown(qsizetype shown, qint64 total)
 {
     return QStringLiteral("Se muestran las últimas %1 de %2 filas; «Exportar CSV...» las escribe "
                           "todas.")
-        .arg(groupedCount(shown), groupedCount(total));
+        .arg(spanishNumber(shown), spanishNumber(total));
 }
 inline constexpr QStringView narrowToSeeEarlier = u"Acote con los filtros para ver las anteriores.";
 

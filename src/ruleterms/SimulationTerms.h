@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CountText.h"
 #include "FindingTerms.h"
+#include "TextFunctions.h"
 
 #include <QString>
 #include <QStringList>
@@ -139,7 +139,7 @@ inline constexpr QStringView noFindings = u"Ninguno: todas las líneas se contab
 inline QString firstFindingsShown(int shown)
 {
     return QStringLiteral("Se muestran los primeros %1 hallazgos; los demás se cuentan:")
-        .arg(groupedCount(shown));
+        .arg(spanishNumber(shown));
 }
 inline QString moreFindings(int count, QStringView code)
 {
@@ -150,7 +150,7 @@ inline QString moreFindings(int count, QStringView code)
     else if (code == FindingTerms::ambiguousCode)
         kind = one ? QStringLiteral("ambigua") : QStringLiteral("ambiguas");
     return QStringLiteral("… y %1 %2 más %3")
-        .arg(groupedCount(count), one ? QStringLiteral("línea") : QStringLiteral("líneas"), kind);
+        .arg(spanishNumber(count), one ? QStringLiteral("línea") : QStringLiteral("líneas"), kind);
 }
 
 inline QString summary(int lines, int posted, int findings)

@@ -183,7 +183,8 @@ void TestConversions::spanishNumbersGroupThreesFromTheRight_data()
 {
     QTest::addColumn<qint64>("number");
     QTest::addColumn<QString>("text");
-    QTest::newRow("four figures stay together") << qint64(1234) << "1234";
+    QTest::newRow("three figures stay together") << qint64(999) << "999";
+    QTest::newRow("four figures are grouped") << qint64(1234) << "1.234";
     QTest::newRow("five figures are grouped") << qint64(12345) << "12.345";
     QTest::newRow("six figures make two groups") << qint64(268435456) << "268.435.456";
     QTest::newRow("ten figures leave one in front") << qint64(1073741824) << "1.073.741.824";

@@ -61,8 +61,6 @@ QStringView characterAt(QStringView text, qsizetype index)
 QString spanishNumber(qint64 number)
 {
     const QString digits = QString::number(number < 0 ? -quint64(number) : quint64(number));
-    if (digits.size() < 5)
-        return QString::number(number);
     QString grouped = number < 0 ? QStringLiteral("-") : QString();
     const qsizetype first = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
     grouped += digits.first(first);

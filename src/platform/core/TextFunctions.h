@@ -25,8 +25,9 @@ QString cutPathForMessage(const QString &path);
 // character pair (an emoji, say), otherwise the one unit.
 QStringView characterAt(QStringView text, qsizetype index);
 
-// A whole number as Spanish writes it: from five digits on, the digits in groups of three
-// separated by points ("1234", "12.345", "1.073.741.824").
+// A whole number as the department reads counts and amounts: the digits in groups of three
+// separated by points ("999", "1.234", "1.073.741.824"). Written out rather than through the
+// locale, which leaves a first group of four digits unseparated ("1073.741.824").
 QString spanishNumber(qint64 number);
 
 // A cell's text on one line of a table or a grid: each line break (CR LF, CR or LF) shown as "⏎".
