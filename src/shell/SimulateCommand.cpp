@@ -16,6 +16,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QGuiApplication>
 #include <QTemporaryFile>
 
 #include <memory>
@@ -265,6 +266,7 @@ int runSimulate(const SimulateOptions &options, const QString &password, QIODevi
     const PostingSimulation::FindingSink noteFinding
         = [&notes](const SimulationFinding &finding) { notes.append(findingNote(finding)); };
     if (options.format == SimulateOptions::Format::Pdf) {
+        const std::unique_ptr<QGuiApplication> gui = guiForFonts();
         try {
             VNmIcimpDmr server(settings);
             CommandLine::requireCompany(

@@ -8,10 +8,6 @@
 
 #include <memory>
 
-namespace {
-
-// The report engine measures text with the GUI's fonts, which a command run without a display
-// has not loaded.
 std::unique_ptr<QGuiApplication> guiForFonts()
 {
     if (QCoreApplication::instance())
@@ -23,8 +19,6 @@ std::unique_ptr<QGuiApplication> guiForFonts()
     static char *argv[] = { name, nullptr };
     return std::make_unique<QGuiApplication>(argc, argv);
 }
-
-} // namespace
 
 std::optional<SimulationResult> writeSimulationPdf(
     const SimulationPdfRequest &request, QString &message)

@@ -4,9 +4,17 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class DataProvider;
+class QGuiApplication;
+
+// The GUI application whose fonts the report engine measures text with, which a command run
+// without a display has not loaded (offscreen unless QT_QPA_PLATFORM says otherwise); null when
+// the process has an application already. Made before the database is opened, so that the
+// connection, whose driver the application's plugins provide, goes before the application does.
+std::unique_ptr<QGuiApplication> guiForFonts();
 
 // `vardel simulate --format pdf`: the simulation's listing, as the screen prints it, written to a
 // PDF file. The file appears, complete, only when the whole run has been simulated and laid out.
