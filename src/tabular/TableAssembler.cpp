@@ -14,15 +14,30 @@ qsizetype lastFilled(const QStringList &cells)
 
 } // namespace
 
-TableAssembler::TableAssembler(
-    const TableReader::HeaderSink &header, const TableReader::RowSink &row, TableError &error)
+TableAssembler::TableAssembler(const TableReader::HeaderSink &header,
+    const TableReader::RowSink &row, TableError &error, qsizetype maxCellLength)
     : m_header(header)
     , m_row(row)
     , m_error(error)
+    , m_maxCellLength(maxCellLength)
 { }
+
+TableAssembler::Outcome TableAssembler::refuseLongCell(int line, int column, qsizetype length)
+{
+    m_error.line = line;
+    m_error.column = column;
+    m_error.message = length > 0
+        ? TabularMessages::cellTooLong(line, column, length, m_maxCellLength)
+        : TabularMessages::cellTooLongUncounted(line, column, m_maxCellLength);
+    return Outcome::Fail;
+}
 
 TableAssembler::Outcome TableAssembler::take(int line, QStringList cells)
 {
+    if (m_maxCellLength > 0)
+        for (qsizetype c = 0; c < cells.size(); ++c)
+            if (cells.at(c).size() > m_maxCellLength)
+                return refuseLongCell(line, int(c + 1), cells.at(c).size());
     const qsizetype last = lastFilled(cells);
     if (last < 0)
         return Outcome::Go;

@@ -19,12 +19,11 @@ bool refuse(TableError &error, const QString &message)
     return false;
 }
 
-} // namespace
-
-bool TableReader::read(const QString &path, const HeaderSink &header, const RowSink &row,
-    TableError &error, const TableReadOptions &options, TableFormat *format)
+// Opens the file at `path` for reading, refused as the reader refuses it.
+bool openTable(QFile &file, TableError &error, const TableReadOptions &options)
 {
     error = {};
+    const QString path = file.fileName();
     const QFileInfo info(path);
     if (!info.exists())
         return refuse(error, TabularMessages::fileMissing(path));
@@ -35,13 +34,23 @@ bool TableReader::read(const QString &path, const HeaderSink &header, const RowS
             TabularMessages::fileUnreadable(path, QStringLiteral("no es un archivo normal.")));
     if (info.size() > options.maxBytes)
         return refuse(error, TabularMessages::fileTooLarge(path, info.size(), options.maxBytes));
-    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return refuse(error, TabularMessages::fileUnreadable(path, file.errorString() + u'.'));
     if (file.size() == 0)
         return refuse(error, TabularMessages::fileEmpty(path));
+    return true;
+}
 
-    TableAssembler assembler(header, row, error);
+} // namespace
+
+bool TableReader::read(const QString &path, const HeaderSink &header, const RowSink &row,
+    TableError &error, const TableReadOptions &options, TableFormat *format)
+{
+    QFile file(path);
+    if (!openTable(file, error, options))
+        return false;
+
+    TableAssembler assembler(header, row, error, options.maxCellLength);
     if (file.peek(zipSignature.size()) == zipSignature) {
         if (format)
             *format = TableFormat::Xlsx;
@@ -53,25 +62,42 @@ bool TableReader::read(const QString &path, const HeaderSink &header, const RowS
     return readCsvTable(file, path, assembler, error);
 }
 
+bool TableReader::load(
+    const QString &path, QByteArray &content, TableError &error, const TableReadOptions &options)
+{
+    QFile file(path);
+    if (!openTable(file, error, options))
+        return false;
+    content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return refuse(error, TabularMessages::fileUnreadable(path, file.errorString() + u'.'));
+    if (content.size() > options.maxBytes)
+        return refuse(error, TabularMessages::fileTooLarge(path, content.size(), options.maxBytes));
+    if (content.isEmpty())
+        return refuse(error, TabularMessages::fileEmpty(path));
+    return true;
+}
+
 bool TableReader::read(const QByteArray &content, const HeaderSink &header, const RowSink &row,
     TableError &error, const TableReadOptions &options, TableFormat *format)
 {
     error = {};
+    const QString &name = options.name;
     if (content.size() > options.maxBytes)
-        return refuse(error, TabularMessages::fileTooLarge({}, content.size(), options.maxBytes));
+        return refuse(error, TabularMessages::fileTooLarge(name, content.size(), options.maxBytes));
     if (content.isEmpty())
-        return refuse(error, TabularMessages::fileEmpty({}));
+        return refuse(error, TabularMessages::fileEmpty(name));
 
-    TableAssembler assembler(header, row, error);
+    TableAssembler assembler(header, row, error, options.maxCellLength);
     if (content.startsWith(zipSignature)) {
         if (format)
             *format = TableFormat::Xlsx;
-        return readXlsxTable({}, content, {}, options.maxBytes, assembler, error);
+        return readXlsxTable({}, content, name, options.maxBytes, assembler, error);
     }
     if (format)
         *format = TableFormat::Csv;
     QBuffer buffer;
     buffer.setData(content);
     buffer.open(QIODevice::ReadOnly);
-    return readCsvTable(buffer, {}, assembler, error);
+    return readCsvTable(buffer, name, assembler, error);
 }

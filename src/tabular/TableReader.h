@@ -9,7 +9,7 @@
 // Reads a table of text cells from a CSV (RFC 4180, UTF-8, optional byte-order mark) or an XLSX
 // workbook (its first sheet), told apart by the content's first bytes, never by the file's name.
 // Rows are handed over one at a time, so a file of any length is read in memory flat in its
-// number of rows (an XLSX workbook's shared strings excepted).
+// number of rows (an XLSX workbook's shared strings excepted, within the size limit).
 enum class TableFormat { Csv, Xlsx };
 
 // Where a file is refused, and why, in Spanish. `line` is the CSV line (from 1, the header
@@ -33,6 +33,12 @@ struct TableRow {
 struct TableReadOptions {
     // Files past this size are refused before a byte of them is parsed.
     qint64 maxBytes = 256LL * 1024 * 1024;
+    // The widest column the table's cells can fill, in characters; 0 for no bound. A longer cell
+    // is refused as soon as it is read, with its line and column, so that no such text is ever
+    // held once per cell (an XLSX shared string that long is kept as its length only).
+    qsizetype maxCellLength = 0;
+    // What messages call a table read from memory, as they would name its file; empty for none.
+    QString name;
 };
 
 class TableReader {
@@ -44,11 +50,18 @@ public:
 
     // Reads the file at `path`. Returns false with `error` set when the file cannot be read or is
     // refused: missing, unreadable, past the size limit, empty, no header, a zip that is not a
-    // workbook, text that is not UTF-8, a row longer than the header, a malformed quote.
+    // workbook, text that is not UTF-8, a row longer than the header, a malformed quote, a cell
+    // longer than `options.maxCellLength`.
     static bool read(const QString &path, const HeaderSink &header, const RowSink &row,
         TableError &error, const TableReadOptions &options = {}, TableFormat *format = nullptr);
 
     // The same over bytes already in memory.
     static bool read(const QByteArray &content, const HeaderSink &header, const RowSink &row,
         TableError &error, const TableReadOptions &options = {}, TableFormat *format = nullptr);
+
+    // The bytes of the file at `path`, to be read from memory as often as needed and the same
+    // each time; refused as read() refuses a file it cannot open (missing, a folder, past the
+    // size limit, unreadable, empty).
+    static bool load(const QString &path, QByteArray &content, TableError &error,
+        const TableReadOptions &options = {});
 };

@@ -73,6 +73,22 @@ inline QString nullCharacter(int line, int column)
                          "Quítelo del archivo e intente de nuevo.");
 }
 
+inline QString cellTooLong(int line, int column, qsizetype length, qsizetype widest)
+{
+    return atLine(line, column)
+        + QStringLiteral("la celda tiene %1 caracteres y ninguna columna admite más de %2.")
+              .arg(spanishNumber(length), spanishNumber(widest));
+}
+
+// A workbook's cell whose text is cut off by the reader before its end: its length is unknown.
+inline QString cellTooLongUncounted(int line, int column, qsizetype widest)
+{
+    return atLine(line, column)
+        + QStringLiteral("la celda tiene más caracteres de los que se leen y ninguna columna "
+                         "admite más de %1.")
+              .arg(spanishNumber(widest));
+}
+
 inline QString malformedQuote(int line, int column)
 {
     return atLine(line, column)

@@ -38,6 +38,12 @@ public:
     // Why the last read failed (a bad checksum, a cut file); empty when none did.
     const QString &failure() const { return m_failure; }
 
+    // The XML reader holds a whole text, attribute or comment before it hands it over, so the
+    // bytes read between two marks are bounded: past `bytes` (0: no bound) the reading fails.
+    void boundTokens(qint64 bytes) { m_tokenBound = bytes; }
+    void mark() { m_sinceMark = 0; }
+    bool tokenTooLong() const { return m_tokenTooLong; }
+
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
@@ -52,6 +58,14 @@ protected:
             m_failure = TabularMessages::memberTooLarge(m_member, m_limit);
             return -1;
         }
+        m_sinceMark += read;
+        if (m_tokenBound > 0 && m_sinceMark > m_tokenBound) {
+            m_tokenTooLong = true;
+            m_failure = QStringLiteral("%1 tiene un texto de más de %2 bytes seguidos.")
+                            .arg(m_member,
+                                QLocale(QLocale::Spanish, QLocale::Spain).toString(m_tokenBound));
+            return -1;
+        }
         return read;
     }
     qint64 writeData(const char *, qint64) override { return -1; }
@@ -61,6 +75,9 @@ private:
     QString m_member;
     qint64 m_limit;
     qint64 m_expanded = 0;
+    qint64 m_tokenBound = 0;
+    qint64 m_sinceMark = 0;
+    bool m_tokenTooLong = false;
     QString m_failure;
 };
 
@@ -207,20 +224,36 @@ QString unescaped(const QString &stored)
 }
 
 // The text of a string item (<si> or <is>) the reader stands on: every run's <t>, phonetic
-// guides (<rPh>) left out. Leaves the reader on the item's end.
-QString itemText(QXmlStreamReader &xml)
+// guides (<rPh>) left out. Leaves the reader on the item's end. In a sheet, `device` is marked
+// before each read, its tokens being bounded, and the text is cut after `widest` characters,
+// `length` told the whole length.
+QString itemText(QXmlStreamReader &xml, ZipMemberDevice *device = nullptr, qsizetype widest = 0,
+    qsizetype *length = nullptr)
 {
+    const auto mark = [device] {
+        if (device)
+            device->mark();
+    };
+    qsizetype whole = 0;
     QString text;
     int phonetic = 0;
     const QStringView item = xml.name();
     const QString itemName = item.toString();
     while (!xml.atEnd()) {
+        mark();
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
             if (xml.name() == u"rPh")
                 ++phonetic;
-            else if (xml.name() == u"t" && phonetic == 0)
-                text += unescaped(xml.readElementText());
+            else if (xml.name() == u"t" && phonetic == 0) {
+                mark();
+                const QString run = unescaped(xml.readElementText());
+                whole += run.size();
+                if (widest <= 0 || text.size() <= widest)
+                    text += run;
+                if (widest > 0 && text.size() > widest)
+                    text.truncate(widest + 1);
+            }
         } else if (token == QXmlStreamReader::EndElement) {
             if (xml.name() == u"rPh")
                 --phonetic;
@@ -228,14 +261,60 @@ QString itemText(QXmlStreamReader &xml)
                 break;
         }
     }
+    if (length)
+        *length = whole;
     return text;
 }
 
-// The shared strings are held whole, so a small file that expands past `limit` is refused
-// before it can fill the memory; the sheet itself is streamed.
-QStringList readSharedStrings(const Workbook &book, const QString &member, qint64 limit)
+// The table of shared strings, in one block of text: a string per cell would cost more than its
+// text. A string longer than any column is kept as its length only, to be refused where a cell
+// uses it.
+class SharedStrings {
+public:
+    explicit SharedStrings(qsizetype widest)
+        : m_widest(widest)
+    { }
+
+    void append(const QString &text)
+    {
+        if (m_widest > 0 && text.size() > m_widest) {
+            m_items.append({ -1, text.size() });
+            return;
+        }
+        m_items.append({ m_text.size(), text.size() });
+        m_text += text;
+    }
+    qsizetype size() const { return m_items.size(); }
+    qsizetype length(qsizetype index) const { return m_items.at(index).length; }
+    // Null for a string kept as its length only.
+    QString at(qsizetype index) const
+    {
+        const Item &item = m_items.at(index);
+        return item.start < 0 ? QString() : m_text.mid(item.start, item.length);
+    }
+    bool isKept(qsizetype index) const { return m_items.at(index).start >= 0; }
+    void squeeze()
+    {
+        m_text.squeeze();
+        m_items.squeeze();
+    }
+
+private:
+    struct Item {
+        qsizetype start;
+        qsizetype length;
+    };
+    qsizetype m_widest;
+    QString m_text;
+    QList<Item> m_items;
+};
+
+// The shared strings are held, so a small file that expands past `limit` is refused before it
+// can fill the memory; the sheet itself is streamed.
+SharedStrings readSharedStrings(
+    const Workbook &book, const QString &member, qint64 limit, qsizetype widest)
 {
-    QStringList strings;
+    SharedStrings strings(widest);
     if (member.isEmpty() || !book.has(member))
         return strings;
     auto device = book.open(member, limit);
@@ -245,6 +324,7 @@ QStringList readSharedStrings(const Workbook &book, const QString &member, qint6
             strings.append(itemText(xml));
     }
     book.check(xml, *device, member);
+    strings.squeeze();
     return strings;
 }
 
@@ -275,7 +355,7 @@ QString numberText(const QString &stored)
 
 class SheetReader {
 public:
-    SheetReader(const Workbook &book, const QStringList &strings, TableAssembler &assembler)
+    SheetReader(const Workbook &book, const SharedStrings &strings, TableAssembler &assembler)
         : m_book(book)
         , m_strings(strings)
         , m_assembler(assembler)
@@ -285,15 +365,21 @@ public:
     TableAssembler::Outcome read(const QString &member)
     {
         auto device = m_book.open(member);
+        m_device = device.get();
+        if (const qsizetype widest = m_assembler.maxCellLength(); widest > 0)
+            device->boundTokens(10 * widest + 64 * 1024); // a character takes at most 10 bytes
         QXmlStreamReader xml(device.get());
         int rowNumber = 0;
         auto outcome = TableAssembler::Outcome::Go;
         while (!xml.atEnd() && outcome == TableAssembler::Outcome::Go) {
-            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"row")
+            if (next(xml) != QXmlStreamReader::StartElement || xml.name() != u"row")
                 continue;
             const int stated = xml.attributes().value(QLatin1StringView("r")).toInt();
             rowNumber = stated > 0 ? stated : rowNumber + 1;
             const QStringList cells = readRow(xml, member, rowNumber);
+            if (m_longCell.line > 0)
+                return m_assembler.refuseLongCell(
+                    m_longCell.line, m_longCell.column, m_longCell.length);
             m_book.check(xml, *device, member);
             outcome = m_assembler.take(rowNumber, cells);
         }
@@ -303,11 +389,23 @@ public:
     }
 
 private:
+    // Every read of the sheet goes through these, so that no token is longer than the bound.
+    QXmlStreamReader::TokenType next(QXmlStreamReader &xml)
+    {
+        m_device->mark();
+        return xml.readNext();
+    }
+    QString elementText(QXmlStreamReader &xml)
+    {
+        m_device->mark();
+        return xml.readElementText();
+    }
+
     QStringList readRow(QXmlStreamReader &xml, const QString &member, int rowNumber)
     {
         QStringList cells;
         while (!xml.atEnd()) {
-            const QXmlStreamReader::TokenType token = xml.readNext();
+            const QXmlStreamReader::TokenType token = next(xml);
             if (token == QXmlStreamReader::EndElement && xml.name() == u"row")
                 break;
             if (token != QXmlStreamReader::StartElement || xml.name() != u"c")
@@ -325,7 +423,9 @@ private:
                                        .arg(cutForMessage(reference)));
             }
             const QString type = attributes.value(QLatin1StringView("t")).toString();
-            QString value = readCell(xml, type, member, rowNumber);
+            QString value = readCell(xml, type, member, rowNumber, column);
+            if (m_longCell.line > 0)
+                break;
             if (column > cells.size())
                 cells.resize(column);
             cells[column - 1] = std::move(value);
@@ -333,26 +433,36 @@ private:
         return cells;
     }
 
-    QString readCell(
-        QXmlStreamReader &xml, const QString &type, const QString &member, int rowNumber)
+    QString readCell(QXmlStreamReader &xml, const QString &type, const QString &member,
+        int rowNumber, int column)
     {
         QString stored;
         QString inlineText;
+        qsizetype inlineLength = 0;
         while (!xml.atEnd()) {
-            const QXmlStreamReader::TokenType token = xml.readNext();
+            const QXmlStreamReader::TokenType token = next(xml);
             if (token == QXmlStreamReader::EndElement && xml.name() == u"c")
                 break;
             if (token != QXmlStreamReader::StartElement)
                 continue;
             if (xml.name() == u"v")
-                stored = xml.readElementText();
+                stored = elementText(xml);
             else if (xml.name() == u"is")
-                inlineText = itemText(xml);
-            else
+                inlineText = itemText(xml, m_device, m_assembler.maxCellLength(), &inlineLength);
+            else {
+                m_device->mark();
                 xml.skipCurrentElement();
+            }
         }
-        if (type == u"inlineStr")
+        if (m_device->tokenTooLong()) {
+            m_longCell = { rowNumber, column, 0 };
+            return {};
+        }
+        if (type == u"inlineStr") {
+            if (inlineLength > inlineText.size())
+                m_longCell = { rowNumber, column, inlineLength };
             return inlineText;
+        }
         if (type == u"s") {
             bool ok = false;
             const int index = stored.toInt(&ok);
@@ -361,6 +471,8 @@ private:
                                    .arg(member)
                                    .arg(rowNumber)
                                    .arg(cutForMessage(stored)));
+            if (!m_strings.isKept(index))
+                m_longCell = { rowNumber, column, m_strings.length(index) };
             return m_strings.at(index);
         }
         if (type == u"b")
@@ -370,9 +482,18 @@ private:
         return stored; // "str" (a formula's text), "e" (an error such as #N/A), "d" (ISO date)
     }
 
+    // A cell longer than any column, found where it is read.
+    struct LongCell {
+        int line = 0;
+        int column = 0;
+        qsizetype length = 0; // 0 when the text was cut off before its end
+    };
+
     const Workbook &m_book;
-    const QStringList &m_strings;
+    const SharedStrings &m_strings;
     TableAssembler &m_assembler;
+    ZipMemberDevice *m_device = nullptr;
+    LongCell m_longCell;
 };
 
 } // namespace
@@ -387,7 +508,8 @@ bool readXlsxTable(const QString &path, const QByteArray &content, const QString
             return false;
         }
         const Parts parts = findParts(book);
-        const QStringList strings = readSharedStrings(book, parts.sharedStrings, maxBytes);
+        const SharedStrings strings
+            = readSharedStrings(book, parts.sharedStrings, maxBytes, assembler.maxCellLength());
         SheetReader sheet(book, strings, assembler);
         const TableAssembler::Outcome outcome = sheet.read(parts.sheet);
         if (outcome == TableAssembler::Outcome::Fail)

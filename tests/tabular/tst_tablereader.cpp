@@ -1,4 +1,5 @@
 #include "TableReader.h"
+#include "TabularMessages.h"
 #include "WholeTable.h"
 #include "ZipMaker.h"
 
@@ -208,6 +209,91 @@ private slots:
     }
 
     void defaultSizeLimitIsDocumented() { QCOMPARE(TableReadOptions().maxBytes, 256LL << 20); }
+
+    // A cell longer than any column is refused where it is, before a row with it is handed over.
+    void aCellPastTheWidestColumnIsRefusedWhereItIs_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<qsizetype>("length"); // 0 when the reader cut the text off unread
+
+        const QByteArray longText(11, 'x');
+        QTest::newRow("a CSV cell of the body names its line and column")
+            << QByteArray("a,b\r\n1,2\r\n3," + longText + "\r\n") << 3 << 2 << qsizetype(11);
+        QTest::newRow("a CSV cell of the header too")
+            << QByteArray("a," + longText + "\r\n1,2\r\n") << 1 << 2 << qsizetype(11);
+        QTest::newRow("a CSV cell counts characters, not bytes")
+            << QByteArray("a\r\n" + QByteArray("\xC3\xB1").repeated(11) + "\r\n") << 2 << 1
+            << qsizetype(11);
+        const QByteArray header = "<row r=\"1\">" + cell("A1", "1") + cell("B1", "2") + "</row>";
+        QTest::newRow("a workbook's shared string is refused at the first cell that uses it")
+            << makeZip(workbookMembers(header + "<row r=\"2\">" + cell("A2", "0", "s")
+                       + "</row><row r=\"5\">" + cell("A5", "1") + cell("B5", "1", "s")
+                       + "</row><row r=\"6\">" + cell("A6", "1", "s") + "</row>",
+                   "<si><t>corto</t></si><si><t>" + QByteArray(5'000, 'x') + "</t></si>"))
+            << 5 << 2 << qsizetype(5'000);
+        QTest::newRow("a workbook's inline string of many runs")
+            << makeZip(workbookMembers(header + "<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is>"
+                   + QByteArray("<r><t>xyz</t></r>").repeated(1'000) + "</is></c></row>"))
+            << 3 << 2 << qsizetype(3'000);
+        QTest::newRow("a workbook's number") << makeZip(
+            workbookMembers(header + "<row r=\"2\">" + cell("A2", QByteArray(11, '7')) + "</row>"))
+                                             << 2 << 1 << qsizetype(11);
+        // The XML reader holds a text whole before it hands it over: the reader cuts it off.
+        QTest::newRow("a workbook's text too long to be read whole")
+            << makeZip(workbookMembers(header + "<row r=\"4\">" + cell("A4", "1")
+                   + cell("B4", QByteArray(1'000'000, '7')) + "</row>"))
+            << 4 << 2 << qsizetype(0);
+    }
+
+    void aCellPastTheWidestColumnIsRefusedWhereItIs()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, line);
+        QFETCH(int, column);
+        QFETCH(qsizetype, length);
+        TableReadOptions options;
+        options.maxCellLength = 10;
+        int rows = 0;
+        TableError error;
+        const bool read = TableReader::read(
+            content, [](const QStringList &) { return true; },
+            [&](const TableRow &row) {
+                rows += row.line < line ? 1 : 100;
+                return true;
+            },
+            error, options);
+        QVERIFY(!read);
+        QCOMPARE(error.line, line);
+        QCOMPARE(error.column, column);
+        QCOMPARE(error.message,
+            length > 0 ? TabularMessages::cellTooLong(line, column, length, 10)
+                       : TabularMessages::cellTooLongUncounted(line, column, 10));
+        QVERIFY2(rows < 100, "a row from the refused line on was handed over");
+        // Without the bound the same cell is read whole.
+        QVERIFY2(readWholeTable(content).ok, qPrintable(readWholeTable(content).error.message));
+    }
+
+    void cellsWithinTheWidestColumnAreReadWhole()
+    {
+        const QByteArray ten(10, 'x');
+        TableReadOptions options;
+        options.maxCellLength = 10;
+        const WholeTable csv = readWholeTable("a,b\r\n1," + ten + "\r\n", options);
+        QVERIFY2(csv.ok, qPrintable(csv.error.message));
+        QCOMPARE(csv.cells(), QList<QStringList>({ { "1", ten } }));
+        // A shared string past the bound that no cell uses costs nothing.
+        const WholeTable book
+            = readWholeTable(makeZip(workbookMembers("<row r=\"1\">" + cell("A1", "0", "s")
+                                     + "</row><row r=\"2\">" + cell("A2", "2", "s") + "</row>",
+                                 "<si><t>a</t></si><si><t>" + QByteArray(99, 'y')
+                                     + "</t></si><si><t>" + ten + "</t></si>")),
+                options);
+        QVERIFY2(book.ok, qPrintable(book.error.message));
+        QCOMPARE(book.header, QStringList { "a" });
+        QCOMPARE(book.cells(), QList<QStringList>({ { ten } }));
+    }
 
     void csvCellsAreTheTextAsStored()
     {
