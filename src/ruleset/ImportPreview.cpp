@@ -1,17 +1,19 @@
 #include "ImportPreview.h"
 
-#include <algorithm>
-
-int ImportPreview::count(LineOutcome outcome) const
+void ImportPreview::add(const PreviewLine &line)
 {
-    return int(std::count_if(lines.cbegin(), lines.cend(),
-        [outcome](const PreviewLine &line) { return line.outcome == outcome; }));
-}
-
-int ImportPreview::warningCount() const
-{
-    int warnings = 0;
-    for (const PreviewLine &line : lines)
-        warnings += int(line.warnings.size());
-    return warnings;
+    ++lineCount;
+    ++m_counts[std::size_t(line.outcome)];
+    m_warnings += int(line.warnings.size());
+    if (lines.size() < heldLines)
+        lines << line;
+    if (line.outcome == LineOutcome::Refused) {
+        writes = {};
+    } else if (count(LineOutcome::Refused) == 0
+        && (line.outcome == LineOutcome::New || line.outcome == LineOutcome::Changed)) {
+        PreviewLine written = line;
+        written.incoming = {};
+        written.warnings = {};
+        writes << std::move(written);
+    }
 }

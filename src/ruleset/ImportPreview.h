@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -61,20 +62,37 @@ struct CodeSuggestion {
 };
 
 struct ImportPreview {
+    // How many lines a preview holds, the first ones: the others are counted, and handed only to
+    // whoever lists them as they are checked (RuleImport::check's sink).
+    static constexpr int heldLines = 1000;
+
     int company = 0; // the target
     QString userCode; // who the written rules are stamped with
     std::function<QDateTime()> clock; // when, asked once as the apply starts
     // Why nothing at all can be written (the user code cannot be stamped); null for none.
     QString refusal;
-    QList<PreviewLine> lines; // every incoming rule, in the order it came
+    QList<PreviewLine> lines; // the first heldLines incoming rules, in the order they came
+    int lineCount = 0; // every incoming rule
+    // The new and changed lines, as apply() writes them (without what only a listing shows);
+    // none once a line is refused, as nothing can then be written.
+    QList<PreviewLine> writes;
     // The stored rules deleted before any line is written (a copy that replaces), as read.
     QList<QVariantList> replaced;
     QList<CodeSuggestion> suggestions; // a copy's; empty for an import
 
-    int count(LineOutcome outcome) const;
-    int warningCount() const;
+    // Counts a line in the preview: held when among the first, kept for the apply when written.
+    void add(const PreviewLine &line);
+
+    int count(LineOutcome outcome) const { return m_counts[std::size_t(outcome)]; }
+    int warningCount() const { return m_warnings; }
+    // The lines counted but not held.
+    int unheldLines() const { return lineCount - int(lines.size()); }
     // Nothing refused: apply() writes every new and changed line.
     bool canApply() const { return refusal.isNull() && count(LineOutcome::Refused) == 0; }
+
+private:
+    std::array<int, 4> m_counts {};
+    int m_warnings = 0;
 };
 
 // What RuleImport::apply() did.

@@ -1,10 +1,11 @@
 #include "PreviewListing.h"
 
+#include "AlignedRows.h"
 #include "ImportTerms.h"
+#include "StreamedJson.h"
 #include "TextFunctions.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <array>
@@ -26,6 +27,148 @@ QJsonValue textOrNull(const QString &text)
 {
     return text.isEmpty() ? QJsonValue() : QJsonValue(text);
 }
+
+QStringList titles()
+{
+    return { ImportTerms::lineTitle.toString(), ImportTerms::outcomeTitle.toString(),
+        ImportTerms::typeTitle.toString(), ImportTerms::itemTitle.toString(),
+        ImportTerms::expenseTitle.toString(), ImportTerms::accountTitle.toString(),
+        ImportTerms::counterAccountTitle.toString(), ImportTerms::detailTitle.toString() };
+}
+
+QStringList cellsOf(const PreviewLine &line)
+{
+    const IncomingRule &in = line.incoming;
+    return { QString::number(line.line), PreviewListing::outcomeLabel(line.outcome),
+        onOneLine(in.itemType), onOneLine(in.item), onOneLine(in.expense), onOneLine(in.account),
+        onOneLine(in.counterAccount), PreviewListing::detail(line) };
+}
+
+class TextWriter : public PreviewListing::Writer {
+public:
+    explicit TextWriter(QIODevice &output)
+        : m_output(output)
+        , m_table(output, ImportPreview::heldLines + 1)
+    { }
+
+    void line(const ImportPreview &preview, const PreviewLine &line) override
+    {
+        begin(preview);
+        m_table.add(cellsOf(line));
+        ++m_listed;
+    }
+
+    void finish(const ImportPreview &preview, const ApplyResult *result) override
+    {
+        begin(preview);
+        m_table.flush();
+        if (m_listed < preview.lineCount)
+            say(ImportTerms::moreLines(preview.lineCount - m_listed));
+        for (const CodeSuggestion &suggestion : preview.suggestions)
+            say(ImportTerms::sameNameSuggestion(
+                suggestion.master, suggestion.code, suggestion.suggested, suggestion.name));
+        if (!preview.replaced.isEmpty())
+            say(ImportTerms::replacing(int(preview.replaced.size())));
+        say(ImportTerms::summary(preview.count(LineOutcome::New),
+            preview.count(LineOutcome::Changed), preview.count(LineOutcome::Same),
+            preview.count(LineOutcome::Refused), preview.warningCount()));
+        if (result) {
+            // A message's line break is a carriage return, which a terminal would write over.
+            say(QString(result->message).replace(u'\r', u'\n'));
+            if (!result->details.isEmpty())
+                say(result->details);
+        }
+    }
+
+private:
+    void begin(const ImportPreview &preview)
+    {
+        if (m_begun)
+            return;
+        m_begun = true;
+        if (!preview.refusal.isNull())
+            say(oneLine(preview.refusal));
+        m_table.add(titles());
+    }
+    void say(const QString &text) { m_output.write(text.toUtf8() + '\n'); }
+
+    QIODevice &m_output;
+    AlignedRows m_table;
+    bool m_begun = false;
+};
+
+class JsonWriter : public PreviewListing::Writer {
+public:
+    explicit JsonWriter(QIODevice &output)
+        : m_json(output)
+    { }
+
+    void line(const ImportPreview &preview, const PreviewLine &line) override
+    {
+        begin(preview);
+        const IncomingRule &in = line.incoming;
+        QJsonArray changes;
+        for (const FieldChange &change : line.changes)
+            changes.append(QJsonObject { { QStringLiteral("column"), change.column },
+                { QStringLiteral("before"), change.before },
+                { QStringLiteral("after"), change.after } });
+        m_json.item(QJsonObject {
+            { QStringLiteral("line"), line.line },
+            { QStringLiteral("outcome"), PreviewListing::outcomeKey(line.outcome) },
+            { QStringLiteral("item_type"), in.itemType },
+            { QStringLiteral("item"), in.item },
+            { QStringLiteral("expense"), in.expense },
+            { QStringLiteral("account"), in.account },
+            { QStringLiteral("counter_account"), in.counterAccount },
+            { QStringLiteral("message"), textOrNull(line.message) },
+            { QStringLiteral("details"), textOrNull(line.details) },
+            { QStringLiteral("changes"), changes },
+            { QStringLiteral("warnings"), QJsonArray::fromStringList(line.warnings) },
+        });
+        ++m_listed;
+    }
+
+    void finish(const ImportPreview &preview, const ApplyResult *result) override
+    {
+        begin(preview);
+        m_json.endArray();
+        QJsonArray suggestions;
+        for (const CodeSuggestion &suggestion : preview.suggestions)
+            suggestions.append(QJsonObject { { QStringLiteral("master"), suggestion.master },
+                { QStringLiteral("code"), suggestion.code },
+                { QStringLiteral("suggested"), suggestion.suggested },
+                { QStringLiteral("name"), suggestion.name } });
+        m_json.member(u"unlisted", preview.lineCount - m_listed);
+        m_json.member(u"suggestions", suggestions);
+        m_json.member(u"summary",
+            QJsonObject {
+                { QStringLiteral("new"), preview.count(LineOutcome::New) },
+                { QStringLiteral("changed"), preview.count(LineOutcome::Changed) },
+                { QStringLiteral("same"), preview.count(LineOutcome::Same) },
+                { QStringLiteral("refused"), preview.count(LineOutcome::Refused) },
+                { QStringLiteral("warnings"), preview.warningCount() },
+                { QStringLiteral("replaced"), int(preview.replaced.size()) },
+            });
+        m_json.member(u"applied", result && result->status == ApplyResult::Status::Applied);
+        m_json.member(u"result", result ? textOrNull(result->message) : QJsonValue());
+        m_json.member(u"details", result ? textOrNull(result->details) : QJsonValue());
+        m_json.finish();
+    }
+
+private:
+    void begin(const ImportPreview &preview)
+    {
+        if (m_begun)
+            return;
+        m_begun = true;
+        m_json.member(u"company", preview.company);
+        m_json.member(u"refusal", textOrNull(preview.refusal));
+        m_json.beginArray(u"lines");
+    }
+
+    StreamedJson m_json;
+    bool m_begun = false;
+};
 
 } // namespace
 
@@ -56,95 +199,21 @@ QString detail(const PreviewLine &line)
     return parts.join(QStringLiteral("; "));
 }
 
-QString text(const ImportPreview &preview)
+std::unique_ptr<Writer> Writer::text(QIODevice &output)
 {
-    QList<QStringList> rows { { ImportTerms::lineTitle.toString(),
-        ImportTerms::outcomeTitle.toString(), ImportTerms::typeTitle.toString(),
-        ImportTerms::itemTitle.toString(), ImportTerms::expenseTitle.toString(),
-        ImportTerms::accountTitle.toString(), ImportTerms::counterAccountTitle.toString(),
-        ImportTerms::detailTitle.toString() } };
-    for (const PreviewLine &line : preview.lines) {
-        const IncomingRule &in = line.incoming;
-        rows << QStringList { QString::number(line.line), outcomeLabel(line.outcome),
-            onOneLine(in.itemType), onOneLine(in.item), onOneLine(in.expense),
-            onOneLine(in.account), onOneLine(in.counterAccount), detail(line) };
-    }
-    QList<qsizetype> widths(rows.first().size(), 0);
-    for (const QStringList &row : rows)
-        for (qsizetype c = 0; c < row.size(); ++c)
-            widths[c] = qMax(widths[c], row.at(c).size());
-    QString listing;
-    if (!preview.refusal.isNull())
-        listing += oneLine(preview.refusal) + u'\n';
-    for (const QStringList &row : rows) {
-        QString line;
-        for (qsizetype c = 0; c < row.size(); ++c)
-            line += c + 1 < row.size() ? row.at(c).leftJustified(widths[c]) + QStringLiteral("  ")
-                                       : row.at(c);
-        listing += line.trimmed() + u'\n';
-    }
-    for (const CodeSuggestion &suggestion : preview.suggestions)
-        listing += ImportTerms::sameNameSuggestion(
-                       suggestion.master, suggestion.code, suggestion.suggested, suggestion.name)
-            + u'\n';
-    if (!preview.replaced.isEmpty())
-        listing += ImportTerms::replacing(int(preview.replaced.size())) + u'\n';
-    listing += ImportTerms::summary(preview.count(LineOutcome::New),
-                   preview.count(LineOutcome::Changed), preview.count(LineOutcome::Same),
-                   preview.count(LineOutcome::Refused), preview.warningCount())
-        + u'\n';
-    return listing;
+    return std::make_unique<TextWriter>(output);
 }
 
-QByteArray json(const ImportPreview &preview, const ApplyResult *result)
+std::unique_ptr<Writer> Writer::json(QIODevice &output)
 {
-    QJsonArray lines;
-    for (const PreviewLine &line : preview.lines) {
-        const IncomingRule &in = line.incoming;
-        QJsonArray changes;
-        for (const FieldChange &change : line.changes)
-            changes.append(QJsonObject { { QStringLiteral("column"), change.column },
-                { QStringLiteral("before"), change.before },
-                { QStringLiteral("after"), change.after } });
-        lines.append(QJsonObject {
-            { QStringLiteral("line"), line.line },
-            { QStringLiteral("outcome"), outcomeKey(line.outcome) },
-            { QStringLiteral("item_type"), in.itemType },
-            { QStringLiteral("item"), in.item },
-            { QStringLiteral("expense"), in.expense },
-            { QStringLiteral("account"), in.account },
-            { QStringLiteral("counter_account"), in.counterAccount },
-            { QStringLiteral("message"), textOrNull(line.message) },
-            { QStringLiteral("details"), textOrNull(line.details) },
-            { QStringLiteral("changes"), changes },
-            { QStringLiteral("warnings"), QJsonArray::fromStringList(line.warnings) },
-        });
-    }
-    QJsonArray suggestions;
-    for (const CodeSuggestion &suggestion : preview.suggestions)
-        suggestions.append(QJsonObject { { QStringLiteral("master"), suggestion.master },
-            { QStringLiteral("code"), suggestion.code },
-            { QStringLiteral("suggested"), suggestion.suggested },
-            { QStringLiteral("name"), suggestion.name } });
-    const QJsonObject summary {
-        { QStringLiteral("new"), preview.count(LineOutcome::New) },
-        { QStringLiteral("changed"), preview.count(LineOutcome::Changed) },
-        { QStringLiteral("same"), preview.count(LineOutcome::Same) },
-        { QStringLiteral("refused"), preview.count(LineOutcome::Refused) },
-        { QStringLiteral("warnings"), preview.warningCount() },
-        { QStringLiteral("replaced"), int(preview.replaced.size()) },
-    };
-    const QJsonObject document {
-        { QStringLiteral("company"), preview.company },
-        { QStringLiteral("summary"), summary },
-        { QStringLiteral("refusal"), textOrNull(preview.refusal) },
-        { QStringLiteral("lines"), lines },
-        { QStringLiteral("suggestions"), suggestions },
-        { QStringLiteral("applied"), result && result->status == ApplyResult::Status::Applied },
-        { QStringLiteral("result"), result ? textOrNull(result->message) : QJsonValue() },
-        { QStringLiteral("details"), result ? textOrNull(result->details) : QJsonValue() },
-    };
-    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+    return std::make_unique<JsonWriter>(output);
+}
+
+void Writer::write(const ImportPreview &preview, const ApplyResult *result)
+{
+    for (const PreviewLine &held : preview.lines)
+        line(preview, held);
+    finish(preview, result);
 }
 
 } // namespace PreviewListing

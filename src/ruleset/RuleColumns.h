@@ -34,6 +34,15 @@ inline constexpr std::array<QStringView, 14> all { itemType, item, itemName, exp
 inline constexpr std::array<QStringView, 5> required { itemType, item, expense, account,
     counterAccount };
 
+// The widths of the rule's text fields, in characters of 8-bit text.
+inline constexpr int accountWidth = 16;
+inline constexpr int remarksWidth = 40;
+inline constexpr int userWidth = 8;
+// The widest cell a file of rules holds: the names an export writes beside the codes, the chart
+// of accounts' being the longest. A longer cell fills no column and refuses the file as it is
+// read.
+inline constexpr int widestCell = 60;
+
 } // namespace RuleColumns
 
 // A rule as it comes in, every cell the text as read, trimmed. An optional column the file does

@@ -219,6 +219,12 @@ QList<IncomingRule> RuleCopy::lines(
 std::optional<ImportPreview> RuleCopy::check(
     const CopyRequest &request, const RuleImport::Progress &progress)
 {
+    return check(request, {}, progress);
+}
+
+std::optional<ImportPreview> RuleCopy::check(const CopyRequest &request,
+    const RuleImport::LineSink &sink, const RuleImport::Progress &progress)
+{
     QList<CodeSuggestion> suggestions;
     const QList<IncomingRule> incoming = lines(request, &suggestions);
     ImportTarget target = request.target;
@@ -230,7 +236,17 @@ std::optional<ImportPreview> RuleCopy::check(
                     [&type](const ItemType *wanted) { return wanted->kind == type.kind; }))
                 target.replacedTypes << &type;
     }
-    std::optional<ImportPreview> preview = RuleImport(m_provider).check(target, incoming, progress);
+    // The source's rules are what a company holds; only their preview streams.
+    std::optional<ImportPreview> preview
+        = RuleImport(m_provider)
+              .check(
+                  target,
+                  [&incoming](const std::function<bool(const IncomingRule &)> &take) {
+                      for (const IncomingRule &rule : incoming)
+                          if (!take(rule))
+                              return;
+                  },
+                  sink, progress);
     if (preview)
         preview->suggestions = std::move(suggestions);
     return preview;

@@ -55,6 +55,9 @@ public:
     // The preview of the copy; nullopt when `progress` stopped it. Apply it with RuleImport.
     std::optional<ImportPreview> check(
         const CopyRequest &request, const RuleImport::Progress &progress = {});
+    // The same, every line handed to `sink` as it is decided (RuleImport::check).
+    std::optional<ImportPreview> check(const CopyRequest &request, const RuleImport::LineSink &sink,
+        const RuleImport::Progress &progress = {});
 
 private:
     QList<IncomingRule> lines(const CopyRequest &request, QList<CodeSuggestion> *suggestions,

@@ -34,15 +34,15 @@ const QString storedRules = QStringLiteral(
     "SELECT TIP_CONC, COD_CONC, COD_GAST, COD_CUEN, COD_CTRP, NIT_BENE, OBS_ERVA, ACT_USUA, "
     "ACT_HORA, ACT_ESTA FROM NM_ICIMP WHERE COD_EMPR = :P_COD_EMPR");
 
-// The widths of the rule's text fields, in characters of 8-bit text.
-constexpr int accountWidth = 16;
-constexpr int remarksWidth = 40;
-constexpr int userWidth = 8;
+using RuleColumns::accountWidth;
+using RuleColumns::remarksWidth;
+using RuleColumns::userWidth;
 
+// A rule's key, small: a file may hold millions of lines, and their keys are all kept.
 struct Key {
-    QString letter;
-    int item = 0;
-    int expense = 0;
+    QChar letter;
+    qint16 item = 0;
+    qint16 expense = 0;
     friend bool operator==(const Key &, const Key &) = default;
     friend size_t qHash(const Key &key, size_t seed = 0)
     {
@@ -50,15 +50,21 @@ struct Key {
     }
 };
 
+// An item type's letter is one character; any other text is no item type's.
+QChar letterOf(const QString &text)
+{
+    return text.size() == 1 ? text.front() : QChar();
+}
+
 Key keyOf(const ImportedRule &rule)
 {
-    return { rule.itemType, rule.item, rule.expense };
+    return { letterOf(rule.itemType), qint16(rule.item), qint16(rule.expense) };
 }
 
 Key keyOf(const QVariantList &stored)
 {
-    return { stored.at(Letter).toString().trimmed(), stored.at(Item).toInt(),
-        stored.at(Expense).toInt() };
+    return { letterOf(stored.at(Letter).toString().trimmed()), qint16(stored.at(Item).toInt()),
+        qint16(stored.at(Expense).toInt()) };
 }
 
 QString storedText(const QVariant &value)
@@ -155,8 +161,8 @@ public:
         , m_masters(provider)
     { }
 
-    std::optional<ImportPreview> run(
-        const QList<IncomingRule> &rules, const RuleImport::Progress &progress);
+    std::optional<ImportPreview> run(const RuleImport::IncomingRules &rules,
+        const RuleImport::LineSink &sink, const RuleImport::Progress &progress);
 
 private:
     bool isReplaced(const QString &letter) const
@@ -174,25 +180,30 @@ private:
     {
         return m_masters.expense(m_target.company, expense).value_or(ExpenseRow {}).type;
     }
+    static PreviewLine read(const IncomingRule &incoming);
     void checkLine(PreviewLine &line);
     void checkExpenseRule(PreviewLine &line, const QString &type);
     void compare(PreviewLine &line);
     void warnNames(PreviewLine &line);
 
+    // The first line of a key in the file: its place among the lines, from 0, and its number.
+    struct FirstLine {
+        int place = 0;
+        int line = 0;
+    };
+
     DataProvider *m_provider;
     const ImportTarget &m_target;
     BatchMasterLookup m_masters;
     QHash<Key, QVariantList> m_stored; // the stored rules that stay, by key
-    QHash<Key, int> m_firstLine; // the first line of each key in the file
+    QHash<Key, FirstLine> m_firstLine; // the first line of each key in the file
     // The rules each item will have, by letter and item: those stored and those of the file.
-    QHash<std::pair<QString, int>, QList<ItemRule>> m_items;
-    QHash<int, QString> m_lineExpenseTypes;
+    QHash<std::pair<QChar, int>, QList<ItemRule>> m_items;
 };
 
-std::optional<ImportPreview> Checker::run(
-    const QList<IncomingRule> &rules, const RuleImport::Progress &progress)
+std::optional<ImportPreview> Checker::run(const RuleImport::IncomingRules &rules,
+    const RuleImport::LineSink &sink, const RuleImport::Progress &progress)
 {
-    const int total = int(rules.size()) + 1;
     ImportPreview preview;
     preview.company = m_target.company;
     preview.userCode = m_target.userCode;
@@ -216,47 +227,64 @@ std::optional<ImportPreview> Checker::run(
         m_items[{ key.letter, key.item }].append({ key.expense, expenseType(key.expense), 0 });
         m_stored.insert(key, std::move(row));
     }
+
+    // Every line's key is known before any line is weighed against the others; the lines
+    // themselves are read again, not kept.
+    int place = 0;
+    rules([&](const IncomingRule &incoming) {
+        const PreviewLine line = read(incoming);
+        const Key key = keyOf(line.rule);
+        if (line.outcome != LineOutcome::Refused && !m_firstLine.contains(key)) {
+            m_firstLine.insert(key, { place, line.line });
+            if (!m_stored.contains(key))
+                m_items[{ key.letter, line.rule.item }].append(
+                    { line.rule.expense, expenseType(line.rule.expense), line.line });
+        }
+        ++place;
+        return true;
+    });
+    const int total = place + 1;
     if (progress && !progress(1, total))
         return std::nullopt;
 
-    // Every line is read before any is weighed against the others.
-    preview.lines.reserve(rules.size());
-    for (const IncomingRule &incoming : rules) {
-        PreviewLine line;
-        line.line = incoming.line;
-        line.incoming = incoming;
-        if (!incoming.refusal.isNull())
-            line.message = incoming.refusal;
-        else if (const std::optional<QString> refusal = LineReader(incoming).read(line.rule))
-            line.message = *refusal;
-        else
-            line.outcome = LineOutcome::New;
+    place = 0;
+    bool stopped = false;
+    rules([&](const IncomingRule &incoming) {
+        PreviewLine line = read(incoming);
         if (line.outcome != LineOutcome::Refused) {
-            const Key key = keyOf(line.rule);
-            if (const auto first = m_firstLine.constFind(key); first != m_firstLine.cend()) {
+            const FirstLine first = m_firstLine.value(keyOf(line.rule));
+            if (first.place != place) {
                 line.outcome = LineOutcome::Refused;
-                line.message = ImportTerms::repeatedLine(*first);
+                line.message = ImportTerms::repeatedLine(first.line);
             } else {
-                m_firstLine.insert(key, line.line);
-                if (!m_stored.contains(key)) {
-                    const QString type = expenseType(line.rule.expense);
-                    m_lineExpenseTypes.insert(line.line, type);
-                    m_items[{ line.rule.itemType, line.rule.item }].append(
-                        { line.rule.expense, type, line.line });
-                }
+                checkLine(line);
             }
         }
-        preview.lines << std::move(line);
-    }
-
-    int done = 1;
-    for (PreviewLine &line : preview.lines) {
-        if (line.outcome != LineOutcome::Refused)
-            checkLine(line);
-        if (progress && !progress(++done, total))
-            return std::nullopt;
-    }
+        ++place;
+        preview.add(line);
+        if (sink)
+            sink(preview, line);
+        stopped = progress && !progress(place + 1, total);
+        return !stopped;
+    });
+    if (stopped)
+        return std::nullopt;
     return preview;
+}
+
+// A line as its cells alone say: refused, or a new rule until it is weighed.
+PreviewLine Checker::read(const IncomingRule &incoming)
+{
+    PreviewLine line;
+    line.line = incoming.line;
+    line.incoming = incoming;
+    if (!incoming.refusal.isNull())
+        line.message = incoming.refusal;
+    else if (const std::optional<QString> refusal = LineReader(incoming).read(line.rule))
+        line.message = *refusal;
+    else
+        line.outcome = LineOutcome::New;
+    return line;
 }
 
 void Checker::checkLine(PreviewLine &line)
@@ -273,7 +301,7 @@ void Checker::checkLine(PreviewLine &line)
     if (m_stored.contains(keyOf(rule)))
         compare(line);
     else
-        checkExpenseRule(line, m_lineExpenseTypes.value(line.line));
+        checkExpenseRule(line, expenseType(rule.expense));
 }
 
 // As the screen's check before inserting, with the file's other new rules counted as stored.
@@ -283,7 +311,10 @@ void Checker::checkExpenseRule(PreviewLine &line, const QString &type)
     const bool general = type == u"G";
     if (!general && type != u"P")
         return;
-    for (const ItemRule &other : m_items.value({ rule.itemType, rule.item })) {
+    const auto rules = m_items.constFind({ letterOf(rule.itemType), rule.item });
+    if (rules == m_items.cend())
+        return;
+    for (const ItemRule &other : *rules) {
         if (other.line == line.line)
             continue;
         if (general || other.expenseType == u"G") {
@@ -446,7 +477,20 @@ RuleImport::RuleImport(DataProvider *provider)
 std::optional<ImportPreview> RuleImport::check(
     const ImportTarget &target, const QList<IncomingRule> &rules, const Progress &progress)
 {
-    return Checker(m_provider, target).run(rules, progress);
+    return check(
+        target,
+        [&rules](const std::function<bool(const IncomingRule &)> &take) {
+            for (const IncomingRule &rule : rules)
+                if (!take(rule))
+                    return;
+        },
+        {}, progress);
+}
+
+std::optional<ImportPreview> RuleImport::check(const ImportTarget &target,
+    const IncomingRules &rules, const LineSink &sink, const Progress &progress)
+{
+    return Checker(m_provider, target).run(rules, sink, progress);
 }
 
 ApplyResult RuleImport::apply(const ImportPreview &preview, const Progress &progress)
@@ -469,12 +513,12 @@ ApplyResult RuleImport::apply(const ImportPreview &preview, const Progress &prog
         updates << RowUpdate { UpdateKind::Delete, storedKey(preview.company, stored) };
         ++result.removed;
     }
-    for (const PreviewLine &line : preview.lines)
+    for (const PreviewLine &line : preview.writes)
         if (line.outcome == LineOutcome::Changed) {
             updates << modification(preview.company, line, changedAtOnce);
             ++result.changed;
         }
-    for (const PreviewLine &line : preview.lines)
+    for (const PreviewLine &line : preview.writes)
         if (line.outcome == LineOutcome::New) {
             updates << insertion(preview.company, line.rule, added);
             ++result.added;

@@ -37,6 +37,13 @@ public:
 
     // Told how many of `total` steps are done; false stops.
     using Progress = std::function<bool(int done, int total)>;
+    // Hands each incoming rule, in order, to `take`; false from `take` stops. A check asks twice
+    // and is handed the same rules each time.
+    using IncomingRules
+        = std::function<void(const std::function<bool(const IncomingRule &)> &take)>;
+    // Told of each line once it is decided, in order, with the preview as far as it goes (its
+    // company, refusal and replaced rules known, the line counted).
+    using LineSink = std::function<void(const ImportPreview &preview, const PreviewLine &line)>;
 
     // What writing `rules` into `target` would do, line by line; nullopt when `progress` stopped
     // the check. The preview of a refused line holds its Spanish message: a line is refused for
@@ -48,8 +55,15 @@ public:
     //  - a new rule that a stored rule or another line keeps out by the general/particular
     //    expense rule (the screen's message; the details name the other rule).
     // A line whose key is stored is that rule's update: changed or the same.
+    //
+    // The preview holds the first ImportPreview::heldLines lines and counts every one; its
+    // memory grows with the keys of the lines and the rules it will write, not with the lines.
     std::optional<ImportPreview> check(const ImportTarget &target, const QList<IncomingRule> &rules,
         const Progress &progress = {});
+    // The same over rules read as often as asked (a file's), every line handed to `sink` as it is
+    // decided: the whole preview is listed without being held.
+    std::optional<ImportPreview> check(const ImportTarget &target, const IncomingRules &rules,
+        const LineSink &sink, const Progress &progress = {});
 
     // Writes what `preview` says in one transaction: the replaced rules deleted, then the
     // changed lines updated and the new ones inserted, each stamped with the preview's user, the

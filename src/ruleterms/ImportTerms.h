@@ -2,6 +2,7 @@
 
 #include "TextFunctions.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringView>
 
@@ -149,6 +150,15 @@ inline QString refusedByDatabase(const QString &reason)
 {
     return QStringLiteral("La base de datos rechazó los cambios y no se grabó ninguna regla: %1")
         .arg(reason);
+}
+
+// The lines of a preview (of an import, a copy or a load of a master) past those it holds, which
+// a view of it leaves out but counts.
+inline QString moreLines(int count)
+{
+    const QString number = QLocale(QLocale::Spanish, QLocale::Spain).toString(count);
+    return count == 1 ? QStringLiteral("… y 1 línea más")
+                      : QStringLiteral("… y %1 líneas más").arg(number);
 }
 
 // The outcome of a line, as machines and as people read it.

@@ -66,6 +66,12 @@ ImportPreviewDialog::ImportPreviewDialog(
     m_grid->verticalHeader()->hide();
     m_grid->setWordWrap(false); // one line per rule; the whole detail is in the tooltip
 
+    auto *more = new QLabel(this);
+    more->setObjectName(QStringLiteral("LblMasLineas"));
+    if (const int unheld = m_preview.unheldLines(); unheld > 0)
+        more->setText(ImportTerms::moreLines(unheld));
+    more->setVisible(!more->text().isEmpty());
+
     auto *counts = new QLabel(this);
     counts->setObjectName(QStringLiteral("LblConteo"));
     QString countText = ImportTerms::summary(m_preview.count(LineOutcome::New),
@@ -95,6 +101,7 @@ ImportPreviewDialog::ImportPreviewDialog(
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(heading);
     layout->addWidget(m_grid);
+    layout->addWidget(more);
     layout->addWidget(counts);
     layout->addWidget(m_reason);
     layout->addWidget(buttons);

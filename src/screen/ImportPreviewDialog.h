@@ -13,15 +13,16 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 
-// What an import or a copy will do, line by line, before anything is written: a grid of every
-// line (line, outcome, type, item, expense, accounts and the detail: why it is refused, which
-// fields change from what to what, the names that differ), the counts per outcome, and Aplicar /
-// Cancelar. Aplicar is disabled, and the dialog says why, while any line is refused: the apply
-// writes all or nothing. The apply shows its progress and can be cancelled; a cancelled apply
+// What an import or a copy will do, line by line, before anything is written: a grid of the
+// lines the preview holds (line, outcome, type, item, expense, accounts and the detail: why it is
+// refused, which fields change from what to what, the names that differ), how many more it only
+// counted (LblMasLineas, "… y 6.699.000 líneas más"), the counts per outcome of every line, and
+// Aplicar / Cancelar. Aplicar is disabled, and the dialog says why, while any line is refused: the
+// apply writes all or nothing. The apply shows its progress and can be cancelled; a cancelled apply
 // writes nothing and leaves the dialog up. The dialog is accepted once the rules are written.
 //
-// Components under their names: GrdVistaPrevia, LblResumen, LblConteo, LblMotivo, BtnAplicar,
-// BtnCancelar; the apply's progress dialog PrgAplicar.
+// Components under their names: GrdVistaPrevia, LblResumen, LblMasLineas, LblConteo, LblMotivo,
+// BtnAplicar, BtnCancelar; the apply's progress dialog PrgAplicar.
 class ImportPreviewDialog : public QDialog {
     Q_OBJECT
 public:

@@ -537,9 +537,9 @@ void TFrmNmIcimp::ImportarClick(QObject *)
     files.setOption(QFileDialog::DontUseNativeDialog);
     if (ModalDialogs::exec(files) != QDialog::Accepted || files.selectedFiles().isEmpty())
         return;
-    QList<IncomingRule> rules;
+    RuleFile::Rules rules;
     QString error;
-    if (!RuleFile::read(files.selectedFiles().constFirst(), rules, error))
+    if (!rules.open(files.selectedFiles().constFirst(), error))
         throw Exception(error);
 
     DataProvider *provider = DCOMCnction()->provider(QStringLiteral("DtsPGeneral"));
@@ -548,7 +548,11 @@ void TFrmNmIcimp::ImportarClick(QObject *)
     target.userCode = CodiUsua();
     std::optional<ImportPreview> preview = ImportPreviewDialog::checkWithProgress(this, title,
         target.company, [provider, &target, &rules](const RuleImport::Progress &progress) {
-            return RuleImport(provider).check(target, rules, progress);
+            return RuleImport(provider).check(
+                target,
+                [&rules](
+                    const std::function<bool(const IncomingRule &)> &take) { rules.read(take); },
+                {}, progress);
         });
     if (!preview)
         return;

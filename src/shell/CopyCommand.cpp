@@ -107,7 +107,7 @@ ParseResult parseCopyOptions(const QStringList &arguments, CopyOptions &options,
 }
 
 int runCopy(
-    const CopyOptions &options, const QString &password, QByteArray &output, QString &message)
+    const CopyOptions &options, const QString &password, QIODevice &output, QString &message)
 {
     CopyRequest request;
     request.source = options.from;
@@ -127,8 +127,13 @@ int runCopy(
         CommandLine::requireCompany(provider, options.from);
         CommandLine::requireCompany(provider, options.to);
         RuleImport import(provider);
-        return finishPreview(
-            import, *RuleCopy(provider).check(request), options.dryRun, options.format, output);
+        const std::unique_ptr<PreviewListing::Writer> writer
+            = previewWriter(options.format, output);
+        const std::optional<ImportPreview> preview = RuleCopy(provider).check(
+            request, [&writer](const ImportPreview &sofar, const PreviewLine &line) {
+                writer->line(sofar, line);
+            });
+        return finishPreview(import, *preview, options.dryRun, *writer);
     } catch (const Exception &error) {
         message = error.message();
         return 1;
@@ -145,7 +150,7 @@ int copyCommand(const QStringList &arguments)
             login = options.login;
             return parsed;
         },
-        [&options](const QString &password, QByteArray &output, QString &message) {
+        [&options](const QString &password, QIODevice &output, QString &message) {
             return runCopy(options, password, output, message);
         });
 }

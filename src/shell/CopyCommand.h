@@ -3,7 +3,7 @@
 #include "PreviewCommand.h"
 #include "ShellOptions.h"
 
-#include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -27,7 +27,7 @@ ParseResult parseCopyOptions(const QStringList &arguments, CopyOptions &options,
 
 // Reads the map, checks the copy and, unless a dry run, writes it; as runImport().
 int runCopy(
-    const CopyOptions &options, const QString &password, QByteArray &output, QString &message);
+    const CopyOptions &options, const QString &password, QIODevice &output, QString &message);
 
 // The whole command as main() runs it: parses, asks for the password, prints. Returns the exit
 // status.

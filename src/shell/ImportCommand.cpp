@@ -15,7 +15,8 @@ ParseResult parseImportOptions(
     parser.setApplicationDescription(
         QStringLiteral("Imports a file of imputation rules into one company. The file is CSV "
                        "(RFC 4180, UTF-8) or an XLSX workbook (its first sheet), told apart by its "
-                       "content, of at most %1 MB; its header names the columns, in any order: "
+                       "content, of at most %1 MB, no cell longer than %2 characters (the "
+                       "widest column); its header names the columns, in any order: "
                        "tipo, concepto, gasto, cuenta and contrapartida are needed; "
                        "nombre_concepto, nombre_gasto, nombre_cuenta, nombre_contrapartida, "
                        "nit_beneficiario, observaciones, usuario, fecha and operacion may be "
@@ -25,6 +26,7 @@ ParseResult parseImportOptions(
                        "warning; the audit columns are not read. A column the file lacks leaves "
                        "that field of a stored rule as it is.\n")
             .arg(RuleFile::maxBytes / (1024 * 1024))
+            .arg(RuleColumns::widestCell)
         + previewHelp());
     const QCommandLineOption help(
         { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Shows these options."));
@@ -75,10 +77,10 @@ ParseResult parseImportOptions(
 }
 
 int runImport(
-    const ImportOptions &options, const QString &password, QByteArray &output, QString &message)
+    const ImportOptions &options, const QString &password, QIODevice &output, QString &message)
 {
-    QList<IncomingRule> rules;
-    if (!RuleFile::read(options.file, rules, message))
+    RuleFile::Rules file;
+    if (!file.open(options.file, message))
         return 1;
     const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
     try {
@@ -91,8 +93,15 @@ int runImport(
         ImportTarget target;
         target.company = options.company;
         target.userCode = options.user;
-        return finishPreview(
-            import, *import.check(target, rules), options.dryRun, options.format, output);
+        const std::unique_ptr<PreviewListing::Writer> writer
+            = previewWriter(options.format, output);
+        const std::optional<ImportPreview> preview = import.check(
+            target,
+            [&file](const std::function<bool(const IncomingRule &)> &take) { file.read(take); },
+            [&writer](const ImportPreview &sofar, const PreviewLine &line) {
+                writer->line(sofar, line);
+            });
+        return finishPreview(import, *preview, options.dryRun, *writer);
     } catch (const Exception &error) {
         message = error.message();
         return 1;
@@ -109,7 +118,7 @@ int importCommand(const QStringList &arguments)
             login = options.login;
             return parsed;
         },
-        [&options](const QString &password, QByteArray &output, QString &message) {
+        [&options](const QString &password, QIODevice &output, QString &message) {
             return runImport(options, password, output, message);
         });
 }

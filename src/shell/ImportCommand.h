@@ -3,7 +3,7 @@
 #include "PreviewCommand.h"
 #include "ShellOptions.h"
 
-#include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -23,12 +23,12 @@ struct ImportOptions {
 ParseResult parseImportOptions(
     const QStringList &arguments, ImportOptions &options, QString &message);
 
-// Reads the file, checks it and, unless a dry run, writes it; the preview and what the apply said
-// go to `output`. Returns finishPreview()'s status, or 1 with `message` set when the file is
-// refused or the database cannot be opened or answers with an error. `password` is the
-// PostgreSQL role's; never shown.
+// Reads the file, checks it and, unless a dry run, writes it; the preview, line by line as it is
+// checked, and what the apply said go to `output`. Returns finishPreview()'s status, or 1 with
+// `message` set when the file is refused or the database cannot be opened or answers with an
+// error. `password` is the PostgreSQL role's; never shown.
 int runImport(
-    const ImportOptions &options, const QString &password, QByteArray &output, QString &message);
+    const ImportOptions &options, const QString &password, QIODevice &output, QString &message);
 
 // The whole command as main() runs it: parses, asks for the password, prints. Returns the exit
 // status.

@@ -5,6 +5,8 @@
 #include "Password.h"
 #include "PreviewListing.h"
 
+#include <QFile>
+
 #include <cstdio>
 
 QString previewHelp()
@@ -20,10 +22,11 @@ QString previewHelp()
         "prints an object: company; summary {new, changed, same, refused, warnings, replaced}; "
         "refusal (why nothing at all can be written, or null); lines, each {line, outcome "
         "(new|changed|same|refused), item_type, item, expense, account, counter_account, "
-        "message, details, changes [{column, before, after}], warnings [text]}; suggestions "
-        "[{master, code, suggested, name}]; applied (true when written); result (what the "
-        "apply said, or null on a dry run); details (the database's details of a refusal, or "
-        "null).\n"
+        "message, details, changes [{column, before, after}], warnings [text]}; unlisted (the "
+        "lines left out of lines: 0, every line is listed); suggestions [{master, code, "
+        "suggested, name}]; applied (true when written); result (what the apply said, or null "
+        "on a dry run); details (the database's details of a refusal, or null). Either is "
+        "written line by line as the lines are checked, so a file of any length is listed.\n"
         "Exit status: 0 applied, or a dry run with nothing refused; 1 refused lines or a "
         "refusal of the database (nothing written), or the work cannot be done; 2 on a usage "
         "error.\n"
@@ -31,31 +34,26 @@ QString previewHelp()
         "file, or a prompt; never from the command line.");
 }
 
-int finishPreview(RuleImport &import, const ImportPreview &preview, bool dryRun,
-    PreviewFormat format, QByteArray &output)
+std::unique_ptr<PreviewListing::Writer> previewWriter(PreviewFormat format, QIODevice &output)
+{
+    return format == PreviewFormat::Json ? PreviewListing::Writer::json(output)
+                                         : PreviewListing::Writer::text(output);
+}
+
+int finishPreview(
+    RuleImport &import, const ImportPreview &preview, bool dryRun, PreviewListing::Writer &writer)
 {
     std::optional<ApplyResult> result;
     // A preview with refused lines is applied too, for its answer: it writes nothing.
     if (!dryRun || !preview.canApply())
         result = import.apply(preview);
-    if (format == PreviewFormat::Json) {
-        output = PreviewListing::json(preview, result ? &*result : nullptr);
-    } else {
-        QString listing = PreviewListing::text(preview);
-        if (result) {
-            // A message's line break is a carriage return, which a terminal would write over.
-            listing += QString(result->message).replace(u'\r', u'\n') + u'\n';
-            if (!result->details.isEmpty())
-                listing += result->details + u'\n';
-        }
-        output = listing.toUtf8();
-    }
+    writer.finish(preview, result ? &*result : nullptr);
     return !result || result->status == ApplyResult::Status::Applied ? 0 : 1;
 }
 
 int runPreviewCommand(const QStringList &arguments,
     const std::function<ParseResult(const QStringList &, DatabaseLogin &, QString &)> &parse,
-    const std::function<int(const QString &password, QByteArray &output, QString &message)> &run)
+    const std::function<int(const QString &password, QIODevice &output, QString &message)> &run)
 {
     DatabaseLogin login;
     QString message;
@@ -71,12 +69,11 @@ int runPreviewCommand(const QStringList &arguments,
     }
     const QString password
         = login.protocol == u"postgresql" ? resolvePassword(login.user, login.server) : QString();
-    QByteArray output;
-    const int status = run(password, output, message);
-    if (!message.isEmpty()) {
+    QFile standardOutput;
+    standardOutput.open(stdout, QIODevice::WriteOnly);
+    const int status = run(password, standardOutput, message);
+    standardOutput.close();
+    if (!message.isEmpty())
         CommandLine::printError(message);
-        return status;
-    }
-    std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
     return status;
 }

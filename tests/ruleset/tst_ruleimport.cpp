@@ -3,6 +3,7 @@
 
 #include "ImportTerms.h"
 #include "ItemType.h"
+#include "PreviewListing.h"
 #include "RuleColumns.h"
 #include "RuleExport.h"
 #include "RuleFile.h"
@@ -12,6 +13,10 @@
 #include "SqlProvider.h"
 #include "TestDatabase.h"
 
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -132,6 +137,10 @@ private slots:
     void aRefusalOfTheDatabaseRollsEverythingBack_data();
     void aRefusalOfTheDatabaseRollsEverythingBack();
     void theUserCodeMustFitTheStamp();
+    void aLongFileIsHeldInPartCountedAndWrittenWhole_data() { addBackendRows(); }
+    void aLongFileIsHeldInPartCountedAndWrittenWhole();
+    void repeatedLinesPastTheHeldOnesAreCountedAndListed_data() { addBackendRows(); }
+    void repeatedLinesPastTheHeldOnesAreCountedAndListed();
 };
 
 void TestRuleImport::theHeaderNamesItsColumns_data()
@@ -517,6 +526,115 @@ void TestRuleImport::theUserCodeMustFitTheStamp()
         RuleMessages::userCodeTooLong(QStringLiteral("IMPORTADOR"), QStringLiteral("Usuario"), 8));
     QVERIFY(!preview->canApply());
     QCOMPARE(import.apply(*preview).status, ApplyResult::Status::Refused);
+}
+
+// More new rules than a preview holds: it holds the first, hands every one to its sink, counts
+// them all and writes them all.
+void TestRuleImport::aLongFileIsHeldInPartCountedAndWrittenWhole()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedCleanSet(database.database());
+    constexpr int lines = ImportPreview::heldLines + 50;
+    run(database.database(),
+        QStringLiteral("WITH RECURSIVE n(c) AS (SELECT 100 UNION ALL SELECT c + 1 FROM n WHERE c "
+                       "< %1) INSERT INTO NM_CONCE SELECT 1, c, 'CONCEPTO', 'D' FROM n")
+            .arg(100 + lines - 1));
+    QList<QStringList> cellsOfLines;
+    for (int item = 100; item < 100 + lines; ++item)
+        cellsOfLines << QStringList { QStringLiteral("C"), QString::number(item),
+            QStringLiteral("10"), QStringLiteral("510506"), QStringLiteral("250505"), QString(),
+            QString() };
+    const QList<IncomingRule> file = fileOf(cellsOfLines);
+    const QStringList before = rulesOf(database.database(), 1);
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    RuleImport import(&provider);
+
+    QList<int> sunk;
+    const std::optional<ImportPreview> preview = import.check(
+        target(),
+        [&file](const std::function<bool(const IncomingRule &)> &take) {
+            for (const IncomingRule &rule : file)
+                if (!take(rule))
+                    return;
+        },
+        [&sunk](const ImportPreview &sofar, const PreviewLine &line) {
+            QCOMPARE(sofar.lineCount, int(sunk.size()) + 1);
+            sunk << line.line;
+        });
+    QVERIFY(preview);
+    QCOMPARE(preview->lineCount, lines);
+    QCOMPARE(preview->lines.size(), ImportPreview::heldLines);
+    QCOMPARE(preview->unheldLines(), 50);
+    QCOMPARE(preview->lines.last().line, ImportPreview::heldLines + 1);
+    QCOMPARE(preview->count(LineOutcome::New), lines);
+    QCOMPARE(sunk.size(), lines);
+    QCOMPARE(sunk.last(), lines + 1);
+    QVERIFY(preview->canApply());
+
+    const ApplyResult result = import.apply(*preview);
+    QCOMPARE(result.status, ApplyResult::Status::Applied);
+    QCOMPARE(result.added, lines);
+    QCOMPARE(rulesOf(database.database(), 1).size(), before.size() + lines);
+}
+
+// A file of one rule repeated: every line after the first is refused as a repeat, however many
+// there are, and none of them is kept for writing.
+void TestRuleImport::repeatedLinesPastTheHeldOnesAreCountedAndListed()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedCleanSet(database.database());
+    run(database.database(),
+        QStringLiteral("INSERT INTO NM_CONCE VALUES (1, 3, 'BONIFICACIÓN', 'D')"));
+    constexpr int lines = 3 * ImportPreview::heldLines;
+    const IncomingRule rule
+        = fileOf({ cells({ "C", "3", "10", "510506", "250505", "", "" }) }).constFirst();
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    RuleImport import(&provider);
+
+    int asked = 0;
+    QStringList lastSunk;
+    const std::optional<ImportPreview> preview = import.check(
+        target(),
+        [&](const std::function<bool(const IncomingRule &)> &take) {
+            ++asked;
+            IncomingRule line = rule;
+            for (int number = 2; number < lines + 2; ++number) {
+                line.line = number;
+                if (!take(line))
+                    return;
+            }
+        },
+        [&lastSunk](const ImportPreview &, const PreviewLine &line) {
+            lastSunk = QStringList { summary(line) };
+        });
+    QVERIFY(preview);
+    QCOMPARE(asked, 2);
+    QCOMPARE(preview->lineCount, lines);
+    QCOMPARE(preview->lines.size(), ImportPreview::heldLines);
+    QCOMPARE(preview->count(LineOutcome::New), 1);
+    QCOMPARE(preview->count(LineOutcome::Refused), lines - 1);
+    QCOMPARE(summary(preview->lines.at(1)), refused(3, ImportTerms::repeatedLine(2)));
+    QCOMPARE(lastSunk, QStringList { refused(lines + 1, ImportTerms::repeatedLine(2)) });
+    QVERIFY(preview->writes.isEmpty());
+    QVERIFY(!preview->canApply());
+
+    // A listing of the lines the preview holds says how many it leaves out.
+    QBuffer text;
+    text.open(QIODevice::WriteOnly);
+    PreviewListing::Writer::text(text)->write(*preview, nullptr);
+    const QStringList listed = QString::fromUtf8(text.data()).split(u'\n');
+    QCOMPARE(listed.size(), ImportPreview::heldLines + 4); // titles, "… y", counts, ""
+    QCOMPARE(listed.at(ImportPreview::heldLines + 1),
+        ImportTerms::moreLines(lines - ImportPreview::heldLines));
+    QCOMPARE(listed.at(ImportPreview::heldLines + 2), ImportTerms::summary(1, 0, 0, lines - 1, 0));
+    QBuffer json;
+    json.open(QIODevice::WriteOnly);
+    PreviewListing::Writer::json(json)->write(*preview, nullptr);
+    const QJsonObject document = QJsonDocument::fromJson(json.data()).object();
+    QCOMPARE(document.value(QStringLiteral("lines")).toArray().size(), ImportPreview::heldLines);
+    QCOMPARE(document.value(QStringLiteral("unlisted")).toInt(), lines - ImportPreview::heldLines);
+    QCOMPARE(
+        document.value(QStringLiteral("summary"))[QStringLiteral("refused")].toInt(), lines - 1);
 }
 
 QTEST_GUILESS_MAIN(TestRuleImport)

@@ -117,6 +117,7 @@ ModalScript::Step readWritten(QString &said)
 // What the preview shows: each line's number, status and detail, and the counts.
 struct PreviewSeen {
     QStringList lines;
+    QString more; // the lines counted but not shown
     QString counts;
     QString reason;
     bool applyEnabled = false;
@@ -131,6 +132,8 @@ ModalScript::Step seePreview(PreviewSeen &seen, const char *then = "BtnAplicar")
                               .arg(grid->item(row, 0)->text(), grid->item(row, 1)->text(),
                                   grid->item(row, 7)->text())
                               .trimmed();
+        auto *more = dialog.findChild<QLabel *>(QStringLiteral("LblMasLineas"));
+        seen.more = more->isVisibleTo(&dialog) ? more->text() : QString();
         seen.counts = dialog.findChild<QLabel *>(QStringLiteral("LblConteo"))->text();
         seen.reason = dialog.findChild<QLabel *>(QStringLiteral("LblMotivo"))->text();
         auto *apply = dialog.findChild<QPushButton *>(QStringLiteral("BtnAplicar"));
@@ -197,6 +200,7 @@ private slots:
     void importPreviewsEveryLineAndAplicarWritesWhatTheGridThenShows();
     void aRefusedLineDisablesAplicarAndWritesNothing_data() { addBackendRows(); }
     void aRefusedLineDisablesAplicarAndWritesNothing();
+    void aLongFileShowsItsFirstLinesAndCountsEveryLine();
     void aFileThatCannotBeReadIsShownAndWritesNothing_data() { addBackendRows(); }
     void aFileThatCannotBeReadIsShownAndWritesNothing();
     void aLineBreakInACellShowsOnTheRulesLine_data() { addBackendRows(); }
@@ -266,6 +270,31 @@ void TestImportAndCopy::aRefusedLineDisablesAplicarAndWritesNothing()
     QCOMPARE(seen.reason, ImportDialogTerms::cannotApply(1));
     QCOMPARE(seen.counts, ImportTerms::summary(1, 0, 0, 1, 0));
     QCOMPARE(storedRules(session, 1), before);
+    QCOMPARE(session.shownErrors(), QStringList());
+}
+
+void TestImportAndCopy::aLongFileShowsItsFirstLinesAndCountsEveryLine()
+{
+    ScreenSession session(Backend::SQLite, 1);
+    QVERIFY2(session.isValid(), qPrintable(session.errorString()));
+    QTemporaryDir folder;
+    const int lines = ImportPreview::heldLines + 250;
+    const QString file
+        = writeFile(folder, header + QStringLiteral("C,3,10,510515,250505\n").repeated(lines));
+
+    PreviewSeen seen;
+    ModalScript script({ chooseFile("DlgImportar", file), seePreview(seen, "BtnCancelar") });
+    trigger(session, "Importar1");
+
+    QCOMPARE(script.done(), 2);
+    QCOMPARE(seen.lines.size(), ImportPreview::heldLines);
+    QCOMPARE(seen.lines.first(), QStringLiteral("2 Nueva"));
+    QCOMPARE(seen.lines.last(),
+        QStringLiteral("%1 Rechazada ").arg(ImportPreview::heldLines + 1)
+            + ImportTerms::repeatedLine(2));
+    QCOMPARE(seen.more, ImportTerms::moreLines(250));
+    QCOMPARE(seen.counts, ImportTerms::summary(1, 0, 0, lines - 1, 0));
+    QVERIFY(!seen.applyEnabled);
     QCOMPARE(session.shownErrors(), QStringList());
 }
 
