@@ -2,8 +2,11 @@
 
 #include "TextFunctions.h"
 
+#include "AlignedRows.h"
+#include "ImportTerms.h"
+#include "StreamedJson.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 
@@ -25,60 +28,77 @@ QString counted(int count, const char *one, const char *many)
     return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(count == 1 ? one : many));
 }
 
-} // namespace
-
-namespace MasterListing {
-
-QString text(const MasterLoadResult &result, bool dryRun)
-{
-    if (!result.error.isEmpty())
-        return result.error + QStringLiteral("\nNo se escribió nada.\n");
-    QList<QStringList> rows { { QStringLiteral("línea"), QStringLiteral("estado"),
-        QStringLiteral("clave"), QStringLiteral("detalle") } };
-    for (const MasterLine &line : result.lines)
-        rows << QStringList { QString::number(line.line), MasterLoadTerms::statusLabel(line.status),
-            onOneLine(line.key), detailOf(line) };
-    QList<qsizetype> widths(rows.first().size(), 0);
-    for (const QStringList &row : std::as_const(rows))
-        for (qsizetype c = 0; c < row.size(); ++c)
-            widths[c] = qMax(widths[c], row.at(c).size());
-    QString listing;
-    for (const QStringList &row : std::as_const(rows)) {
-        QString line;
-        for (qsizetype c = 0; c < row.size(); ++c)
-            line += c + 1 < row.size() ? row.at(c).leftJustified(widths[c]) + QStringLiteral("  ")
-                                       : row.at(c);
-        listing += line.replace(u'\r', u' ').replace(u'\n', u' ').trimmed() + u'\n';
+class TextWriter : public MasterListing::Writer {
+public:
+    explicit TextWriter(QIODevice &output)
+        : m_output(output)
+        , m_table(output, MasterLoadResult::heldLines + 1)
+    {
+        m_table.add({ QStringLiteral("línea"), QStringLiteral("estado"), QStringLiteral("clave"),
+            QStringLiteral("detalle") });
     }
-    listing += QStringLiteral("%1, %2, %3, %4. ")
-                   .arg(counted(result.count(LineStatus::New), "nueva", "nuevas"),
-                       counted(result.count(LineStatus::Changed), "cambiada", "cambiadas"),
-                       counted(result.count(LineStatus::Same), "igual", "iguales"),
-                       counted(result.count(LineStatus::Refused), "rechazada", "rechazadas"));
-    if (result.isRefused())
-        listing += QStringLiteral("Hay líneas rechazadas: no se escribió nada.\n");
-    else if (result.cancelled)
-        listing += QStringLiteral("Carga cancelada: no se escribió nada.\n");
-    else if (dryRun)
-        listing += QStringLiteral("Prueba: no se escribió nada.\n");
-    else if (const int rows = result.count(LineStatus::New) + result.count(LineStatus::Changed);
-             rows == 1)
-        listing += QStringLiteral("Se escribió 1 fila.\n");
-    else
-        listing += QStringLiteral("Se escribieron %1 filas.\n").arg(rows);
-    return listing;
-}
 
-QByteArray json(const MasterLoadResult &result, const QString &master)
-{
-    QJsonArray lines;
-    for (const MasterLine &line : result.lines) {
+    void line(const MasterLine &line) override
+    {
+        m_table.add({ QString::number(line.line), MasterLoadTerms::statusLabel(line.status),
+            onOneLine(line.key), detailOf(line) });
+        ++m_listed;
+    }
+
+    void finish(const MasterLoadResult &result, bool dryRun) override
+    {
+        if (!result.error.isEmpty()) {
+            // Lines listed of a file found unreadable past them stay; none are otherwise.
+            m_table.discard();
+            say(result.error + QStringLiteral("\nNo se escribió nada."));
+            return;
+        }
+        m_table.flush();
+        if (m_listed < result.lineCount)
+            say(ImportTerms::moreLines(result.lineCount - m_listed));
+        QString counts
+            = QStringLiteral("%1, %2, %3, %4. ")
+                  .arg(counted(result.count(LineStatus::New), "nueva", "nuevas"),
+                      counted(result.count(LineStatus::Changed), "cambiada", "cambiadas"),
+                      counted(result.count(LineStatus::Same), "igual", "iguales"),
+                      counted(result.count(LineStatus::Refused), "rechazada", "rechazadas"));
+        if (result.isRefused())
+            counts += QStringLiteral("Hay líneas rechazadas: no se escribió nada.");
+        else if (result.cancelled)
+            counts += QStringLiteral("Carga cancelada: no se escribió nada.");
+        else if (dryRun)
+            counts += QStringLiteral("Prueba: no se escribió nada.");
+        else if (const int rows = result.count(LineStatus::New) + result.count(LineStatus::Changed);
+                 rows == 1)
+            counts += QStringLiteral("Se escribió 1 fila.");
+        else
+            counts += QStringLiteral("Se escribieron %1 filas.").arg(rows);
+        say(counts);
+    }
+
+private:
+    void say(const QString &text) { m_output.write(text.toUtf8() + '\n'); }
+
+    QIODevice &m_output;
+    AlignedRows m_table;
+};
+
+class JsonWriter : public MasterListing::Writer {
+public:
+    JsonWriter(QIODevice &output, const QString &master)
+        : m_json(output)
+        , m_master(master)
+    { }
+
+    void line(const MasterLine &line) override
+    {
+        begin();
         QJsonArray changes;
         for (const FieldChange &change : line.changes)
             changes.append(QJsonObject { { QStringLiteral("field"), change.field },
                 { QStringLiteral("before"), change.before },
                 { QStringLiteral("after"), change.after } });
-        lines.append(QJsonObject {
+        m_json.item(QJsonObject {
             { QStringLiteral("line"), line.line },
             { QStringLiteral("status"), MasterLoadTerms::statusKey(line.status) },
             { QStringLiteral("key"), line.key },
@@ -86,15 +106,53 @@ QByteArray json(const MasterLoadResult &result, const QString &master)
             { QStringLiteral("message"),
                 line.message.isEmpty() ? QJsonValue() : QJsonValue(line.message) },
         });
+        ++m_listed;
     }
-    return QJsonDocument(QJsonObject {
-                             { QStringLiteral("master"), master },
-                             { QStringLiteral("written"), result.written },
-                             { QStringLiteral("error"),
-                                 result.error.isEmpty() ? QJsonValue() : QJsonValue(result.error) },
-                             { QStringLiteral("lines"), lines },
-                         })
-        .toJson(QJsonDocument::Indented);
+
+    void finish(const MasterLoadResult &result, bool) override
+    {
+        begin();
+        m_json.endArray();
+        m_json.member(u"unlisted", result.lineCount - m_listed);
+        m_json.member(u"error", result.error.isEmpty() ? QJsonValue() : QJsonValue(result.error));
+        m_json.member(u"written", result.written);
+        m_json.finish();
+    }
+
+private:
+    void begin()
+    {
+        if (m_begun)
+            return;
+        m_begun = true;
+        m_json.member(u"master", m_master);
+        m_json.beginArray(u"lines");
+    }
+
+    StreamedJson m_json;
+    QString m_master;
+    bool m_begun = false;
+};
+
+} // namespace
+
+namespace MasterListing {
+
+std::unique_ptr<Writer> Writer::text(QIODevice &output)
+{
+    return std::make_unique<TextWriter>(output);
+}
+
+std::unique_ptr<Writer> Writer::json(QIODevice &output, const QString &master)
+{
+    return std::make_unique<JsonWriter>(output, master);
+}
+
+void Writer::write(const MasterLoadResult &result, bool dryRun)
+{
+    for (const MasterLine &held : result.lines)
+        line(held);
+    finish(result, dryRun);
 }
 
 } // namespace MasterListing

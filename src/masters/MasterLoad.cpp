@@ -121,12 +121,19 @@ std::optional<QVariant> parsedCell(const MasterField &field, const QString &cell
 
 } // namespace
 
-int MasterLoadResult::count(LineStatus status) const
+void MasterLoadResult::add(const MasterLine &line)
 {
-    int found = 0;
-    for (const MasterLine &line : lines)
-        found += line.status == status ? 1 : 0;
-    return found;
+    ++lineCount;
+    ++m_counts[std::size_t(line.status)];
+    if (lines.size() < heldLines)
+        lines << line;
+}
+
+void MasterLoadResult::clearLines()
+{
+    lines.clear();
+    lineCount = 0;
+    m_counts = {};
 }
 
 MasterLoad::MasterLoad(Database &database, const MasterTable &master)
@@ -136,6 +143,19 @@ MasterLoad::MasterLoad(Database &database, const MasterTable &master)
 
 MasterLoadResult MasterLoad::run(
     const QStringList &header, const QList<MasterRow> &rows, const MasterLoadOptions &options)
+{
+    return run(header,
+        [&rows](const std::function<bool(const MasterRow &)> &take, QString &) {
+            for (const MasterRow &row : rows)
+                if (!take(row))
+                    break;
+            return true;
+        },
+        int(rows.size()), options, {});
+}
+
+MasterLoadResult MasterLoad::run(const QStringList &header, const Rows &rows, int rowCount,
+    const MasterLoadOptions &options, const LineSink &sink)
 {
     MasterLoadResult result;
     const QString columnsList = m_master.headers().join(QStringLiteral(", "));
@@ -229,23 +249,33 @@ MasterLoadResult MasterLoad::run(
         usage->finish();
     }
 
-    const int total = int(rows.size()) * (options.dryRun ? 1 : 2);
+    const int total = rowCount * (options.dryRun ? 1 : 2);
     int done = 0;
     const auto stopped = [&] {
         if (!options.progress || options.progress(++done, total))
             return false;
-        result.lines.clear();
+        result.clearLines();
         result.cancelled = true;
         return true;
     };
 
-    // Per line: the value of every field of the master the file has (null where it has not).
-    QList<QVariantList> loaded;
+    // The rows to write, each with the value of every field of the master the file has (null
+    // where it has not) and how many lines before it write nothing: kept only while they can be
+    // written.
+    struct Written {
+        int skippedBefore = 0;
+        LineStatus status = LineStatus::New;
+        QVariantList values;
+    };
+    QList<Written> writes;
+    int skipped = 0;
     QHash<QString, int> lineOfKey;
-    for (const MasterRow &row : rows) {
+    bool cancelled = false;
+    QString unread;
+    // A line as its cells, the stored rows and the file's earlier keys say; `values` is set.
+    const auto checked = [&](const MasterRow &row, QVariantList &values) {
         MasterLine line;
         line.line = row.line;
-        QVariantList values(m_master.fields.size());
         QStringList problems;
         QStringList keyShown;
         QVariantList keyValues;
@@ -312,10 +342,33 @@ MasterLoadResult MasterLoad::run(
             line.changes.clear();
             line.message = problems.join(QStringLiteral("; "));
         }
-        result.lines << line;
-        loaded << values;
-        if (stopped())
-            return result;
+        return line;
+    };
+    const bool read = rows(
+        [&](const MasterRow &row) {
+            QVariantList values(m_master.fields.size());
+            const MasterLine line = checked(row, values);
+            result.add(line);
+            if (sink)
+                sink(line);
+            if (options.dryRun || result.isRefused()) {
+                writes = {};
+            } else if (line.status == LineStatus::New || line.status == LineStatus::Changed) {
+                writes.append({ skipped, line.status, std::move(values) });
+                skipped = 0;
+            } else {
+                ++skipped;
+            }
+            cancelled = stopped();
+            return !cancelled;
+        },
+        unread);
+    if (cancelled)
+        return result;
+    if (!read) {
+        result.clearLines();
+        result.error = unread;
+        return result;
     }
     if (result.isRefused() || options.dryRun)
         return result;
@@ -347,21 +400,28 @@ MasterLoadResult MasterLoad::run(
         : m_database.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                  .arg(m_master.table, assignments.join(QStringLiteral(", ")),
                                      keyConditions.join(QStringLiteral(" AND "))));
-    for (qsizetype i = 0; i < result.lines.size(); ++i) {
-        const LineStatus status = result.lines.at(i).status;
-        if (status == LineStatus::New || status == LineStatus::Changed) {
-            // The companies' own code is a column of the file.
-            QList<ParamValue> params = m_master.underCompany ? companyParam : QList<ParamValue>();
-            for (const MasterField *field : std::as_const(fields))
-                params.append(
-                    { field->column, field->schemaColumn().type, loaded.at(i).at(indexOf(field)) });
-            PreparedStatement &statement = status == LineStatus::New ? *insert : *update;
-            m_database.execute(statement, params);
-            statement.finish();
-        }
+    const auto stoppedAfter = [&stopped](int lines) {
+        for (int i = 0; i < lines; ++i)
+            if (stopped())
+                return true;
+        return false;
+    };
+    for (const Written &row : std::as_const(writes)) {
+        if (stoppedAfter(row.skippedBefore))
+            return result;
+        // The companies' own code is a column of the file.
+        QList<ParamValue> params = m_master.underCompany ? companyParam : QList<ParamValue>();
+        for (const MasterField *field : std::as_const(fields))
+            params.append(
+                { field->column, field->schemaColumn().type, row.values.at(indexOf(field)) });
+        PreparedStatement &statement = row.status == LineStatus::New ? *insert : *update;
+        m_database.execute(statement, params);
+        statement.finish();
         if (stopped())
             return result;
     }
+    if (stoppedAfter(skipped))
+        return result;
     transaction->commit();
     result.written = true;
     return result;

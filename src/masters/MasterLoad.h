@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 
 class Database;
@@ -36,14 +37,27 @@ struct MasterLine {
 };
 
 struct MasterLoadResult {
+    // How many lines a result holds, the first ones: the others are counted, and handed only to
+    // whoever lists them as they are checked (MasterLoad::run's sink).
+    static constexpr int heldLines = 1000;
+
     QString error; // the whole file refused (its header, a missing company): no line is listed
-    QList<MasterLine> lines; // in the file's order
+    QList<MasterLine> lines; // the first heldLines, in the file's order
+    int lineCount = 0; // every line checked
     bool cancelled = false; // stopped by the progress callback: nothing written
     bool written = false; // committed
 
-    int count(LineStatus status) const;
+    // Counts a line: held when among the first.
+    void add(const MasterLine &line);
+    // Forgets every line, as a cancelled load lists none.
+    void clearLines();
+
+    int count(LineStatus status) const { return m_counts[std::size_t(status)]; }
     // Whether nothing may be written: an error, or a refused line.
     bool isRefused() const { return !error.isEmpty() || count(LineStatus::Refused) > 0; }
+
+private:
+    std::array<int, 4> m_counts {};
 };
 
 struct MasterLoadOptions {
@@ -67,10 +81,22 @@ class MasterLoad {
 public:
     MasterLoad(Database &database, const MasterTable &master);
 
+    // Hands each body row, in order, to `take`; false from `take` stops. False, with `error` the
+    // Spanish reason, when the rows cannot be read to their end.
+    using Rows = std::function<bool(
+        const std::function<bool(const MasterRow &row)> &take, QString &error)>;
+    // Told of each line once it is checked, in order.
+    using LineSink = std::function<void(const MasterLine &line)>;
+
     // `header` is the file's header row; a required column missing, an unknown or a repeated
     // one refuses the file. Raises EDatabaseError when the database fails (nothing written).
     MasterLoadResult run(
         const QStringList &header, const QList<MasterRow> &rows, const MasterLoadOptions &options);
+    // The same over `rowCount` rows read as they are checked, each line handed to `sink`: the
+    // memory of a load grows with the keys of its lines and the rows it writes, not with what it
+    // lists. Rows that cannot be read to their end refuse the whole file (`error`).
+    MasterLoadResult run(const QStringList &header, const Rows &rows, int rowCount,
+        const MasterLoadOptions &options, const LineSink &sink);
 
 private:
     Database &m_database;

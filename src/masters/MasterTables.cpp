@@ -79,6 +79,14 @@ QStringList MasterTable::headers() const
     return headers;
 }
 
+int MasterTable::widestCell() const
+{
+    int widest = 0;
+    for (const MasterField &candidate : fields)
+        widest = qMax(widest, candidate.schemaColumn().size);
+    return widest;
+}
+
 namespace MasterTables {
 
 const QList<MasterTable> &all()

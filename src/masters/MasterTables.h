@@ -31,6 +31,9 @@ struct MasterTable {
 
     const MasterField *field(const QString &header) const; // case-insensitive; null when absent
     QStringList headers() const;
+    // The widest cell a file of the master holds: its widest text column's width. A longer cell
+    // fills no column.
+    int widestCell() const;
 };
 
 namespace MasterTables {

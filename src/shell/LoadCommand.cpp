@@ -60,7 +60,8 @@ ParseResult parseLoadOptions(const QStringList &arguments, LoadOptions &options,
     parser.setApplicationDescription(QStringLiteral(
         "Loads one master of a company from a CSV (UTF-8) or XLSX file, told apart by content. "
         "The header row names the columns, in any order and any case; * marks the required "
-        "ones, and blanks around a cell are ignored:\n%1\n"
+        "ones, and blanks around a cell are ignored; a cell longer than the master's widest "
+        "column refuses the file:\n%1\n"
         "Every line is checked (codes, numbers, widths, the Windows-1252 code page, required "
         "fields, the letters a kind allows, keys repeated in the file, the company existing) and "
         "listed as new, changed (fields old -> new), same or refused (line and reason). A key "
@@ -154,10 +155,18 @@ ParseResult parseLoadOptions(const QStringList &arguments, LoadOptions &options,
 }
 
 int runLoad(
-    const LoadOptions &options, const QString &password, QByteArray &output, QString &message)
+    const LoadOptions &options, const QString &password, QIODevice &output, QString &message)
 {
+    const MasterTable &master = *MasterTables::find(options.master);
+    TableReadOptions readOptions;
+    readOptions.maxCellLength = master.widestCell();
+    const auto unreadable = [&options](const TableError &error) {
+        return QStringLiteral("%1: %2").arg(cutPathForMessage(options.file), error.message);
+    };
+    // Read once whole, so that a file refused whole is told before the database is opened; the
+    // lines are read again as they are checked, never held.
     QStringList header;
-    QList<MasterRow> rows;
+    int rowCount = 0;
     TableError error;
     if (!TableReader::read(
             options.file,
@@ -165,26 +174,42 @@ int runLoad(
                 header = cells;
                 return true;
             },
-            [&rows](const TableRow &row) {
-                rows.append({ row.line, row.cells });
+            [&rowCount](const TableRow &) {
+                ++rowCount;
                 return true;
             },
-            error)) {
-        message = QStringLiteral("%1: %2").arg(cutPathForMessage(options.file), error.message);
+            error, readOptions)) {
+        message = unreadable(error);
         return 1;
     }
+    const MasterLoad::Rows rows
+        = [&](const std::function<bool(const MasterRow &)> &take, QString &unread) {
+              TableError failure;
+              if (TableReader::read(
+                      options.file, [](const QStringList &) { return true; },
+                      [&take](const TableRow &row) {
+                          return take({ row.line, row.cells });
+                      },
+                      failure, readOptions))
+                  return true;
+              unread = unreadable(failure);
+              return false;
+          };
+    const std::unique_ptr<MasterListing::Writer> writer
+        = options.format == LoadOptions::Format::Json
+        ? MasterListing::Writer::json(output, options.master)
+        : MasterListing::Writer::text(output);
     const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
     MasterLoadResult result;
     try {
         const std::unique_ptr<Database> database = Database::open(settings, InitialData::None);
-        result = MasterLoad(*database, *MasterTables::find(options.master))
-                     .run(header, rows, { options.company, options.dryRun, {} });
+        result = MasterLoad(*database, master)
+                     .run(header, rows, rowCount, { options.company, options.dryRun, {} },
+                         [&writer](const MasterLine &line) { writer->line(line); });
     } catch (const Exception &failure) {
         message = failure.message();
         return 1;
     }
-    output = options.format == LoadOptions::Format::Json
-        ? MasterListing::json(result, options.master)
-        : MasterListing::text(result, options.dryRun).toUtf8();
+    writer->finish(result, options.dryRun);
     return result.isRefused() ? 1 : 0;
 }

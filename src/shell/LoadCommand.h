@@ -2,7 +2,7 @@
 
 #include "ShellOptions.h"
 
-#include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -23,9 +23,10 @@ struct LoadOptions {
 // text; on Error, what is wrong.
 ParseResult parseLoadOptions(const QStringList &arguments, LoadOptions &options, QString &message);
 
-// Reads the file, checks and loads its lines, and leaves the preview in `output`. Returns 0 when
-// the rows were written (or, on a dry run, would be), 1 when a line or the file is refused
-// (nothing written), and 1 with `message` set when the file cannot be read or the database
-// cannot be opened or fails. `password` is the PostgreSQL role's; never shown.
+// Reads the file, checks and loads its lines, and writes the preview to `output`, line by line as
+// they are checked. Returns 0 when the rows were written (or, on a dry run, would be), 1 when a
+// line or the file is refused (nothing written), and 1 with `message` set when the file cannot be
+// read or the database cannot be opened or fails. `password` is the PostgreSQL role's; never
+// shown.
 int runLoad(
-    const LoadOptions &options, const QString &password, QByteArray &output, QString &message);
+    const LoadOptions &options, const QString &password, QIODevice &output, QString &message);

@@ -157,13 +157,12 @@ int runLoadCommand(const QStringList &arguments)
     const QString password = options.login.protocol == u"postgresql"
         ? resolvePassword(options.login.user, options.login.server)
         : QString();
-    QByteArray output;
-    const int status = runLoad(options, password, output, message);
-    if (!message.isEmpty()) {
+    QFile standardOutput;
+    standardOutput.open(stdout, QIODevice::WriteOnly);
+    const int status = runLoad(options, password, standardOutput, message);
+    standardOutput.close();
+    if (!message.isEmpty())
         printError(message);
-        return status;
-    }
-    std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
     return status;
 }
 

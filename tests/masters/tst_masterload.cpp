@@ -89,6 +89,10 @@ private slots:
     void aDryRunPreviewsAndWritesNothing();
     void aCancelledLoadWritesNothing_data();
     void aCancelledLoadWritesNothing();
+    void aLongFileIsHeldInPartCountedAndWrittenWhole_data() { addBackendRows(); }
+    void aLongFileIsHeldInPartCountedAndWrittenWhole();
+    void rowsThatCannotBeReadToTheirEndWriteNothing_data() { addBackendRows(); }
+    void rowsThatCannotBeReadToTheirEndWriteNothing();
 };
 
 void TestMasterLoad::aNewCompanyGetsEachMaster()
@@ -413,6 +417,76 @@ void TestMasterLoad::aCancelledLoadWritesNothing()
     QCOMPARE(result.lines.size(), 0);
     QCOMPARE(told.size(), stopAt);
     QCOMPARE(told.last(), std::make_pair(stopAt, 4));
+    QCOMPARE(allRows(database.database()), before);
+}
+
+// More lines than a result holds, read as they are checked: the first are held, every one is
+// handed to the sink and counted, and every row is written.
+void TestMasterLoad::aLongFileIsHeldInPartCountedAndWrittenWhole()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    constexpr int lines = MasterLoadResult::heldLines + 50;
+    // Expense 10 is stored as it is; the others are new.
+    const auto rowOf = [](int line) {
+        const int expense = line == 2 ? 10 : 1000 + line;
+        return MasterRow { line,
+            { QString::number(expense),
+                expense == 10 ? QStringLiteral("GASTOS DE ADMINISTRACIÓN")
+                              : QStringLiteral("GASTO %1").arg(expense),
+                QStringLiteral("P") } };
+    };
+    int asked = 0;
+    QList<int> sunk;
+    const MasterLoadResult result
+        = MasterLoad(database.database(), *MasterTables::find(QStringLiteral("gastos")))
+              .run(
+                  expenseHeader,
+                  [&](const std::function<bool(const MasterRow &)> &take, QString &) {
+                      ++asked;
+                      for (int line = 2; line < lines + 2; ++line)
+                          if (!take(rowOf(line)))
+                              break;
+                      return true;
+                  },
+                  lines, { 1, false, {} }, [&sunk](const MasterLine &line) { sunk << line.line; });
+
+    QCOMPARE(asked, 1);
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.lineCount, lines);
+    QCOMPARE(result.lines.size(), MasterLoadResult::heldLines);
+    QCOMPARE(result.lines.last().line, MasterLoadResult::heldLines + 1);
+    QCOMPARE(result.count(LineStatus::Same), 1);
+    QCOMPARE(result.count(LineStatus::New), lines - 1);
+    QCOMPARE(sunk.size(), lines);
+    QCOMPARE(sunk.last(), lines + 1);
+    QVERIFY(result.written);
+    QCOMPARE(
+        rowsIn(database.database(), QStringLiteral("COUNT(*)"),
+            QStringLiteral("NM_GACON WHERE COD_EMPR = 1 AND COD_GAST > 1000"), QStringLiteral("1")),
+        QStringList { QString::number(lines - 1) });
+}
+
+// A file that stops being readable part-way (changed while it was loaded) is refused whole.
+void TestMasterLoad::rowsThatCannotBeReadToTheirEndWriteNothing()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    const qint64 before = allRows(database.database());
+    const QString unreadable = QStringLiteral("Línea 3: el texto no está en UTF-8.");
+    const MasterLoadResult result
+        = MasterLoad(database.database(), *MasterTables::find(QStringLiteral("gastos")))
+              .run(expenseHeader,
+                  [&](const std::function<bool(const MasterRow &)> &take, QString &error) {
+                      take({ 2,
+                          { QStringLiteral("60"), QStringLiteral("OTROS"), QStringLiteral("P") } });
+                      error = unreadable;
+                      return false;
+                  },
+                  2, { 1, false, {} }, {});
+
+    QCOMPARE(result.error, unreadable);
+    QVERIFY(result.isRefused());
+    QVERIFY(!result.written);
+    QCOMPARE(result.lines.size(), 0);
     QCOMPARE(allRows(database.database()), before);
 }
 
