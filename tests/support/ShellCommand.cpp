@@ -1,7 +1,10 @@
 #include "ShellCommand.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QUrl>
+
+#include <sys/resource.h>
 
 namespace VardelTest {
 
@@ -28,6 +31,12 @@ QString databaseArgument(const TestDatabase &database)
 
 ShellRun runShell(const QStringList &arguments, const QString &home, const TestDatabase *database)
 {
+    return runShell(arguments, home, ShellLimits {}, database);
+}
+
+ShellRun runShell(const QStringList &arguments, const QString &home, const ShellLimits &limits,
+    const TestDatabase *database)
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // No screen is needed: nothing says where one would be shown.
     for (const char *display : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
@@ -37,6 +46,13 @@ ShellRun runShell(const QStringList &arguments, const QString &home, const TestD
         environment.insert(QStringLiteral("VARDEL_PASSWORD"), database->settings().password);
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (!limits.outputFile.isEmpty())
+        process.setStandardOutputFile(limits.outputFile);
+    if (const rlim_t bytes = rlim_t(limits.addressSpace); bytes > 0)
+        process.setChildProcessModifier([bytes] {
+            const rlimit limit { bytes, bytes };
+            setrlimit(RLIMIT_AS, &limit);
+        });
     process.start(qEnvironmentVariable("VARDEL_BIN_DIR") + QStringLiteral("/vardel"), arguments);
     ShellRun result;
     if (!process.waitForFinished(120'000))
@@ -45,6 +61,28 @@ ShellRun runShell(const QStringList &arguments, const QString &home, const TestD
     result.out = process.readAllStandardOutput();
     result.err = QString::fromLocal8Bit(process.readAllStandardError());
     return result;
+}
+
+qint64 shellAddressSpace(
+    const QStringList &arguments, const QString &home, const TestDatabase *database)
+{
+    constexpr qint64 mebibyte = 1024 * 1024;
+    const ShellRun free = runShell(arguments, home, database);
+    const auto fits = [&](qint64 bytes) {
+        ShellLimits limits;
+        limits.addressSpace = bytes;
+        const ShellRun run = runShell(arguments, home, limits, database);
+        return run.exitCode == free.exitCode && run.out == free.out;
+    };
+    qint64 low = 0; // does not fit
+    qint64 high = 4096 * mebibyte; // fits, once checked
+    if (free.exitCode < 0 || !fits(high))
+        return 0;
+    while (high - low > mebibyte) {
+        const qint64 middle = (low + high) / 2;
+        (fits(middle) ? high : low) = middle;
+    }
+    return high;
 }
 
 } // namespace VardelTest

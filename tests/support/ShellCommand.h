@@ -22,4 +22,24 @@ struct ShellRun {
 ShellRun runShell(
     const QStringList &arguments, const QString &home, const TestDatabase *database = nullptr);
 
+// What a run of the shell may take, and where its output goes.
+struct ShellLimits {
+    // The address space the shell may map (RLIMIT_AS), in bytes; 0 for no limit. Past it an
+    // allocation fails as on a machine out of memory. Meaningless under AddressSanitizer, which
+    // maps terabytes of shadow memory (Sanitizers.h).
+    qint64 addressSpace = 0;
+    // Where standard output goes, not kept in ShellRun::out; empty to keep it.
+    QString outputFile;
+};
+
+// The same within `limits`.
+ShellRun runShell(const QStringList &arguments, const QString &home, const ShellLimits &limits,
+    const TestDatabase *database = nullptr);
+
+// The least address space, to a mebibyte, within which the shell runs `arguments` as it does
+// without a limit (the same exit status and output): what it maps for its libraries and a small
+// input, to which a test adds what a large input may take. 0 when even a few gibibytes do not do.
+qint64 shellAddressSpace(
+    const QStringList &arguments, const QString &home, const TestDatabase *database = nullptr);
+
 } // namespace VardelTest
