@@ -556,6 +556,7 @@ void TFrmNmIcimp::ImportarClick(QObject *)
         });
     if (!preview)
         return;
+    rules = {}; // the preview holds what the dialog shows and writes
     ImportPreviewDialog dialog(provider, std::move(*preview), title, this);
     if (dialog.run() == QDialog::Accepted)
         showWritten(dialog.result());

@@ -192,7 +192,6 @@ void TestLargeInput::everyLineIsListedWithinTheLimit_data()
     QTest::addColumn<int>("marked"); // how many lines of the listing start with it
     QTest::addColumn<QStringList>("ending"); // lines among the listing's last ones
 
-    const QString repeated = ImportTerms::repeatedLine(2);
     const QStringList refusedRules { ImportTerms::summary(1, 0, 0, manyLines - 1, 0),
         ImportTerms::nothingWritten.toString() };
     // A table: a title row, the lines, the counts and the apply's answer.

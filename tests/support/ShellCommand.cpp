@@ -1,6 +1,5 @@
 #include "ShellCommand.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QUrl>
 
