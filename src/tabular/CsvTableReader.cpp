@@ -55,6 +55,9 @@ public:
     {
         csv_init(&m_parser, CSV_STRICT | CSV_STRICT_FINI);
         csv_set_space_func(&m_parser, noSpaces);
+        // A field's buffer grows by this much at a time; by libcsv's 128 bytes a long cell is
+        // copied over and over as it grows.
+        csv_set_blk_size(&m_parser, 1 << 20);
     }
     ~CsvParser() { csv_free(&m_parser); }
     CsvParser(const CsvParser &) = delete;
