@@ -1,10 +1,9 @@
 #include "MasterListing.h"
 
-#include "TextFunctions.h"
-
 #include "AlignedRows.h"
 #include "ImportTerms.h"
 #include "StreamedJson.h"
+#include "TextFunctions.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

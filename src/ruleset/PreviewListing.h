@@ -29,9 +29,9 @@ public:
 
     // An aligned table in Spanish: why nothing at all can be written (when it cannot), a title
     // row and a line per incoming rule (line, outcome, type, item, expense, account,
-    // counter-account, detail; a line break in a cell shown as "⏎"), then the suggestions of a copy, the rules a replace deletes, the
-    // counts and what the apply said. The columns are as wide as the widest cell of the first
-    // ImportPreview::heldLines lines.
+    // counter-account, detail; a line break in a cell shown as "⏎"), then the suggestions of a
+    // copy, the rules a replace deletes, the counts and what the apply said. The columns are as
+    // wide as the widest cell of the first ImportPreview::heldLines lines.
     static std::unique_ptr<Writer> text(QIODevice &output);
     // An object with the keys
     //   company      the target company's code
