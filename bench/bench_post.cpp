@@ -157,7 +157,8 @@ int main(int argc, char **argv)
             elapsed += clock.nsecsElapsed();
         }
         if (!withHistory)
-            for (const QString &statement : other->dialect().historyStatements(history))
+            for (const QString &statement :
+                other->dialect().historyStatements(history, other->schema()))
                 other->run(statement);
         std::printf("posts=%d seconds=%.4f\n", count, double(elapsed) / 1e9);
     } catch (const std::exception &error) {

@@ -30,6 +30,7 @@ QJsonObject jsonObject(const HistoryEntry &entry)
             entry.time.isValid() ? QJsonValue(entry.time.toString(Qt::ISODateWithMs))
                                  : QJsonValue() },
         { QStringLiteral("user"), entry.user },
+        { QStringLiteral("role"), jsonText(entry.role) },
         { QStringLiteral("operation"), entry.operation },
         { QStringLiteral("company"), entry.key.company },
         { QStringLiteral("item_type"), entry.key.itemType },
@@ -60,7 +61,7 @@ QStringList columnTitles()
 QStringList columnsOf(const HistoryEntry &entry)
 {
     return { QString::number(entry.sequence),
-        entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), entry.user,
+        entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), entry.user, entry.role,
         HistoryTerms::operationLabel(entry.operation), entry.key.itemType,
         QString::number(entry.key.item), QString::number(entry.key.expense),
         HistoryTerms::fieldLabel(entry.field),

@@ -14,7 +14,7 @@ namespace {
 
 const QString historyColumns
     = QStringLiteral("SELECT SEC_HIST, FEC_HIST, USU_HIST, OPE_HIST, COD_EMPR, TIP_CONC, COD_CONC, "
-                     "COD_GAST, CAM_HIST, VAL_ANTE, VAL_NUEV FROM NM_ICIMP_HIST ");
+                     "COD_GAST, CAM_HIST, VAL_ANTE, VAL_NUEV, ROL_HIST FROM NM_ICIMP_HIST ");
 
 QDateTime timeOf(const QVariant &value)
 {
@@ -43,6 +43,7 @@ HistoryEntry entryOf(const PacketRow &row)
     entry.field = textOf(row.at(8)).toUpper();
     entry.oldValue = textOf(row.at(9));
     entry.newValue = textOf(row.at(10));
+    entry.role = textOf(row.at(11));
     return entry;
 }
 
@@ -54,8 +55,8 @@ bool sameWrite(
     const HistoryEntry &last, const QSet<QString> &fieldsOfWrite, const HistoryEntry &row)
 {
     return row.sequence == last.sequence + 1 && row.operation == last.operation
-        && row.time == last.time && row.user == last.user && row.key == last.key
-        && !fieldsOfWrite.contains(row.field);
+        && row.time == last.time && row.user == last.user && row.role == last.role
+        && row.key == last.key && !fieldsOfWrite.contains(row.field);
 }
 
 bool startsLife(const QString &operation)

@@ -30,7 +30,8 @@ struct HistoryKey {
 struct HistoryEntry {
     qint64 sequence = 0;
     QDateTime time;
-    QString user;
+    QString user; // the user code the writing session gave
+    QString role; // the database role that wrote; null where none was recorded
     QString operation; // HistoryTerms: "A", "M", "E", "L"
     HistoryKey key; // the rule's key after the write; for a deletion, the key it had
     QString field; // the column of NM_ICIMP, as CAM_HIST stores it

@@ -11,8 +11,10 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -65,6 +67,14 @@ Key keyOf(const QVariantList &stored)
 {
     return { letterOf(stored.at(Letter).toString().trimmed()), qint16(stored.at(Item).toInt()),
         qint16(stored.at(Expense).toInt()) };
+}
+
+// The order in which an apply writes rules: by item first, as the database's guards lock one
+// item at a time (company and item code), so that two writers lock the items they share in the
+// same order and neither waits for the other in a circle.
+bool writtenBefore(const Key &a, const Key &b)
+{
+    return std::tie(a.item, a.expense, a.letter) < std::tie(b.item, b.expense, b.letter);
 }
 
 QString storedText(const QVariant &value)
@@ -508,21 +518,35 @@ ApplyResult RuleImport::apply(const ImportPreview &preview, const Progress &prog
     // One time for the whole apply, as one transaction writes it.
     AuditStamp changedAtOnce { changed.user, added.time, changed.operation };
 
-    QList<RowUpdate> updates;
-    for (const QVariantList &stored : preview.replaced) {
-        updates << RowUpdate { UpdateKind::Delete, storedKey(preview.company, stored) };
+    // The stored rules first, deleted or changed (each its row's lock), then the new ones (each
+    // its item's lock), each part in key order: two applies at once take their locks in the same
+    // order, whatever the order of their files.
+    QList<std::pair<Key, RowUpdate>> stored;
+    QList<std::pair<Key, RowUpdate>> inserted;
+    for (const QVariantList &row : preview.replaced) {
+        stored.append(
+            { keyOf(row), RowUpdate { UpdateKind::Delete, storedKey(preview.company, row) } });
         ++result.removed;
     }
     for (const PreviewLine &line : preview.writes)
         if (line.outcome == LineOutcome::Changed) {
-            updates << modification(preview.company, line, changedAtOnce);
+            stored.append(
+                { keyOf(line.stored), modification(preview.company, line, changedAtOnce) });
             ++result.changed;
-        }
-    for (const PreviewLine &line : preview.writes)
-        if (line.outcome == LineOutcome::New) {
-            updates << insertion(preview.company, line.rule, added);
+        } else if (line.outcome == LineOutcome::New) {
+            inserted.append({ keyOf(line.rule), insertion(preview.company, line.rule, added) });
             ++result.added;
         }
+    const auto inKeyOrder
+        = [](const auto &a, const auto &b) { return writtenBefore(a.first, b.first); };
+    std::stable_sort(stored.begin(), stored.end(), inKeyOrder);
+    std::stable_sort(inserted.begin(), inserted.end(), inKeyOrder);
+    QList<RowUpdate> updates;
+    updates.reserve(stored.size() + inserted.size());
+    for (const auto &[key, update] : std::as_const(stored))
+        updates << update;
+    for (const auto &[key, update] : std::as_const(inserted))
+        updates << update;
 
     const DataProvider::ApplyProgress told = [&progress](qsizetype done, qsizetype total) {
         return !progress || progress(int(done), int(total));

@@ -65,8 +65,9 @@ public:
     std::optional<ImportPreview> check(const ImportTarget &target, const IncomingRules &rules,
         const LineSink &sink, const Progress &progress = {});
 
-    // Writes what `preview` says in one transaction: the replaced rules deleted, then the
-    // changed lines updated and the new ones inserted, each stamped with the preview's user, the
+    // Writes what `preview` says in one transaction: the replaced rules deleted and the changed
+    // lines updated, then the new ones inserted, each part in the order of the rules' keys (item,
+    // expense, letter), each stamped with the preview's user, the
     // time the apply starts and "A" or "M". Writes nothing when the preview cannot be applied,
     // when `progress` stops it (rolled back), or when the database refuses any change (a rule
     // changed meanwhile by someone else, the database's expense guards).

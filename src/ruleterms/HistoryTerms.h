@@ -66,9 +66,11 @@ inline QString operationLabel(QStringView operation)
     return operation.toString();
 }
 
-// The titles of the history's columns, on the screen and in listings.
-inline constexpr std::array<QStringView, 10> columnTitles { u"Secuencia", u"Fecha", u"Usuario",
-    u"Operación", u"Tipo", u"Concepto", u"Gasto", u"Campo", u"Valor anterior", u"Valor nuevo" };
+// The titles of the history's columns, on the screen and in listings. "Rol" is the database
+// role that wrote, beside the user it said it wrote for.
+inline constexpr std::array<QStringView, 11> columnTitles { u"Secuencia", u"Fecha", u"Usuario",
+    u"Rol", u"Operación", u"Tipo", u"Concepto", u"Gasto", u"Campo", u"Valor anterior",
+    u"Valor nuevo" };
 
 // A code with its master's name beside it; the code alone when there is no name.
 inline QString codeWithName(const QString &code, const QString &name)

@@ -67,33 +67,55 @@ std::unique_ptr<Database> Database::open(
 
 void Database::createMissingTables(InitialData initialData)
 {
+    if (const QString statement = m_dialect.schemaStatement(); !statement.isEmpty()) {
+        QSqlQuery query(connection());
+        if (!query.exec(statement) || !query.next())
+            fail(QStringLiteral("No se pudo ejecutar la sentencia:\n%1").arg(statement),
+                query.lastError());
+        m_schema = query.value(0).toString();
+    }
     const QStringList existing = connection().tables();
     QList<const SchemaTable *> missing;
     for (const SchemaTable &table : Schema::tables())
         if (!existing.contains(table.name, Qt::CaseInsensitive))
             missing << &table;
-    // A database made before a guard existed (the update guard came after the insert guard)
-    // receives it too.
-    const auto missingGuards = [this] {
+    // A table made before one of its columns existed receives it.
+    struct MissingColumn {
+        const SchemaTable *table;
+        const SchemaColumn *column;
+    };
+    const auto missingColumns = [this, &missing] {
+        QList<MissingColumn> columns;
+        for (const SchemaTable &table : Schema::tables()) {
+            if (missing.contains(&table))
+                continue;
+            const QStringList stored = columnsOf(table.name);
+            for (const SchemaColumn &column : table.columns)
+                if (!stored.contains(column.name, Qt::CaseInsensitive))
+                    columns.append({ &table, &column });
+        }
+        return columns;
+    };
+    // A database made before a guard existed (the update guard came after the insert guard), or
+    // with an earlier version of one, receives the current one.
+    const auto outdatedGuards = [this] {
         QList<WriteGuard> guards;
         for (const WriteGuard &guard : Schema::writeGuards()) {
             QSqlQuery query(connection());
-            if (!query.exec(m_dialect.triggerExistsStatement(guard.name, guard.table))
-                || !query.next())
+            if (!query.exec(m_dialect.guardCurrentStatement(guard, m_schema)) || !query.next())
                 guards << guard;
         }
         return guards;
     };
     // The triggers that tell other connections a master changed, likewise for older databases.
-    const auto missingSignals = [this] {
+    const auto outdatedSignals = [this] {
         QStringList tables;
         for (const QString &table : Schema::watchedMasters()) {
-            if (m_dialect.changeSignalStatements(table).isEmpty())
+            const QString current = m_dialect.changeSignalCurrentStatement(table, m_schema);
+            if (current.isEmpty())
                 continue;
             QSqlQuery query(connection());
-            if (!query.exec(
-                    m_dialect.triggerExistsStatement(m_dialect.changeSignalName(table), table))
-                || !query.next())
+            if (!query.exec(current) || !query.next())
                 tables << table;
         }
         return tables;
@@ -111,14 +133,14 @@ void Database::createMissingTables(InitialData initialData)
     // A database whose triggers call an earlier function receives the current one, without a
     // new baseline: its history went on.
     const auto historyOutdated = [this, &history] {
-        const QString current = m_dialect.historyFunctionCurrentStatement(history);
+        const QString current = m_dialect.historyFunctionCurrentStatement(history, m_schema);
         if (current.isEmpty())
             return false;
         QSqlQuery query(connection());
         return !query.exec(current) || !query.next();
     };
-    if (missing.isEmpty() && missingGuards().isEmpty() && missingSignals().isEmpty()
-        && !historyMissing() && !historyOutdated())
+    if (missing.isEmpty() && missingColumns().isEmpty() && outdatedGuards().isEmpty()
+        && outdatedSignals().isEmpty() && !historyMissing() && !historyOutdated())
         return;
     const bool isNew = missing.size() == Schema::tables().size();
     // A role with rights on the data only can use a database but not change its schema; what it
@@ -130,10 +152,13 @@ void Database::createMissingTables(InitialData initialData)
         if (const QString lock = m_dialect.schemaLockStatement(); !lock.isEmpty())
             run(lock);
         // Asked again under the lock: another process may have just created them.
-        const QList<WriteGuard> guards = missingGuards();
-        const QStringList unsignalled = missingSignals();
+        const QList<MissingColumn> columns = missingColumns();
+        const QList<WriteGuard> guards = outdatedGuards();
+        const QStringList unsignalled = outdatedSignals();
         for (const SchemaTable *table : std::as_const(missing))
             objects << table->name;
+        for (const MissingColumn &missingColumn : columns)
+            objects << missingColumn.table->name + u'.' + missingColumn.column->name;
         for (const WriteGuard &guard : guards)
             objects << guard.name;
         for (const QString &table : unsignalled)
@@ -157,19 +182,24 @@ void Database::createMissingTables(InitialData initialData)
         const bool seedsDemo = isNew && initialData == InitialData::Demo;
         for (const SchemaTable *table : std::as_const(missing))
             change(Schema::createStatement(*table, m_dialect));
+        for (const MissingColumn &missingColumn : columns)
+            change(
+                Schema::addColumnStatement(*missingColumn.table, *missingColumn.column, m_dialect));
+        if (!columns.isEmpty())
+            m_tableColumns.clear();
         // Before any demo rule, so that each one's history begins with its insert.
         if (installsHistory || replacesHistory)
-            for (const QString &statement : m_dialect.historyStatements(history))
+            for (const QString &statement : m_dialect.historyStatements(history, m_schema))
                 change(statement);
         if (installsHistory)
             writeBaseline();
         if (seedsDemo)
             DemoData::seedEarlierRules(*this);
         for (const WriteGuard &guard : guards)
-            for (const QString &statement : m_dialect.guardStatements(guard))
+            for (const QString &statement : m_dialect.guardStatements(guard, m_schema))
                 change(statement);
         for (const QString &table : unsignalled)
-            for (const QString &statement : m_dialect.changeSignalStatements(table))
+            for (const QString &statement : m_dialect.changeSignalStatements(table, m_schema))
                 change(statement);
         if (seedsDemo)
             DemoData::seed(*this);

@@ -19,7 +19,8 @@ enum class InitialData { Demo, None };
 // One open connection to the module's database, with the dialect of its engine and the
 // prepared statements it has run. A SQLite file that does not exist is created (readable only by
 // its owner) with the schema and the initial data; a PostgreSQL database gets the tables it
-// lacks. Either receives the write guards it lacks. Used from one thread.
+// lacks. Either receives the columns, write guards and history it lacks, or whose functions are
+// of an earlier version. Used from one thread.
 class Database {
 public:
     // Raises EDatabaseError naming the file, or the server and database, when the database
@@ -34,6 +35,9 @@ public:
     Database &operator=(const Database &) = delete;
 
     const SqlDialect &dialect() const { return m_dialect; }
+    // The schema the module's tables live in (SqlDialect::schemaStatement()), as found when the
+    // database was opened; empty where the engine has none.
+    const QString &schema() const { return m_schema; }
     QSqlDatabase connection() const;
     QString description() const; // "el archivo ..." / "la base de datos ... en ..."
 
@@ -108,6 +112,7 @@ private:
     quint64 m_statementsRun = 0;
     std::function<QString()> m_userCode;
     std::shared_ptr<WriteLockWait> m_writeLockWait;
+    QString m_schema;
 };
 
 // A write transaction: begun on construction, rolled back on destruction unless committed. It

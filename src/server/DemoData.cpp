@@ -372,7 +372,7 @@ QList<TableRowCount> DemoData::seedIntoEmpty(Database &database)
             database.run(statement);
     seedEarlierRules(database);
     for (const WriteGuard &guard : guards)
-        for (const QString &statement : dialect.guardStatements(guard))
+        for (const QString &statement : dialect.guardStatements(guard, database.schema()))
             database.run(statement);
     seed(database);
     transaction.commit();

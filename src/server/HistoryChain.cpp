@@ -19,11 +19,13 @@ QString contentColumns(const SqlDialect &dialect)
         dialect.historyTimeText(QStringLiteral("FEC_HIST")), text("USU_HIST"), text("OPE_HIST"),
         text("COD_EMPR", FieldType::SmallInt), text("TIP_CONC"),
         text("COD_CONC", FieldType::SmallInt), text("COD_GAST", FieldType::SmallInt),
-        text("CAM_HIST"), text("VAL_ANTE"), text("VAL_NUEV") }
+        text("CAM_HIST"), text("VAL_ANTE"), text("VAL_NUEV"), text("ROL_HIST") }
         .join(QStringLiteral(", "));
 }
 
+// The texts every row's seal covers, and the role, which a row covers only when it has one.
 constexpr int contentCount = 11;
+constexpr int columnCount = contentCount + 1;
 
 // One page of rows from `after` on, optionally only the unsealed ones: SEC_HIST, the content's
 // texts and HAS_HIST.
@@ -55,7 +57,9 @@ bool readPage(Database &database, const QString &text, qint64 after, QList<Histo
         row.sequence = statement->value(0).toLongLong();
         for (int i = 0; i < contentCount; ++i)
             row.content << statement->value(1 + i);
-        row.seal = statement->value(1 + contentCount);
+        if (const QVariant role = statement->value(1 + contentCount); !role.isNull())
+            row.content << role;
+        row.seal = statement->value(1 + columnCount);
         rows << row;
     }
     statement->finish();

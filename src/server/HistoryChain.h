@@ -32,16 +32,19 @@ struct ChainCheck {
 // hex SHA-256 of the UTF-8 text made of the previous row's HAS_HIST followed by the row's own
 // SEC_HIST, FEC_HIST, USU_HIST, OPE_HIST, COD_EMPR, TIP_CONC, COD_CONC, COD_GAST, CAM_HIST,
 // VAL_ANTE and VAL_NUEV, each as its length in characters, ":" and its text, or "-" for a null
-// (the first row's previous seal is null). Numbers are in figures, the time as
-// "yyyy-MM-dd HH:mm:ss.zzz". PostgreSQL's triggers seal each row they write; on SQLite the
-// server seals the unsealed rows, in order, in its writing transactions, and keeps the number of
-// the last row it sealed in NM_ICIMP_HIST_SEL, so that a seal removed afterwards is not sealed
-// again.
+// (the first row's previous seal is null), and then, only when the row has one, ROL_HIST the
+// same way: a row without a role (every row on SQLite, and the rows written before the history
+// recorded roles) is sealed as it always was. Numbers are in figures, the time as
+// "yyyy-MM-dd HH:mm:ss.zzz". PostgreSQL's triggers seal each row they write, at its commit; on
+// SQLite the server seals the unsealed rows, in order, in its writing transactions, and keeps
+// the number of the last row it sealed in NM_ICIMP_HIST_SEL, so that a seal removed afterwards
+// is not sealed again.
 class HistoryChain {
 public:
     static constexpr int userCodeSize = 64; // USU_HIST
 
-    // The seal of a row whose texts (in the order above; null for a null) follow `previous`.
+    // The seal of a row whose texts (in the order above; null for a null, the role only when
+    // the row has one) follow `previous`.
     static QString sealOf(const QVariant &previous, const QVariantList &content);
 
     // Seals the unsealed rows in order, in the caller's writing transaction. Only rows that

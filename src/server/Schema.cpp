@@ -77,11 +77,13 @@ QList<SchemaTable> makeTables()
             { QStringLiteral("COD_PROG") } },
         // The rules' history, one row per field a write changed, written by the database
         // itself (see Schema::ruleHistory()). Each row's HAS_HIST seals it to the one before.
+        // USU_HIST is the user the session says; ROL_HIST the database role it logged in as
+        // (PostgreSQL; SQLite has no roles), which it cannot choose.
         { QStringLiteral("NM_ICIMP_HIST"),
             { integer("SEC_HIST", true), dateTime("FEC_HIST"), text("USU_HIST", 64),
-                text("OPE_HIST", 1), smallInt("COD_EMPR"), text("TIP_CONC", 1),
-                smallInt("COD_CONC"), smallInt("COD_GAST"), text("CAM_HIST", 8),
-                text("VAL_ANTE", 4000, false), text("VAL_NUEV", 4000, false),
+                text("ROL_HIST", 64, false), text("OPE_HIST", 1), smallInt("COD_EMPR"),
+                text("TIP_CONC", 1), smallInt("COD_CONC"), smallInt("COD_GAST"),
+                text("CAM_HIST", 8), text("VAL_ANTE", 4000, false), text("VAL_NUEV", 4000, false),
                 text("HAS_HIST", 64, false) },
             { QStringLiteral("SEC_HIST") } },
         // Users' notes on a field of a record: form, field, key value of the record, user, time.
@@ -136,6 +138,13 @@ QString Schema::createStatement(const SchemaTable &table, const SqlDialect &dial
         parts
             << QStringLiteral("PRIMARY KEY (%1)").arg(table.primaryKey.join(QStringLiteral(", ")));
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, parts.join(QStringLiteral(", ")));
+}
+
+QString Schema::addColumnStatement(
+    const SchemaTable &table, const SchemaColumn &column, const SqlDialect &dialect)
+{
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+        .arg(table.name, column.name, dialect.columnType(column.type, column.size));
 }
 
 QStringList Schema::watchedMasters()

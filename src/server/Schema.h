@@ -31,6 +31,10 @@ public:
     static const SchemaColumn *column(const QString &name); // the first table's column of that name
 
     static QString createStatement(const SchemaTable &table, const SqlDialect &dialect);
+    // Adds `column` of `table` to a table made before it; the rows it holds get no value, so
+    // only a column that may be empty is ever added.
+    static QString addColumnStatement(
+        const SchemaTable &table, const SchemaColumn &column, const SqlDialect &dialect);
 
     // What the database refuses on every insert into NM_ICIMP and on every update that changes a
     // rule's company, item code, expense or letter, whoever writes, in the writing transaction: a

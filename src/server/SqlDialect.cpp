@@ -261,9 +261,116 @@ QString textLiteral(const QString &text)
     return u'\'' + QString(text).replace(u'\'', QLatin1String("''")) + u'\'';
 }
 
+// A PostgreSQL name quoted, so that it reads exactly as the catalog spells it.
+QString quotedName(const QString &name)
+{
+    return u'"' + QString(name).replace(u'"', QLatin1String("\"\"")) + u'"';
+}
+
+// An unquoted name of ours (upper case, as the schema writes it) in `schema`.
+QString inSchema(const QString &schema, const QString &name)
+{
+    return quotedName(schema) + u'.' + name.toLower();
+}
+
+// A trigger function of ours on PostgreSQL. It resolves names in the catalog, then the tables'
+// schema, then the session's temporary tables, never the caller's first: a temporary table of a
+// writer's own can then stand in for none of ours. No one may call it (PUBLIC's EXECUTE is taken
+// away, which CREATE TRIGGER asks for; a trigger already made fires whoever writes).
+struct TriggerFunction {
+    QString name;
+    QString body; // BEGIN ... END, with its DECLARE
+    bool asOwner = false; // SECURITY DEFINER: writes with its owner's rights
+};
+
+QStringList functionStatements(const TriggerFunction &function, const QString &schema)
+{
+    const QString name = inSchema(schema, function.name);
+    return { QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql%2 "
+                            "SET search_path = pg_catalog, %3, pg_temp AS $fn$%4$fn$")
+                 .arg(name, function.asOwner ? QStringLiteral(" SECURITY DEFINER") : QString(),
+                     quotedName(schema), function.body),
+        QStringLiteral("REVOKE ALL ON FUNCTION %1() FROM PUBLIC").arg(name) };
+}
+
+// An SQL condition that holds when `function` is as functionStatements() makes it: its text,
+// whose rights it runs with, its search path (the catalog quotes the schema as format's %I
+// does) and no EXECUTE for PUBLIC.
+QString functionCurrent(const TriggerFunction &function, const QString &schema)
+{
+    return QStringLiteral(
+        "EXISTS (SELECT 1 FROM pg_catalog.pg_proc P WHERE P.oid = "
+        "pg_catalog.to_regprocedure(%1) AND P.prosrc = %2 AND P.prosecdef = %3 AND P.proconfig = "
+        "ARRAY[pg_catalog.format('search_path=pg_catalog, %I, pg_temp', %4)] AND NOT "
+        "pg_catalog.has_function_privilege('public', P.oid, 'EXECUTE'))")
+        .arg(textLiteral(inSchema(schema, function.name) + QStringLiteral("()")),
+            textLiteral(function.body),
+            function.asOwner ? QStringLiteral("true") : QStringLiteral("false"),
+            textLiteral(schema));
+}
+
+// An SQL condition that holds when trigger `name` of `table` exists.
+QString triggerOn(const QString &name, const QString &table, const QString &schema)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM pg_catalog.pg_trigger T WHERE T.tgname = %1 AND "
+                          "T.tgrelid = pg_catalog.to_regclass(%2))")
+        .arg(textLiteral(name.toLower()), textLiteral(inSchema(schema, table)));
+}
+
+// The first statement of a trigger function that may only run as a trigger of `table`: anyone
+// may make a table with the same columns, but not the function's rights over ours.
+QString onlyAsTriggerOf(const QString &function, const QString &table, const QString &schema)
+{
+    return QStringLiteral(" IF TG_RELID <> CAST(%1 AS regclass) THEN RAISE EXCEPTION USING "
+                          "ERRCODE = 'triggered_action_exception', MESSAGE = %2; END IF;")
+        .arg(textLiteral(inSchema(schema, table)),
+            textLiteral(QStringLiteral("La función %1 solo se ejecuta como disparador de %2.")
+                            .arg(function.toUpper(), table.toUpper())));
+}
+
 } // namespace
 
-QStringList SqlDialect::guardStatements(const WriteGuard &guard) const
+QString SqlDialect::schemaStatement() const
+{
+    if (m_backend == SqlBackend::SQLite)
+        return {};
+    // Where the rules' table is, as the session finds it, unless that is a temporary table of
+    // the session's own; else where a new table goes.
+    return QStringLiteral(
+        "SELECT COALESCE((SELECT N.nspname FROM pg_catalog.pg_class C JOIN pg_catalog.pg_namespace "
+        "N ON N.oid = C.relnamespace WHERE C.oid = pg_catalog.to_regclass(%1) AND N.oid <> "
+        "pg_catalog.pg_my_temp_schema()), pg_catalog.current_schema(), 'public')")
+        .arg(textLiteral(catalogName(QStringLiteral("NM_ICIMP"))));
+}
+
+namespace {
+
+TriggerFunction guardFunction(const WriteGuard &guard, const QString &schema)
+{
+    // Under READ COMMITTED two transactions writing at once do not see each other's rows, so
+    // both would pass. A transaction-scoped advisory lock on the serializing values makes the
+    // second wait until the first ends; each statement of the function then reads with a fresh
+    // snapshot and sees the row the first committed. SERIALIZABLE would do it too, but would
+    // fail unrelated transactions and need a retry around every write.
+    QStringList lockKey;
+    for (const QString &column : guard.serializeOn)
+        lockKey << QStringLiteral("NEW.") + column;
+    const QString function = guard.name + QStringLiteral("_FN");
+    QString body = QStringLiteral(" BEGIN") + onlyAsTriggerOf(function, guard.table, schema)
+        + QStringLiteral(" PERFORM pg_advisory_xact_lock(%1);")
+              .arg(lockKey.join(QStringLiteral(", ")));
+    for (const GuardRefusal &refusal : guard.refusals)
+        body += QStringLiteral(
+            " IF %1 THEN RAISE EXCEPTION USING ERRCODE = 'check_violation', MESSAGE = %2; END IF;")
+                    .arg(refusal.condition, textLiteral(refusal.message));
+    body += QStringLiteral(" RETURN NEW; END ");
+    // With the caller's rights: it only reads, what the writer may read.
+    return { function, body, false };
+}
+
+} // namespace
+
+QStringList SqlDialect::guardStatements(const WriteGuard &guard, const QString &schema) const
 {
     const bool onUpdate = !guard.updatedColumns.isEmpty();
     // Only a real change of a watched column is checked: an update that leaves them as they were
@@ -288,32 +395,28 @@ QStringList SqlDialect::guardStatements(const WriteGuard &guard) const
         for (const GuardRefusal &refusal : guard.refusals)
             body += QStringLiteral(" SELECT RAISE(ABORT, %1) WHERE %2;")
                         .arg(textLiteral(refusal.message), refusal.condition);
-        return { QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW%4 BEGIN%5 END")
-                     .arg(guard.name, event, guard.table, when, body) };
+        return { QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(guard.name),
+            QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW%4 BEGIN%5 END")
+                .arg(guard.name, event, guard.table, when, body) };
     }
-    // Under READ COMMITTED two transactions writing at once do not see each other's rows, so
-    // both would pass. A transaction-scoped advisory lock on the serializing values makes the
-    // second wait until the first ends; each statement of the function then reads with a fresh
-    // snapshot and sees the row the first committed. SERIALIZABLE would do it too, but would
-    // fail unrelated transactions and need a retry around every write.
-    QStringList lockKey;
-    for (const QString &column : guard.serializeOn)
-        lockKey << QStringLiteral("NEW.") + column;
-    QString body = QStringLiteral(" PERFORM pg_advisory_xact_lock(%1);")
-                       .arg(lockKey.join(QStringLiteral(", ")));
-    for (const GuardRefusal &refusal : guard.refusals)
-        body += QStringLiteral(
-            " IF %1 THEN RAISE EXCEPTION USING ERRCODE = 'check_violation', MESSAGE = %2; END IF;")
-                    .arg(refusal.condition, textLiteral(refusal.message));
-    const QString function = guard.name + QStringLiteral("_FN");
-    return {
-        QStringLiteral(
-            "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $guard$ BEGIN%2 "
-            "RETURN NEW; END $guard$")
-            .arg(function, body),
-        QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW%4 EXECUTE FUNCTION %5()")
-            .arg(guard.name, event, guard.table, when, function)
-    };
+    const TriggerFunction function = guardFunction(guard, schema);
+    QStringList statements = functionStatements(function, schema);
+    statements << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2")
+                      .arg(guard.name, inSchema(schema, guard.table))
+               << QStringLiteral(
+                      "CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW%4 EXECUTE FUNCTION %5()")
+                      .arg(guard.name, event, inSchema(schema, guard.table), when,
+                          inSchema(schema, function.name));
+    return statements;
+}
+
+QString SqlDialect::guardCurrentStatement(const WriteGuard &guard, const QString &schema) const
+{
+    if (m_backend == SqlBackend::SQLite)
+        return triggerExistsStatement(guard.name, guard.table);
+    return QStringLiteral("SELECT 1 WHERE %1 AND %2")
+        .arg(triggerOn(guard.name, guard.table, schema),
+            functionCurrent(guardFunction(guard, schema), schema));
 }
 
 QStringList SqlDialect::dropGuardStatements(const WriteGuard &guard) const
@@ -341,19 +444,42 @@ QString SqlDialect::changeSignalName(const QString &table) const
     return table.toUpper() + QStringLiteral("_CHANGED");
 }
 
-QStringList SqlDialect::changeSignalStatements(const QString &table) const
+namespace {
+
+TriggerFunction changeSignalFunction(const QString &channel)
+{
+    // Once per statement, not per row: notifications of one transaction with the same payload
+    // reach a listener once anyway.
+    return { QStringLiteral("VARDEL_MASTER_CHANGED"),
+        QStringLiteral(" BEGIN PERFORM pg_notify(%1, TG_TABLE_NAME); RETURN NULL; END ")
+            .arg(textLiteral(channel)),
+        false };
+}
+
+} // namespace
+
+QStringList SqlDialect::changeSignalStatements(const QString &table, const QString &schema) const
 {
     if (m_backend == SqlBackend::SQLite)
         return {};
-    // Once per statement, not per row: notifications of one transaction with the same payload
-    // reach a listener once anyway.
-    return { QStringLiteral("CREATE OR REPLACE FUNCTION vardel_master_changed() RETURNS trigger "
-                            "LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_notify(%1, TG_TABLE_NAME); "
-                            "RETURN NULL; END $$")
-                 .arg(textLiteral(changeChannel())),
-        QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %2 "
-                       "FOR EACH STATEMENT EXECUTE FUNCTION vardel_master_changed()")
-            .arg(changeSignalName(table), table) };
+    const TriggerFunction function = changeSignalFunction(changeChannel());
+    QStringList statements = functionStatements(function, schema);
+    statements << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2")
+                      .arg(changeSignalName(table), inSchema(schema, table))
+               << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "
+                                 "ON %2 FOR EACH STATEMENT EXECUTE FUNCTION %3()")
+                      .arg(changeSignalName(table), inSchema(schema, table),
+                          inSchema(schema, function.name));
+    return statements;
+}
+
+QString SqlDialect::changeSignalCurrentStatement(const QString &table, const QString &schema) const
+{
+    if (m_backend == SqlBackend::SQLite)
+        return {};
+    return QStringLiteral("SELECT 1 WHERE %1 AND %2")
+        .arg(triggerOn(changeSignalName(table), table, schema),
+            functionCurrent(changeSignalFunction(changeChannel()), schema));
 }
 
 std::unique_ptr<ChangeWatcher> SqlDialect::changeWatcher(Database &database) const
@@ -461,6 +587,40 @@ QString historyColumns(const FieldHistory &history)
         .arg(history.key.join(QStringLiteral(", ")));
 }
 
+// PostgreSQL: the rows of the writes of transactions not yet committed, in the order written
+// (ORD_PEND), with the transaction (TRA_PEND); and one row per such transaction, whose insert
+// fires the trigger deferred to its commit. Both are the table owner's alone: only the
+// functions of ours write them.
+QString pendingTable(const FieldHistory &history)
+{
+    return history.historyTable + QStringLiteral("_PEND");
+}
+
+QString pendingTransactionTable(const FieldHistory &history)
+{
+    return history.historyTable + QStringLiteral("_TRAN");
+}
+
+QString sealTrigger(const FieldHistory &history)
+{
+    return history.historyTable + QStringLiteral("_SELLO");
+}
+
+// The trigger that made every writer take the history's lock before its first write, until its
+// transaction ended: what databases made before the rows waited for the commit still have.
+QString earlierTurnTrigger(const FieldHistory &history)
+{
+    return history.table + QStringLiteral("_BLOQUEO_HIST");
+}
+
+// The columns a pending row shares with the history row it becomes.
+QString pendingColumns(const FieldHistory &history)
+{
+    return QStringLiteral(
+        "FEC_HIST, USU_HIST, ROL_HIST, OPE_HIST, %1, CAM_HIST, VAL_ANTE, VAL_NUEV")
+        .arg(history.key.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 QString SqlDialect::historyTimeText(const QString &column) const
@@ -490,8 +650,6 @@ QStringList SqlDialect::historyTriggerNames(const FieldHistory &history) const
     QStringList names;
     for (const char *operation : { "A", "M", "E" })
         names << history.historyTable + u'_' + QLatin1String(operation);
-    if (m_backend == SqlBackend::PostgreSQL)
-        names << history.table + QStringLiteral("_BLOQUEO_HIST");
     return names;
 }
 
@@ -533,7 +691,8 @@ QString historyNow(SqlBackend backend)
 }
 
 // The user the history records: the module's user code handed over for the transaction, else
-// the role on PostgreSQL and "?" on SQLite, whose files have no users.
+// the role on PostgreSQL and "?" on SQLite, whose files have no users. The session may claim any
+// user code; the role beside it (historyRole()) is the one it logged in as.
 QString historyWriter(SqlBackend backend)
 {
     return backend == SqlBackend::SQLite
@@ -542,6 +701,13 @@ QString historyWriter(SqlBackend backend)
         : QStringLiteral("left(COALESCE(NULLIF(current_setting('%1', true), ''), "
                          "CAST(session_user AS TEXT)), 64)")
               .arg(QLatin1String(historyUserSetting));
+}
+
+// The role the session logged in as, which no statement of the session can change (a SET ROLE
+// changes the current user only).
+QString historyRole()
+{
+    return QStringLiteral("CAST(session_user AS TEXT)");
 }
 
 } // namespace
@@ -558,12 +724,15 @@ QString SqlDialect::historyBaselineStatement(const FieldHistory &history) const
                         .arg(key, QString::number(i + 1), field.name,
                             historyValueText(field.name, field.type), history.table);
     }
+    const bool withRole = m_backend == SqlBackend::PostgreSQL;
     return QStringLiteral(
-        "INSERT INTO %1 (%2) SELECT (SELECT COALESCE(MAX(SEC_HIST), 0) FROM %1) + ROW_NUMBER() "
-        "OVER (ORDER BY %3, ORD_HIST), %4, %5, 'L', %3, CAM_HIST, NULL, VAL_HIST FROM (%6) AS "
+        "INSERT INTO %1 (%2%3) SELECT (SELECT COALESCE(MAX(SEC_HIST), 0) FROM %1) + ROW_NUMBER() "
+        "OVER (ORDER BY %4, ORD_HIST), %5, %6, 'L', %4, CAM_HIST, NULL, VAL_HIST%7 FROM (%8) AS "
         "BASE_HIST")
-        .arg(history.historyTable, historyColumns(history), key, historyNow(m_backend),
-            historyWriter(m_backend), perField.join(QStringLiteral(" UNION ALL ")));
+        .arg(history.historyTable, historyColumns(history),
+            withRole ? QStringLiteral(", ROL_HIST") : QString(), key, historyNow(m_backend),
+            historyWriter(m_backend), withRole ? QStringLiteral(", ") + historyRole() : QString(),
+            perField.join(QStringLiteral(" UNION ALL ")));
 }
 
 namespace {
@@ -603,25 +772,30 @@ RecordedField recordedField(const SqlDialect &dialect, SqlBackend backend,
         dialect.historyValueText(newValue, field.type) };
 }
 
+TriggerFunction historyFunction(const FieldHistory &history, const QString &body)
+{
+    // With its owner's rights: a role that writes rules needs no right on the history or the
+    // rows kept aside, and without one cannot change them by hand.
+    return { history.historyTable + QStringLiteral("_FN"), body, true };
+}
+
+TriggerFunction historySealFunction(const FieldHistory &history, const QString &body)
+{
+    return { sealTrigger(history) + QStringLiteral("_FN"), body, true };
+}
+
 } // namespace
 
-QString SqlDialect::historyFunctionBody(const FieldHistory &history) const
+QString SqlDialect::historyFunctionBody(const FieldHistory &history, const QString &schema) const
 {
-    // Each value is its length and itself, a null "-": no two rows read alike. Written out
-    // rather than a function of its own, which PostgreSQL would call at a cost for each.
-    const auto item = [](const QString &value) {
-        return QStringLiteral("CASE WHEN %1 IS NULL THEN '-' ELSE length(%1) || ':' || %1 END")
-            .arg(value);
-    };
     const auto array = [](const QStringList &elements) {
         return QStringLiteral("ARRAY[%1]").arg(elements.join(QStringLiteral(", ")));
     };
     QStringList names;
     for (const HistoryField &field : history.fields)
         names << QStringLiteral("'%1'").arg(field.name);
-    const QString count = QString::number(history.fields.size());
     // PL/pgSQL prepares each expression of a function again in every transaction, so the
-    // operation sets whole arrays at once and one loop seals the rows: the same few
+    // operation sets whole arrays at once and one statement keeps the rows: the same few
     // expressions whichever fields a write records.
     QString byOperation;
     for (const HistoryOperation &operation : historyOperations) {
@@ -647,8 +821,6 @@ QString SqlDialect::historyFunctionBody(const FieldHistory &history) const
     }
     QStringList keyDeclarations;
     QStringList keyVariables;
-    QStringList common = { item(QStringLiteral("v_fec_text")), item(QStringLiteral("v_usu")),
-        item(QStringLiteral("v_ope")) };
     for (const QString &column : history.key) {
         FieldType type = FieldType::String;
         for (const HistoryField &field : history.fields)
@@ -658,48 +830,89 @@ QString SqlDialect::historyFunctionBody(const FieldHistory &history) const
         keyDeclarations << QStringLiteral("%1 %2;").arg(
             variable, type == FieldType::String ? QStringLiteral("text") : columnType(type, 0));
         keyVariables << variable;
-        common << item(QStringLiteral("CAST(%1 AS TEXT)").arg(variable));
     }
-    const QString seal = QStringList { item(QStringLiteral("v_prev")),
-        item(QStringLiteral("CAST(v_sec + v_n AS TEXT)")), QStringLiteral("v_comun"),
-        item(QStringLiteral("a_cam[i]")), item(QStringLiteral("a_ante[i]")),
-        item(QStringLiteral("a_nuev[i]")) }
-                             .join(QStringLiteral(" || "));
-    // Under the lock, each statement of the function reads with a fresh snapshot, so the last
-    // row it finds is the last one committed or this transaction's own. It writes with its
-    // owner's rights: a role that writes rules needs no right to write the history, and without
-    // one cannot change it by hand.
+    const QString function = historyFunction(history, {}).name;
+    // The rows wait, unnumbered, for the commit (historySealFunctionBody()); the first of the
+    // transaction's writes puts the transaction down, which fires the sealing at its commit.
     return QStringLiteral(
-        " DECLARE v_sec integer; v_prev text; v_n integer := 0; v_fec timestamp(3) := %1; "
-        "v_fec_text text := to_char(v_fec, 'YYYY-MM-DD HH24:MI:SS.MS'); v_usu text := %2; "
-        "v_ope text; %3 v_comun text; a_cam text[] := %4; a_reg boolean[]; a_ante text[]; "
-        "a_nuev text[]; a_sec integer[] := array_fill(NULL::integer, ARRAY[%5]); a_has text[] "
-        ":= array_fill(NULL::text, ARRAY[%5]); BEGIN PERFORM pg_advisory_xact_lock(%6); SELECT "
-        "SEC_HIST, HAS_HIST INTO v_sec, v_prev FROM %7 ORDER BY SEC_HIST DESC LIMIT 1; v_sec := "
-        "COALESCE(v_sec, 0);%8 END IF; v_comun := %9; FOR i IN 1..%5 LOOP IF a_reg[i] THEN v_n "
-        ":= v_n + 1; v_prev := encode(sha256(convert_to(%10, 'UTF8')), 'hex'); a_sec[i] := "
-        "v_sec + v_n; a_has[i] := v_prev; END IF; END LOOP; IF v_n > 0 THEN INSERT INTO %7 "
-        "(%11, HAS_HIST) SELECT sec, v_fec, v_usu, v_ope, %12, cam, ante, nuev, has FROM "
-        "unnest(a_sec, a_cam, a_ante, a_nuev, a_has) AS f(sec, cam, ante, nuev, has) WHERE sec "
-        "IS NOT NULL; END IF; RETURN NULL; END ")
-        .arg(historyNow(m_backend), historyWriter(m_backend), keyDeclarations.join(u' '),
-            array(names), count, QLatin1String(historyLockKey), history.historyTable, byOperation,
-            common.join(QStringLiteral(" || ")))
-        .arg(seal, historyColumns(history), keyVariables.join(QStringLiteral(", ")));
+        " DECLARE v_tra bigint := txid_current(); v_fec timestamp(3) := %1; v_usu text := %2; "
+        "v_rol text := %3; v_ope text; %4 a_cam text[] := %5; a_reg boolean[]; a_ante text[]; "
+        "a_nuev text[]; BEGIN%6%7 END IF; INSERT INTO %8 (TRA_PEND, %9) SELECT v_tra, v_fec, "
+        "v_usu, v_rol, v_ope, %10, cam, ante, nuev FROM unnest(a_reg, a_cam, a_ante, a_nuev) WITH "
+        "ORDINALITY AS f(reg, cam, ante, nuev, n) WHERE reg ORDER BY n; IF FOUND THEN INSERT INTO "
+        "%11 (TRA_TRAN) VALUES (v_tra) ON CONFLICT DO NOTHING; END IF; RETURN NULL; END ")
+        .arg(historyNow(m_backend), historyWriter(m_backend), historyRole(),
+            keyDeclarations.join(u' '), array(names),
+            onlyAsTriggerOf(function, history.table, schema), byOperation, pendingTable(history),
+            pendingColumns(history))
+        .arg(keyVariables.join(QStringLiteral(", ")), pendingTransactionTable(history));
 }
 
-QString SqlDialect::historyFunctionCurrentStatement(const FieldHistory &history) const
+QString SqlDialect::historySealFunctionBody(
+    const FieldHistory &history, const QString &schema) const
+{
+    // Each value is its length and itself, a null "-": no two rows read alike. A row without a
+    // role (written before the history recorded one) adds nothing, so its seal stays what it
+    // was. Written out rather than a function of its own, which PostgreSQL would call at a cost
+    // for each.
+    const auto item = [](const QString &value) {
+        return QStringLiteral("CASE WHEN %1 IS NULL THEN '-' ELSE length(%1) || ':' || %1 END")
+            .arg(value);
+    };
+    QStringList sealed
+        = { item(QStringLiteral("v_prev")), item(QStringLiteral("CAST(v_sec + v_n AS TEXT)")),
+              item(historyTimeText(QStringLiteral("r.FEC_HIST"))),
+              item(QStringLiteral("r.USU_HIST")), item(QStringLiteral("r.OPE_HIST")) };
+    for (const QString &column : history.key)
+        sealed << item(QStringLiteral("CAST(r.%1 AS TEXT)").arg(column));
+    sealed << item(QStringLiteral("r.CAM_HIST")) << item(QStringLiteral("r.VAL_ANTE"))
+           << item(QStringLiteral("r.VAL_NUEV"))
+           << QStringLiteral("CASE WHEN r.ROL_HIST IS NULL THEN '' ELSE %1 END")
+                  .arg(item(QStringLiteral("r.ROL_HIST")));
+    const QString function = historySealFunction(history, {}).name;
+    // Fired at the commit, once per transaction that wrote rows (a later firing, after SET
+    // CONSTRAINTS made it run earlier, finds its transaction gone and returns). Under the lock
+    // each statement reads with a fresh snapshot, so the last row it finds is the last one
+    // committed: the numbers follow the commits without a gap.
+    return QStringLiteral(
+        " DECLARE v_tra bigint := txid_current(); v_sec integer; v_prev text; v_n integer := 0; "
+        "a_has text[] := ARRAY[]::text[]; r record; BEGIN%1 DELETE FROM %2 WHERE TRA_TRAN = v_tra; "
+        "IF NOT FOUND THEN RETURN NULL; END IF; PERFORM pg_advisory_xact_lock(%3); SELECT "
+        "SEC_HIST, HAS_HIST INTO v_sec, v_prev FROM %4 ORDER BY SEC_HIST DESC LIMIT 1; v_sec := "
+        "COALESCE(v_sec, 0); FOR r IN SELECT * FROM %5 WHERE TRA_PEND = v_tra ORDER BY ORD_PEND "
+        "LOOP v_n := v_n + 1; v_prev := encode(sha256(convert_to(%6, 'UTF8')), 'hex'); a_has[v_n] "
+        ":= v_prev; END LOOP; INSERT INTO %4 (SEC_HIST, %7, HAS_HIST) SELECT v_sec + n, %7, "
+        "a_has[n] FROM (SELECT *, row_number() OVER (ORDER BY ORD_PEND) AS n FROM %5 WHERE "
+        "TRA_PEND = v_tra) AS P; DELETE FROM %5 WHERE TRA_PEND = v_tra; RETURN NULL; END ")
+        .arg(onlyAsTriggerOf(function, pendingTransactionTable(history), schema),
+            pendingTransactionTable(history), QLatin1String(historyLockKey), history.historyTable,
+            pendingTable(history), sealed.join(QStringLiteral(" || ")), pendingColumns(history));
+}
+
+QString SqlDialect::historyFunctionCurrentStatement(
+    const FieldHistory &history, const QString &schema) const
 {
     if (m_backend == SqlBackend::SQLite)
         return {};
-    // A database made with an earlier function keeps its triggers, so its function is compared
-    // as well as their presence.
-    return QStringLiteral("SELECT 1 FROM pg_proc WHERE oid = to_regproc(%1) AND prosrc = %2")
-        .arg(textLiteral(catalogName(history.historyTable + QStringLiteral("_FN"))),
-            textLiteral(historyFunctionBody(history)));
+    // A database made with earlier functions keeps its triggers, so the functions are compared
+    // as well as the triggers' presence; the sealing must fire at the commit, and no writer may
+    // still take the history's lock at its first write.
+    const QString transactions = pendingTransactionTable(history);
+    return QStringLiteral(
+        "SELECT 1 WHERE %1 AND %2 AND EXISTS (SELECT 1 FROM pg_catalog.pg_trigger T WHERE "
+        "T.tgname = %3 AND T.tgrelid = pg_catalog.to_regclass(%4) AND T.tgdeferrable AND "
+        "T.tginitdeferred) AND pg_catalog.to_regclass(%5) IS NOT NULL AND NOT %6")
+        .arg(
+            functionCurrent(historyFunction(history, historyFunctionBody(history, schema)), schema),
+            functionCurrent(
+                historySealFunction(history, historySealFunctionBody(history, schema)), schema),
+            textLiteral(sealTrigger(history).toLower()),
+            textLiteral(inSchema(schema, transactions)),
+            textLiteral(inSchema(schema, pendingTable(history))),
+            triggerOn(earlierTurnTrigger(history), history.table, schema));
 }
 
-QStringList SqlDialect::historyStatements(const FieldHistory &history) const
+QStringList SqlDialect::historyStatements(const FieldHistory &history, const QString &schema) const
 {
     const QString table = history.table;
     const QString historyTable = history.historyTable;
@@ -735,29 +948,54 @@ QStringList SqlDialect::historyStatements(const FieldHistory &history) const
                                   body);
         }
     } else {
-        const QString function = historyTable + QStringLiteral("_FN");
+        QStringList keyColumns;
+        for (const QString &column : history.key) {
+            FieldType type = FieldType::String;
+            for (const HistoryField &field : history.fields)
+                if (field.name == column)
+                    type = field.type;
+            keyColumns << QStringLiteral("%1 %2 NOT NULL")
+                              .arg(column,
+                                  type == FieldType::String ? QStringLiteral("TEXT")
+                                                            : columnType(type, 0));
+        }
+        const QString pending = inSchema(schema, pendingTable(history));
+        const QString transactions = inSchema(schema, pendingTransactionTable(history));
+        // Row level security without a policy: should an administrator grant rights on every
+        // table, a role still could not put rows of its own there for the sealing to take in.
         statements << QStringLiteral(
-            "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
-            "SET search_path FROM CURRENT AS $hist$%2$hist$")
-                          .arg(function, historyFunctionBody(history));
-        // Triggers of one event fire in the order of their names: this one before the guards,
-        // so that every writer takes the history's lock before theirs and none waits in a cycle.
-        const QString turn = triggers.at(3) + QStringLiteral("_FN");
-        statements << QStringLiteral(
-            "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $turno$ BEGIN "
-            "PERFORM pg_advisory_xact_lock(%2); IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; "
-            "RETURN NEW; END $turno$")
-                          .arg(turn, QLatin1String(historyLockKey));
+            "CREATE TABLE IF NOT EXISTS %1 (ORD_PEND BIGINT GENERATED ALWAYS AS IDENTITY, "
+            "TRA_PEND BIGINT NOT NULL, FEC_HIST TIMESTAMP(3) NOT NULL, USU_HIST TEXT NOT NULL, "
+            "ROL_HIST TEXT NOT NULL, OPE_HIST TEXT NOT NULL, %2, CAM_HIST TEXT NOT NULL, VAL_ANTE "
+            "TEXT, VAL_NUEV TEXT, PRIMARY KEY (TRA_PEND, ORD_PEND))")
+                          .arg(pending, keyColumns.join(QStringLiteral(", ")))
+                   << QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(pending)
+                   << QStringLiteral(
+                          "CREATE TABLE IF NOT EXISTS %1 (TRA_TRAN BIGINT NOT NULL PRIMARY KEY)")
+                          .arg(transactions)
+                   << QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(transactions);
+        const TriggerFunction rows = historyFunction(history, historyFunctionBody(history, schema));
+        const TriggerFunction seal
+            = historySealFunction(history, historySealFunctionBody(history, schema));
+        statements << functionStatements(rows, schema) << functionStatements(seal, schema);
+        statements << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2")
+                          .arg(earlierTurnTrigger(history), inSchema(schema, table))
+                   << QStringLiteral("DROP FUNCTION IF EXISTS %1()")
+                          .arg(inSchema(
+                              schema, earlierTurnTrigger(history) + QStringLiteral("_FN")));
         for (const QString &trigger : triggers)
-            statements << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(trigger, table);
+            statements << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2")
+                              .arg(trigger, inSchema(schema, table));
         for (int i = 0; i < 3; ++i)
             statements << QStringLiteral(
                 "CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %4()")
-                              .arg(triggers.at(i), QLatin1String(historyOperations[i].event), table,
-                                  function);
-        statements << QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT OR UPDATE OR DELETE ON %2 "
-                                     "FOR EACH ROW EXECUTE FUNCTION %3()")
-                          .arg(triggers.at(3), table, turn);
+                              .arg(triggers.at(i), QLatin1String(historyOperations[i].event),
+                                  inSchema(schema, table), inSchema(schema, rows.name));
+        statements << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2")
+                          .arg(sealTrigger(history), transactions)
+                   << QStringLiteral("CREATE CONSTRAINT TRIGGER %1 AFTER INSERT ON %2 DEFERRABLE "
+                                     "INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION %3()")
+                          .arg(sealTrigger(history), transactions, inSchema(schema, seal.name));
     }
     statements << QStringLiteral(
         "CREATE INDEX IF NOT EXISTS %1_SIN_SELLO ON %1 (SEC_HIST) WHERE HAS_HIST IS NULL")

@@ -44,9 +44,10 @@ struct HistoryField {
 };
 
 // A table whose every write the database itself records in `historyTable`, one row per field
-// that the write gave, changed or took a value of: sequence number, time, user, operation ("A"
-// insert, "M" update, "E" delete, "L" a baseline of a row as found), the row's `key` (after the
-// write; of the deleted row for a delete), the field's name and its old and new value as text.
+// that the write gave, changed or took a value of: sequence number, time, user, the database
+// role that wrote (PostgreSQL; none on SQLite), operation ("A" insert, "M" update, "E" delete,
+// "L" a baseline of a row as found), the row's `key` (after the write; of the deleted row for a
+// delete), the field's name and its old and new value as text.
 struct FieldHistory {
     QString table;
     QString historyTable;
@@ -108,8 +109,18 @@ public:
     QVariant toDatabase(const QVariant &value, FieldType type, const QString &what) const;
     QVariant fromDatabase(const QVariant &value, FieldType type) const;
 
-    // Statements creating `guard` (and on PostgreSQL its function, named after it).
-    QStringList guardStatements(const WriteGuard &guard) const;
+    // The schema the module's tables live in, or are created in when there are none yet: a
+    // statement returning it, empty where the engine has no schemas. The functions of ours that
+    // the statements below make resolve names in it (then the engine's own catalog before it),
+    // never first among a session's temporary tables; that choice is made once, when they are
+    // written, with the name it returned.
+    QString schemaStatement() const;
+
+    // Statements (re)creating `guard` (and on PostgreSQL its function, named after it), in the
+    // tables' `schema`.
+    QStringList guardStatements(const WriteGuard &guard, const QString &schema) const;
+    // A statement returning a row when `guard` stands as guardStatements() makes it.
+    QString guardCurrentStatement(const WriteGuard &guard, const QString &schema) const;
     // Statements removing `guard` (and its function), for a transaction that makes it again.
     QStringList dropGuardStatements(const WriteGuard &guard) const;
     // A statement returning a row when trigger `name` of `table` exists.
@@ -118,7 +129,10 @@ public:
     // write to `table`, that it changed: its name, and the statements creating it (and its
     // function); none where connections learn of other connections' commits without it.
     QString changeSignalName(const QString &table) const;
-    QStringList changeSignalStatements(const QString &table) const;
+    QStringList changeSignalStatements(const QString &table, const QString &schema) const;
+    // A statement returning a row when the signal of `table` stands as changeSignalStatements()
+    // makes it; empty where there is none.
+    QString changeSignalCurrentStatement(const QString &table, const QString &schema) const;
     static QString changeChannel() { return QStringLiteral("vardel_masters"); }
     // How a connection learns whether the watched master tables may have changed.
     std::unique_ptr<ChangeWatcher> changeWatcher(Database &database) const;
@@ -128,12 +142,20 @@ public:
     QString schemaLockStatement() const;
 
     // Statements (re)creating the triggers that write `history`, with what they need, in a
-    // transaction that holds schemaLockStatement(); `triggerNames` are the ones to look for.
-    QStringList historyStatements(const FieldHistory &history) const;
+    // transaction that holds schemaLockStatement(); historyTriggerNames() are the triggers of
+    // `history.table` to look for.
+    //
+    // PostgreSQL: the rows of a write are kept aside, unnumbered, while its transaction goes on;
+    // at its commit a trigger deferred to it takes the history's lock (historyLockStatement()),
+    // numbers and seals them after the last row committed, and moves them into the history. So
+    // writers of different rules never wait for each other but for that moment, and the numbers
+    // follow the commits without a gap.
+    QStringList historyStatements(const FieldHistory &history, const QString &schema) const;
     QStringList historyTriggerNames(const FieldHistory &history) const;
-    // A statement returning a row when the history's trigger function is the one
-    // historyStatements() makes; empty where the triggers have no function of their own.
-    QString historyFunctionCurrentStatement(const FieldHistory &history) const;
+    // A statement returning a row when everything behind the history's triggers is as
+    // historyStatements() makes it; empty where the triggers have no function of their own.
+    QString historyFunctionCurrentStatement(
+        const FieldHistory &history, const QString &schema) const;
     // A statement writing a baseline row for every field of every row of `history.table`, with
     // its value as new value, unsealed; run after historyLockStatement().
     QString historyBaselineStatement(const FieldHistory &history) const;
@@ -145,8 +167,8 @@ public:
     // back so that no writer after it inherits it.
     QString historyUserStatement() const;
     QString historyUserClearStatement() const;
-    // Whether the history's triggers seal each row they write (HAS_HIST); where they cannot
-    // (SQLite has no SHA-256 of its own), the server seals the unsealed rows in order.
+    // Whether the history's triggers seal each row they write (HAS_HIST), by the commit; where
+    // they cannot (SQLite has no SHA-256 of its own), the server seals the unsealed rows in order.
     bool sealsHistoryInTriggers() const;
     // A history row's columns as the text its seal covers: the time as stored, a number in
     // figures (a whole float without decimals).
@@ -178,8 +200,10 @@ public:
         const QSqlDatabase &connection, const QString &text) const;
 
 private:
-    // The body of the PostgreSQL function that writes and seals `history`'s rows.
-    QString historyFunctionBody(const FieldHistory &history) const;
+    // The bodies of the PostgreSQL functions that keep a write's rows of `history` aside, and
+    // that number, seal and move them at the commit.
+    QString historyFunctionBody(const FieldHistory &history, const QString &schema) const;
+    QString historySealFunctionBody(const FieldHistory &history, const QString &schema) const;
 
     SqlBackend m_backend;
 };

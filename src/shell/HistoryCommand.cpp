@@ -75,9 +75,10 @@ ParseResult parseHistoryOptions(
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Lists the history of the imputation rules of one company: a line per changed field of "
-        "every write (time, user, operation, rule, field, old and new value with the masters' "
-        "names beside codes), oldest first.\n"
-        "json keys: sequence, time, user, operation (A created, M modified, E deleted, L initial "
+        "every write (time, user, database role, operation, rule, field, old and new value with "
+        "the masters' names beside codes), oldest first.\n"
+        "json keys: sequence, time, user, role (the PostgreSQL role that wrote; null on SQLite "
+        "and before roles were recorded), operation (A created, M modified, E deleted, L initial "
         "state), company, item_type, item_code, expense_code, field, field_label, old_value, "
         "new_value, old_name, new_name; absent values are null.\n"
         "Exit status: 0 when the history was listed, 1 when it cannot be read, 2 on a usage "

@@ -279,8 +279,8 @@ void TestRuleHistory::theListingsShowEveryEntry()
     QCOMPARE(text.size(), entries.size() + 1);
     QVERIFY(text.first().startsWith(QStringLiteral("Secuencia")));
     QCOMPARE(text.at(4).simplified(),
-        QStringLiteral("1004 2024-03-05 09:00:00 LUIS Modificación C 2 10 Cuenta 510506 - "
-                       "SUELDOS 51 - GASTOS OPERACIONALES"));
+        QStringLiteral("1004 2024-03-05 09:00:00 LUIS nomina_luis Modificación C 2 10 Cuenta "
+                       "510506 - SUELDOS 51 - GASTOS OPERACIONALES"));
     // Every column starts where its title does.
     const qsizetype fieldColumn = text.first().indexOf(QStringLiteral("Campo"));
     for (const QString &line : text.mid(1))
@@ -290,10 +290,11 @@ void TestRuleHistory::theListingsShowEveryEntry()
     const QStringList csv = HistoryListing::csv(entries).split(QStringLiteral("\r\n"));
     QCOMPARE(csv.size(), entries.size() + 2);
     QCOMPARE(csv.first(),
-        QStringLiteral("Secuencia,Fecha,Usuario,Operación,Tipo,Concepto,Gasto,Campo,Valor "
+        QStringLiteral("Secuencia,Fecha,Usuario,Rol,Operación,Tipo,Concepto,Gasto,Campo,Valor "
                        "anterior,Valor nuevo"));
+    // A row from before roles were recorded has none.
     QCOMPARE(csv.at(10),
-        QStringLiteral("1010,2024-03-21 09:00:00,ANA,Modificación,C,2,10,Observaciones,AJUSTE,"
+        QStringLiteral("1010,2024-03-21 09:00:00,ANA,,Modificación,C,2,10,Observaciones,AJUSTE,"
                        "\"PAGO, \"\"NOCTURNO\"\"\""));
 
     const QJsonArray json = QJsonDocument::fromJson(HistoryListing::json(entries)).array();
@@ -302,6 +303,9 @@ void TestRuleHistory::theListingsShowEveryEntry()
     QCOMPARE(edit.value(QStringLiteral("sequence")).toInteger(), 1004);
     QCOMPARE(
         edit.value(QStringLiteral("time")).toString(), QStringLiteral("2024-03-05T09:00:00.000"));
+    QCOMPARE(edit.value(QStringLiteral("user")).toString(), QStringLiteral("LUIS"));
+    QCOMPARE(edit.value(QStringLiteral("role")).toString(), QStringLiteral("nomina_luis"));
+    QVERIFY(json.at(0).toObject().value(QStringLiteral("role")).isNull());
     QCOMPARE(edit.value(QStringLiteral("operation")).toString(), QStringLiteral("M"));
     QCOMPARE(edit.value(QStringLiteral("field")).toString(), QStringLiteral("COD_CUEN"));
     QCOMPARE(edit.value(QStringLiteral("field_label")).toString(), QStringLiteral("Cuenta"));

@@ -179,7 +179,9 @@ void TestRuleHistoryDialog::theToolsMenuOffersBothHistories()
     QVERIFY(items.contains(QStringLiteral("Historial de la empresa")));
 
     QVERIFY(session.rules().locate(QStringLiteral("cod_conc;cod_gast"), QVariantList { 2, 10 }));
-    openHistory(session, "HistorialRegla1", [](RuleHistoryDialog &dialog) {
+    const QString role
+        = backend == Backend::SQLite ? QString() : session.database().settings().user;
+    openHistory(session, "HistorialRegla1", [&role](RuleHistoryDialog &dialog) {
         QVERIFY(dialog.isShowingRule());
         const QList<HistoryEntry> entries = dialog.shownEntries();
         QVERIFY(!entries.isEmpty());
@@ -187,10 +189,12 @@ void TestRuleHistoryDialog::theToolsMenuOffersBothHistories()
         auto *grid = dialog.findChild<QTableWidget *>(QStringLiteral("GrdHistorial"));
         QCOMPARE(grid->rowCount(), entries.size());
         const int last = grid->rowCount() - 1;
-        QCOMPARE(grid->item(last, 3)->text(), QStringLiteral("Modificación"));
-        QCOMPARE(grid->item(last, 7)->text(), QStringLiteral("Cuenta"));
-        QCOMPARE(grid->item(last, 8)->text(), QStringLiteral("510506 - SUELDOS - ADMINISTRACIÓN"));
-        QCOMPARE(grid->item(last, 9)->text(),
+        // Changed by hand: the role is the one the test connects as; SQLite has no roles.
+        QCOMPARE(grid->item(last, 3)->text(), role);
+        QCOMPARE(grid->item(last, 4)->text(), QStringLiteral("Modificación"));
+        QCOMPARE(grid->item(last, 8)->text(), QStringLiteral("Cuenta"));
+        QCOMPARE(grid->item(last, 9)->text(), QStringLiteral("510506 - SUELDOS - ADMINISTRACIÓN"));
+        QCOMPARE(grid->item(last, 10)->text(),
             QStringLiteral("510515 - HORAS EXTRAS Y RECARGOS - ADMINISTRACIÓN"));
         QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("BtnRestaurar"))->text(),
             HistoryTerms::restoreCaption.toString());

@@ -140,6 +140,7 @@ void TestHistoryCommand::eachFormatHoldsTheWholeHistory()
     QCOMPARE(json.out, HistoryListing::json(entries));
     const QJsonObject moved = QJsonDocument::fromJson(json.out).array().at(4).toObject();
     QCOMPARE(moved.value(QStringLiteral("field")).toString(), QStringLiteral("COD_GAST"));
+    QCOMPARE(moved.value(QStringLiteral("role")).toString(), QStringLiteral("nomina_ana"));
     QCOMPARE(moved.value(QStringLiteral("old_name")).toString(), QStringLiteral("VENTAS"));
     QCOMPARE(moved.value(QStringLiteral("new_name")).toString(), QStringLiteral("PRODUCCIÓN"));
 
@@ -150,15 +151,16 @@ void TestHistoryCommand::eachFormatHoldsTheWholeHistory()
     QCOMPARE(records.size(), entries.size() + 2);
     QCOMPARE(records.first(), HistoryListing::columnTitles().join(u','));
     QCOMPARE(records.at(5),
-        QStringLiteral("1005,2024-03-10 09:00:00,ANA,Modificación,C,2,20,Gasto,10 - VENTAS,20 - "
-                       "PRODUCCIÓN"));
+        QStringLiteral("1005,2024-03-10 09:00:00,ANA,nomina_ana,Modificación,C,2,20,Gasto,10 - "
+                       "VENTAS,20 - PRODUCCIÓN"));
 
     const ShellRun text = history(company, &database);
     QCOMPARE(text.exitCode, 0);
     const QStringList lines = QString::fromUtf8(text.out).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), entries.size() + 1);
     QCOMPARE(lines.at(7).simplified(),
-        QStringLiteral("1007 2024-03-15 09:00:00 ANA Eliminación A 7 1 Cuenta 510506 - SUELDOS"));
+        QStringLiteral(
+            "1007 2024-03-15 09:00:00 ANA nomina_ana Eliminación A 7 1 Cuenta 510506 - SUELDOS"));
 }
 
 void TestHistoryCommand::aLongHistoryStaysWithinItsMemory_data()
