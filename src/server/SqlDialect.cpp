@@ -281,32 +281,41 @@ struct TriggerFunction {
     QString name;
     QString body; // BEGIN ... END, with its DECLARE
     bool asOwner = false; // SECURITY DEFINER: writes with its owner's rights
+    // Settings it runs with besides the search path, as the catalog spells them ("name=value").
+    QStringList settings = {};
 };
 
 QStringList functionStatements(const TriggerFunction &function, const QString &schema)
 {
     const QString name = inSchema(schema, function.name);
+    QString settings;
+    for (const QString &setting : function.settings)
+        settings += QStringLiteral(" SET %1 = %2")
+                        .arg(setting.section(u'=', 0, 0), setting.section(u'=', 1));
     return { QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql%2 "
-                            "SET search_path = pg_catalog, %3, pg_temp AS $fn$%4$fn$")
+                            "SET search_path = pg_catalog, %3, pg_temp%4 AS $fn$%5$fn$")
                  .arg(name, function.asOwner ? QStringLiteral(" SECURITY DEFINER") : QString(),
-                     quotedName(schema), function.body),
+                     quotedName(schema), settings, function.body),
         QStringLiteral("REVOKE ALL ON FUNCTION %1() FROM PUBLIC").arg(name) };
 }
 
 // An SQL condition that holds when `function` is as functionStatements() makes it: its text,
-// whose rights it runs with, its search path (the catalog quotes the schema as format's %I
-// does) and no EXECUTE for PUBLIC.
+// whose rights it runs with, its settings (the catalog quotes the schema as format's %I does)
+// and no EXECUTE for PUBLIC.
 QString functionCurrent(const TriggerFunction &function, const QString &schema)
 {
+    QString settings;
+    for (const QString &setting : function.settings)
+        settings += QStringLiteral(", ") + textLiteral(setting);
     return QStringLiteral(
         "EXISTS (SELECT 1 FROM pg_catalog.pg_proc P WHERE P.oid = "
         "pg_catalog.to_regprocedure(%1) AND P.prosrc = %2 AND P.prosecdef = %3 AND P.proconfig = "
-        "ARRAY[pg_catalog.format('search_path=pg_catalog, %I, pg_temp', %4)] AND NOT "
+        "ARRAY[pg_catalog.format('search_path=pg_catalog, %I, pg_temp', %4)%5] AND NOT "
         "pg_catalog.has_function_privilege('public', P.oid, 'EXECUTE'))")
         .arg(textLiteral(inSchema(schema, function.name) + QStringLiteral("()")),
             textLiteral(function.body),
             function.asOwner ? QStringLiteral("true") : QStringLiteral("false"),
-            textLiteral(schema));
+            textLiteral(schema), settings);
 }
 
 // An SQL condition that holds when trigger `name` of `table` exists.
@@ -588,9 +597,9 @@ QString historyColumns(const FieldHistory &history)
 }
 
 // PostgreSQL: the rows of the writes of transactions not yet committed, in the order written
-// (ORD_PEND), with the transaction (TRA_PEND); and one row per such transaction, whose insert
-// fires the trigger deferred to its commit. Both are the table owner's alone: only the
-// functions of ours write them.
+// (ORD_PEND), with the transaction (TRA_PEND) and the text their seal will cover after the
+// number (TXT_PEND); and one row per such transaction, whose insert fires the trigger deferred
+// to its commit. Both are the table owner's alone: only the functions of ours write them.
 QString pendingTable(const FieldHistory &history)
 {
     return history.historyTable + QStringLiteral("_PEND");
@@ -781,7 +790,24 @@ TriggerFunction historyFunction(const FieldHistory &history, const QString &body
 
 TriggerFunction historySealFunction(const FieldHistory &history, const QString &body)
 {
-    return { sealTrigger(history) + QStringLiteral("_FN"), body, true };
+    // The rows kept aside live only until their commit: the tables' statistics mostly say they
+    // are empty while the rows removed since the last vacuum still fill their pages, which a
+    // plan reading the whole table would go through at every commit. Their keys lead straight
+    // to a transaction's rows.
+    return { sealTrigger(history) + QStringLiteral("_FN"), body, true,
+        { QStringLiteral("enable_seqscan=off") } };
+}
+
+} // namespace
+
+namespace {
+
+// A value in the seal's text: its length and itself, a null "-", so that no two rows read alike.
+// Written out rather than a function of its own, which PostgreSQL would call at a cost for each.
+QString sealItem(const QString &value)
+{
+    return QStringLiteral("CASE WHEN %1 IS NULL THEN '-' ELSE length(%1) || ':' || %1 END")
+        .arg(value);
 }
 
 } // namespace
@@ -821,6 +847,9 @@ QString SqlDialect::historyFunctionBody(const FieldHistory &history, const QStri
     }
     QStringList keyDeclarations;
     QStringList keyVariables;
+    // The seal's text after the sequence number, the part every row of the write shares first.
+    QStringList common = { sealItem(historyTimeText(QStringLiteral("v_fec"))),
+        sealItem(QStringLiteral("v_usu")), sealItem(QStringLiteral("v_ope")) };
     for (const QString &column : history.key) {
         FieldType type = FieldType::String;
         for (const HistoryField &field : history.fields)
@@ -830,63 +859,65 @@ QString SqlDialect::historyFunctionBody(const FieldHistory &history, const QStri
         keyDeclarations << QStringLiteral("%1 %2;").arg(
             variable, type == FieldType::String ? QStringLiteral("text") : columnType(type, 0));
         keyVariables << variable;
+        common << sealItem(QStringLiteral("CAST(%1 AS TEXT)").arg(variable));
     }
+    // A row without a role (written before the history recorded one) has nothing in its seal
+    // for it, so that its seal stays what it was.
+    const QString role = QStringLiteral("CASE WHEN v_rol IS NULL THEN '' ELSE %1 END")
+                             .arg(sealItem(QStringLiteral("v_rol")));
+    const QString sealed = QStringList { QStringLiteral("v_comun"), sealItem(QStringLiteral("cam")),
+        sealItem(QStringLiteral("ante")), sealItem(QStringLiteral("nuev")),
+        QStringLiteral("v_rol_sello") }
+                               .join(QStringLiteral(" || "));
     const QString function = historyFunction(history, {}).name;
-    // The rows wait, unnumbered, for the commit (historySealFunctionBody()); the first of the
-    // transaction's writes puts the transaction down, which fires the sealing at its commit.
+    // The rows wait, unnumbered, for the commit (historySealFunctionBody()), with the text their
+    // seals will cover but for the number: what takes time is done here, outside the history's
+    // lock. The first of the transaction's writes puts the transaction down, which fires the
+    // sealing at its commit.
     return QStringLiteral(
         " DECLARE v_tra bigint := txid_current(); v_fec timestamp(3) := %1; v_usu text := %2; "
         "v_rol text := %3; v_ope text; %4 a_cam text[] := %5; a_reg boolean[]; a_ante text[]; "
-        "a_nuev text[]; BEGIN%6%7 END IF; INSERT INTO %8 (TRA_PEND, %9) SELECT v_tra, v_fec, "
-        "v_usu, v_rol, v_ope, %10, cam, ante, nuev FROM unnest(a_reg, a_cam, a_ante, a_nuev) WITH "
+        "a_nuev text[]; v_comun text; v_rol_sello text; BEGIN%6%7 END IF; v_comun := %8; "
+        "v_rol_sello := %9; INSERT INTO %10 (TRA_PEND, %11, TXT_PEND) SELECT v_tra, v_fec, v_usu, "
+        "v_rol, v_ope, %12, cam, ante, nuev, %13 FROM unnest(a_reg, a_cam, a_ante, a_nuev) WITH "
         "ORDINALITY AS f(reg, cam, ante, nuev, n) WHERE reg ORDER BY n; IF FOUND THEN INSERT INTO "
-        "%11 (TRA_TRAN) VALUES (v_tra) ON CONFLICT DO NOTHING; END IF; RETURN NULL; END ")
+        "%14 (TRA_TRAN) VALUES (v_tra) ON CONFLICT DO NOTHING; END IF; RETURN NULL; END ")
         .arg(historyNow(m_backend), historyWriter(m_backend), historyRole(),
             keyDeclarations.join(u' '), array(names),
-            onlyAsTriggerOf(function, history.table, schema), byOperation, pendingTable(history),
-            pendingColumns(history))
-        .arg(keyVariables.join(QStringLiteral(", ")), pendingTransactionTable(history));
+            onlyAsTriggerOf(function, history.table, schema), byOperation,
+            common.join(QStringLiteral(" || ")), role)
+        .arg(pendingTable(history), pendingColumns(history),
+            keyVariables.join(QStringLiteral(", ")), sealed, pendingTransactionTable(history));
 }
 
 QString SqlDialect::historySealFunctionBody(
     const FieldHistory &history, const QString &schema) const
 {
-    // Each value is its length and itself, a null "-": no two rows read alike. A row without a
-    // role (written before the history recorded one) adds nothing, so its seal stays what it
-    // was. Written out rather than a function of its own, which PostgreSQL would call at a cost
-    // for each.
-    const auto item = [](const QString &value) {
-        return QStringLiteral("CASE WHEN %1 IS NULL THEN '-' ELSE length(%1) || ':' || %1 END")
-            .arg(value);
-    };
-    QStringList sealed
-        = { item(QStringLiteral("v_prev")), item(QStringLiteral("CAST(v_sec + v_n AS TEXT)")),
-              item(historyTimeText(QStringLiteral("r.FEC_HIST"))),
-              item(QStringLiteral("r.USU_HIST")), item(QStringLiteral("r.OPE_HIST")) };
-    for (const QString &column : history.key)
-        sealed << item(QStringLiteral("CAST(r.%1 AS TEXT)").arg(column));
-    sealed << item(QStringLiteral("r.CAM_HIST")) << item(QStringLiteral("r.VAL_ANTE"))
-           << item(QStringLiteral("r.VAL_NUEV"))
-           << QStringLiteral("CASE WHEN r.ROL_HIST IS NULL THEN '' ELSE %1 END")
-                  .arg(item(QStringLiteral("r.ROL_HIST")));
+    const QString sealed = sealItem(QStringLiteral("v_prev")) + QStringLiteral(" || ")
+        + sealItem(QStringLiteral("CAST(v_sec + v_n AS TEXT)")) + QStringLiteral(" || r.TXT_PEND");
     const QString function = historySealFunction(history, {}).name;
     // Fired at the commit, once per transaction that wrote rows (a later firing, after SET
     // CONSTRAINTS made it run earlier, finds its transaction gone and returns). Under the lock
     // each statement reads with a fresh snapshot, so the last row it finds is the last one
-    // committed: the numbers follow the commits without a gap.
+    // committed: the numbers follow the commits without a gap. The seals are joined to their
+    // rows rather than picked from the array by position, which an SQL statement would do by
+    // walking the array from its start for each row.
     return QStringLiteral(
         " DECLARE v_tra bigint := txid_current(); v_sec integer; v_prev text; v_n integer := 0; "
         "a_has text[] := ARRAY[]::text[]; r record; BEGIN%1 DELETE FROM %2 WHERE TRA_TRAN = v_tra; "
         "IF NOT FOUND THEN RETURN NULL; END IF; PERFORM pg_advisory_xact_lock(%3); SELECT "
         "SEC_HIST, HAS_HIST INTO v_sec, v_prev FROM %4 ORDER BY SEC_HIST DESC LIMIT 1; v_sec := "
-        "COALESCE(v_sec, 0); FOR r IN SELECT * FROM %5 WHERE TRA_PEND = v_tra ORDER BY ORD_PEND "
-        "LOOP v_n := v_n + 1; v_prev := encode(sha256(convert_to(%6, 'UTF8')), 'hex'); a_has[v_n] "
-        ":= v_prev; END LOOP; INSERT INTO %4 (SEC_HIST, %7, HAS_HIST) SELECT v_sec + n, %7, "
-        "a_has[n] FROM (SELECT *, row_number() OVER (ORDER BY ORD_PEND) AS n FROM %5 WHERE "
-        "TRA_PEND = v_tra) AS P; DELETE FROM %5 WHERE TRA_PEND = v_tra; RETURN NULL; END ")
+        "COALESCE(v_sec, 0); FOR r IN SELECT TXT_PEND FROM %5 WHERE TRA_PEND = v_tra ORDER BY "
+        "ORD_PEND LOOP v_n := v_n + 1; v_prev := encode(sha256(convert_to(%6, 'UTF8')), 'hex'); "
+        "a_has[v_n] := v_prev; END LOOP; WITH P AS (DELETE FROM %5 WHERE TRA_PEND = v_tra "
+        "RETURNING *), N AS (SELECT *, row_number() OVER (ORDER BY ORD_PEND) AS n FROM P) INSERT "
+        "INTO %4 (SEC_HIST, %7, HAS_HIST) SELECT v_sec + N.n, %8, H.has FROM N JOIN unnest(a_has) "
+        "WITH ORDINALITY AS H(has, n) ON H.n = N.n; RETURN NULL; END ")
         .arg(onlyAsTriggerOf(function, pendingTransactionTable(history), schema),
             pendingTransactionTable(history), QLatin1String(historyLockKey), history.historyTable,
-            pendingTable(history), sealed.join(QStringLiteral(" || ")), pendingColumns(history));
+            pendingTable(history), sealed, pendingColumns(history),
+            QStringLiteral("N.")
+                + pendingColumns(history).split(QStringLiteral(", ")).join(QStringLiteral(", N.")));
 }
 
 QString SqlDialect::historyFunctionCurrentStatement(
@@ -963,15 +994,19 @@ QStringList SqlDialect::historyStatements(const FieldHistory &history, const QSt
         const QString transactions = inSchema(schema, pendingTransactionTable(history));
         // Row level security without a policy: should an administrator grant rights on every
         // table, a role still could not put rows of its own there for the sealing to take in.
+        // Unlogged: a row lives no longer than the transaction that wrote it, and a crash
+        // that empties the tables ends those transactions too; no write-ahead log is spent on
+        // them.
         statements << QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS %1 (ORD_PEND BIGINT GENERATED ALWAYS AS IDENTITY, "
-            "TRA_PEND BIGINT NOT NULL, FEC_HIST TIMESTAMP(3) NOT NULL, USU_HIST TEXT NOT NULL, "
-            "ROL_HIST TEXT NOT NULL, OPE_HIST TEXT NOT NULL, %2, CAM_HIST TEXT NOT NULL, VAL_ANTE "
-            "TEXT, VAL_NUEV TEXT, PRIMARY KEY (TRA_PEND, ORD_PEND))")
+            "CREATE UNLOGGED TABLE IF NOT EXISTS %1 (ORD_PEND BIGINT GENERATED ALWAYS AS "
+            "IDENTITY, TRA_PEND BIGINT NOT NULL, FEC_HIST TIMESTAMP(3) NOT NULL, USU_HIST TEXT NOT "
+            "NULL, ROL_HIST TEXT NOT NULL, OPE_HIST TEXT NOT NULL, %2, CAM_HIST TEXT NOT NULL, "
+            "VAL_ANTE TEXT, VAL_NUEV TEXT, TXT_PEND TEXT NOT NULL, PRIMARY KEY (TRA_PEND, "
+            "ORD_PEND))")
                           .arg(pending, keyColumns.join(QStringLiteral(", ")))
                    << QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(pending)
-                   << QStringLiteral(
-                          "CREATE TABLE IF NOT EXISTS %1 (TRA_TRAN BIGINT NOT NULL PRIMARY KEY)")
+                   << QStringLiteral("CREATE UNLOGGED TABLE IF NOT EXISTS %1 (TRA_TRAN BIGINT NOT "
+                                     "NULL PRIMARY KEY)")
                           .arg(transactions)
                    << QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(transactions);
         const TriggerFunction rows = historyFunction(history, historyFunctionBody(history, schema));
