@@ -1,14 +1,24 @@
 // Several users on one database: a change to a rule someone else changed since it was read is
 // refused with the conflict message and stays on screen; two editors racing in two processes lose
 // no update, insert no key twice and never leave a general expense beside another rule of the
-// same item; SQLite waits for another writer's lock instead of failing at once.
+// same item; SQLite waits for another writer's lock instead of failing at once. On PostgreSQL
+// writers of different companies do not wait for each other: a small import commits while a
+// large one of another company is half written, and the history numbers them in commit order.
 
 #include "RuleSession.h"
 
+#include "HistoryChain.h"
+#include "RuleImport.h"
+#include "ShellCommand.h"
+#include "SqlProvider.h"
 #include "TestDatabase.h"
+#include "TestRole.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Reliability;
@@ -93,6 +103,7 @@ private slots:
     }
     void aGeneralAndAParticularExpenseInsertedAtOnceNeverStandSideBySide();
     void sqliteWaitsForAnotherWritersLock();
+    void anImportCommitsWhileAnotherCompanysImportHoldsItsTransactionOpen();
 };
 
 void TestConcurrency::aChangeToARuleChangedMeanwhileIsRefusedAndKept()
@@ -296,6 +307,95 @@ void TestConcurrency::sqliteWaitsForAnotherWritersLock()
     QVERIFY(reader.locateRule(1, 7, 1, QStringLiteral("C")));
     QVERIFY(reader.locateRule(1, 4, 1, QStringLiteral("C")));
     QCOMPARE(reader.rules().fieldByName(QStringLiteral("CAS_CONT"))->asInteger(), 7);
+}
+
+void TestConcurrency::anImportCommitsWhileAnotherCompanysImportHoldsItsTransactionOpen()
+{
+    VARDEL_REQUIRE_TEST_CLUSTER();
+    VARDEL_TEST_DATABASE_ON(database, Backend::PostgreSQL, Content::Demo);
+    TestRole clerk(
+        database, QStringLiteral("vardel_importa"), RoleRights::Clerk, QStringLiteral("Importa-5"));
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString file = home.filePath(QStringLiteral("una-regla.csv"));
+    {
+        QFile small(file);
+        QVERIFY(small.open(QIODevice::WriteOnly));
+        small.write("tipo,concepto,gasto,cuenta,contrapartida\nC,3,10,510506,250505\n");
+    }
+    // The large one: every concept of the third company (which has none) with each particular
+    // expense, the last lines first.
+    QList<IncomingRule> lines;
+    for (const int item : { 22, 21, 20, 6, 5, 4, 3, 2, 1 })
+        for (const int expense : { 30, 20, 10 }) {
+            IncomingRule rule;
+            rule.line = int(lines.size()) + 2;
+            rule.itemType = QStringLiteral("C");
+            rule.item = QString::number(item);
+            rule.expense = QString::number(expense);
+            rule.account = QStringLiteral("510506");
+            rule.counterAccount = QStringLiteral("250505");
+            lines << rule;
+        }
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    RuleImport large(&provider);
+    const std::optional<ImportPreview> preview
+        = large.check({ 3, QStringLiteral("GRANDE"), {}, {} }, lines);
+    QVERIFY(preview && preview->canApply());
+
+    // Halfway through the large import's transaction, the small one runs in a process of its
+    // own; a third connection watches whether any session of the database waits for a lock.
+    const std::unique_ptr<Database> observer = database.openAnother();
+    const auto someoneWaits = [&observer] {
+        QSqlQuery query(observer->connection());
+        return !query.exec(QStringLiteral(
+                   "SELECT 1 FROM pg_locks L JOIN pg_stat_activity A ON A.pid = L.pid WHERE NOT "
+                   "L.granted AND A.datname = current_database()"))
+            || query.next();
+    };
+    bool waited = false;
+    ShellRun small;
+    const ApplyResult applied = large.apply(*preview, [&](int done, int total) {
+        if (done == total / 2 && small.exitCode < 0 && !waited)
+            small = runShellWhile({ QStringLiteral("import"), QStringLiteral("--db"),
+                                      postgresArgument(clerk.settings()),
+                                      QStringLiteral("--company"), QStringLiteral("1"),
+                                      QStringLiteral("--user"), QStringLiteral("PEQUENA"), file },
+                home.path(), clerk.settings().password, [&] { return !(waited = someoneWaits()); });
+        return true;
+    });
+
+    QVERIFY2(!waited, "the small import waited for the large one");
+    QCOMPARE(small.err, QString());
+    QCOMPARE(small.exitCode, 0);
+    QCOMPARE(applied.status, ApplyResult::Status::Applied);
+    QCOMPARE(applied.added, int(lines.size()));
+    // Numbered as they committed: the small import's rows before the large one's.
+    QSqlQuery query(observer->connection());
+    QVERIFY(query.exec(QStringLiteral(
+        "SELECT MAX(SEC_HIST) FILTER (WHERE COD_EMPR = 1), MIN(SEC_HIST) FILTER (WHERE COD_EMPR = "
+        "3), COUNT(*) FILTER (WHERE COD_EMPR = 1 AND ROL_HIST = '%1' AND USU_HIST = 'PEQUENA') "
+        "FROM NM_ICIMP_HIST WHERE OPE_HIST = 'A'")
+                           .arg(clerk.name())));
+    QVERIFY(query.next());
+    QVERIFY2(query.value(0).toLongLong() < query.value(1).toLongLong(),
+        qPrintable(
+            QStringLiteral("%1 %2").arg(query.value(0).toString(), query.value(1).toString())));
+    QVERIFY(query.value(2).toInt() > 0);
+    const ChainCheck check = HistoryChain::verify(*observer);
+    QCOMPARE(check.breaks ? check.breaks->message : QString(), QString());
+    // The large import wrote its rules in the order of their keys, whatever the file's order.
+    QVERIFY(query.exec(QStringLiteral(
+        "SELECT COD_CONC, COD_GAST FROM NM_ICIMP_HIST WHERE COD_EMPR = 3 AND CAM_HIST = 'COD_EMPR' "
+        "ORDER BY SEC_HIST")));
+    QStringList order;
+    while (query.next())
+        order << query.value(0).toString() + u'/' + query.value(1).toString();
+    QStringList sorted;
+    for (const int item : { 1, 2, 3, 4, 5, 6, 20, 21, 22 })
+        for (const int expense : { 10, 20, 30 })
+            sorted << QStringLiteral("%1/%2").arg(item).arg(expense);
+    QCOMPARE(order, sorted);
 }
 
 QTEST_MAIN(TestConcurrency)

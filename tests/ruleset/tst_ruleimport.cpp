@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,6 +142,8 @@ private slots:
     void aLongFileIsHeldInPartCountedAndWrittenWhole();
     void repeatedLinesPastTheHeldOnesAreCountedAndListed_data() { addBackendRows(); }
     void repeatedLinesPastTheHeldOnesAreCountedAndListed();
+    void anApplyWritesTheStoredRulesThenTheNewOnesInKeyOrder_data() { addBackendRows(); }
+    void anApplyWritesTheStoredRulesThenTheNewOnesInKeyOrder();
 };
 
 void TestRuleImport::theHeaderNamesItsColumns_data()
@@ -635,6 +638,45 @@ void TestRuleImport::repeatedLinesPastTheHeldOnesAreCountedAndListed()
     QCOMPARE(document.value(QStringLiteral("unlisted")).toInt(), lines - ImportPreview::heldLines);
     QCOMPARE(
         document.value(QStringLiteral("summary"))[QStringLiteral("refused")].toInt(), lines - 1);
+}
+
+// The database's guards lock one item at a time: two applies writing in the same order never
+// wait for each other in a circle, whatever order their files have. The history shows the order.
+void TestRuleImport::anApplyWritesTheStoredRulesThenTheNewOnesInKeyOrder()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedCleanSet(database.database());
+    run(database.database(),
+        QStringLiteral("INSERT INTO NM_CONCE VALUES (1, 3, 'BONIFICACIÓN', 'D')"));
+    QSqlQuery query(database.database().connection());
+    QVERIFY(query.exec(QStringLiteral("SELECT MAX(SEC_HIST) FROM NM_ICIMP_HIST")) && query.next());
+    const qint64 before = query.value(0).toLongLong();
+    const QList<IncomingRule> file = fileOf({
+        cells({ "C", "3", "20", "510506", "250505", "", "" }),
+        cells({ "C", "2", "20", "510506", "250505", "", "Producción" }),
+        cells({ "C", "3", "10", "510506", "250505", "", "" }),
+        cells({ "C", "2", "10", "510506", "250505", "", "Ventas" }),
+    });
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    RuleImport import(&provider);
+    const std::optional<ImportPreview> preview = import.check(target(), file);
+    QVERIFY(preview);
+    QCOMPARE(import.apply(*preview).status, ApplyResult::Status::Applied);
+
+    QVERIFY(query.exec(QStringLiteral("SELECT OPE_HIST, COD_CONC, COD_GAST FROM NM_ICIMP_HIST "
+                                      "WHERE SEC_HIST > %1 ORDER BY SEC_HIST")
+                           .arg(before)));
+    QStringList writes;
+    while (query.next()) {
+        const QString write = QStringLiteral("%1 C %2/%3")
+                                  .arg(query.value(0).toString(), query.value(1).toString(),
+                                      query.value(2).toString());
+        if (writes.isEmpty() || writes.last() != write)
+            writes << write;
+    }
+    QCOMPARE(writes,
+        QStringList({ QStringLiteral("M C 2/10"), QStringLiteral("M C 2/20"),
+            QStringLiteral("A C 3/10"), QStringLiteral("A C 3/20") }));
 }
 
 QTEST_GUILESS_MAIN(TestRuleImport)

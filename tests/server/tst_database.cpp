@@ -2,12 +2,15 @@
 #include "Exceptions.h"
 #include "Schema.h"
 #include "TestDatabase.h"
+#include "TestRole.h"
 #include "VNmIcimpDmr.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +41,47 @@ ConnectionSettings sqliteFile(const QString &path)
     return { QStringLiteral("sqlite"), path, {}, {}, {} };
 }
 
+QStringList lines(Database &database, const QString &statement)
+{
+    QSqlQuery query(database.connection());
+    if (!query.exec(statement))
+        return { query.lastError().text() };
+    QStringList rows;
+    while (query.next()) {
+        QStringList values;
+        for (int i = 0; i < query.record().count(); ++i)
+            values << query.value(i).toString();
+        rows << values.join(u' ');
+    }
+    return rows;
+}
+
+// What the schema holds besides the rows: the history's columns, the triggers, and on
+// PostgreSQL the functions with the rights they run with, their search path and whether
+// everyone may call them.
+QStringList schemaOf(TestDatabase &database)
+{
+    Database &connection = database.database();
+    if (database.backend() == Backend::SQLite)
+        return lines(connection,
+                   QStringLiteral("SELECT name FROM pragma_table_info('NM_ICIMP_HIST') ORDER BY "
+                                  "name"))
+            + lines(connection,
+                QStringLiteral(
+                    "SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"));
+    return lines(connection,
+               QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = "
+                              "'nm_icimp_hist'::regclass AND attnum > 0 AND NOT attisdropped "
+                              "ORDER BY attname"))
+        + lines(connection,
+            QStringLiteral("SELECT T.tgname, C.relname FROM pg_trigger T JOIN pg_class C ON C.oid "
+                           "= T.tgrelid WHERE NOT T.tgisinternal ORDER BY T.tgname"))
+        + lines(connection,
+            QStringLiteral("SELECT proname, prosecdef, array_to_string(proconfig, ';'), "
+                           "has_function_privilege('public', oid, 'EXECUTE') FROM pg_proc WHERE "
+                           "pronamespace = 'public'::regnamespace ORDER BY proname"));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ConnectionSettings)
@@ -60,6 +104,8 @@ private slots:
     void outsideInputIsQuotedCutToAReadableLength_data();
     void outsideInputIsQuotedCutToAReadableLength();
     void aColumnNameMeansOneTypeInEveryTable();
+    void aDatabaseOfAnEarlierVersionIsBroughtUpToDateByItsOwner_data();
+    void aDatabaseOfAnEarlierVersionIsBroughtUpToDateByItsOwner();
 };
 
 void TestDatabaseOpening::aMissingFileIsCreatedWithTheDemo()
@@ -252,6 +298,89 @@ void TestDatabaseOpening::aColumnNameMeansOneTypeInEveryTable()
             QCOMPARE(first->size, column.size);
         }
     }
+}
+
+void TestDatabaseOpening::aDatabaseOfAnEarlierVersionIsBroughtUpToDateByItsOwner_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QStringList>("earlier"); // what makes today's database an earlier one
+    QTest::addColumn<QStringList>("objects"); // what a role without the owner's rights is told
+    const QStringList history = { QStringLiteral("NM_ICIMP_HIST_A"),
+        QStringLiteral("NM_ICIMP_HIST_M"), QStringLiteral("NM_ICIMP_HIST_E") };
+    for (Backend backend : availableBackends()) {
+        const auto add = [backend](const char *name, const QStringList &earlier,
+                             const QStringList &objects) {
+            QTest::newRow(rowName(name, backend).constData()) << backend << earlier << objects;
+        };
+        add("a history made before roles were recorded",
+            { QStringLiteral("ALTER TABLE NM_ICIMP_HIST DROP COLUMN ROL_HIST") },
+            { QStringLiteral("NM_ICIMP_HIST.ROL_HIST") });
+        if (backend == Backend::SQLite)
+            continue;
+        add("a history function that resolves a writer's temporary tables first",
+            { QStringLiteral(
+                "ALTER FUNCTION nm_icimp_hist_fn() SET search_path = \"$user\", public") },
+            history);
+        add("a history function everyone may call",
+            { QStringLiteral("GRANT EXECUTE ON FUNCTION nm_icimp_hist_fn() TO PUBLIC") }, history);
+        add("a history function that writes with the writer's rights",
+            { QStringLiteral("ALTER FUNCTION nm_icimp_hist_fn() SECURITY INVOKER") }, history);
+        add("a sealing at the commit everyone may call",
+            { QStringLiteral("GRANT EXECUTE ON FUNCTION nm_icimp_hist_sello_fn() TO PUBLIC") },
+            history);
+        add("a history that takes its lock at every writer's first write",
+            { QStringLiteral("CREATE FUNCTION NM_ICIMP_BLOQUEO_HIST_FN() RETURNS trigger LANGUAGE "
+                             "plpgsql AS $$ BEGIN PERFORM pg_advisory_xact_lock(7265111); RETURN "
+                             "NEW; END $$"),
+                QStringLiteral("CREATE TRIGGER NM_ICIMP_BLOQUEO_HIST BEFORE INSERT OR UPDATE OR "
+                               "DELETE ON NM_ICIMP FOR EACH ROW EXECUTE FUNCTION "
+                               "NM_ICIMP_BLOQUEO_HIST_FN()") },
+            history);
+        add("a guard that resolves a writer's temporary tables first",
+            { QStringLiteral("ALTER FUNCTION nm_icimp_gastos_fn() RESET search_path") },
+            { QStringLiteral("NM_ICIMP_GASTOS") });
+        add("a guard everyone may call",
+            { QStringLiteral("GRANT EXECUTE ON FUNCTION nm_icimp_gastos_cambio_fn() TO PUBLIC") },
+            { QStringLiteral("NM_ICIMP_GASTOS_CAMBIO") });
+        QStringList changeSignals;
+        for (const QString &table : Schema::watchedMasters())
+            changeSignals << table + QStringLiteral("_CHANGED");
+        add("a change signal that resolves a writer's temporary tables first",
+            { QStringLiteral("ALTER FUNCTION vardel_master_changed() RESET search_path") },
+            changeSignals);
+    }
+}
+
+void TestDatabaseOpening::aDatabaseOfAnEarlierVersionIsBroughtUpToDateByItsOwner()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    QFETCH(QStringList, earlier);
+    QFETCH(QStringList, objects);
+    const QStringList current = schemaOf(database);
+    QSqlQuery query(database.database().connection());
+    for (const QString &statement : earlier)
+        QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+    QVERIFY(schemaOf(database) != current);
+
+    if (database.backend() == Backend::PostgreSQL) {
+        TestRole clerk(database, QStringLiteral("vardel_auxiliar"), RoleRights::Clerk,
+            QStringLiteral("Auxiliar-3"));
+        const ConnectionSettings settings = database.settings();
+        QCOMPARE(errorOf([&] { Database::open(clerk.settings(), InitialData::None); }),
+            QStringLiteral("No se puede abrir la base de datos \"%1\" del servidor \"%2\" con el "
+                           "rol \"%3\": le faltan objetos de esta versión (%4) y solo su "
+                           "propietario puede crearlos, abriéndola una vez con vardel y el rol "
+                           "propietario (--db postgresql://PROPIETARIO@SERVIDOR/BASE), lo que la "
+                           "pone al día para todos.")
+                .arg(settings.database, settings.server, clerk.name(),
+                    objects.join(QStringLiteral(", "))));
+        QCOMPARE(errorOf([&] { Database::open(settings, InitialData::None); }), QString());
+        QCOMPARE(errorOf([&] { Database::open(clerk.settings(), InitialData::None); }), QString());
+    } else {
+        QCOMPARE(
+            errorOf([&] { Database::open(database.settings(), InitialData::None); }), QString());
+    }
+    QCOMPARE(schemaOf(database), current);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseOpening)

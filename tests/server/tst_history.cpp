@@ -153,6 +153,8 @@ private slots:
     void aDatabaseWithoutHistoryReceivesItWithABaselineOfItsRules_data();
     void aDatabaseWithoutHistoryReceivesItWithABaselineOfItsRules();
     void aDatabaseWithAnEarlierHistoryFunctionReceivesTheCurrentOneWithoutABaseline();
+    void aHistorySealedBeforeRolesWereRecordedHoldsAndGoesOn_data() { addBackendRows(); }
+    void aHistorySealedBeforeRolesWereRecordedHoldsAndGoesOn();
 };
 
 void TestHistory::eachWriteLeavesItsRowsInTheHistory_data()
@@ -277,6 +279,9 @@ void TestHistory::theChainFindsEachTamperingAtTheRowItTouched_data()
         add("a user changed is found at its row",
             { QStringLiteral("UPDATE NM_ICIMP_HIST SET USU_HIST = 'OTRO' WHERE SEC_HIST = 11") },
             "changed", 11);
+        add("a role given to a row is found at its row",
+            { QStringLiteral("UPDATE NM_ICIMP_HIST SET ROL_HIST = 'OTRO' WHERE SEC_HIST = 12") },
+            "changed", 12);
         add("a row removed is found where it was",
             { QStringLiteral("DELETE FROM NM_ICIMP_HIST WHERE SEC_HIST = 7") }, "missing", 7);
         add("the first row removed is found",
@@ -468,6 +473,52 @@ void TestHistory::aDatabaseWithAnEarlierHistoryFunctionReceivesTheCurrentOneWith
     const ChainCheck check = HistoryChain::verify(connection);
     QCOMPARE(check.breaks ? check.breaks->message : QString(), QString());
     QCOMPARE(check.rows, kept + 1);
+}
+
+void TestHistory::aHistorySealedBeforeRolesWereRecordedHoldsAndGoesOn()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    Database &connection = database.database();
+    run(connection, QStringLiteral("ALTER TABLE NM_ICIMP_HIST DROP COLUMN ROL_HIST"));
+    // Two rows as the earlier version sealed them: without a role.
+    QVariant previous;
+    for (int sequence = 1; sequence <= 2; ++sequence) {
+        const QVariantList content = { QString::number(sequence),
+            QStringLiteral("2024-03-01 10:00:00.000"), QStringLiteral("ANA"), QStringLiteral("A"),
+            QStringLiteral("1"), QStringLiteral("C"), QStringLiteral("2"), QStringLiteral("10"),
+            sequence == 1 ? QStringLiteral("COD_EMPR") : QStringLiteral("COD_CUEN"), QVariant(),
+            sequence == 1 ? QStringLiteral("1") : QStringLiteral("510506") };
+        const QString seal = HistoryChain::sealOf(previous, content);
+        run(connection,
+            QStringLiteral("INSERT INTO NM_ICIMP_HIST (SEC_HIST, FEC_HIST, USU_HIST, OPE_HIST, "
+                           "COD_EMPR, TIP_CONC, COD_CONC, COD_GAST, CAM_HIST, VAL_ANTE, VAL_NUEV, "
+                           "HAS_HIST) VALUES (%1, '2024-03-01 10:00:00.000', 'ANA', 'A', 1, 'C', "
+                           "2, 10, '%2', NULL, '%3', '%4')")
+                .arg(QString::number(sequence), content.at(8).toString(), content.at(10).toString(),
+                    seal));
+        previous = seal;
+    }
+
+    gStCodiUsua = moduleUser;
+    VNmIcimpDmr server(database.settings());
+    server.provider(QStringLiteral("DtsPNmIcimp"))
+        ->applyUpdates({}, { ruleUpdate(UpdateKind::Insert) });
+    const ChainCheck check = HistoryChain::verify(connection);
+    QCOMPARE(check.breaks ? check.breaks->message : QString(), QString());
+    QCOMPARE(check.rows, 11);
+    // The role from the rows the upgraded history wrote on, where the engine has roles.
+    const QString role
+        = database.backend() == Backend::SQLite ? QStringLiteral("-") : unknownOn(database);
+    QSqlQuery query(connection.connection());
+    QVERIFY(query.exec(QStringLiteral("SELECT SEC_HIST, ROL_HIST FROM NM_ICIMP_HIST ORDER BY "
+                                      "SEC_HIST")));
+    QStringList roles;
+    while (query.next())
+        roles << QStringLiteral("%1 %2").arg(query.value(0).toString(), text(query.value(1)));
+    QStringList expected = { QStringLiteral("1 -"), QStringLiteral("2 -") };
+    for (int sequence = 3; sequence <= 11; ++sequence)
+        expected << QStringLiteral("%1 %2").arg(sequence).arg(role);
+    QCOMPARE(roles, expected);
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

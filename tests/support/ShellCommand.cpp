@@ -12,6 +12,11 @@ QString databaseArgument(const TestDatabase &database)
     const ConnectionSettings settings = database.settings();
     if (database.backend() == Backend::SQLite)
         return QStringLiteral("sqlite:") + settings.server;
+    return postgresArgument(settings);
+}
+
+QString postgresArgument(const ConnectionSettings &settings)
+{
     QString host = settings.server;
     QString port;
     const qsizetype colon = host.lastIndexOf(u':');
@@ -28,21 +33,18 @@ QString databaseArgument(const TestDatabase &database)
     return uri;
 }
 
-ShellRun runShell(const QStringList &arguments, const QString &home, const TestDatabase *database)
-{
-    return runShell(arguments, home, ShellLimits {}, database);
-}
+namespace {
 
-ShellRun runShell(const QStringList &arguments, const QString &home, const ShellLimits &limits,
-    const TestDatabase *database)
+ShellRun run(const QStringList &arguments, const QString &home, const QString &password,
+    const ShellLimits &limits, const std::function<bool()> &goesOn)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // No screen is needed: nothing says where one would be shown.
     for (const char *display : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
         environment.remove(QString::fromLatin1(display));
     environment.insert(QStringLiteral("HOME"), home);
-    if (database && !database->settings().password.isEmpty())
-        environment.insert(QStringLiteral("VARDEL_PASSWORD"), database->settings().password);
+    if (!password.isEmpty())
+        environment.insert(QStringLiteral("VARDEL_PASSWORD"), password);
     QProcess process;
     process.setProcessEnvironment(environment);
     if (!limits.outputFile.isEmpty())
@@ -54,12 +56,45 @@ ShellRun runShell(const QStringList &arguments, const QString &home, const Shell
         });
     process.start(qEnvironmentVariable("VARDEL_BIN_DIR") + QStringLiteral("/vardel"), arguments);
     ShellRun result;
-    if (!process.waitForFinished(120'000))
+    if (goesOn) {
+        process.waitForStarted();
+        while (process.state() != QProcess::NotRunning && !process.waitForFinished(20))
+            if (process.state() != QProcess::NotRunning && !goesOn()) {
+                process.kill();
+                process.waitForFinished();
+                return result;
+            }
+    } else if (!process.waitForFinished(120'000)) {
         return result;
+    }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = process.readAllStandardOutput();
     result.err = QString::fromLocal8Bit(process.readAllStandardError());
     return result;
+}
+
+QString passwordOf(const TestDatabase *database)
+{
+    return database ? database->settings().password : QString();
+}
+
+} // namespace
+
+ShellRun runShell(const QStringList &arguments, const QString &home, const TestDatabase *database)
+{
+    return run(arguments, home, passwordOf(database), ShellLimits {}, {});
+}
+
+ShellRun runShell(const QStringList &arguments, const QString &home, const ShellLimits &limits,
+    const TestDatabase *database)
+{
+    return run(arguments, home, passwordOf(database), limits, {});
+}
+
+ShellRun runShellWhile(const QStringList &arguments, const QString &home, const QString &password,
+    const std::function<bool()> &goesOn)
+{
+    return run(arguments, home, password, ShellLimits {}, goesOn);
 }
 
 qint64 shellAddressSpace(

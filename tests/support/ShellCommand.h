@@ -6,10 +6,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace VardelTest {
 
 // What --db names `database` by: sqlite:PATH, or a postgresql:// URI without the password.
 QString databaseArgument(const TestDatabase &database);
+// The same for a PostgreSQL database's `settings` (another role's login, say).
+QString postgresArgument(const ConnectionSettings &settings);
 
 struct ShellRun {
     int exitCode = -1; // -1 when the shell crashed or did not end
@@ -21,6 +25,10 @@ struct ShellRun {
 // the test database's password, when it has one, in VARDEL_PASSWORD.
 ShellRun runShell(
     const QStringList &arguments, const QString &home, const TestDatabase *database = nullptr);
+// The same with `password` given, asking `goesOn` again and again while the shell runs: when it
+// says no, the shell is stopped and the run reports no exit status (-1).
+ShellRun runShellWhile(const QStringList &arguments, const QString &home, const QString &password,
+    const std::function<bool()> &goesOn);
 
 // What a run of the shell may take, and where its output goes.
 struct ShellLimits {

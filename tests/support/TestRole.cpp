@@ -19,6 +19,13 @@ TestRole::TestRole(
         admin.run(QStringLiteral(
             "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1")
                       .arg(m_name));
+    if (rights == RoleRights::Clerk) {
+        admin.run(QStringLiteral("GRANT SELECT ON GN_EMPRE, NM_CONCE, NM_BEPRO, NM_GACON, "
+                                 "NM_CTACO, GN_PROGR, NM_ICIMP_HIST TO %1")
+                      .arg(m_name));
+        admin.run(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON NM_ICIMP, GN_NOTAS TO %1")
+                      .arg(m_name));
+    }
 }
 
 TestRole::~TestRole()

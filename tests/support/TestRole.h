@@ -7,7 +7,14 @@
 namespace VardelTest {
 
 // What a test role may do on the tables of its database.
-enum class RoleRights { None, Data }; // Data: SELECT, INSERT, UPDATE, DELETE on every table
+enum class RoleRights {
+    None,
+    Data, // SELECT, INSERT, UPDATE, DELETE on every table
+    // What the README tells administrators to grant a user who writes rules: SELECT on the
+    // masters, the programs and the history; SELECT, INSERT, UPDATE, DELETE on the rules and
+    // the notes.
+    Clerk,
+};
 
 // A login role of the test cluster with `password`, for connecting to a PostgreSQL test
 // database as a user who is not its owner; dropped with the object. The name is made unique to
