@@ -348,6 +348,30 @@ void TestDatabaseOpening::aDatabaseOfAnEarlierVersionIsBroughtUpToDateByItsOwner
         add("a change signal that resolves a writer's temporary tables first",
             { QStringLiteral("ALTER FUNCTION vardel_master_changed() RESET search_path") },
             changeSignals);
+        // As the version before this one left a database: every function run with the search
+        // path of the session that made it and open to everyone, the lock taken at the first
+        // write, no rows kept for the commit, no role.
+        QStringList before = {
+            QStringLiteral("DROP TRIGGER NM_ICIMP_HIST_SELLO ON NM_ICIMP_HIST_TRAN"),
+            QStringLiteral("DROP FUNCTION nm_icimp_hist_sello_fn()"),
+            QStringLiteral("DROP TABLE NM_ICIMP_HIST_PEND, NM_ICIMP_HIST_TRAN"),
+            QStringLiteral("ALTER TABLE NM_ICIMP_HIST DROP COLUMN ROL_HIST"),
+            QStringLiteral("CREATE FUNCTION NM_ICIMP_BLOQUEO_HIST_FN() RETURNS trigger LANGUAGE "
+                           "plpgsql AS $$ BEGIN PERFORM pg_advisory_xact_lock(7265111); RETURN "
+                           "NEW; END $$"),
+            QStringLiteral("CREATE TRIGGER NM_ICIMP_BLOQUEO_HIST BEFORE INSERT OR UPDATE OR DELETE "
+                           "ON NM_ICIMP FOR EACH ROW EXECUTE FUNCTION NM_ICIMP_BLOQUEO_HIST_FN()"),
+        };
+        for (const char *function : { "nm_icimp_hist_fn", "nm_icimp_gastos_fn",
+                 "nm_icimp_gastos_cambio_fn", "vardel_master_changed" })
+            before << QStringLiteral("ALTER FUNCTION %1() SET search_path = \"$user\", public")
+                          .arg(QLatin1String(function))
+                   << QStringLiteral("GRANT EXECUTE ON FUNCTION %1() TO PUBLIC")
+                          .arg(QLatin1String(function));
+        add("a database of the version before", before,
+            QStringList { QStringLiteral("NM_ICIMP_HIST.ROL_HIST"),
+                QStringLiteral("NM_ICIMP_GASTOS"), QStringLiteral("NM_ICIMP_GASTOS_CAMBIO") }
+                + changeSignals + history);
     }
 }
 
@@ -381,6 +405,15 @@ void TestDatabaseOpening::aDatabaseOfAnEarlierVersionIsBroughtUpToDateByItsOwner
             errorOf([&] { Database::open(database.settings(), InitialData::None); }), QString());
     }
     QCOMPARE(schemaOf(database), current);
+    // And writes go on into the history. (Its chain is not asked: taking the role away from
+    // rows sealed with one breaks it, as it would any change of a sealed row.)
+    QVERIFY2(query.exec(QStringLiteral("UPDATE NM_ICIMP SET OBS_ERVA = 'AL DIA' WHERE COD_EMPR = 1 "
+                                       "AND TIP_CONC = 'C' AND COD_CONC = 2 AND COD_GAST = 10")),
+        qPrintable(query.lastError().text()));
+    QVERIFY(
+        query.exec(QStringLiteral("SELECT VAL_NUEV FROM NM_ICIMP_HIST ORDER BY SEC_HIST DESC")));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toString(), QStringLiteral("AL DIA"));
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseOpening)
