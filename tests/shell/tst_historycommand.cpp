@@ -170,11 +170,11 @@ void TestHistoryCommand::aLongHistoryStaysWithinItsMemory_data()
     QTest::addColumn<QByteArray>("last"); // how the listing ends
     const QString edit = QStringLiteral("Modificación");
     QTest::newRow("text lists every row, aligned")
-        << QStringList {} << QByteArray("2024-03-01 10:00:00  ANA      ") + edit.toUtf8()
+        << QStringList {} << QByteArray("2024-03-01 10:00:00  ANA           ") + edit.toUtf8()
         << QByteArray("Cuenta  510506 - SUELDOS  51 - GASTOS OPERACIONALES\n");
     QTest::newRow("csv lists every row")
         << QStringList { QStringLiteral("--format"), QStringLiteral("csv") }
-        << QByteArray(",2024-03-01 10:00:00,ANA,") + edit.toUtf8()
+        << QByteArray(",2024-03-01 10:00:00,ANA,,") + edit.toUtf8()
         << QByteArray(",C,2,10,Cuenta,510506 - SUELDOS,51 - GASTOS OPERACIONALES\r\n");
     QTest::newRow("json lists every row")
         << QStringList { QStringLiteral("--format"), QStringLiteral("json") }
