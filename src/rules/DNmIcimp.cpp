@@ -9,6 +9,7 @@
 #include "ReQueryMasterLookup.h"
 #include "RuleCore.h"
 #include "RuleMessages.h"
+#include "RuleRecord.h"
 #include "RuleStatements.h"
 #include "TextFunctions.h"
 #include "Ugnlibre.h"
@@ -42,22 +43,29 @@ SClientDataSet *makeDataSet(
     return dataSet;
 }
 
-Field *addField(DataSet *dataSet, const char *name, FieldType type, int size, Required required,
-    const char *label, ProviderFlags flags = ProviderFlag::InUpdate | ProviderFlag::InWhere,
+Field *addField(DataSet *dataSet, const QString &name, FieldType type, int size, bool required,
+    const QString &label, ProviderFlags flags = ProviderFlag::InUpdate | ProviderFlag::InWhere,
     FieldKind kind = FieldKind::Data)
 {
     FieldDefinition definition;
-    definition.name = QString::fromLatin1(name);
+    definition.name = name;
     definition.type = type;
     definition.size = size;
     definition.kind = kind;
-    definition.required = required == Required::Yes;
+    definition.required = required;
     definition.fixedChar = type == FieldType::String && kind == FieldKind::Data;
-    definition.displayLabel = QString::fromUtf8(label);
+    definition.displayLabel = label;
     definition.providerFlags = kind == FieldKind::Data ? flags : ProviderFlags();
     Field *field = dataSet->addField(definition);
     field->setObjectName(dataSet->objectName() + definition.name);
     return field;
+}
+
+Field *addField(DataSet *dataSet, const char *name, FieldType type, int size, Required required,
+    const char *label)
+{
+    return addField(dataSet, QString::fromLatin1(name), type, size, required == Required::Yes,
+        QString::fromUtf8(label));
 }
 
 int currentCompany()
@@ -67,14 +75,10 @@ int currentCompany()
 
 // The field would refuse such a code with a message about its width alone; the user has to
 // learn that it is the login's user code that does not fit, and that nothing was cut.
-void checkUserCode(const Field *field, const QString &code)
+void checkUserCode(const QString &code)
 {
-    if (code.size() > field->size())
-        throw Exception(RuleMessages::userCodeTooLong(code, field->displayLabel(), field->size()));
-    const qsizetype bad = CodePage::firstNonWindows1252(code);
-    if (bad >= 0)
-        throw Exception(RuleMessages::userCodeNotWindows1252(
-            code, characterAt(code, bad), field->displayLabel()));
+    if (const std::optional<QString> refusal = RuleCore::userCodeRefusal(code))
+        throw Exception(*refusal);
 }
 
 // A name comes from the server, not from the user: whatever a master holds is shown, converted
@@ -107,7 +111,8 @@ template <class Value> std::optional<Value> unlessNull(const Field *field, Value
 
 Field *addNameField(DataSet *dataSet, const char *name, int size, const char *label, FieldKind kind)
 {
-    return addField(dataSet, name, FieldType::String, size, Required::No, label, {}, kind);
+    return addField(dataSet, QString::fromLatin1(name), FieldType::String, size, false,
+        QString::fromUtf8(label), {}, kind);
 }
 
 // "A", "A y B", "A, B y C".
@@ -147,19 +152,12 @@ TDtmNmIcimp::TDtmNmIcimp(QObject *owner)
     QryNmIcimp = makeDataSet(this, "QryNmIcimp", "DtsPNmIcimp", "cod_empr > 0");
     QryNmIcimp->setSMainTable(QStringLiteral("NM_ICIMP"));
     QryNmIcimp->setSql({ QStringLiteral(" SELECT * FROM NM_ICIMP ") });
-    addField(QryNmIcimp, "cod_empr", FieldType::SmallInt, 0, Required::Yes, "Empresa", keyFlags);
-    addField(QryNmIcimp, "cod_conc", FieldType::SmallInt, 0, Required::Yes, "Concepto", keyFlags);
-    addField(QryNmIcimp, "cod_cuen", FieldType::String, 16, Required::Yes, "Cuenta Contable");
-    addField(QryNmIcimp, "cod_ctrp", FieldType::String, 16, Required::No, "Cuenta Contrapartida");
-    addField(QryNmIcimp, "cod_gast", FieldType::SmallInt, 0, Required::Yes, "Gasto", keyFlags);
-    addField(QryNmIcimp, "tip_conc", FieldType::String, 1, Required::Yes, "Tipo Contabilización",
-        keyFlags);
-    addField(QryNmIcimp, "nit_bene", FieldType::Float, 0, Required::No, "Beneficiario");
-    addField(QryNmIcimp, "obs_erva", FieldType::String, 40, Required::No, "Observaciones");
-    addField(QryNmIcimp, "act_usua", FieldType::String, 8, Required::Yes, "Usuario");
-    addField(QryNmIcimp, "act_hora", FieldType::DateTime, 0, Required::Yes, "Fecha");
-    addField(QryNmIcimp, "act_esta", FieldType::String, 1, Required::Yes, "Operación");
-    addField(QryNmIcimp, "CAS_CONT", FieldType::Integer, 0, Required::No, "Secuencial Workflow");
+    for (const RuleRecord::ColumnDefinition &column : RuleRecord::columns) {
+        const ProviderFlags flags
+            = column.key ? keyFlags : ProviderFlag::InUpdate | ProviderFlag::InWhere;
+        addField(QryNmIcimp, column.field.toString(), column.type, column.width, column.required,
+            column.label.toString(), flags);
+    }
     addNameField(QryNmIcimp, "DtfNmbEmpresa", 10, "Nombre de la Empresa", FieldKind::Lookup)
         ->setLookup(QStringLiteral("cod_empr"), nullptr, QStringLiteral("cod_empr"),
             QStringLiteral("ini_empr"));
@@ -297,7 +295,7 @@ void TDtmNmIcimp::QryNmIcimpNewRecord(DataSet *dataSet)
     Q_UNUSED(dataSet);
     const RuleFields &rule = *m_fields;
     const RuleContext context = currentContext();
-    checkUserCode(rule.user, context.userCode);
+    checkUserCode(context.userCode);
     const AuditStamp stamp = RuleCore::insertionStamp(context);
     rule.company->setAsInteger(context.company);
     rule.user->setAsString(stamp.user);
@@ -310,7 +308,7 @@ void TDtmNmIcimp::QryNmIcimpAfterEdit(DataSet *dataSet)
     const RuleFields &rule = *m_fields;
     const RuleContext context = currentContext();
     try {
-        checkUserCode(rule.user, context.userCode);
+        checkUserCode(context.userCode);
     } catch (...) {
         dataSet->cancel();
         throw;
@@ -321,106 +319,99 @@ void TDtmNmIcimp::QryNmIcimpAfterEdit(DataSet *dataSet)
     rule.operation->setAsString(stamp.operation);
 }
 
+// The other rules of the posted rule's item as the checks before posting ask for them: the
+// statements, sent to the general-purpose dataset, one request a question.
+class TDtmNmIcimp::GeneralDataSetRules : public ItemRules {
+public:
+    GeneralDataSetRules(const TDtmNmIcimp &module, const RuleContext &context)
+        : m_module(module)
+        , m_context(context)
+    { }
+
+    QList<ItemRule> rules(const ProposedWrite &write, ItemQuestion question) override;
+
+private:
+    const TDtmNmIcimp &m_module;
+    const RuleContext &m_context;
+};
+
 void TDtmNmIcimp::QryNmIcimpBeforePost(DataSet *dataSet)
 {
     const RuleFields &rule = *m_fields;
     rule.letter->setAsString(gStTipoConc);
     const RuleContext context = currentContext();
-    const int company = context.company;
+    const ProposedWrite write = proposedWrite(dataSet->state());
 
     ReQueryMasterLookup masters(QryNmIcgco, QryNmIccco, QryNmConce, QryNmBepro);
-    ExpenseRow expense;
-    const RuleCodes codes { rule.item->asInteger(), rule.expense->asInteger(),
-        codeText(rule.account), codeText(rule.counterAccount) };
-    if (const std::optional<Refusal> refusal
-        = RuleCore::firstMissingCode(codes, context, masters, &expense))
-        refuse(fieldOf(refusal->field), refusal->message);
-
-    if (dataSet->state() == DataSet::State::Insert) {
-        checkExpenseRule(company, expense.type, Counting::AllRules);
-    } else if (dataSet->state() == DataSet::State::Edit && keyChanged()) {
-        checkDuplicate(company);
-        // Moving a rule to another expense or item can break the expense rule as an insert can.
-        checkExpenseRule(company, expense.type, Counting::BesidesEditedRule);
-    }
+    GeneralDataSetRules others(*this, context);
+    if (const std::optional<Refusal> refusal = RuleCore::decide(write, context, masters, others))
+        refuse(fieldOf(refusal->field), refusal->message,
+            RuleCore::isClash(refusal->fault) ? clashDetails(context, *refusal, write) : QString());
 }
 
-bool TDtmNmIcimp::keyChanged() const
+ProposedWrite TDtmNmIcimp::proposedWrite(DataSet::State state) const
 {
     const RuleFields &rule = *m_fields;
-    for (const Field *key : { rule.company, rule.item, rule.expense, rule.letter })
-        if (key->oldValue() != key->newValue())
-            return true;
-    return false;
+    ProposedWrite write;
+    write.kind = state == DataSet::State::Insert ? WriteKind::Insert : WriteKind::Edit;
+    write.key = { rule.company->asInteger(), rule.item->asInteger(), rule.expense->asInteger(),
+        rule.letter->asString() };
+    write.account = codeText(rule.account);
+    write.counterAccount = codeText(rule.counterAccount);
+    if (state == DataSet::State::Edit)
+        write.before = RuleKey { rule.company->oldValue().toInt(), rule.item->oldValue().toInt(),
+            rule.expense->oldValue().toInt(), rule.letter->oldValue().toString() };
+    return write;
 }
 
-void TDtmNmIcimp::checkExpenseRule(int company, const QString &expenseType, Counting counting)
+QList<ItemRule> TDtmNmIcimp::GeneralDataSetRules::rules(
+    const ProposedWrite &write, ItemQuestion question)
 {
-    const RuleFields &rule = *m_fields;
-    DataSet *general = requireGeneralDataSet();
+    DataSet *general = m_module.requireGeneralDataSet();
     general->close();
-    const bool besidesEdited = counting == Counting::BesidesEditedRule;
-    const QString letter = rule.letter->asString();
-    QString statement;
-    QStringView message;
-    Clash clash = Clash::AnyRule;
-    if (expenseType == u"G") {
-        statement = besidesEdited ? RuleStatements::generalExpenseBesidesEdited(letter)
-                                  : RuleStatements::generalExpense(letter);
-        message = RuleMessages::generalExpenseTaken;
-    } else if (expenseType == u"P") {
-        statement = besidesEdited ? RuleStatements::particularExpenseBesidesEdited(letter)
-                                  : RuleStatements::particularExpense(letter);
-        message = RuleMessages::particularExpenseTaken;
-        clash = Clash::GeneralExpense;
-    } else {
-        return;
+    const QString &letter = write.key.letter;
+    // The statements leave out the rule an edit moves; a row they return is of the question.
+    const bool besidesEdited = write.movesKey() && question != ItemQuestion::SameKey;
+    ItemRule found;
+    switch (question) {
+    case ItemQuestion::AnyRule:
+        general->setCommandText(besidesEdited ? RuleStatements::generalExpenseBesidesEdited(letter)
+                                              : RuleStatements::generalExpense(letter));
+        break;
+    case ItemQuestion::GeneralExpense:
+        general->setCommandText(besidesEdited
+                ? RuleStatements::particularExpenseBesidesEdited(letter)
+                : RuleStatements::particularExpense(letter));
+        found.expenseType = QStringLiteral("G");
+        break;
+    case ItemQuestion::SameKey:
+        general->setCommandText(RuleStatements::duplicate());
+        found.expense = write.key.expense;
+        break;
     }
-    general->setCommandText(statement);
     Params &params = general->params();
-    params.byName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(company);
-    params.byName(QStringLiteral("P_COD_CONC")).setAsSmallInt(rule.item->asInteger());
+    params.byName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(m_context.company);
+    params.byName(QStringLiteral("P_COD_CONC")).setAsSmallInt(write.key.item);
+    if (question == ItemQuestion::SameKey) {
+        params.byName(QStringLiteral("P_COD_GAST")).setAsSmallInt(write.key.expense);
+        params.byName(QStringLiteral("P_TIP_CONC")).setAsString(letter);
+    }
     if (besidesEdited) {
-        params.byName(QStringLiteral("P_OLD_EMPR")).setAsSmallInt(rule.company->oldValue().toInt());
-        params.byName(QStringLiteral("P_OLD_CONC")).setAsSmallInt(rule.item->oldValue().toInt());
-        params.byName(QStringLiteral("P_OLD_GAST")).setAsSmallInt(rule.expense->oldValue().toInt());
-        params.byName(QStringLiteral("P_OLD_TIP_CONC"))
-            .setAsString(rule.letter->oldValue().toString());
+        const RuleKey &before = *write.before;
+        params.byName(QStringLiteral("P_OLD_EMPR")).setAsSmallInt(before.company);
+        params.byName(QStringLiteral("P_OLD_CONC")).setAsSmallInt(before.item);
+        params.byName(QStringLiteral("P_OLD_GAST")).setAsSmallInt(before.expense);
+        params.byName(QStringLiteral("P_OLD_TIP_CONC")).setAsString(before.letter);
     }
     general->open();
-    if (general->recordCount() > 0)
-        refuse(rule.expense, message, clashDetails(company, clash, counting));
+    return QList<ItemRule>(general->recordCount(), found);
 }
 
-void TDtmNmIcimp::checkDuplicate(int company)
+QString TDtmNmIcimp::clashDetails(
+    const RuleContext &context, const Refusal &refusal, const ProposedWrite &write) const
 {
-    const RuleFields &rule = *m_fields;
-    DataSet *general = requireGeneralDataSet();
-    general->close();
-    general->setCommandText(RuleStatements::duplicate());
-    Params &params = general->params();
-    params.byName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(company);
-    params.byName(QStringLiteral("P_COD_CONC")).setAsSmallInt(rule.item->asInteger());
-    params.byName(QStringLiteral("P_COD_GAST")).setAsSmallInt(rule.expense->asInteger());
-    params.byName(QStringLiteral("P_TIP_CONC")).setAsString(rule.letter->asString());
-    general->open();
-    if (general->recordCount() > 0)
-        refuse(rule.expense, RuleMessages::duplicateRule,
-            clashDetails(company, Clash::SameExpense, Counting::AllRules));
-}
-
-QString TDtmNmIcimp::clashDetails(int company, Clash clash, Counting counting) const
-{
-    const RuleFields &rule = *m_fields;
-    const QString letter = rule.letter->asString();
-    const int item = rule.item->asInteger();
-    // The edited rule is still stored under its former key; where that is of the same item it
-    // is the rule itself.
-    std::optional<int> moved;
-    if (counting == Counting::BesidesEditedRule && rule.company->oldValue().toInt() == company
-        && rule.item->oldValue().toInt() == item && rule.letter->oldValue().toString() == letter)
-        moved = rule.expense->oldValue().toInt();
-    DtmGnLibre->ReConsultar(QryClashingRules, { company, item, letter });
+    const QString &letter = write.key.letter;
+    DtmGnLibre->ReConsultar(QryClashingRules, { context.company, write.key.item, letter });
     QList<ClashingRule> clashing;
     QVariantList row;
     for (QryClashingRules->first(); !QryClashingRules->eof(); QryClashingRules->next()) {
@@ -428,10 +419,11 @@ QString TDtmNmIcimp::clashDetails(int company, Clash clash, Counting counting) c
         for (const Field *field : QryClashingRules->fields())
             row << field->value();
         const ClashingRule candidate = ClashingRules::fromRow(row, letter);
-        if (ClashingRules::clashes(candidate, clash, rule.expense->asInteger(), moved))
+        if (RuleCore::clashesWith(
+                refusal, write, context, { candidate.expense, candidate.expenseType }))
             clashing << candidate;
     }
-    return ClashingRules::details(letter, item, clashing);
+    return ClashingRules::details(letter, write.key.item, clashing);
 }
 
 void TDtmNmIcimp::QryNmIcimpAfterOpen(DataSet *dataSet)

@@ -1,17 +1,19 @@
 #pragma once
 
+#include "DataSet.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <memory>
 
-class DataSet;
 class Field;
 class MaintenanceScreenLink;
+struct ProposedWrite;
+struct Refusal;
 struct RuleContext;
 enum class RuleField;
-enum class Clash;
 class SClientDataSet;
 class SDCOMConnection;
 
@@ -76,11 +78,12 @@ public:
     // act_usua cancels the edit (an edit must never be posted under another user's stamp) and
     // raises.
     void QryNmIcimpAfterEdit(DataSet *dataSet);
-    // Sets tip_conc from gStTipoConc, then refuses a rule whose expense, account,
-    // counter-account or item is missing from its master, that an edit of its key turns into a
-    // copy of another rule, or that breaks the general/particular expense rule (insertion, and
-    // an edit of its key, the edited rule not counted).
-    // Stops at the first refusal; the dataset stays in insert or edit mode with what was typed.
+    // Sets tip_conc from gStTipoConc, then asks the rule core whether the write may go: a code
+    // missing from its master, an edit of the key that turns the rule into a copy of another, a
+    // break of the general/particular expense rule (insertion, and an edit of its key, the edited
+    // rule not counted). The statements that fetch the item's other rules go to the
+    // general-purpose dataset. Raises the first refusal, with the rules it clashes with as its
+    // details; the dataset stays in insert or edit mode with what was typed.
     void QryNmIcimpBeforePost(DataSet *dataSet);
     // The names of the expense, the account, the counter-account and the item; empty for a
     // null code (no request), a code without a master row, or a letter outside C, A, P, O.
@@ -95,19 +98,18 @@ public slots:
     void DataModuleCreate(QObject *sender);
 
 private:
-    // Which rules of the item count beside the one posted.
-    enum class Counting { AllRules, BesidesEditedRule };
+    class GeneralDataSetRules;
 
     DataSet *requireGeneralDataSet() const;
     QString currentUserCode() const;
     // The company of the application object's tag, gStTipoConc and the form's user code.
     RuleContext currentContext() const;
     Field *fieldOf(RuleField field) const;
-    bool keyChanged() const; // company, item, expense or letter differs from the stored rule
-    void checkExpenseRule(int company, const QString &expenseType, Counting counting);
-    void checkDuplicate(int company);
+    // The rule being posted in `state` (insert or edit), as the rule core weighs it.
+    ProposedWrite proposedWrite(DataSet::State state) const;
     // The rules of the posted rule's item that it clashes with, as a refusal's details.
-    QString clashDetails(int company, Clash clash, Counting counting) const;
+    QString clashDetails(
+        const RuleContext &context, const Refusal &refusal, const ProposedWrite &write) const;
 
     struct RuleFields;
     std::unique_ptr<RuleFields> m_fields;

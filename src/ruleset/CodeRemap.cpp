@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "ImportTerms.h"
+#include "RuleRecord.h"
 
 #include <array>
 
@@ -14,7 +15,8 @@ constexpr std::array<QStringView, 3> columns { u"maestro", u"codigo_origen", u"c
 bool isCodeOf(CodeRemap::Master master, const QString &code)
 {
     if (master == CodeRemap::Master::Account)
-        return !code.isEmpty() && code.size() <= 16 && CodePage::firstNonWindows1252(code) < 0;
+        return !code.isEmpty() && code.size() <= RuleRecord::width(RuleRecord::Column::Account)
+            && CodePage::firstNonWindows1252(code) < 0;
     bool ok = false;
     code.toShort(&ok);
     return ok;

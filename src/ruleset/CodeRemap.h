@@ -36,7 +36,7 @@ public:
     // A map file read line by line: readHeader() with the header's cells, then readLine() with
     // each line's. False, with `error` the Spanish reason naming the line, for a header without
     // the three columns, an unknown master, a code that is not one of the master (a number for
-    // every master but the accounts; an account of at most 16 characters) or a code translated
+    // every master but the accounts; an account as wide as the rule's) or a code translated
     // twice.
     bool readHeader(const QStringList &header, QString &error);
     bool readLine(int line, const QStringList &cells, QString &error);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RuleRecord.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -8,23 +10,29 @@
 #include <array>
 #include <optional>
 
-// The columns of a file of rules, as an export writes them and an import reads them.
+// The columns of a file of rules, as an export writes them and an import reads them: the rule
+// record's, with the masters' names beside the codes.
 namespace RuleColumns {
 
-inline constexpr QStringView itemType = u"tipo";
-inline constexpr QStringView item = u"concepto";
+constexpr QStringView fileColumnOf(RuleRecord::Column column)
+{
+    return RuleRecord::of(column).fileColumn;
+}
+
+inline constexpr QStringView itemType = fileColumnOf(RuleRecord::Column::ItemType);
+inline constexpr QStringView item = fileColumnOf(RuleRecord::Column::Item);
 inline constexpr QStringView itemName = u"nombre_concepto";
-inline constexpr QStringView expense = u"gasto";
+inline constexpr QStringView expense = fileColumnOf(RuleRecord::Column::Expense);
 inline constexpr QStringView expenseName = u"nombre_gasto";
-inline constexpr QStringView account = u"cuenta";
+inline constexpr QStringView account = fileColumnOf(RuleRecord::Column::Account);
 inline constexpr QStringView accountName = u"nombre_cuenta";
-inline constexpr QStringView counterAccount = u"contrapartida";
+inline constexpr QStringView counterAccount = fileColumnOf(RuleRecord::Column::CounterAccount);
 inline constexpr QStringView counterAccountName = u"nombre_contrapartida";
-inline constexpr QStringView beneficiary = u"nit_beneficiario";
-inline constexpr QStringView remarks = u"observaciones";
-inline constexpr QStringView user = u"usuario";
-inline constexpr QStringView time = u"fecha";
-inline constexpr QStringView operation = u"operacion";
+inline constexpr QStringView beneficiary = fileColumnOf(RuleRecord::Column::Beneficiary);
+inline constexpr QStringView remarks = fileColumnOf(RuleRecord::Column::Remarks);
+inline constexpr QStringView user = fileColumnOf(RuleRecord::Column::User);
+inline constexpr QStringView time = fileColumnOf(RuleRecord::Column::Time);
+inline constexpr QStringView operation = fileColumnOf(RuleRecord::Column::Operation);
 
 // Every column, in the order an export writes them.
 inline constexpr std::array<QStringView, 14> all { itemType, item, itemName, expense, expenseName,
@@ -35,9 +43,8 @@ inline constexpr std::array<QStringView, 5> required { itemType, item, expense, 
     counterAccount };
 
 // The widths of the rule's text fields, in characters of 8-bit text.
-inline constexpr int accountWidth = 16;
-inline constexpr int remarksWidth = 40;
-inline constexpr int userWidth = 8;
+inline constexpr int accountWidth = RuleRecord::width(RuleRecord::Column::Account);
+inline constexpr int remarksWidth = RuleRecord::width(RuleRecord::Column::Remarks);
 // The widest cell a file of rules holds: the names an export writes beside the codes, the chart
 // of accounts' being the longest. A longer cell fills no column and refuses the file as it is
 // read.

@@ -7,6 +7,7 @@
 #include "ImportTerms.h"
 #include "RuleCore.h"
 #include "RuleMessages.h"
+#include "RuleRecord.h"
 #include "TextFunctions.h"
 
 #include <QHash>
@@ -38,7 +39,6 @@ const QString storedRules = QStringLiteral(
 
 using RuleColumns::accountWidth;
 using RuleColumns::remarksWidth;
-using RuleColumns::userWidth;
 
 // A rule's key, small: a file may hold millions of lines, and their keys are all kept.
 struct Key {
@@ -156,11 +156,32 @@ private:
     const IncomingRule &m_incoming;
 };
 
-// A rule of one item, stored or of the file, as the general/particular expense rule sees it.
-struct ItemRule {
+// A rule of one item, stored or of a line to be written before the one weighed, as the decision
+// sees it.
+struct ItemEntry {
     int expense = 0;
     QString expenseType;
     int line = 0; // 0 for a stored rule
+};
+
+// The other rules of a line's item, for the rule core: those stored that stay and those of the
+// lines written before it, in the file's order, as the database will hold them when the line is
+// written.
+class EntryRules : public ItemRules {
+public:
+    explicit EntryRules(const QList<ItemEntry> &entries)
+        : m_entries(entries)
+    { }
+    QList<ItemRule> rules(const ProposedWrite &, ItemQuestion) override
+    {
+        QList<ItemRule> rules;
+        for (const ItemEntry &entry : m_entries)
+            rules << ItemRule { entry.expense, entry.expenseType };
+        return rules;
+    }
+
+private:
+    const QList<ItemEntry> &m_entries;
 };
 
 class Checker {
@@ -190,9 +211,15 @@ private:
     {
         return m_masters.expense(m_target.company, expense).value_or(ExpenseRow {}).type;
     }
+    QList<ItemEntry> &entriesOf(const ImportedRule &rule)
+    {
+        return m_items[{ letterOf(rule.itemType), rule.item }];
+    }
     static PreviewLine read(const IncomingRule &incoming);
     void checkLine(PreviewLine &line);
-    void checkExpenseRule(PreviewLine &line, const QString &type);
+    void weighNew(PreviewLine &line);
+    void weighChanged(PreviewLine &line);
+    void warnOfKeptFaults(PreviewLine &line, const RuleCodes &codes);
     void compare(PreviewLine &line);
     void warnNames(PreviewLine &line);
 
@@ -207,8 +234,9 @@ private:
     BatchMasterLookup m_masters;
     QHash<Key, QVariantList> m_stored; // the stored rules that stay, by key
     QHash<Key, FirstLine> m_firstLine; // the first line of each key in the file
-    // The rules each item will have, by letter and item: those stored and those of the file.
-    QHash<std::pair<QChar, int>, QList<ItemRule>> m_items;
+    // The rules each item has, by letter and item: those stored, then those of the lines
+    // accepted so far.
+    QHash<std::pair<QChar, int>, QList<ItemEntry>> m_items;
 };
 
 std::optional<ImportPreview> Checker::run(const RuleImport::IncomingRules &rules,
@@ -218,12 +246,8 @@ std::optional<ImportPreview> Checker::run(const RuleImport::IncomingRules &rules
     preview.company = m_target.company;
     preview.userCode = m_target.userCode;
     preview.clock = m_target.clock;
-    const QString &user = m_target.userCode;
-    if (user.size() > userWidth)
-        preview.refusal = RuleMessages::userCodeTooLong(user, QStringLiteral("Usuario"), userWidth);
-    else if (const qsizetype bad = CodePage::firstNonWindows1252(user); bad >= 0)
-        preview.refusal = RuleMessages::userCodeNotWindows1252(
-            user, characterAt(user, bad), QStringLiteral("Usuario"));
+    if (const std::optional<QString> refusal = RuleCore::userCodeRefusal(m_target.userCode))
+        preview.refusal = *refusal;
 
     const DataPacket packet = m_provider->execute(
         storedRules, { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, m_target.company } });
@@ -238,18 +262,14 @@ std::optional<ImportPreview> Checker::run(const RuleImport::IncomingRules &rules
         m_stored.insert(key, std::move(row));
     }
 
-    // Every line's key is known before any line is weighed against the others; the lines
-    // themselves are read again, not kept.
+    // Every key's first line is known before any line is weighed, so that a repeated key names
+    // it; the lines themselves are read again, not kept.
     int place = 0;
     rules([&](const IncomingRule &incoming) {
         const PreviewLine line = read(incoming);
         const Key key = keyOf(line.rule);
-        if (line.outcome != LineOutcome::Refused && !m_firstLine.contains(key)) {
+        if (line.outcome != LineOutcome::Refused && !m_firstLine.contains(key))
             m_firstLine.insert(key, { place, line.line });
-            if (!m_stored.contains(key))
-                m_items[{ key.letter, line.rule.item }].append(
-                    { line.rule.expense, expenseType(line.rule.expense), line.line });
-        }
         ++place;
         return true;
     });
@@ -282,60 +302,108 @@ std::optional<ImportPreview> Checker::run(const RuleImport::IncomingRules &rules
     return preview;
 }
 
-// A line as its cells alone say: refused, or a new rule until it is weighed.
+// A line as its cells alone say: refused, or a new rule until it is weighed. A reason to refuse
+// it found before (a copy's) counts once it is known to be a write.
 PreviewLine Checker::read(const IncomingRule &incoming)
 {
     PreviewLine line;
     line.line = incoming.line;
     line.incoming = incoming;
-    if (!incoming.refusal.isNull())
-        line.message = incoming.refusal;
-    else if (const std::optional<QString> refusal = LineReader(incoming).read(line.rule))
+    if (const std::optional<QString> refusal = LineReader(incoming).read(line.rule))
         line.message = *refusal;
     else
         line.outcome = LineOutcome::New;
     return line;
 }
 
+// A line that equals its stored rule writes nothing, so it is never refused: whatever fault the
+// stored rule has is only told. Any other line is a write, weighed as the screen weighs it.
 void Checker::checkLine(PreviewLine &line)
 {
-    const ImportedRule &rule = line.rule;
-    const RuleCodes codes { rule.item, rule.expense, rule.account, rule.counterAccount };
-    if (const std::optional<Refusal> refusal
-        = RuleCore::firstMissingCode(codes, context(rule.itemType), m_masters)) {
-        line.outcome = LineOutcome::Refused;
-        line.message = refusal->message;
+    const bool stored = m_stored.contains(keyOf(line.rule));
+    if (stored)
+        compare(line);
+    if (line.outcome == LineOutcome::Same) {
+        const QVariantList &row = line.stored;
+        warnOfKeptFaults(line,
+            { row.at(Item).toInt(), row.at(Expense).toInt(), storedText(row.at(Account)),
+                storedText(row.at(CounterAccount)) });
+        warnNames(line);
         return;
     }
-    warnNames(line);
-    if (m_stored.contains(keyOf(rule)))
-        compare(line);
+    if (const QString &refusal = line.incoming.refusal; !refusal.isNull()) {
+        line.outcome = LineOutcome::Refused;
+        line.message = refusal;
+        line.changes.clear();
+        return;
+    }
+    if (stored)
+        weighChanged(line);
     else
-        checkExpenseRule(line, expenseType(rule.expense));
+        weighNew(line);
+    if (line.outcome != LineOutcome::Refused)
+        warnNames(line);
 }
 
-// As the screen's check before inserting, with the file's other new rules counted as stored.
-void Checker::checkExpenseRule(PreviewLine &line, const QString &type)
+void Checker::weighNew(PreviewLine &line)
 {
     const ImportedRule &rule = line.rule;
-    const bool general = type == u"G";
-    if (!general && type != u"P")
+    QList<ItemEntry> &entries = entriesOf(rule);
+    ProposedWrite write;
+    write.kind = WriteKind::Insert;
+    write.key = { m_target.company, rule.item, rule.expense, rule.itemType };
+    write.account = rule.account;
+    write.counterAccount = rule.counterAccount;
+    const RuleContext ruleContext = context(rule.itemType);
+    EntryRules others(entries);
+    if (const std::optional<Refusal> refusal
+        = RuleCore::decide(write, ruleContext, m_masters, others)) {
+        line.outcome = LineOutcome::Refused;
+        line.message = RuleCore::toolsMessage(*refusal);
+        for (const ItemEntry &other : std::as_const(entries))
+            if (RuleCore::clashesWith(
+                    *refusal, write, ruleContext, { other.expense, other.expenseType })) {
+                line.details = other.line ? ImportTerms::clashWithLine(other.line, other.expense)
+                                          : ImportTerms::clashWithStored(other.expense);
+                break;
+            }
         return;
-    const auto rules = m_items.constFind({ letterOf(rule.itemType), rule.item });
-    if (rules == m_items.cend())
-        return;
-    for (const ItemRule &other : *rules) {
-        if (other.line == line.line)
-            continue;
-        if (general || other.expenseType == u"G") {
-            line.outcome = LineOutcome::Refused;
-            line.message = general ? RuleMessages::generalExpenseTaken.toString()
-                                   : RuleMessages::particularExpenseTaken.toString();
-            line.details = other.line ? ImportTerms::clashWithLine(other.line, other.expense)
-                                      : ImportTerms::clashWithStored(other.expense);
-            return;
-        }
     }
+    entries.append({ rule.expense, expenseType(rule.expense), line.line });
+}
+
+// A changed line keeps its key: the screen's edit of the same rule.
+void Checker::weighChanged(PreviewLine &line)
+{
+    const ImportedRule &rule = line.rule;
+    ProposedWrite write;
+    write.kind = WriteKind::Edit;
+    write.key = { m_target.company, rule.item, rule.expense, rule.itemType };
+    write.before = write.key;
+    write.account = rule.account;
+    write.counterAccount = rule.counterAccount;
+    EntryRules others(entriesOf(rule));
+    if (const std::optional<Refusal> refusal
+        = RuleCore::decide(write, context(rule.itemType), m_masters, others)) {
+        line.outcome = LineOutcome::Refused;
+        line.message = RuleCore::toolsMessage(*refusal);
+        line.changes.clear();
+        return;
+    }
+    warnOfKeptFaults(line, write.codes());
+}
+
+// The faults the check finds in the rule as the line leaves it, which the line does not mend.
+void Checker::warnOfKeptFaults(PreviewLine &line, const RuleCodes &codes)
+{
+    const ImportedRule &rule = line.rule;
+    QList<ItemRule> others;
+    for (const ItemEntry &entry : entriesOf(rule))
+        if (entry.line == 0 && entry.expense != rule.expense)
+            others << ItemRule { entry.expense, entry.expenseType };
+    for (const StoredFault &fault :
+        RuleCore::storedFaults(codes, others, context(rule.itemType), m_masters))
+        line.warnings << ImportTerms::storedFault(fault.code, fault.message);
 }
 
 void Checker::compare(PreviewLine &line)
@@ -391,6 +459,8 @@ constexpr ProviderFlags keyFlags
     = ProviderFlag::InKey | ProviderFlag::InUpdate | ProviderFlag::InWhere;
 constexpr ProviderFlags dataFlags = ProviderFlag::InUpdate | ProviderFlag::InWhere;
 
+using RuleRecord::Column;
+
 QVariant textOrNull(const QString &text)
 {
     return text.isEmpty() ? QVariant() : QVariant(text);
@@ -401,50 +471,42 @@ QVariant numberOrNull(const std::optional<double> &number)
     return number ? QVariant(*number) : QVariant();
 }
 
-UpdateField field(const QString &name, FieldType type, ProviderFlags flags, const QVariant &before,
-    const QVariant &after)
+UpdateField field(Column column, const QVariant &before, const QVariant &after)
 {
-    return { name, type, flags, before, after, true };
+    const RuleRecord::ColumnDefinition &definition = RuleRecord::of(column);
+    return { definition.name.toString(), definition.type, definition.key ? keyFlags : dataFlags,
+        before, after, true };
 }
 
 // The key fields of a stored rule and its stamp, by which a change finds it unchanged.
 QList<UpdateField> storedKey(int company, const QVariantList &stored)
 {
-    const auto same
-        = [](const QString &name, FieldType type, ProviderFlags flags, const QVariant &value) {
-              return UpdateField { name, type, flags, value, value, false };
-          };
-    return { same(QStringLiteral("COD_EMPR"), FieldType::SmallInt, keyFlags, company),
-        same(QStringLiteral("COD_CONC"), FieldType::SmallInt, keyFlags, stored.at(Item)),
-        same(QStringLiteral("COD_GAST"), FieldType::SmallInt, keyFlags, stored.at(Expense)),
-        same(QStringLiteral("TIP_CONC"), FieldType::String, keyFlags, stored.at(Letter)),
-        same(QStringLiteral("ACT_USUA"), FieldType::String, ProviderFlag::InWhere, stored.at(User)),
-        same(QStringLiteral("ACT_HORA"), FieldType::DateTime, ProviderFlag::InWhere,
-            stored.at(Time)),
-        same(QStringLiteral("ACT_ESTA"), FieldType::String, ProviderFlag::InWhere,
-            stored.at(Operation)) };
+    const auto same = [](Column column, const QVariant &value) {
+        const RuleRecord::ColumnDefinition &definition = RuleRecord::of(column);
+        const ProviderFlags flags
+            = definition.key ? keyFlags : ProviderFlags(ProviderFlag::InWhere);
+        return UpdateField { definition.name.toString(), definition.type, flags, value, value,
+            false };
+    };
+    return { same(Column::Company, company), same(Column::Item, stored.at(Item)),
+        same(Column::Expense, stored.at(Expense)), same(Column::ItemType, stored.at(Letter)),
+        same(Column::User, stored.at(User)), same(Column::Time, stored.at(Time)),
+        same(Column::Operation, stored.at(Operation)) };
 }
 
 RowUpdate insertion(int company, const ImportedRule &rule, const AuditStamp &stamp)
 {
     const QVariant none;
-    return {
-        UpdateKind::Insert,
-        { field(QStringLiteral("COD_EMPR"), FieldType::SmallInt, keyFlags, none, company),
-            field(QStringLiteral("COD_CONC"), FieldType::SmallInt, keyFlags, none, rule.item),
-            field(QStringLiteral("COD_CUEN"), FieldType::String, dataFlags, none, rule.account),
-            field(QStringLiteral("COD_CTRP"), FieldType::String, dataFlags, none,
-                textOrNull(rule.counterAccount)),
-            field(QStringLiteral("COD_GAST"), FieldType::SmallInt, keyFlags, none, rule.expense),
-            field(QStringLiteral("TIP_CONC"), FieldType::String, keyFlags, none, rule.itemType),
-            field(QStringLiteral("NIT_BENE"), FieldType::Float, dataFlags, none,
-                numberOrNull(rule.beneficiary)),
-            field(QStringLiteral("OBS_ERVA"), FieldType::String, dataFlags, none,
-                textOrNull(rule.remarks)),
-            field(QStringLiteral("ACT_USUA"), FieldType::String, dataFlags, none, stamp.user),
-            field(QStringLiteral("ACT_HORA"), FieldType::DateTime, dataFlags, none, stamp.time),
-            field(QStringLiteral("ACT_ESTA"), FieldType::String, dataFlags, none, stamp.operation) }
-    };
+    return { UpdateKind::Insert,
+        { field(Column::Company, none, company), field(Column::Item, none, rule.item),
+            field(Column::Account, none, rule.account),
+            field(Column::CounterAccount, none, textOrNull(rule.counterAccount)),
+            field(Column::Expense, none, rule.expense),
+            field(Column::ItemType, none, rule.itemType),
+            field(Column::Beneficiary, none, numberOrNull(rule.beneficiary)),
+            field(Column::Remarks, none, textOrNull(rule.remarks)),
+            field(Column::User, none, stamp.user), field(Column::Time, none, stamp.time),
+            field(Column::Operation, none, stamp.operation) } };
 }
 
 RowUpdate modification(int company, const PreviewLine &line, const AuditStamp &stamp)
@@ -463,17 +525,15 @@ RowUpdate modification(int company, const PreviewLine &line, const AuditStamp &s
     update.fields[6].newValue = stamp.operation;
     for (const FieldChange &change : line.changes) {
         if (change.column == RuleColumns::account)
-            update.fields << field(
-                "COD_CUEN", FieldType::String, dataFlags, stored.at(Account), rule.account);
+            update.fields << field(Column::Account, stored.at(Account), rule.account);
         else if (change.column == RuleColumns::counterAccount)
-            update.fields << field(QStringLiteral("COD_CTRP"), FieldType::String, dataFlags,
-                stored.at(CounterAccount), textOrNull(rule.counterAccount));
+            update.fields << field(
+                Column::CounterAccount, stored.at(CounterAccount), textOrNull(rule.counterAccount));
         else if (change.column == RuleColumns::beneficiary)
-            update.fields << field(QStringLiteral("NIT_BENE"), FieldType::Float, dataFlags,
-                stored.at(Beneficiary), numberOrNull(rule.beneficiary));
+            update.fields << field(
+                Column::Beneficiary, stored.at(Beneficiary), numberOrNull(rule.beneficiary));
         else if (change.column == RuleColumns::remarks)
-            update.fields << field(QStringLiteral("OBS_ERVA"), FieldType::String, dataFlags,
-                stored.at(Remarks), textOrNull(rule.remarks));
+            update.fields << field(Column::Remarks, stored.at(Remarks), textOrNull(rule.remarks));
     }
     return update;
 }

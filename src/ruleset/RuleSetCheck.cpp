@@ -4,6 +4,9 @@
 #include "DataProvider.h"
 #include "RuleCore.h"
 #include "RuleMessages.h"
+#include "RuleRecord.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <tuple>
@@ -95,12 +98,17 @@ QString generalExpense(const QString &rule)
         .arg(rule);
 }
 
+// Every rule of the items that have a rule with a general expense and another rule: the rules
+// the rule core weighs for a general expense beside others, item by item.
 QString generalBesideOthersStatement(const Scope &scope)
 {
-    return rulesOf(scope) + QStringLiteral("AND ") + generalExpense(QStringLiteral("R"))
-        + QStringLiteral(" AND EXISTS (SELECT 1 FROM NM_ICIMP O WHERE O.COD_EMPR = R.COD_EMPR "
+    return rulesOf(scope)
+        + QStringLiteral("AND EXISTS (SELECT 1 FROM NM_ICIMP O WHERE O.COD_EMPR = R.COD_EMPR "
                          "AND O.COD_CONC = R.COD_CONC AND O.TIP_CONC = R.TIP_CONC AND "
-                         "O.COD_GAST <> R.COD_GAST)");
+                         "O.COD_GAST <> R.COD_GAST) AND EXISTS (SELECT 1 FROM NM_ICIMP X WHERE "
+                         "X.COD_EMPR = R.COD_EMPR AND X.COD_CONC = R.COD_CONC AND X.TIP_CONC = "
+                         "R.TIP_CONC AND ")
+        + generalExpense(QStringLiteral("X")) + QStringLiteral(")");
 }
 
 // The accounts of the chart that a longer account of the same company begins with. Each account
@@ -109,7 +117,7 @@ QString groupAccounts()
 {
     QStringList lengths;
     // One shorter than the widest account code.
-    for (int length = 1; length < 16; ++length)
+    for (int length = 1; length < RuleRecord::width(RuleRecord::Column::Account); ++length)
         lengths << QStringLiteral("SELECT %1 AS N").arg(length);
     return QStringLiteral("SELECT P.COD_CUEN FROM NM_CTACO D, (%1) L, NM_CTACO P WHERE "
                           "D.COD_EMPR = :P_COD_EMPR AND L.N < LENGTH(D.COD_CUEN) AND P.COD_EMPR = "
@@ -262,7 +270,7 @@ private:
                 rule.counterAccount, message(rule));
         }
     }
-    std::optional<QString> firstMissing(const StoredRule &rule);
+    void addFault(const StoredRule &rule, const std::optional<StoredFault> &fault);
 
     DataProvider *m_provider;
     int m_company;
@@ -288,40 +296,48 @@ void Collector::add(Severity severity, QStringView code, const ItemType &type,
         expense, present(names.expense), account, counterAccount, message });
 }
 
-// The refusal the screen would give the rule, but for a missing counter-account: a rule without
-// one is told so by a finding of its own, and its item is still checked.
-std::optional<QString> Collector::firstMissing(const StoredRule &rule)
+void Collector::addFault(const StoredRule &rule, const std::optional<StoredFault> &fault)
 {
-    RuleCodes codes = rule.codes();
-    const RuleContext ruleContext = context(*rule.type);
-    std::optional<Refusal> refusal = RuleCore::firstMissingCode(codes, ruleContext, m_masters);
-    if (refusal && refusal->field == RuleField::CounterAccount
-        && codes.counterAccount.trimmed().isEmpty()) {
-        // The account was found: standing in for the counter-account, it lets the item be asked.
-        codes.counterAccount = codes.account;
-        refusal = RuleCore::firstMissingCode(codes, ruleContext, m_masters);
-    }
-    if (!refusal)
-        return std::nullopt;
-    return refusal->message;
+    if (fault)
+        add(Severity::Error, fault->code, *rule.type, rule.item, rule.expense, rule.account,
+            rule.counterAccount, fault->message);
 }
 
 bool Collector::check()
 {
+    // The statements pick the rules that may be at fault; the rule core says which are.
     const DataPacket missing = rowsOf(missingCodeStatement(m_scope));
     for (qsizetype r = 0; r < missing.rowCount(); ++r) {
         const StoredRule rule(missing.row(r));
-        if (const std::optional<QString> message = firstMissing(rule))
-            add(Severity::Error, FindingTerms::masterCode, *rule.type, rule.item, rule.expense,
-                rule.account, rule.counterAccount, *message);
+        addFault(rule, RuleCore::missingCode(rule.codes(), context(*rule.type), m_masters));
     }
-    addRules(Severity::Error, FindingTerms::noCounterAccountCode,
-        noCounterAccountStatement(m_scope),
-        [](const StoredRule &) { return FindingTerms::noCounterAccount.toString(); });
-    addRules(Severity::Error, FindingTerms::generalBesideOthersCode,
-        generalBesideOthersStatement(m_scope), [](const StoredRule &rule) {
-            return FindingTerms::generalBesideOthers(rule.type->ofItem);
-        });
+    const DataPacket uncountered = rowsOf(noCounterAccountStatement(m_scope));
+    for (qsizetype r = 0; r < uncountered.rowCount(); ++r) {
+        const StoredRule rule(uncountered.row(r));
+        addFault(rule, RuleCore::emptyCounterAccount(rule.codes(), context(*rule.type), m_masters));
+    }
+    const DataPacket besideGeneral = rowsOf(generalBesideOthersStatement(m_scope));
+    QHash<std::pair<QString, int>, QList<ItemRule>> items;
+    for (qsizetype r = 0; r < besideGeneral.rowCount(); ++r) {
+        const StoredRule rule(besideGeneral.row(r));
+        const int expense = rule.expense.value_or(0);
+        items[{ rule.type->letterText(), rule.item.value_or(0) }].append(
+            { expense, m_masters.expense(m_company, expense).value_or(ExpenseRow {}).type });
+    }
+    for (qsizetype r = 0; r < besideGeneral.rowCount(); ++r) {
+        const StoredRule rule(besideGeneral.row(r));
+        const int expense = rule.expense.value_or(0);
+        QList<ItemRule> others;
+        std::optional<QString> type;
+        for (const ItemRule &other :
+            items.value({ rule.type->letterText(), rule.item.value_or(0) }))
+            if (other.expense == expense)
+                type = other.expenseType;
+            else
+                others << other;
+        addFault(rule,
+            RuleCore::generalBesideOthers(type.value_or(QString()), others, context(*rule.type)));
+    }
     addRules(Severity::Warning, FindingTerms::groupAccountCode,
         groupAccountStatement(m_scope, QStringLiteral("COD_CUEN")),
         [](const StoredRule &rule) { return FindingTerms::groupAccount(rule.account); });

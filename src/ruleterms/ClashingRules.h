@@ -7,10 +7,9 @@
 #include <QString>
 #include <QVariant>
 
-#include <optional>
-
 // The rules a refused rule clashes with, as the refusal's details name them: read by the screen
-// after its checks refuse and by the server after its rollback, with the same statement.
+// after its checks refuse and by the server after its rollback, with the same statement; which of
+// them clash is the rule core's to say.
 
 // A stored rule of the refused rule's company, item and letter.
 struct ClashingRule {
@@ -20,13 +19,6 @@ struct ClashingRule {
     QString account;
     QString counterAccount; // empty for none
     QString itemName; // empty when the master has none
-};
-
-// What a refused rule clashes with.
-enum class Clash {
-    AnyRule, // a general expense: every other rule of the item
-    GeneralExpense, // a particular expense: the item's rules with a general expense
-    SameExpense, // a repeated key: the rule with the same expense
 };
 
 namespace ClashingRules {
@@ -55,24 +47,6 @@ inline ClashingRule fromRow(const QVariantList &row, const QString &letter)
     auto text = [&row](int column) { return row.value(column).toString().trimmed(); };
     return ClashingRule { row.value(0).toInt(), text(1), text(2), text(3), text(4),
         text(namedInConcepts ? 5 : 6) };
-}
-
-// Whether `rule` clashes with a rule of expense `expense` refused for `clash`. `moved` is the
-// expense of the stored rule an edit moves, which is the refused rule itself and never clashes.
-inline bool clashes(
-    const ClashingRule &rule, Clash clash, int expense, std::optional<int> moved = std::nullopt)
-{
-    if (moved && rule.expense == *moved && clash != Clash::SameExpense)
-        return false;
-    switch (clash) {
-    case Clash::AnyRule:
-        return true;
-    case Clash::GeneralExpense:
-        return rule.expenseType == u"G";
-    case Clash::SameExpense:
-        return rule.expense == expense;
-    }
-    return false;
 }
 
 // The details of a refusal of a rule of item `item` and letter `letter`: one line per clashing

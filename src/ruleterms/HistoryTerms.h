@@ -115,4 +115,20 @@ inline QString newestShown(qsizetype shown, qint64 total)
 }
 inline constexpr QStringView narrowToSeeEarlier = u"Acote con los filtros para ver las anteriores.";
 
+// A fault the check finds in a stored rule that a restore leaves as it is: `code` and `message`
+// are the check's.
+inline QString keptFault(const QString &code, const QString &message)
+{
+    return QStringLiteral("La regla guardada tiene un error que la revisión informa (%1): %2")
+        .arg(code, message);
+}
+
+// A version that is the rule as stored: nothing is written. `kept` are keptFault()'s.
+inline QString sameVersion(const QStringList &kept)
+{
+    QStringList lines { QStringLiteral(
+        "La versión elegida es la regla tal como está guardada: no hay nada que restaurar.") };
+    return (lines + kept).join(u'\n');
+}
+
 } // namespace HistoryTerms

@@ -81,6 +81,14 @@ inline QString clashWithStored(int expense)
         .arg(QString::number(expense));
 }
 
+// A line that writes nothing, or writes what does not mend it, over a stored rule with a fault the
+// check finds (`code`, `message` in the check's words): information, never a refusal.
+inline QString storedFault(const QString &code, const QString &message)
+{
+    return QStringLiteral("La regla guardada ya tiene un error que esta línea no corrige (%1): %2")
+        .arg(code, message);
+}
+
 // A name column that is not the master's name: information only, never a refusal.
 inline QString nameDiffers(QStringView column, const QString &given, const QString &master)
 {

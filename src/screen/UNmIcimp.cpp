@@ -17,6 +17,8 @@
 #include "RuleExportDialog.h"
 #include "RuleFile.h"
 #include "RuleHistoryDialog.h"
+#include "RuleRecord.h"
+#include "RuleRestore.h"
 #include "RuleReviewDialog.h"
 #include "SDCOMConnection.h"
 #include "SimulationDialog.h"
@@ -485,6 +487,12 @@ void TFrmNmIcimp::restoreVersion(
         throw EAbort();
     if (!mayLeaveRecord())
         throw EAbort();
+    // Weighed before it is posted, in the words of the tools: a version that is the stored rule
+    // writes nothing, and a fault the write would bring is told as what it is.
+    const RestorePlan plan = RuleRestore(DCOMCnction()->provider(QStringLiteral("DtsPGeneral")))
+                                 .plan(version, current, letter);
+    if (plan.outcome == RestorePlan::Outcome::Same || plan.outcome == RestorePlan::Outcome::Refused)
+        throw Exception(plan.message, plan.details);
     SClientDataSet *main = rulesModule().QryNmIcimp;
     const bool existing = current
         && main->locate(
@@ -494,20 +502,16 @@ void TFrmNmIcimp::restoreVersion(
     else
         main->append();
     try {
-        auto write = [&](const char *fieldName, const char *column) {
-            Field *field = main->fieldByName(QString::fromLatin1(fieldName));
-            const QString value = version.values.value(QString::fromLatin1(column));
+        for (const RuleRecord::ColumnDefinition &column : RuleRecord::columns) {
+            if (!RuleRecord::isTyped(column.column))
+                continue;
+            Field *field = main->fieldByName(column.field.toString());
+            const QString value = version.values.value(column.name.toString());
             if (value.isNull())
                 field->clear();
             else
                 field->setAsString(value);
-        };
-        write("cod_conc", "COD_CONC");
-        write("cod_gast", "COD_GAST");
-        write("cod_cuen", "COD_CUEN");
-        write("cod_ctrp", "COD_CTRP");
-        write("nit_bene", "NIT_BENE");
-        write("obs_erva", "OBS_ERVA");
+        }
         main->postAndApply();
     } catch (...) {
         // A refused version leaves the rule as it is stored.

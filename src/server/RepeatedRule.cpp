@@ -30,12 +30,6 @@ QString textOf(const RowUpdate &update, const char *name)
     return field ? written(*field, update.kind).toString().trimmed() : QString();
 }
 
-bool sameKey(const RuleKey &a, const RuleKey &b)
-{
-    return a.company == b.company && a.item == b.item && a.expense == b.expense
-        && a.letter == b.letter;
-}
-
 QList<ParamValue> keyParams(const RuleKey &key)
 {
     return { { QStringLiteral("E"), FieldType::SmallInt, key.company },
@@ -79,7 +73,7 @@ std::optional<Accounts> pendingAccounts(const RuleKey &key, const QList<RowUpdat
             continue;
         if (const std::optional<RuleKey> written
             = RepeatedRule::keyWritten(QStringLiteral("NM_ICIMP"), update);
-            written && sameKey(*written, key))
+            written && *written == key)
             return Accounts { textOf(update, "COD_CUEN"), textOf(update, "COD_CTRP") };
     }
     return std::nullopt;
@@ -133,7 +127,7 @@ std::optional<RuleKey> keyReplaced(const QString &table, const RowUpdate &update
 }
 
 QString clashDetails(
-    Database &database, const RuleKey &key, Clash clash, const std::optional<RuleKey> &replaced)
+    Database &database, const RuleKey &key, RuleFault fault, const std::optional<RuleKey> &replaced)
 {
     const std::shared_ptr<PreparedStatement> statement
         = database.prepare(ClashingRules::statement());
@@ -141,10 +135,12 @@ QString clashDetails(
         { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, key.company },
             { QStringLiteral("P_COD_CONC"), FieldType::SmallInt, key.item },
             { QStringLiteral("P_TIP_CONC"), FieldType::String, key.letter } });
-    std::optional<int> moved;
-    if (replaced && replaced->company == key.company && replaced->item == key.item
-        && replaced->letter == key.letter)
-        moved = replaced->expense;
+    ProposedWrite write;
+    write.kind = replaced ? WriteKind::Edit : WriteKind::Insert;
+    write.key = key;
+    write.before = replaced;
+    const RuleContext context { key.company, key.letter, QString() };
+    const Refusal refusal { fault, RuleField::Expense, QString() };
     QList<ClashingRule> clashing;
     QVariantList row;
     while (statement->next()) {
@@ -152,7 +148,8 @@ QString clashDetails(
         for (int i = 0; i < 7; ++i)
             row << statement->value(i);
         const ClashingRule candidate = ClashingRules::fromRow(row, key.letter);
-        if (ClashingRules::clashes(candidate, clash, key.expense, moved))
+        if (RuleCore::clashesWith(
+                refusal, write, context, { candidate.expense, candidate.expenseType }))
             clashing << candidate;
     }
     statement->finish();

@@ -2,6 +2,7 @@
 
 #include "ClashingRules.h"
 #include "DataProvider.h"
+#include "RuleCore.h"
 
 #include <QList>
 #include <QString>
@@ -9,14 +10,6 @@
 #include <optional>
 
 class Database;
-
-// The key of an imputation rule: company, item code, expense, item-type letter.
-struct RuleKey {
-    int company = 0;
-    int item = 0;
-    int expense = 0;
-    QString letter;
-};
 
 // What the user reads when a rule is written under a key another rule holds: the item, the
 // expense and the two accounts of the rule that holds it, each code with its name from the
@@ -36,10 +29,11 @@ QString message(Database &database, const RuleKey &key, const QList<RowUpdate> &
 // table than NM_ICIMP.
 std::optional<RuleKey> keyReplaced(const QString &table, const RowUpdate &update);
 
-// The details of a refusal of the rule written under `key` for `clash`: the stored rules of its
-// item it clashes with, but the one stored under `replaced` (the rule being changed), which is
-// the refused rule itself. Raises EDatabaseError when the database fails.
-QString clashDetails(Database &database, const RuleKey &key, Clash clash,
+// The details of a refusal of the rule written under `key` for `fault`: the stored rules of its
+// item it clashes with, as the rule core says, but the one stored under `replaced` (the rule
+// being changed), which is the refused rule itself. Raises EDatabaseError when the database
+// fails.
+QString clashDetails(Database &database, const RuleKey &key, RuleFault fault,
     const std::optional<RuleKey> &replaced = std::nullopt);
 
 } // namespace RepeatedRule

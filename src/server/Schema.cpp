@@ -1,6 +1,7 @@
 #include "Schema.h"
 
 #include "RuleMessages.h"
+#include "RuleRecord.h"
 #include "SqlDialect.h"
 
 namespace {
@@ -35,17 +36,20 @@ SchemaColumn blob(const char *name)
     return { QString::fromLatin1(name), FieldType::Blob, 0, false };
 }
 
+// Imputation rules: which account and counter-account a payroll item posts to.
+SchemaTable ruleTable()
+{
+    SchemaTable rules { RuleRecord::table.toString(), {}, RuleRecord::keyNames() };
+    for (const RuleRecord::ColumnDefinition &column : RuleRecord::columns)
+        rules.columns << SchemaColumn { column.name.toString(), column.type, column.width,
+            column.required };
+    return rules;
+}
+
 QList<SchemaTable> makeTables()
 {
     return {
-        // Imputation rules: which account and counter-account a payroll item posts to.
-        { QStringLiteral("NM_ICIMP"),
-            { smallInt("COD_EMPR"), smallInt("COD_CONC"), text("COD_CUEN", 16),
-                text("COD_CTRP", 16, false), smallInt("COD_GAST"), text("TIP_CONC", 1),
-                real("NIT_BENE"), text("OBS_ERVA", 40, false), text("ACT_USUA", 8),
-                dateTime("ACT_HORA"), text("ACT_ESTA", 1), integer("CAS_CONT") },
-            { QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONC"), QStringLiteral("COD_GAST"),
-                QStringLiteral("TIP_CONC") } },
+        ruleTable(),
         // Payroll concepts; TIP_CONC here is the concept's kind: "D" earning, "R" deduction.
         { QStringLiteral("NM_CONCE"),
             { smallInt("COD_EMPR"), smallInt("COD_CONC"), text("NOM_CONC", 40),
@@ -165,8 +169,7 @@ QString Schema::particularExpenseRefusal()
 
 QList<WriteGuard> Schema::writeGuards()
 {
-    const QStringList ruleKey = { QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONC"),
-        QStringLiteral("COD_GAST"), QStringLiteral("TIP_CONC") };
+    const QStringList ruleKey = RuleRecord::keyNames();
     const QStringList item = { QStringLiteral("COD_EMPR"), QStringLiteral("COD_CONC") };
     // `others` narrows the rules R that count beside the new row.
     const auto refusals = [](const QString &others) {
@@ -215,11 +218,9 @@ FieldHistory Schema::ruleHistory()
     history.key = { QStringLiteral("COD_EMPR"), QStringLiteral("TIP_CONC"),
         QStringLiteral("COD_CONC"), QStringLiteral("COD_GAST") };
     // The audit stamp is left out: the history row carries its own user and time.
-    const QStringList stamp
-        = { QStringLiteral("ACT_USUA"), QStringLiteral("ACT_HORA"), QStringLiteral("ACT_ESTA") };
-    for (const SchemaColumn &column : table(history.table)->columns)
-        if (!stamp.contains(column.name))
-            history.fields << HistoryField { column.name, column.type };
+    for (const RuleRecord::ColumnDefinition &column : RuleRecord::columns)
+        if (!RuleRecord::isStamp(column.column))
+            history.fields << HistoryField { column.name.toString(), column.type };
     return history;
 }
 

@@ -241,14 +241,14 @@ bool SqlProvider::applyUpdatesWithProgress(
     } catch (const KeyTaken &taken) {
         // Read after the rollback: PostgreSQL reads nothing more in a transaction that failed.
         throw EDatabaseError(RepeatedRule::message(m_database, taken.key, updates),
-            RepeatedRule::clashDetails(m_database, taken.key, Clash::SameExpense));
+            RepeatedRule::clashDetails(m_database, taken.key, RuleFault::RepeatedKey));
     } catch (const GuardRefused &refused) {
-        const Clash clash = refused.refusal == Schema::generalExpenseRefusal()
-            ? Clash::AnyRule
-            : Clash::GeneralExpense;
+        const RuleFault fault = refused.refusal == Schema::generalExpenseRefusal()
+            ? RuleFault::GeneralBesideOthers
+            : RuleFault::ParticularBesideGeneral;
         throw EDatabaseError(refused.refusal,
             refused.key
-                ? RepeatedRule::clashDetails(m_database, *refused.key, clash, refused.replaced)
+                ? RepeatedRule::clashDetails(m_database, *refused.key, fault, refused.replaced)
                 : QString());
     }
     return true;

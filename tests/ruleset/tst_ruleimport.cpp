@@ -1,6 +1,7 @@
 // An import checks every line as the screen checks a rule it posts, shows what it will do line by
 // line, and writes all of it in one transaction or nothing, on both engines.
 
+#include "FindingTerms.h"
 #include "ImportTerms.h"
 #include "ItemType.h"
 #include "PreviewListing.h"
@@ -211,19 +212,21 @@ void TestRuleImport::eachRefusedLineSaysWhyAndNothingIsWritten_data()
             { refused(2, RuleMessages::accountMissing.toString()) } },
         { "an unknown counter-account", { cells({ "C", "3", "10", "510506", "888", "", "" }) },
             { refused(2, RuleMessages::counterAccountMissing.toString()) } },
-        { "an empty counter-account the chart does not answer",
+        { "an empty counter-account the chart does not answer, told as empty",
             { cells({ "C", "3", "10", "510506", "", "", "" }) },
-            { refused(2, RuleMessages::counterAccountMissing.toString()) } },
+            { refused(2, FindingTerms::noCounterAccount.toString()) } },
         { "a general expense beside a stored rule of the item",
             { cells({ "C", "2", "1", "510506", "250505", "", "" }) },
             { refused(2, general, ImportTerms::clashWithStored(10)) } },
         { "a particular expense beside a stored general one",
             { cells({ "C", "1", "10", "510506", "250505", "", "" }) },
             { refused(2, particular, ImportTerms::clashWithStored(1)) } },
-        { "a general and a particular expense of a new item in the same file",
+        { "a particular and then a general expense of a new item refuse the later line",
             { fine.first(), cells({ "C", "3", "1", "510506", "250505", "", "" }) },
-            { refused(2, particular, ImportTerms::clashWithLine(3, 1)),
-                refused(3, general, ImportTerms::clashWithLine(2, 10)) } },
+            { accepted(2, "new"), refused(3, general, ImportTerms::clashWithLine(2, 10)) } },
+        { "a general and then a particular expense of a new item refuse the later line",
+            { cells({ "C", "3", "1", "510506", "250505", "", "" }), fine.first() },
+            { accepted(2, "new"), refused(3, particular, ImportTerms::clashWithLine(2, 1)) } },
         { "a line that repeats the key of an earlier one",
             { fine.first(), cells({ "C", "3", "10", "51", "250505", "", "" }) },
             { accepted(2, "new"), refused(3, ImportTerms::repeatedLine(2)) } },
@@ -391,7 +394,7 @@ void TestRuleImport::anExportImportedIntoAnEmptyCompanyGivesTheSameRules()
     const qsizetype bare
         = std::find_if(lines.cbegin(), lines.cend(), withoutCounterAccount) - lines.cbegin();
     QCOMPARE(refusedLines,
-        QStringList { refused(int(bare) + 2, RuleMessages::counterAccountMissing.toString()) });
+        QStringList { refused(int(bare) + 2, FindingTerms::noCounterAccount.toString()) });
     QCOMPARE(whole->count(LineOutcome::New), int(lines.size()) - 1);
     // The third company has the first one's masters: their names are the file's.
     QCOMPARE(whole->warningCount(), 0);
