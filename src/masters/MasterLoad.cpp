@@ -2,6 +2,9 @@
 
 #include "CodePage.h"
 #include "Database.h"
+#include "FindingTerms.h"
+#include "ItemType.h"
+#include "RuleCore.h"
 #include "Schema.h"
 #include "TextFunctions.h"
 
@@ -10,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -117,6 +121,79 @@ std::optional<QVariant> parsedCell(const MasterField &field, const QString &cell
         return std::nullopt;
     }
     return QVariant(cell);
+}
+
+// The rules of every item of `company` that has a rule with expense `expense`, with the type
+// each rule's expense has in the master, in key order.
+struct ItemOfExpense {
+    QString letter;
+    int item = 0;
+    QList<ItemRule> rules;
+};
+
+QList<ItemOfExpense> itemsWithExpense(Database &database, int company, int expense)
+{
+    const auto statement = database.prepare(QStringLiteral(
+        "SELECT R.TIP_CONC, R.COD_CONC, R.COD_GAST, G.TIP_GAST FROM NM_ICIMP R LEFT JOIN NM_GACON "
+        "G ON G.COD_EMPR = R.COD_EMPR AND G.COD_GAST = R.COD_GAST AND G.COD_GAST > 0 WHERE "
+        "R.COD_EMPR = :COD_EMPR AND EXISTS (SELECT 1 FROM NM_ICIMP U WHERE U.COD_EMPR = "
+        "R.COD_EMPR AND U.TIP_CONC = R.TIP_CONC AND U.COD_CONC = R.COD_CONC AND U.COD_GAST = "
+        ":COD_GAST) ORDER BY R.TIP_CONC, R.COD_CONC, R.COD_GAST"));
+    database.execute(*statement,
+        { { companyColumn, FieldType::SmallInt, company },
+            { QStringLiteral("COD_GAST"), FieldType::SmallInt, expense } });
+    QList<ItemOfExpense> items;
+    while (statement->next()) {
+        const QString letter = statement->value(0).toString().trimmed();
+        const int item = statement->value(1).toInt();
+        if (items.isEmpty() || items.last().letter != letter || items.last().item != item)
+            items.append({ letter, item, {} });
+        items.last().rules.append({ statement->value(2).toInt(),
+            statement->value(3).isNull() ? QString() : statement->value(3).toString().trimmed() });
+    }
+    statement->finish();
+    return items;
+}
+
+// The first rule of `item` the rule core finds with a general expense beside others.
+std::optional<int> generalBesideOthers(
+    const ItemOfExpense &item, int company, const std::function<QString(const ItemRule &)> &typeOf)
+{
+    const RuleContext context { company, item.letter, QString() };
+    for (const ItemRule &rule : item.rules) {
+        QList<ItemRule> others;
+        for (const ItemRule &other : item.rules)
+            if (other.expense != rule.expense)
+                others << ItemRule { other.expense, typeOf(other) };
+        if (RuleCore::generalBesideOthers(typeOf(rule), others, context))
+            return rule.expense;
+    }
+    return std::nullopt;
+}
+
+// Why giving expense `expense` the type `kind` breaks the rules that use it: a rule left with a
+// general expense beside other rules of its item, which it did not have; nullopt when none is.
+std::optional<QString> brokenByKind(
+    Database &database, int company, int expense, const QString &kind)
+{
+    for (const ItemOfExpense &item : itemsWithExpense(database, company, expense)) {
+        const auto before = [](const ItemRule &rule) { return rule.expenseType; };
+        const auto after = [&](const ItemRule &rule) {
+            return rule.expense == expense ? kind : rule.expenseType;
+        };
+        if (generalBesideOthers(item, company, before))
+            continue;
+        if (const std::optional<int> broken = generalBesideOthers(item, company, after)) {
+            const ItemType *type = ItemTypes::find(item.letter);
+            return QStringLiteral("la regla %1 %2 con el gasto %3 quedaría con un gasto general "
+                                  "junto a otras reglas (%4)")
+                .arg((type ? *type : ItemTypes::of(ItemKind::Other)).ofItem)
+                .arg(item.item)
+                .arg(*broken)
+                .arg(FindingTerms::generalBesideOthersCode);
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -317,20 +394,23 @@ MasterLoadResult MasterLoad::run(const QStringList &header, const Rows &rows, in
                 line.status = line.changes.isEmpty() ? LineStatus::Same : LineStatus::Changed;
                 const int usedBy = uses.value(key);
                 if (line.status == LineStatus::Changed && usedBy > 0) {
-                    // What the rules' general and particular expenses mean depends on the kind.
+                    // The rules' general and particular expenses depend on the kind: the rule
+                    // core says whether the new one breaks them.
                     const bool kindChanged = m_master.table == u"NM_GACON"
                         && std::any_of(line.changes.cbegin(), line.changes.cend(),
                             [](const FieldChange &change) { return change.field == u"tipo"; });
-                    if (kindChanged) {
-                        const qsizetype kind = indexOf(m_master.field(QStringLiteral("tipo")));
+                    const qsizetype kind = indexOf(m_master.field(QStringLiteral("tipo")));
+                    const std::optional<QString> broken = kindChanged
+                        ? brokenByKind(m_database, options.company,
+                            values.at(indexOf(m_master.field(QStringLiteral("gasto")))).toInt(),
+                            values.at(kind).toString())
+                        : std::nullopt;
+                    if (broken)
                         problems << QStringLiteral(
-                            "el tipo no puede cambiar de %1 a %2: lo %3 y sus gastos generales y "
-                            "particulares dejarían de valer; cambie antes esas reglas")
+                            "el tipo no puede cambiar de %1 a %2: %3; cambie antes esas reglas")
                                         .arg(found->at(kind).toString(), values.at(kind).toString(),
-                                            usedBy == 1
-                                                ? QStringLiteral("usa 1 regla")
-                                                : QStringLiteral("usan %1 reglas").arg(usedBy));
-                    } else
+                                            *broken);
+                    else
                         line.message = usedBy == 1
                             ? QStringLiteral("1 regla lo usa y verá el cambio")
                             : QStringLiteral("%1 reglas lo usan y verán el cambio").arg(usedBy);

@@ -74,9 +74,9 @@ struct MasterLoadOptions {
 // file; under a company, the company must exist. Each line then is new, changed (its fields old
 // and new) or the same as the stored row of its key. A key is the row's identity: a line with
 // another key is another row, and rows the file does not name are left as they are. A changed
-// expense kind that stored rules use is refused (their general and particular expenses would
-// no longer hold). Unless a line is refused, the new and changed rows are written in one
-// transaction, in which the stored rows were read.
+// expense kind is refused when the rule core finds that it leaves a stored rule with a general
+// expense beside other rules of its item, which the rule did not have. Unless a line is refused,
+// the new and changed rows are written in one transaction, in which the stored rows were read.
 class MasterLoad {
 public:
     MasterLoad(Database &database, const MasterTable &master);

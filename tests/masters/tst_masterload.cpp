@@ -83,6 +83,8 @@ private slots:
     void storedRowsAreNewChangedOrTheSame();
     void aRefusedLineWritesNothing_data();
     void aRefusedLineWritesNothing();
+    void aKindChangeIsRefusedOnlyWhereItBreaksTheRules_data();
+    void aKindChangeIsRefusedOnlyWhereItBreaksTheRules();
     void aFileRefusedWholeWritesNothing_data();
     void aFileRefusedWholeWritesNothing();
     void aDryRunPreviewsAndWritesNothing_data() { addBackendRows(); }
@@ -254,13 +256,14 @@ void TestMasterLoad::aRefusedLineWritesNothing_data()
             { goodExpense,
                 { QStringLiteral("50"), QStringLiteral("GASTOS VARIOS"), QStringLiteral("P") } },
             QStringLiteral("repite gasto 50 de la línea 2") },
-        { "the kind of an expense that stored rules use", QStringLiteral("gastos"), expenseHeader,
+        { "a kind that leaves a stored rule a general expense beside others",
+            QStringLiteral("gastos"), expenseHeader,
             { goodExpense,
                 { QStringLiteral("10"), QStringLiteral("GASTOS DE ADMINISTRACIÓN"),
                     QStringLiteral("G") } },
-            QStringLiteral("el tipo no puede cambiar de P a G: lo usan 7 reglas y sus gastos "
-                           "generales y particulares dejarían de valer; cambie antes esas "
-                           "reglas") },
+            QStringLiteral("el tipo no puede cambiar de P a G: la regla del concepto 1 con el "
+                           "gasto 10 quedaría con un gasto general junto a otras reglas "
+                           "(general-y-otros); cambie antes esas reglas") },
         { "an account code with a letter", QStringLiteral("cuentas"), accountHeader,
             { { QStringLiteral("5105"), QStringLiteral("GASTOS DE PERSONAL") },
                 { QStringLiteral("5105A"), QStringLiteral("OTRA") } },
@@ -313,6 +316,67 @@ void TestMasterLoad::aRefusedLineWritesNothing()
     QVERIFY(result.isRefused());
     QVERIFY(!result.written);
     QCOMPARE(allRows(database.database()), before);
+}
+
+void TestMasterLoad::aKindChangeIsRefusedOnlyWhereItBreaksTheRules_data()
+{
+    addBackendColumn();
+    QTest::addColumn<int>("company");
+    QTest::addColumn<QString>("before"); // run on the demo first
+    QTest::addColumn<QStringList>("line");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("message");
+    struct Case {
+        const char *name;
+        int company;
+        const char *before;
+        QStringList line;
+        const char *status;
+        const char *message;
+    };
+    const QList<Case> cases = {
+        { "a general expense made particular leaves every rule that uses it sound", 1, "",
+            { QStringLiteral("1"), QStringLiteral("GASTOS GENERALES DE PERSONAL"),
+                QStringLiteral("P") },
+            "changed", "8 reglas lo usan y verán el cambio" },
+        { "a particular expense made general beside the item's others is refused", 1, "",
+            { QStringLiteral("20"), QStringLiteral("GASTOS DE VENTAS"), QStringLiteral("G") },
+            "refused",
+            "el tipo no puede cambiar de P a G: la regla del concepto 1 con el gasto 20 quedaría "
+            "con un gasto general junto a otras reglas (general-y-otros); cambie antes esas "
+            "reglas" },
+        { "a kind whose item already had a general expense beside others is not blamed", 4,
+            "DELETE FROM NM_ICIMP WHERE COD_EMPR = 4 AND COD_GAST = 10 AND COD_CONC = 1",
+            { QStringLiteral("10"), QStringLiteral("GASTOS DE ADMINISTRACIÓN"),
+                QStringLiteral("G") },
+            "changed", "1 regla lo usa y verá el cambio" },
+    };
+    for (Backend backend : availableBackends())
+        for (const Case &c : cases)
+            QTest::newRow(rowName(c.name, backend).constData())
+                << backend << c.company << QString::fromUtf8(c.before) << c.line
+                << QString::fromLatin1(c.status) << QString::fromUtf8(c.message);
+}
+
+void TestMasterLoad::aKindChangeIsRefusedOnlyWhereItBreaksTheRules()
+{
+    QFETCH(int, company);
+    QFETCH(QString, before);
+    QFETCH(QStringList, line);
+    QFETCH(QString, status);
+    QFETCH(QString, message);
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    if (!before.isEmpty()) {
+        QSqlQuery query(database.database().connection());
+        QVERIFY2(query.exec(before), qPrintable(query.lastError().text()));
+    }
+
+    const MasterLoadResult result
+        = load(database.database(), "gastos", expenseHeader, { line }, { company, true, {} });
+
+    QCOMPARE(result.error, QString());
+    QCOMPARE(statusesOf(result), QStringList { QStringLiteral("2 ") + status });
+    QCOMPARE(result.lines.first().message, message);
 }
 
 void TestMasterLoad::aFileRefusedWholeWritesNothing_data()

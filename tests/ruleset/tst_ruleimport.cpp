@@ -11,6 +11,7 @@
 #include "RuleImport.h"
 #include "RuleMessages.h"
 #include "RuleSetFixture.h"
+#include "Schema.h"
 #include "SqlProvider.h"
 #include "TestDatabase.h"
 
@@ -130,6 +131,8 @@ private slots:
     void theHeaderNamesItsColumns();
     void eachRefusedLineSaysWhyAndNothingIsWritten_data();
     void eachRefusedLineSaysWhyAndNothingIsWritten();
+    void aLineIsWeighedOnlyWhenItWritesOverAFaultyStoredRule_data();
+    void aLineIsWeighedOnlyWhenItWritesOverAFaultyStoredRule();
     void linesAreNewChangedOrTheSameAndAreWrittenStamped_data() { addBackendRows(); }
     void linesAreNewChangedOrTheSameAndAreWrittenStamped();
     void anExportImportedIntoAnEmptyCompanyGivesTheSameRules_data();
@@ -295,6 +298,80 @@ void TestRuleImport::eachRefusedLineSaysWhyAndNothingIsWritten()
     QCOMPARE(result.status, ApplyResult::Status::Refused);
     QCOMPARE(result.message, ImportTerms::nothingWritten.toString());
     QCOMPARE(rulesOf(database.database(), 1), before);
+}
+
+void TestRuleImport::aLineIsWeighedOnlyWhenItWritesOverAFaultyStoredRule_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QString>("stored"); // a rule of company 1 stored past the checks
+    QTest::addColumn<QStringList>("line");
+    QTest::addColumn<QString>("preview");
+    const QString emptyCounter = FindingTerms::noCounterAccount.toString();
+    const auto kept = [](QStringView code, const QString &message) {
+        return ImportTerms::storedFault(code.toString(), message);
+    };
+    struct Case {
+        const char *name;
+        QString stored;
+        QStringList line;
+        QString preview;
+    };
+    const QList<Case> cases = {
+        { "an unchanged rule without counter-account is the same, and told",
+            ruleInsert(1, 2, 30, "C", "510506", nullptr),
+            cells({ "C", "2", "30", "510506", "", "", "" }),
+            accepted(2, "same", {}, kept(FindingTerms::noCounterAccountCode, emptyCounter)) },
+        { "an unchanged rule whose account the chart lacks is the same, and told",
+            ruleInsert(1, 2, 30, "C", "999", "250505"),
+            cells({ "C", "2", "30", "999", "250505", "", "" }),
+            accepted(2, "same", {},
+                kept(FindingTerms::masterCode, RuleMessages::accountMissing.toString())) },
+        { "an unchanged general expense beside another rule is the same, and told",
+            ruleInsert(1, 2, 1, "C", "510506", "250505"),
+            cells({ "C", "2", "1", "510506", "250505", "", "" }),
+            accepted(2, "same", {},
+                kept(FindingTerms::generalBesideOthersCode,
+                    FindingTerms::generalBesideOthers(u"del concepto"))) },
+        { "a changed remark of a rule without counter-account is refused as empty",
+            ruleInsert(1, 2, 30, "C", "510506", nullptr),
+            cells({ "C", "2", "30", "510506", "", "", "Revisada" }), refused(2, emptyCounter) },
+        { "a changed account of a general expense beside another rule is written, and told",
+            ruleInsert(1, 2, 1, "C", "510506", "250505"),
+            cells({ "C", "2", "1", "51", "250505", "", "" }),
+            accepted(2, "changed",
+                ImportTerms::change(u"cuenta", QStringLiteral("510506"), QStringLiteral("51")),
+                kept(FindingTerms::generalBesideOthersCode,
+                    FindingTerms::generalBesideOthers(u"del concepto"))) },
+    };
+    for (Backend backend : availableBackends())
+        for (const Case &c : cases)
+            QTest::newRow(rowName(c.name, backend).constData())
+                << backend << c.stored << c.line << c.preview;
+}
+
+void TestRuleImport::aLineIsWeighedOnlyWhenItWritesOverAFaultyStoredRule()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    QFETCH(QString, stored);
+    QFETCH(QStringList, line);
+    QFETCH(QString, preview);
+    seedCleanSet(database.database());
+    run(database.database(), QStringLiteral("INSERT INTO NM_GACON VALUES (1, 30, 'OTROS', 'P')"));
+    // As another program stored it, before the guards stood.
+    const SqlDialect &dialect = database.database().dialect();
+    for (const WriteGuard &guard : Schema::writeGuards())
+        for (const QString &statement : dialect.dropGuardStatements(guard))
+            run(database.database(), statement);
+    run(database.database(), stored);
+    for (const WriteGuard &guard : Schema::writeGuards())
+        for (const QString &statement : dialect.guardStatements(guard))
+            run(database.database(), statement);
+
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    RuleImport import(&provider);
+    const std::optional<ImportPreview> checked = import.check(target(), fileOf({ line }));
+    QVERIFY(checked);
+    QCOMPARE(summaries(*checked), QStringList { preview });
 }
 
 void TestRuleImport::linesAreNewChangedOrTheSameAndAreWrittenStamped()
