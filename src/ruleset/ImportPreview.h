@@ -47,7 +47,9 @@ struct PreviewLine {
     QString message; // Refused: why, in Spanish; a line break is one carriage return
     QString details; // Refused: what the line clashes with; empty for nothing in particular
     QList<FieldChange> changes; // Changed: every field that differs, in the columns' order
-    QStringList warnings; // names that are not the masters': never a refusal
+    // Names that are not the masters', faults the check finds in the rule as the line leaves
+    // it: never a refusal.
+    QStringList warnings;
     ImportedRule rule; // the rule to write; meaningful unless Refused
     QVariantList stored; // Changed and Same: the stored rule as read, to find it when writing
 };

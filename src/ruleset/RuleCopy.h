@@ -32,10 +32,10 @@ struct MissingCode {
 // A copy is the source company's rules, their codes translated, imported into the target: the
 // same check, preview and all-or-nothing apply as a file (RuleImport). A code is kept unless the
 // map translates it; a code the target's master lacks and the map does not translate refuses
-// its rule, naming the master and the code, and is offered the target's codes of the same name
-// as suggestions. Items of the type without a master ("O") are never refused for their code.
-// Names from the source's masters travel with the rules, so a code whose name differs in the
-// target is a warning.
+// its rule, naming the master and the code (unless the target holds the rule as it is: then it
+// writes nothing), and is offered the target's codes of the same name as suggestions. Items of the
+// type without a master ("O") are never refused for their code. Names from the source's masters
+// travel with the rules, so a code whose name differs in the target is a warning.
 class RuleCopy {
 public:
     // `provider` as RuleImport's; not owned. Raises what it raises.

@@ -22,10 +22,10 @@ struct ImportTarget {
     QList<const ItemType *> replacedTypes;
 };
 
-// The one way rules come into a company from outside, a file or another company: every line is
-// checked as the screen checks a rule it posts (the rule core, against the target's masters and
-// the general/particular expense rule), against the stored rules and the other lines, and then
-// all of them are written in one transaction, or none.
+// The one way rules come into a company from outside, a file or another company: every line that
+// would write is weighed as the screen weighs the same write (the rule core, against the target's
+// masters and the general/particular expense rule), beside the stored rules and the lines before
+// it, and then all of them are written in one transaction, or none.
 //
 // The check costs a fixed number of statements however many lines there are: one for the stored
 // rules and one per master. `provider` runs any statement with bound parameters and applies
@@ -50,11 +50,14 @@ public:
     //  - a missing or empty required cell, a type that is not an item type's letter, a code that
     //    is not an integer of 16 bits, a tax number that is not a number;
     //  - a text too long for its field or with a character outside Windows-1252;
-    //  - a code missing from the target's masters (the screen's message);
     //  - a key (type, item, expense) an earlier line has;
-    //  - a new rule that a stored rule or another line keeps out by the general/particular
-    //    expense rule (the screen's message; the details name the other rule).
-    // A line whose key is stored is that rule's update: changed or the same.
+    //  - a write the rule core refuses, in the tools' words: a code missing from the target's
+    //    masters, an empty counter-account, a new rule that a stored rule or an earlier line keeps
+    //    out by the general/particular expense rule (the details name the other rule);
+    //  - a reason the incoming rule carries (a copy's code without a translation).
+    // A line whose key is stored is that rule's update: changed or the same. A line the same as
+    // its stored rule writes nothing and is never refused; it, and a changed line, are warned of
+    // the faults the check finds in the rule as they leave it.
     //
     // The preview holds the first ImportPreview::heldLines lines and counts every one; its
     // memory grows with the keys of the lines and the rules it will write, not with the lines.

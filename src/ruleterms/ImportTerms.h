@@ -8,7 +8,8 @@
 
 // What an import or a copy of rules tells its user about the file, its lines and what it will do,
 // in one place for the shell's commands, the screen's dialogs and the tests. A refused line's
-// reason where the screen would refuse the same rule is the screen's own (RuleMessages).
+// reason where the screen would refuse the same rule is the screen's own (RuleMessages), but for an
+// empty counter-account, told as empty in the check's words (FindingTerms).
 namespace ImportTerms {
 
 // The header.
