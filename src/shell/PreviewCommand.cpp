@@ -12,10 +12,14 @@
 QString previewHelp()
 {
     return QStringLiteral(
-        "Every line is checked as the screen checks a rule it posts, against the target "
-        "company's masters, its stored rules and the other lines, and the preview lists each "
-        "one: new, changed (which fields, before and after), the same, or refused (and why). "
-        "A line whose type, item and expense are stored updates that rule. With any refused "
+        "Every line that would write is refused exactly when the screen would refuse the same "
+        "write, for the same reason: the target company's masters, the general/particular "
+        "expense rule against its stored rules and the lines before it; an empty "
+        "counter-account is refused as empty. The preview lists each line: new, changed (which "
+        "fields, before and after), the same, or refused (and why). A line whose type, item and "
+        "expense are stored updates that rule; one the same as its stored rule writes nothing "
+        "and is never refused, and a warning names a fault the stored rule keeps with the "
+        "check's code (contrapartida-vacia, maestro, general-y-otros). With any refused "
         "line nothing is written; otherwise every new and changed rule is written in one "
         "transaction, stamped with --user, the time and A or M.\n"
         "--format text prints the preview as an aligned table with the counts; --format json "
