@@ -364,7 +364,8 @@ void TestRuleImport::aLineIsWeighedOnlyWhenItWritesOverAFaultyStoredRule()
             run(database.database(), statement);
     run(database.database(), stored);
     for (const WriteGuard &guard : Schema::writeGuards())
-        for (const QString &statement : dialect.guardStatements(guard))
+        for (const QString &statement :
+            dialect.guardStatements(guard, database.database().schema()))
             run(database.database(), statement);
 
     SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});

@@ -313,7 +313,7 @@ public:
         for (const QString &statement : statements)
             RuleSetTest::run(m_database, statement);
         for (const WriteGuard &guard : Schema::writeGuards())
-            for (const QString &statement : dialect.guardStatements(guard))
+            for (const QString &statement : dialect.guardStatements(guard, m_database.schema()))
                 RuleSetTest::run(m_database, statement);
     }
 
