@@ -260,7 +260,7 @@ std::shared_ptr<PreparedStatement> Database::prepare(const QString &text)
         raiseIfLost(error.kind());
         throw SqlError(QStringLiteral("La sentencia no es válida:\n%1\n%2\n(%3)")
                            .arg(text.trimmed(), error.message(), m_description),
-            error.kind());
+            error.kind(), error.guardCode());
     }
     statement->lastUse = m_uses;
     m_statements.insert(text, statement);
@@ -299,7 +299,7 @@ void Database::execute(PreparedStatement &statement, const QList<ParamValue> &pa
         throw SqlError(
             QStringLiteral("No se pudo ejecutar la sentencia:\n%1\n%2\n(%3)")
                 .arg(statement.statement().text().trimmed(), error.message(), m_description),
-            error.kind());
+            error.kind(), error.guardCode());
     }
 }
 

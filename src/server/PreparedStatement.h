@@ -12,14 +12,19 @@ class SqlError : public EDatabaseError {
 public:
     // Busy: another connection holds the write lock and the engine stopped waiting for it.
     enum class Kind { Other, UniqueViolation, ConnectionLost, Busy };
-    SqlError(QString message, Kind kind)
+    SqlError(QString message, Kind kind, QString guardCode = {})
         : EDatabaseError(std::move(message))
         , m_kind(kind)
+        , m_guardCode(std::move(guardCode))
     { }
     Kind kind() const { return m_kind; }
+    // The code of the write guard that refused the row (GuardRefusal::code); empty for any other
+    // failure.
+    const QString &guardCode() const { return m_guardCode; }
 
 private:
     Kind m_kind;
+    QString m_guardCode;
 };
 
 // A column as the engine reports it, before the schema is consulted.

@@ -57,7 +57,7 @@ void QtSqlStatement::fail() const
         kind = SqlError::Kind::ConnectionLost;
     else if (m_dialect.isBusy(error))
         kind = SqlError::Kind::Busy;
-    throw SqlError(m_dialect.reasonOf(error), kind);
+    throw SqlError(m_dialect.reasonOf(error), kind, m_dialect.guardCodeOf(error));
 }
 
 void QtSqlStatement::run(const QVariantList &values)

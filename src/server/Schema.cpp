@@ -157,6 +157,46 @@ QStringList Schema::watchedMasters()
         QStringLiteral("NM_CTACO"), QStringLiteral("GN_EMPRE") };
 }
 
+namespace {
+
+// The codes the guards raise, fixed once given: a database made by an earlier version raises them
+// still, with the texts of its time.
+struct GuardCode {
+    const char *code;
+    RuleFault fault;
+};
+constexpr GuardCode guardCodes[] = {
+    { "VD001", RuleFault::GeneralBesideOthers },
+    { "VD002", RuleFault::ParticularBesideGeneral },
+};
+
+QString codeOf(RuleFault fault)
+{
+    for (const GuardCode &code : guardCodes)
+        if (code.fault == fault)
+            return QString::fromLatin1(code.code);
+    return {};
+}
+
+} // namespace
+
+std::optional<RuleFault> Schema::guardFault(const QString &code)
+{
+    for (const GuardCode &known : guardCodes)
+        if (code == QLatin1String(known.code))
+            return known.fault;
+    return std::nullopt;
+}
+
+QString Schema::guardRefusal(const QString &code)
+{
+    const std::optional<RuleFault> fault = guardFault(code);
+    if (!fault)
+        return {};
+    return *fault == RuleFault::GeneralBesideOthers ? generalExpenseRefusal()
+                                                    : particularExpenseRefusal();
+}
+
 QString Schema::generalExpenseRefusal()
 {
     return RuleMessages::generalExpenseTaken.toString();
@@ -187,13 +227,13 @@ QList<WriteGuard> Schema::writeGuards()
             { newExpenseIs("G")
                     + QStringLiteral(" AND EXISTS (SELECT 1 FROM NM_ICIMP R WHERE %1)")
                           .arg(sameItem),
-                generalExpenseRefusal() },
+                codeOf(RuleFault::GeneralBesideOthers), generalExpenseRefusal() },
             { newExpenseIs("P")
                     + QStringLiteral(
                         " AND EXISTS (SELECT 1 FROM NM_ICIMP R, NM_GACON G WHERE R.COD_EMPR = G.COD_EMPR AND "
                         "R.COD_GAST = G.COD_GAST AND G.TIP_GAST = 'G' AND %1)")
                           .arg(sameItem),
-                particularExpenseRefusal() },
+                codeOf(RuleFault::ParticularBesideGeneral), particularExpenseRefusal() },
         };
     };
     // Before an update the table still holds the row as it was, which is the rule being moved.
@@ -222,12 +262,4 @@ FieldHistory Schema::ruleHistory()
         if (!RuleRecord::isStamp(column.column))
             history.fields << HistoryField { column.name.toString(), column.type };
     return history;
-}
-
-QString Schema::guardRefusalIn(const QString &engineText)
-{
-    for (const QString &refusal : { generalExpenseRefusal(), particularExpenseRefusal() })
-        if (engineText.contains(refusal))
-            return refusal;
-    return {};
 }

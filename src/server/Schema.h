@@ -1,11 +1,14 @@
 #pragma once
 
 #include "DataProvider.h"
+#include "RuleCore.h"
 #include "SqlDialect.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 struct SchemaColumn {
     QString name;
@@ -41,11 +44,15 @@ public:
     // rule with a general expense beside any other rule of the same company, item code and
     // letter, and a rule with a particular expense beside one with a general expense (the rule
     // being updated not counted). The record rules check the same before posting; here the check
-    // and the write are atomic, so two users writing at once cannot both pass.
+    // and the write are atomic, so two users writing at once cannot both pass. Each refusal
+    // raises a code fixed once given, which guardRefusal() reads back into this version's words.
     static QList<WriteGuard> writeGuards();
-    // The guard's message within what the engine said about a failed write; empty when the
-    // failure is another.
-    static QString guardRefusalIn(const QString &engineText);
+    // What the user reads when a guard refuses a write with `code` (GuardRefusal::code): the rule
+    // texts of this version, whatever text the guard of the database raised; empty for a code
+    // no guard has.
+    static QString guardRefusal(const QString &code);
+    // The fault of the rule core a guard's `code` stands for; nullopt for a code no guard has.
+    static std::optional<RuleFault> guardFault(const QString &code);
     static QString generalExpenseRefusal();
     static QString particularExpenseRefusal();
 

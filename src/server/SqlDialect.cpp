@@ -368,13 +368,34 @@ TriggerFunction guardFunction(const WriteGuard &guard, const QString &schema)
     QString body = QStringLiteral(" BEGIN") + onlyAsTriggerOf(function, guard.table, schema)
         + QStringLiteral(" PERFORM pg_advisory_xact_lock(%1);")
               .arg(lockKey.join(QStringLiteral(", ")));
+    // The code is the refusal's SQLSTATE, which the server knows it by.
     for (const GuardRefusal &refusal : guard.refusals)
-        body += QStringLiteral(
-            " IF %1 THEN RAISE EXCEPTION USING ERRCODE = 'check_violation', MESSAGE = %2; END IF;")
-                    .arg(refusal.condition, textLiteral(refusal.message));
+        body
+            += QStringLiteral(
+                " IF %1 THEN RAISE EXCEPTION USING ERRCODE = %2, MESSAGE = %3; END IF;")
+                   .arg(refusal.condition, textLiteral(refusal.code), textLiteral(refusal.message));
     body += QStringLiteral(" RETURN NEW; END ");
     // With the caller's rights: it only reads, what the writer may read.
     return { function, body, false };
+}
+
+// SQLite raises no code of its own: the code leads the text, which the server reads it from.
+QString sqliteRaisedText(const GuardRefusal &refusal)
+{
+    return refusal.code + QStringLiteral(": ") + refusal.message;
+}
+
+QString sqliteGuardTrigger(const WriteGuard &guard, const QString &event, const QString &when)
+{
+    // SQLite has one writer at a time (writes begin with BEGIN IMMEDIATE; a lone statement that
+    // finds its snapshot stale fails instead of writing), so the checks and the write are atomic
+    // without more.
+    QString body;
+    for (const GuardRefusal &refusal : guard.refusals)
+        body += QStringLiteral(" SELECT RAISE(ABORT, %1) WHERE %2;")
+                    .arg(textLiteral(sqliteRaisedText(refusal)), refusal.condition);
+    return QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW%4 BEGIN%5 END")
+        .arg(guard.name, event, guard.table, when, body);
 }
 
 } // namespace
@@ -396,18 +417,9 @@ QStringList SqlDialect::guardStatements(const WriteGuard &guard, const QString &
     const QString when = onUpdate
         ? QStringLiteral(" WHEN (%1)").arg(changed.join(QStringLiteral(" OR ")))
         : QString();
-    if (m_backend == SqlBackend::SQLite) {
-        // SQLite has one writer at a time (writes begin with BEGIN IMMEDIATE; a lone statement
-        // that finds its snapshot stale fails instead of writing), so the checks and the write
-        // are atomic without more.
-        QString body;
-        for (const GuardRefusal &refusal : guard.refusals)
-            body += QStringLiteral(" SELECT RAISE(ABORT, %1) WHERE %2;")
-                        .arg(textLiteral(refusal.message), refusal.condition);
+    if (m_backend == SqlBackend::SQLite)
         return { QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(guard.name),
-            QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW%4 BEGIN%5 END")
-                .arg(guard.name, event, guard.table, when, body) };
-    }
+            sqliteGuardTrigger(guard, event, when) };
     const TriggerFunction function = guardFunction(guard, schema);
     QStringList statements = functionStatements(function, schema);
     statements << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2")
@@ -421,8 +433,12 @@ QStringList SqlDialect::guardStatements(const WriteGuard &guard, const QString &
 
 QString SqlDialect::guardCurrentStatement(const WriteGuard &guard, const QString &schema) const
 {
+    // SQLite keeps a trigger's statement as it was given.
     if (m_backend == SqlBackend::SQLite)
-        return triggerExistsStatement(guard.name, guard.table);
+        return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = %1 "
+                              "AND tbl_name = %2 AND sql = %3")
+            .arg(textLiteral(guard.name), textLiteral(guard.table),
+                textLiteral(guardStatements(guard, schema).constLast()));
     return QStringLiteral("SELECT 1 WHERE %1 AND %2")
         .arg(triggerOn(guard.name, guard.table, schema),
             functionCurrent(guardFunction(guard, schema), schema));
@@ -549,6 +565,23 @@ bool SqlDialect::isBusy(const QSqlError &error) const
     // The primary code, or any of its extended codes.
     return m_backend == SqlBackend::SQLite && !error.nativeErrorCode().isEmpty()
         && (error.nativeErrorCode().toInt() & 0xff) == SQLITE_BUSY;
+}
+
+QString SqlDialect::guardCodeOf(const QSqlError &error) const
+{
+    return guardCodeIn(error.nativeErrorCode(), error.databaseText());
+}
+
+QString SqlDialect::guardCodeIn(const QString &nativeCode, const QString &engineText) const
+{
+    if (m_backend == SqlBackend::PostgreSQL)
+        return nativeCode.startsWith(QLatin1String("VD")) ? nativeCode : QString();
+    // A constraint failure (the primary code, or any of its extended ones) whose text begins
+    // with a code.
+    if (!nativeCode.isEmpty() && (nativeCode.toInt() & 0xff) != SQLITE_CONSTRAINT)
+        return {};
+    static const QRegularExpression leadingCode(QStringLiteral("^(VD[0-9A-Z]{3}): "));
+    return leadingCode.match(engineText).captured(1);
 }
 
 QString SqlDialect::reasonOf(const QSqlError &error) const

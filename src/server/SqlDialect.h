@@ -18,10 +18,13 @@ struct ConnectionSettings;
 enum class SqlBackend { SQLite, PostgreSQL };
 
 // A row a write guard refuses: when `condition` holds (an SQL condition in which NEW names the
-// row being written, and OLD the row as it was before an update), the write fails with `message`
-// as the engine's error text.
+// row being written, and OLD the row as it was before an update), the write fails with `code`,
+// which is what the server knows the refusal by (SqlDialect::guardCodeOf), and `message` as the
+// engine's error text, for whoever reads the engine's words alone. `code` is five upper-case
+// letters or digits, of the class VD: an SQLSTATE of our own.
 struct GuardRefusal {
     QString condition;
+    QString code;
     QString message;
 };
 
@@ -119,7 +122,8 @@ public:
     // Statements (re)creating `guard` (and on PostgreSQL its function, named after it), in the
     // tables' `schema`.
     QStringList guardStatements(const WriteGuard &guard, const QString &schema) const;
-    // A statement returning a row when `guard` stands as guardStatements() makes it.
+    // A statement returning a row when `guard` stands as guardStatements() makes it: a guard of
+    // an earlier version (another condition, code or message) does not.
     QString guardCurrentStatement(const WriteGuard &guard, const QString &schema) const;
     // Statements removing `guard` (and its function), for a transaction that makes it again.
     QStringList dropGuardStatements(const WriteGuard &guard) const;
@@ -183,6 +187,10 @@ public:
     // Another connection holds the database's write lock and the engine stopped waiting for it
     // (a SQLite file that another program writes).
     bool isBusy(const QSqlError &error) const;
+    // The code of the write guard (GuardRefusal::code) that refused a statement, from the
+    // engine's code and text of the failure; empty when no guard did.
+    QString guardCodeOf(const QSqlError &error) const;
+    QString guardCodeIn(const QString &nativeCode, const QString &engineText) const;
     // The engine's reason for `error`, without the statement the driver sent on our behalf
     // (PostgreSQL's driver runs its own "EXECUTE qpsqlpstmt_N (values)", and the engine quotes
     // it): that statement is none of ours and shows the values, not where they went.

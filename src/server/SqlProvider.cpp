@@ -54,7 +54,7 @@ struct KeyTaken {
 // Raised inside the transaction for a rule the database's guard refuses; its details are read
 // once it is rolled back.
 struct GuardRefused {
-    QString refusal;
+    QString code; // one a guard has
     std::optional<RuleKey> key;
     std::optional<RuleKey> replaced;
 };
@@ -243,13 +243,10 @@ bool SqlProvider::applyUpdatesWithProgress(
         throw EDatabaseError(RepeatedRule::message(m_database, taken.key, updates),
             RepeatedRule::clashDetails(m_database, taken.key, RuleFault::RepeatedKey));
     } catch (const GuardRefused &refused) {
-        const RuleFault fault = refused.refusal == Schema::generalExpenseRefusal()
-            ? RuleFault::GeneralBesideOthers
-            : RuleFault::ParticularBesideGeneral;
-        throw EDatabaseError(refused.refusal,
-            refused.key
-                ? RepeatedRule::clashDetails(m_database, *refused.key, fault, refused.replaced)
-                : QString());
+        throw EDatabaseError(Schema::guardRefusal(refused.code),
+            refused.key ? RepeatedRule::clashDetails(
+                m_database, *refused.key, *Schema::guardFault(refused.code), refused.replaced)
+                        : QString());
     }
     return true;
 }
@@ -351,9 +348,10 @@ void SqlProvider::applyOne(const QString &table, const RowUpdate &update, QSet<Q
     try {
         m_database.execute(*statement, params);
     } catch (const SqlError &error) {
-        // The database's own refusal of the rule, as the user reads it before posting.
-        if (const QString refusal = Schema::guardRefusalIn(error.message()); !refusal.isEmpty())
-            throw GuardRefused { refusal, RepeatedRule::keyWritten(table, update),
+        // The database's own refusal of the rule, known by its code and told in this version's
+        // words, as the user reads it before posting.
+        if (Schema::guardFault(error.guardCode()))
+            throw GuardRefused { error.guardCode(), RepeatedRule::keyWritten(table, update),
                 RepeatedRule::keyReplaced(table, update) };
         if (error.kind() != SqlError::Kind::UniqueViolation)
             throw;

@@ -1,5 +1,7 @@
 #include "SqliteStatement.h"
 
+#include "SqlDialect.h"
+
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -151,7 +153,8 @@ void SqliteStatement::fail()
         kind = SqlError::Kind::UniqueViolation;
     else if ((code & 0xff) == SQLITE_BUSY)
         kind = SqlError::Kind::Busy;
-    throw SqlError(message, kind);
+    throw SqlError(
+        message, kind, SqlDialect(SqlBackend::SQLite).guardCodeIn(QString::number(code), message));
 }
 
 void SqliteStatement::run(const QVariantList &values)

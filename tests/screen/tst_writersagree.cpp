@@ -613,7 +613,7 @@ Done Fixture::byDatabase(const Write &write)
         if (query.exec(statement))
             continue;
         const QSqlError error = query.lastError();
-        const QString refusal = Schema::guardRefusalIn(error.databaseText());
+        const QString refusal = Schema::guardRefusal(m_database.dialect().guardCodeOf(error));
         if (!refusal.isEmpty())
             done.refusal = refusal;
         else if (m_database.dialect().isUniqueViolation(error))

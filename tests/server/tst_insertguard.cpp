@@ -1,8 +1,9 @@
 // The database itself refuses an imputation rule that breaks the general-expense rule when it is
 // inserted or when an edit moves it to another expense, item or letter, in the writing
 // transaction, with the message the user reads before posting; legal rules and edits go through;
-// a database made without a guard receives it when next opened, and a role that may not create
-// it is told who can.
+// a refusal is known by its code, whatever text the guard raises; a database made without a guard,
+// or with one of an earlier version, receives the current one when next opened, and a role that
+// may not create it is told who can.
 
 #include "Exceptions.h"
 #include "Schema.h"
@@ -151,7 +152,11 @@ QString plainMove(Database &database, const QList<int> &from, const QString &fro
              QVariant(from.at(0)), QVariant(from.at(1)), QVariant(fromLetter) })
         query.addBindValue(value);
     const bool moved = query.exec();
-    const QString refusal = moved ? QString() : query.lastError().databaseText();
+    // A guard's refusal is known by its code; anything else is the engine's text.
+    const QString code = moved ? QString() : database.dialect().guardCodeOf(query.lastError());
+    const QString refusal = moved ? QString()
+        : code.isEmpty()          ? query.lastError().databaseText()
+                                  : Schema::guardRefusal(code);
     const int affected = moved ? query.numRowsAffected() : 1;
     query.finish();
     database.run(QStringLiteral("ROLLBACK"));
@@ -190,6 +195,41 @@ void seedNamedMasters(Database &database)
         QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '250505', 'SALARIOS POR PAGAR')"));
 }
 
+// The guards as an earlier version made them: the same codes and conditions, raising `text`.
+void remakeGuardsRaising(Database &database, const QString &text)
+{
+    for (WriteGuard guard : Schema::writeGuards()) {
+        for (GuardRefusal &refusal : guard.refusals)
+            refusal.message = text;
+        for (const QString &statement :
+            database.dialect().guardStatements(guard, database.schema()))
+            run(database, statement);
+    }
+}
+
+bool guardIsCurrent(Database &database, const WriteGuard &guard)
+{
+    QSqlQuery query(database.connection());
+    if (!query.exec(database.dialect().guardCurrentStatement(guard, database.schema())))
+        throw Exception(query.lastError().text());
+    return query.next();
+}
+
+// What the engine says of a plain insert of a rule of company 1 of the demo, as another program
+// would send it; empty when it goes in.
+QString plainInsertRefusal(Database &database, int item, int expense)
+{
+    QSqlQuery query(database.connection());
+    if (query.exec(
+            QStringLiteral("INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_GAST, "
+                           "TIP_CONC, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, %1, '510506', "
+                           "%2, 'C', 'OTRO', '2024-01-15 08:30:00', 'A')")
+                .arg(item)
+                .arg(expense)))
+        return {};
+    return query.lastError().databaseText();
+}
+
 bool guardExists(Database &database, const WriteGuard &guard)
 {
     QSqlQuery query(database.connection());
@@ -215,6 +255,10 @@ private slots:
     void anEditOfOtherFieldsIsNotChecked();
     void aDatabaseMissingAGuardReceivesItWhenOpened_data();
     void aDatabaseMissingAGuardReceivesItWhenOpened();
+    void aGuardIsKnownByItsCodeWhateverTextItRaises_data() { addBackendRows(); }
+    void aGuardIsKnownByItsCodeWhateverTextItRaises();
+    void aGuardOfAnEarlierVersionIsMadeAgainWhenOpened_data() { addBackendRows(); }
+    void aGuardOfAnEarlierVersionIsMadeAgainWhenOpened();
     void aRoleWithDataRightsOnlyIsToldWhoCanBringTheDatabaseUpToDate_data();
     void aRoleWithDataRightsOnlyIsToldWhoCanBringTheDatabaseUpToDate();
     void aRefusalNamesTheStoredRulesItClashesWith_data();
@@ -459,10 +503,7 @@ void TestInsertGuard::anEditOfTheKeyIsRefusedOrTakenAsTheExpenseRuleSays()
     DataProvider *reader = server.provider(QStringLiteral("DtsPTemporal"));
 
     // Another tool's plain statement meets the same guard.
-    const QString engineText = plainMove(database.database(), from, fromLetter, to, toLetter);
-    QCOMPARE(Schema::guardRefusalIn(engineText), refusal);
-    if (refusal.isEmpty())
-        QCOMPARE(engineText, QString());
+    QCOMPARE(plainMove(database.database(), from, fromLetter, to, toLetter), refusal);
 
     const RowUpdate move = ruleMove(reader, from, fromLetter, to, toLetter);
     QCOMPARE(errorOf([&] { rules->applyUpdates({}, { move }); }), refusal);
@@ -553,6 +594,44 @@ void TestInsertGuard::aDatabaseMissingAGuardReceivesItWhenOpened()
     QCOMPARE(errorOf([&] {
         rules->applyUpdates({},
             { ruleMove(reader, { 1, 30 }, QStringLiteral("C"), { 1, 1 }, QStringLiteral("C")) });
+    }),
+        generalTaken);
+}
+
+// A message of the rules changed after a database was made: the user still reads this version's
+// words, whatever its guard raises.
+void TestInsertGuard::aGuardIsKnownByItsCodeWhateverTextItRaises()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    VNmIcimpDmr server(database.settings());
+    const QString earlier = QStringLiteral("Texto de una versión anterior");
+    remakeGuardsRaising(database.database(), earlier);
+    QCOMPARE(plainInsertRefusal(database.database(), 1, 1).contains(earlier), true);
+
+    DataProvider *rules = server.provider(QStringLiteral("DtsPNmIcimp"));
+    QCOMPARE(
+        errorOf([&] { rules->applyUpdates({}, { ruleInsert(1, 1, 1, QStringLiteral("C")) }); }),
+        generalTaken);
+    QCOMPARE(
+        errorOf([&] { rules->applyUpdates({}, { ruleInsert(1, 4, 10, QStringLiteral("C")) }); }),
+        particularTaken);
+}
+
+void TestInsertGuard::aGuardOfAnEarlierVersionIsMadeAgainWhenOpened()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    remakeGuardsRaising(database.database(), QStringLiteral("Texto de una versión anterior"));
+    for (const WriteGuard &guard : Schema::writeGuards())
+        QVERIFY2(!guardIsCurrent(database.database(), guard), qPrintable(guard.name));
+
+    VNmIcimpDmr server(database.settings());
+    for (const WriteGuard &guard : Schema::writeGuards())
+        QVERIFY2(guardIsCurrent(database.database(), guard), qPrintable(guard.name));
+    // Another program's plain statement reads this version's words too.
+    QCOMPARE(plainInsertRefusal(database.database(), 1, 1).contains(generalTaken), true);
+    QCOMPARE(errorOf([&] {
+        server.provider(QStringLiteral("DtsPNmIcimp"))
+            ->applyUpdates({}, { ruleInsert(1, 1, 1, QStringLiteral("C")) });
     }),
         generalTaken);
 }

@@ -141,8 +141,8 @@ void TestInitCommand::theWriteGuardsStandAfterTheDemo()
                                         "(1, 1, '510506', %1, 'C', 'ADMIN', "
                                         "'2024-01-15 08:30:00', 'A')")
                              .arg(general)));
-    QCOMPARE(
-        Schema::guardRefusalIn(insert.lastError().databaseText()), Schema::generalExpenseRefusal());
+    QCOMPARE(Schema::guardRefusal(connection.dialect().guardCodeOf(insert.lastError())),
+        Schema::generalExpenseRefusal());
 }
 
 void TestInitCommand::aDatabaseHoldingRowsIsRefusedAndLeftAsItWas_data()
