@@ -38,6 +38,21 @@ inline constexpr QStringView operation = fileColumnOf(RuleRecord::Column::Operat
 inline constexpr std::array<QStringView, 14> all { itemType, item, itemName, expense, expenseName,
     account, accountName, counterAccount, counterAccountName, beneficiary, remarks, user, time,
     operation };
+// The record's columns a file carries, in the order it lists them (the names aside): what an export
+// reads of each stored rule, and an import of the rules it compares the lines with.
+inline constexpr std::array<RuleRecord::Column, 10> recordColumns { RuleRecord::Column::ItemType,
+    RuleRecord::Column::Item, RuleRecord::Column::Expense, RuleRecord::Column::Account,
+    RuleRecord::Column::CounterAccount, RuleRecord::Column::Beneficiary,
+    RuleRecord::Column::Remarks, RuleRecord::Column::User, RuleRecord::Column::Time,
+    RuleRecord::Column::Operation };
+// Their names in the table, for a statement's column list.
+inline QString recordColumnList()
+{
+    QStringList names;
+    for (RuleRecord::Column column : recordColumns)
+        names << RuleRecord::of(column).name.toString();
+    return names.join(QStringLiteral(", "));
+}
 // The columns an import cannot do without.
 inline constexpr std::array<QStringView, 5> required { itemType, item, expense, account,
     counterAccount };

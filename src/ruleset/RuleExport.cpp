@@ -29,10 +29,9 @@ QString browseStatement(bool oneType)
     QStringList letters;
     for (const ItemType &type : ItemTypes::all)
         letters << QStringLiteral("'%1'").arg(type.letterText());
-    return QStringLiteral("SELECT TIP_CONC, COD_CONC, COD_GAST, COD_CUEN, COD_CTRP, NIT_BENE, "
-                          "OBS_ERVA, ACT_USUA, ACT_HORA, ACT_ESTA FROM NM_ICIMP WHERE COD_EMPR = "
-                          ":P_COD_EMPR AND TIP_CONC IN (%1)%2 ORDER BY %3, COD_CONC, COD_GAST")
-        .arg(letters.join(QStringLiteral(", ")),
+    return QStringLiteral("SELECT %1 FROM NM_ICIMP WHERE COD_EMPR = :P_COD_EMPR AND TIP_CONC IN "
+                          "(%2)%3 ORDER BY %4, COD_CONC, COD_GAST")
+        .arg(RuleColumns::recordColumnList(), letters.join(QStringLiteral(", ")),
             oneType ? QStringLiteral(" AND TIP_CONC = :P_TIP_CONC") : QString(), tabOrder());
 }
 

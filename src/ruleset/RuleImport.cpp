@@ -19,7 +19,7 @@
 
 namespace {
 
-// The stored rules' columns, in the order `stored` of a preview line holds them.
+// The stored rules' columns, in the order `stored` of a preview line holds them: a file's.
 enum StoredColumn {
     Letter,
     Item,
@@ -32,10 +32,19 @@ enum StoredColumn {
     Time,
     Operation,
 };
+static_assert(RuleColumns::recordColumns[Letter] == RuleRecord::Column::ItemType
+    && RuleColumns::recordColumns[Item] == RuleRecord::Column::Item
+    && RuleColumns::recordColumns[Expense] == RuleRecord::Column::Expense
+    && RuleColumns::recordColumns[Account] == RuleRecord::Column::Account
+    && RuleColumns::recordColumns[CounterAccount] == RuleRecord::Column::CounterAccount
+    && RuleColumns::recordColumns[Beneficiary] == RuleRecord::Column::Beneficiary
+    && RuleColumns::recordColumns[Remarks] == RuleRecord::Column::Remarks
+    && RuleColumns::recordColumns[User] == RuleRecord::Column::User
+    && RuleColumns::recordColumns[Time] == RuleRecord::Column::Time
+    && RuleColumns::recordColumns[Operation] == RuleRecord::Column::Operation);
 
-const QString storedRules = QStringLiteral(
-    "SELECT TIP_CONC, COD_CONC, COD_GAST, COD_CUEN, COD_CTRP, NIT_BENE, OBS_ERVA, ACT_USUA, "
-    "ACT_HORA, ACT_ESTA FROM NM_ICIMP WHERE COD_EMPR = :P_COD_EMPR");
+const QString storedRules = QStringLiteral("SELECT %1 FROM NM_ICIMP WHERE COD_EMPR = :P_COD_EMPR")
+                                .arg(RuleColumns::recordColumnList());
 
 using RuleColumns::accountWidth;
 using RuleColumns::remarksWidth;

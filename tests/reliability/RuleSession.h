@@ -7,6 +7,7 @@
 
 #include "DataSet.h"
 #include "Exceptions.h"
+#include "RuleRecord.h"
 #include "VNmIcimpDmr.h"
 
 #include <QDateTime>
@@ -23,34 +24,10 @@ inline void addRuleFields(DataSet &dataSet)
 {
     const ProviderFlags key = ProviderFlag::InUpdate | ProviderFlag::InWhere | ProviderFlag::InKey;
     const ProviderFlags plain = ProviderFlag::InUpdate | ProviderFlag::InWhere;
-    const FieldDefinition definitions[] = {
-        { QStringLiteral("cod_empr"), FieldType::SmallInt, 0, FieldKind::Data, true, false,
-            QStringLiteral("Empresa"), key },
-        { QStringLiteral("cod_conc"), FieldType::SmallInt, 0, FieldKind::Data, true, false,
-            QStringLiteral("Concepto"), key },
-        { QStringLiteral("cod_cuen"), FieldType::String, 16, FieldKind::Data, true, true,
-            QStringLiteral("Cuenta Contable"), plain },
-        { QStringLiteral("cod_ctrp"), FieldType::String, 16, FieldKind::Data, false, true,
-            QStringLiteral("Cuenta Contrapartida"), plain },
-        { QStringLiteral("cod_gast"), FieldType::SmallInt, 0, FieldKind::Data, true, false,
-            QStringLiteral("Gasto"), key },
-        { QStringLiteral("tip_conc"), FieldType::String, 1, FieldKind::Data, true, true,
-            QStringLiteral("Tipo Contabilización"), key },
-        { QStringLiteral("nit_bene"), FieldType::Float, 0, FieldKind::Data, false, false,
-            QStringLiteral("Beneficiario"), plain },
-        { QStringLiteral("obs_erva"), FieldType::String, 40, FieldKind::Data, false, true,
-            QStringLiteral("Observaciones"), plain },
-        { QStringLiteral("act_usua"), FieldType::String, 8, FieldKind::Data, true, true,
-            QStringLiteral("Usuario"), plain },
-        { QStringLiteral("act_hora"), FieldType::DateTime, 0, FieldKind::Data, true, false,
-            QStringLiteral("Fecha"), plain },
-        { QStringLiteral("act_esta"), FieldType::String, 1, FieldKind::Data, true, true,
-            QStringLiteral("Operación"), plain },
-        { QStringLiteral("CAS_CONT"), FieldType::Integer, 0, FieldKind::Data, false, false,
-            QStringLiteral("Secuencial Workflow"), plain },
-    };
-    for (const FieldDefinition &definition : definitions)
-        dataSet.addField(definition);
+    for (const RuleRecord::ColumnDefinition &column : RuleRecord::columns)
+        dataSet.addField({ column.field.toString(), column.type, column.width, FieldKind::Data,
+            column.required, column.type == FieldType::String, column.label.toString(),
+            column.key ? key : plain });
 }
 
 // The key and values of a rule a test types in.
