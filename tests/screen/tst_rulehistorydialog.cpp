@@ -1,9 +1,11 @@
 // The history of the rules on the screen: Herramientas opens a rule's history or the company's,
 // the company's filters narrow it, its grid leads to a deleted rule's history, and restoring a
-// version posts it through the screen's own checks and stamp, writing nothing when they refuse.
+// version posts it through the screen's own checks and stamp, writing nothing when they refuse
+// (told in the tools' words) or when the version is the rule as stored.
 
 #include "ScreenSession.h"
 
+#include "FindingTerms.h"
 #include "HistoryFixture.h"
 #include "HistoryListing.h"
 #include "HistoryTerms.h"
@@ -40,6 +42,15 @@ QStringList changedAccount(const char *account)
     return { QStringLiteral("UPDATE NM_ICIMP SET COD_CUEN = '%1'").arg(QLatin1String(account))
             + rule,
         QStringLiteral("UPDATE NM_ICIMP SET COD_CUEN = '510515'") + rule };
+}
+
+// Company 1's demo rule C 2/10 left without counter-account by hand, and given it back.
+QStringList emptiedCounterAccount()
+{
+    const QString rule = QStringLiteral(
+        " WHERE COD_EMPR = 1 AND TIP_CONC = 'C' AND COD_CONC = 2 AND COD_GAST = 10");
+    return { QStringLiteral("UPDATE NM_ICIMP SET COD_CTRP = NULL") + rule,
+        QStringLiteral("UPDATE NM_ICIMP SET COD_CTRP = '250505'") + rule };
 }
 
 // Company 1's demo rule P 4/10 (510539, 253005) deleted by hand.
@@ -286,6 +297,14 @@ void TestRuleHistoryDialog::aRefusedVersionWritesNothing_data()
         { "a deleted general expense beside the item's particular ones", deletedGeneralExpense(),
             { "C", 1, 1 }, "OPE_HIST = 'E' AND COD_CONC = 1 AND COD_GAST = 1",
             RuleMessages::generalExpenseTaken.toString() },
+        { "a version without counter-account, told as empty", emptiedCounterAccount(),
+            { "C", 2, 10 }, "CAM_HIST = 'COD_CTRP' AND VAL_NUEV IS NULL",
+            FindingTerms::noCounterAccount.toString() },
+        { "the first version of a rule without counter-account, which is the rule as stored", {},
+            { "C", 6, 10 }, "OPE_HIST = 'A' AND TIP_CONC = 'C' AND COD_CONC = 6",
+            HistoryTerms::sameVersion(
+                { HistoryTerms::keptFault(FindingTerms::noCounterAccountCode.toString(),
+                    FindingTerms::noCounterAccount.toString()) }) },
     };
     for (Backend backend : availableBackends())
         for (const Case &c : cases)
