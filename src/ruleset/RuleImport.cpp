@@ -6,7 +6,6 @@
 #include "Exceptions.h"
 #include "ImportTerms.h"
 #include "RuleCore.h"
-#include "RuleMessages.h"
 #include "RuleRecord.h"
 #include "TextFunctions.h"
 

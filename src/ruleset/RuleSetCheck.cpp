@@ -3,7 +3,6 @@
 #include "BatchMasterLookup.h"
 #include "DataProvider.h"
 #include "RuleCore.h"
-#include "RuleMessages.h"
 #include "RuleRecord.h"
 
 #include <QHash>
