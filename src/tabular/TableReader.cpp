@@ -44,22 +44,22 @@ bool openTable(QFile &file, TableError &error, const TableReadOptions &options)
 } // namespace
 
 bool TableReader::read(const QString &path, const HeaderSink &header, const RowSink &row,
-    TableError &error, const TableReadOptions &options, TableFormat *format)
+    TableError &error, const TableReadOptions &options, TableSource *source)
 {
     QFile file(path);
     if (!openTable(file, error, options))
         return false;
 
     TableAssembler assembler(header, row, error, options.maxCellLength);
+    TableSource found;
+    TableSource &told = source ? *source : found;
     if (file.peek(zipSignature.size()) == zipSignature) {
-        if (format)
-            *format = TableFormat::Xlsx;
+        told = { TableFormat::Xlsx, '\0' };
         file.close();
         return readXlsxTable(path, {}, path, options.maxBytes, assembler, error);
     }
-    if (format)
-        *format = TableFormat::Csv;
-    return readCsvTable(file, path, assembler, error);
+    told = { TableFormat::Csv, '\0' };
+    return readCsvTable(file, path, assembler, error, told.separator);
 }
 
 bool TableReader::load(
@@ -79,7 +79,7 @@ bool TableReader::load(
 }
 
 bool TableReader::read(const QByteArray &content, const HeaderSink &header, const RowSink &row,
-    TableError &error, const TableReadOptions &options, TableFormat *format)
+    TableError &error, const TableReadOptions &options, TableSource *source)
 {
     error = {};
     const QString &name = options.name;
@@ -89,15 +89,15 @@ bool TableReader::read(const QByteArray &content, const HeaderSink &header, cons
         return refuse(error, TabularMessages::fileEmpty(name));
 
     TableAssembler assembler(header, row, error, options.maxCellLength);
+    TableSource found;
+    TableSource &told = source ? *source : found;
     if (content.startsWith(zipSignature)) {
-        if (format)
-            *format = TableFormat::Xlsx;
+        told = { TableFormat::Xlsx, '\0' };
         return readXlsxTable({}, content, name, options.maxBytes, assembler, error);
     }
-    if (format)
-        *format = TableFormat::Csv;
+    told = { TableFormat::Csv, '\0' };
     QBuffer buffer;
     buffer.setData(content);
     buffer.open(QIODevice::ReadOnly);
-    return readCsvTable(buffer, name, assembler, error);
+    return readCsvTable(buffer, name, assembler, error, told.separator);
 }

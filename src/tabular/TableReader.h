@@ -10,7 +10,21 @@
 // workbook (its first sheet), told apart by the content's first bytes, never by the file's name.
 // Rows are handed over one at a time, so a file of any length is read in memory flat in its
 // number of rows (an XLSX workbook's shared strings excepted, within the size limit).
+//
+// A CSV's fields are separated by a comma, a semicolon (as spreadsheets save them where the comma
+// is the decimal mark) or a tab, whichever splits the header line into the most fields outside
+// quotes; the lines before it that hold nothing but those characters are blank. A header without
+// any of them is one field. A header that two of them split into as many fields is refused,
+// never guessed. The header's fields are counted in its first megabyte, should a quote left open
+// carry it on past its line.
 enum class TableFormat { Csv, Xlsx };
+
+// How a file was read: its format and, for a CSV, the character between its fields.
+struct TableSource {
+    TableFormat format = TableFormat::Csv;
+    // ',', ';' or '\t'; '\0' for a workbook, and for a CSV header with none of them (one field).
+    char separator = '\0';
+};
 
 // Where a file is refused, and why, in Spanish. `line` is the CSV line (from 1, the header
 // being line 1) or the sheet's row number; `column` the cell's position from 1. Either is 0
@@ -49,15 +63,16 @@ public:
     using RowSink = std::function<bool(const TableRow &row)>;
 
     // Reads the file at `path`. Returns false with `error` set when the file cannot be read or is
-    // refused: missing, unreadable, past the size limit, empty, no header, a zip that is not a
-    // workbook, text that is not UTF-8, a row longer than the header, a malformed quote, a cell
-    // longer than `options.maxCellLength`.
+    // refused: missing, unreadable, past the size limit, empty, no header, a CSV header split
+    // alike by two separators, a zip that is not a workbook, text that is not UTF-8, a row longer
+    // than the header, a malformed quote, a cell longer than `options.maxCellLength`. `source`,
+    // when given, is filled before the header is handed over.
     static bool read(const QString &path, const HeaderSink &header, const RowSink &row,
-        TableError &error, const TableReadOptions &options = {}, TableFormat *format = nullptr);
+        TableError &error, const TableReadOptions &options = {}, TableSource *source = nullptr);
 
     // The same over bytes already in memory.
     static bool read(const QByteArray &content, const HeaderSink &header, const RowSink &row,
-        TableError &error, const TableReadOptions &options = {}, TableFormat *format = nullptr);
+        TableError &error, const TableReadOptions &options = {}, TableSource *source = nullptr);
 
     // The bytes of the file at `path`, to be read from memory as often as needed and the same
     // each time; refused as read() refuses a file it cannot open (missing, a folder, past the

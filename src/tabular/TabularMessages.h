@@ -89,17 +89,79 @@ inline QString cellTooLongUncounted(int line, int column, qsizetype widest)
               .arg(spanishNumber(widest));
 }
 
-inline QString malformedQuote(int line, int column)
+// How messages name a CSV file's separator: "coma", "punto y coma", "tabulador".
+inline QString separatorName(char separator)
 {
-    return atLine(line, column)
-        + QStringLiteral("comillas mal puestas: un campo entre comillas debe cerrarlas antes de la "
-                         "coma o del fin de línea, y una comilla dentro de él se escribe doble.");
+    switch (separator) {
+    case ';':
+        return QStringLiteral("punto y coma");
+    case '\t':
+        return QStringLiteral("tabulador");
+    default:
+        return QStringLiteral("coma");
+    }
 }
 
-inline QString notUtf8(int line)
+// What a listing says of how a CSV file's fields were told apart ("Separador: punto y coma"):
+// nothing for the comma a CSV is meant to have, nor where there is no separator (a workbook, a
+// header of one field).
+inline QString separatorNote(char separator)
 {
-    return atLine(line, 0)
-        + QStringLiteral("el texto no está en UTF-8. Guarde el archivo como «CSV UTF-8».");
+    if (separator != ';' && separator != '\t')
+        return QString();
+    return QStringLiteral("Separador: %1").arg(separatorName(separator));
+}
+
+inline QString ambiguousSeparator(int line, int column, char one, char other, int fields)
+{
+    return atLine(line, column)
+        + QStringLiteral("el encabezado queda en %1 columnas tanto separado por %2 como por %3, "
+                         "y no se adivina cuál separa los campos. Deje en la fila de títulos uno "
+                         "solo de ellos entre las columnas (la coma, el punto y coma o el "
+                         "tabulador) y ponga entre comillas el título que lleve el otro.")
+              .arg(fields)
+              .arg(separatorName(one), separatorName(other));
+}
+
+inline QString malformedQuote(int line, int column, char separator = ',')
+{
+    const QString before = separator == ',' ? QStringLiteral("de la coma")
+                                            : QStringLiteral("del ") + separatorName(separator);
+    return atLine(line, column)
+        + QStringLiteral("comillas mal puestas: un campo entre comillas debe cerrarlas antes %1 o "
+                         "del fin de línea, y una comilla dentro de él se escribe doble.")
+              .arg(before);
+}
+
+// The character Windows-1252 gives `byte`, or a null string where it gives none: the code page
+// such programs save text in where UTF-8 is not asked for.
+inline QString windows1252(unsigned char byte)
+{
+    // 0x80 to 0x9F; the rest of the upper half is Latin-1's. Blanks are bytes without a character.
+    static constexpr char16_t upper[32] = { u'€', u' ', u'‚', u'ƒ', u'„', u'…', u'†', u'‡', u'ˆ',
+        u'‰', u'Š', u'‹', u'Œ', u' ', u'Ž', u' ', u' ', u'‘', u'’', u'“', u'”', u'•', u'–', u'—',
+        u'˜', u'™', u'š', u'›', u'œ', u' ', u'ž', u'Ÿ' };
+    if (byte < 0x80)
+        return QString();
+    if (byte >= 0xA0)
+        return QString(QChar(char16_t(byte)));
+    const char16_t c = upper[byte - 0x80];
+    return c == u' ' ? QString() : QString(QChar(c));
+}
+
+// `byte` the first of the line that is not UTF-8.
+inline QString notUtf8(int line, int column, unsigned char byte)
+{
+    const QString hex = QStringLiteral("%1").arg(byte, 2, 16, QChar(u'0')).toUpper();
+    const QString character = windows1252(byte);
+    const QString seen = character.isEmpty() || byte == 0xA0 || byte == 0xAD
+        ? QStringLiteral("tiene el byte %1").arg(hex)
+        : QStringLiteral("tiene el byte %1, que en Windows-1252 es «%2»").arg(hex, character);
+    return atLine(line, column)
+        + QStringLiteral("el texto no está en UTF-8: %1. Guarde de nuevo el archivo como CSV en "
+                         "UTF-8: en la hoja de cálculo, el tipo «CSV UTF-8» o, entre las opciones "
+                         "del texto, el juego de caracteres «Unicode (UTF-8)».")
+              .arg(seen);
 }
 
 inline QString notWorkbook(const QString &name)

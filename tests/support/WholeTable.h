@@ -14,6 +14,7 @@ struct WholeTable {
     bool ok = false;
     TableError error;
     TableFormat format = TableFormat::Csv;
+    char separator = '\0'; // a CSV's, as TableSource says
     QStringList header;
     QList<TableRow> rows;
 
@@ -31,6 +32,7 @@ template <typename Source>
 WholeTable readWholeTable(const Source &source, const TableReadOptions &options = {})
 {
     WholeTable table;
+    TableSource read;
     table.ok = TableReader::read(
         source,
         [&](const QStringList &header) {
@@ -41,7 +43,9 @@ WholeTable readWholeTable(const Source &source, const TableReadOptions &options 
             table.rows.append(row);
             return true;
         },
-        table.error, options, &table.format);
+        table.error, options, &read);
+    table.format = read.format;
+    table.separator = read.separator;
     return table;
 }
 

@@ -91,9 +91,52 @@ private slots:
             << "Línea 5, columna 2: la celda tiene un carácter nulo (código 0), que no se puede "
                "guardar. Quítelo del archivo e intente de nuevo."
             << 5 << 2;
+        const QString saveAsUtf8
+            = ". Guarde de nuevo el archivo como CSV en UTF-8: en la hoja de cálculo, el tipo "
+              "«CSV UTF-8» o, entre las opciones del texto, el juego de caracteres «Unicode "
+              "(UTF-8)».";
         QTest::newRow("Latin-1 text is not UTF-8 and names the line of the first bad byte")
             << QByteArray("a,b\r\n\"uno\r\ndos\",2\r\nJos\xE9,3\r\n")
-            << "Línea 4: el texto no está en UTF-8. Guarde el archivo como «CSV UTF-8»." << 4 << 0;
+            << "Línea 4, columna 1: el texto no está en UTF-8: tiene el byte E9, que en "
+               "Windows-1252 es «é»"
+                + saveAsUtf8
+            << 4 << 1;
+        QTest::newRow("a Windows-1252 file saved by a spreadsheet names the field and the euro")
+            << QByteArray("tipo;concepto;observaciones\r\nC;1;bien\r\nC;2;\x80 100\r\n")
+            << "Línea 3, columna 3: el texto no está en UTF-8: tiene el byte 80, que en "
+               "Windows-1252 es «€»"
+                + saveAsUtf8
+            << 3 << 3;
+        QTest::newRow("a bad byte inside a quoted field counts only the separators outside")
+            << QByteArray("a;b;c\r\n1;\"uno\r\ndos;tr\xE9s\";3\r\n")
+            << "Línea 3, columna 2: el texto no está en UTF-8: tiene el byte E9, que en "
+               "Windows-1252 es «é»"
+                + saveAsUtf8
+            << 3 << 2;
+        QTest::newRow("a byte no code page gives is named alone")
+            << QByteArray("a\tb\r\n1\t\x81\r\n")
+            << "Línea 2, columna 2: el texto no está en UTF-8: tiene el byte 81" + saveAsUtf8 << 2
+            << 2;
+        QTest::newRow("a header split as much by a semicolon as by a comma is refused")
+            << QByteArray("tipo;concepto,gasto\r\nC;1,10\r\n")
+            << "Línea 1, columna 2: el encabezado queda en 2 columnas tanto separado por punto y "
+               "coma como por coma, y no se adivina cuál separa los campos. Deje en la fila de "
+               "títulos uno solo de ellos entre las columnas (la coma, el punto y coma o el "
+               "tabulador) y ponga entre comillas el título que lleve el otro."
+            << 1 << 2;
+        QTest::newRow("an ambiguous header after blank rows names its own line")
+            << QByteArray("\r\n;;\r\na\tb;c\r\n")
+            << "Línea 3, columna 2: el encabezado queda en 2 columnas tanto separado por "
+               "tabulador como por punto y coma, y no se adivina cuál separa los campos. Deje en "
+               "la fila de títulos uno solo de ellos entre las columnas (la coma, el punto y coma "
+               "o el tabulador) y ponga entre comillas el título que lleve el otro."
+            << 3 << 2;
+        QTest::newRow("a malformed quote in a semicolon file names the semicolon")
+            << QByteArray("a;b\r\n1;\"dos\"x\r\n")
+            << "Línea 2, columna 2: comillas mal puestas: un campo entre comillas debe cerrarlas "
+               "antes del punto y coma o del fin de línea, y una comilla dentro de él se escribe "
+               "doble."
+            << 2 << 2;
         QTest::newRow("a zip without a workbook is not a workbook")
             << makeZip({ { "notas.txt", "hola" } })
             << "El archivo «%1» no es un libro XLSX: es un archivo zip sin xl/workbook.xml." << 0
@@ -293,6 +336,87 @@ private slots:
         QVERIFY2(book.ok, qPrintable(book.error.message));
         QCOMPARE(book.header, QStringList { "a" });
         QCOMPARE(book.cells(), QList<QStringList>({ { ten } }));
+    }
+
+    // Spreadsheets where the comma is the decimal mark save a semicolon between fields.
+    void theSeparatorIsTheOneThatSplitsTheHeaderMost_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("separator");
+        QTest::addColumn<QStringList>("header");
+        QTest::addColumn<QStringList>("firstRow");
+        QTest::addColumn<int>("firstLine");
+
+        QTest::newRow("a comma file is read as ever")
+            << QByteArray("tipo,valor\r\nC,\"1,5\"\r\n") << int(',')
+            << QStringList { "tipo", "valor" } << QStringList { "C", "1,5" } << 2;
+        QTest::newRow("a semicolon file keeps its commas inside the fields")
+            << QByteArray("tipo;valor;nota\r\nC;1234,5;Bonos, ventas\r\n") << int(';')
+            << QStringList { "tipo", "valor", "nota" }
+            << QStringList { "C", "1234,5", "Bonos, ventas" } << 2;
+        QTest::newRow("a semicolon file with a byte-order mark, LF ends and a quoted field")
+            << QByteArray("\xEF\xBB\xBFtipo;nota\nC;\"uno; \"\"dos\"\"\"\n") << int(';')
+            << QStringList { "tipo", "nota" } << QStringList { "C", "uno; \"dos\"" } << 2;
+        QTest::newRow("a tab file")
+            << QByteArray("tipo\tvalor\rC\t1,5\r") << int('\t') << QStringList { "tipo", "valor" }
+            << QStringList { "C", "1,5" } << 2;
+        QTest::newRow("the separator with more fields wins over a comma in a title")
+            << QByteArray("tipo;nombre, apellido;valor\r\nC;Pérez, Ana;1\r\n") << int(';')
+            << QStringList { "tipo", "nombre, apellido", "valor" }
+            << QStringList { "C", "Pérez, Ana", "1" } << 2;
+        QTest::newRow("a separator inside quotes is not counted")
+            << QByteArray("\"a;b;c\",d\r\n1,2\r\n") << int(',') << QStringList { "a;b;c", "d" }
+            << QStringList { "1", "2" } << 2;
+        QTest::newRow("rows of separators alone before the header are blank")
+            << QByteArray(";;;\r\n\r\n,\t\r\ntipo;valor\r\nC;1\r\n") << int(';')
+            << QStringList { "tipo", "valor" } << QStringList { "C", "1" } << 5;
+        QTest::newRow("a title quoted across two lines is counted whole")
+            << QByteArray("\"ti\r\npo\";valor;nota\r\nC;1;x\r\n") << int(';')
+            << QStringList { "ti\r\npo", "valor", "nota" } << QStringList { "C", "1", "x" } << 3;
+        QTest::newRow("a header without any separator is one column")
+            << QByteArray("valor\r\n15\r\n") << 0 << QStringList { "valor" } << QStringList { "15" }
+            << 2;
+    }
+
+    void theSeparatorIsTheOneThatSplitsTheHeaderMost()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, separator);
+        QFETCH(QStringList, header);
+        QFETCH(QStringList, firstRow);
+        QFETCH(int, firstLine);
+
+        const WholeTable table = readBytes(content);
+        QVERIFY2(table.ok, qPrintable(table.error.message));
+        QCOMPARE(table.format, TableFormat::Csv);
+        QCOMPARE(int(table.separator), separator);
+        QCOMPARE(table.header, header);
+        QVERIFY(!table.rows.isEmpty());
+        QCOMPARE(table.rows.first().cells, firstRow);
+        QCOMPARE(table.rows.first().line, firstLine);
+    }
+
+    // Where the separator is known before the header is handed over, a reader of amounts can
+    // read each row by it.
+    void theSeparatorIsKnownWhenTheHeaderIsHandedOver()
+    {
+        TableSource source;
+        char seenAtHeader = 'x';
+        TableError error;
+        QVERIFY(TableReader::read(
+            QByteArray("a\tb\r\n1\t2\r\n"),
+            [&](const QStringList &) {
+                seenAtHeader = source.separator;
+                return true;
+            },
+            [](const TableRow &) { return true; }, error, {}, &source));
+        QCOMPARE(seenAtHeader, '\t');
+        // A workbook has none.
+        const WholeTable book = readBytes(makeZip(
+            workbookMembers("<row r=\"1\">" + cell("A1", "1") + cell("B1", "2") + "</row>")));
+        QVERIFY2(book.ok, qPrintable(book.error.message));
+        QCOMPARE(book.format, TableFormat::Xlsx);
+        QCOMPARE(book.separator, '\0');
     }
 
     void csvCellsAreTheTextAsStored()
