@@ -55,6 +55,8 @@ public:
         m_table.flush();
         if (m_listed < result.lineCount)
             say(ImportTerms::moreLines(result.lineCount - m_listed));
+        if (!m_separatorNote.isEmpty())
+            say(m_separatorNote);
         QString counts
             = QStringLiteral("%1, %2, %3, %4. ")
                   .arg(counted(result.count(LineStatus::New), "nueva", "nuevas"),
@@ -125,6 +127,8 @@ private:
             return;
         m_begun = true;
         m_json.member(u"master", m_master);
+        m_json.member(
+            u"separator", m_separator ? QJsonValue(QString(QChar(m_separator))) : QJsonValue());
         m_json.beginArray(u"lines");
     }
 

@@ -19,15 +19,24 @@ public:
 
     // An aligned table in Spanish (line, status, key, detail: the changes "campo: antes ->
     // después" or the reason of a refusal; a line break in a key or a value shown as "⏎"), then
-    // the counts per status and what was done; a file
-    // refused whole is that reason alone. The columns are as wide as the widest cell of the first
+    // the separator's note, the counts per status and what was done; a file refused whole is
+    // that reason alone. The columns are as wide as the widest cell of the first
     // MasterLoadResult::heldLines lines.
     static std::unique_ptr<Writer> text(QIODevice &output);
-    // An object with the keys master, lines (an array of objects with line, status (new,
+    // An object with the keys master, separator (the CSV file's: ",", ";" or a tab; null for a
+    // workbook or a header of one field), lines (an array of objects with line, status (new,
     // changed, same, refused), key, changes (an array of objects with field, before, after) and
     // message (null when there is none)), unlisted (how many lines the array leaves out), error
     // (null unless the whole file was refused) and written. UTF-8.
     static std::unique_ptr<Writer> json(QIODevice &output, const QString &master);
+
+    // The character between the file's fields ('\0' for none) and what the text says of it
+    // ("Separador: punto y coma", or nothing), told before the first line.
+    void setSeparator(char separator, const QString &note)
+    {
+        m_separator = separator;
+        m_separatorNote = note;
+    }
 
     virtual void line(const MasterLine &line) = 0;
     virtual void finish(const MasterLoadResult &result, bool dryRun) = 0;
@@ -37,6 +46,8 @@ public:
 
 protected:
     int m_listed = 0; // lines written so far
+    char m_separator = '\0';
+    QString m_separatorNote;
 };
 
 } // namespace MasterListing

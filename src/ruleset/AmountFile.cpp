@@ -15,14 +15,29 @@ constexpr std::array<QStringView, 4> columns { SimulationTerms::typeColumn,
     SimulationTerms::itemColumn, SimulationTerms::expenseColumn, SimulationTerms::amountColumn };
 enum Column { Type, Item, Expense, Amount };
 
+// How the amounts of a file with `separator` between its fields are written.
+Money::Notation notationOf(char separator)
+{
+    switch (separator) {
+    case ';':
+        return Money::Notation::DecimalComma;
+    case '\t':
+        return Money::Notation::EitherMark;
+    default:
+        return Money::Notation::Point;
+    }
+}
+
 class LineReader {
 public:
-    explicit LineReader(const AmountFile::Sink &sink)
+    LineReader(const AmountFile::Sink &sink, const TableSource &source)
         : m_sink(sink)
+        , m_source(source)
     { }
 
     bool header(const QStringList &titles)
     {
+        m_notation = notationOf(m_source.separator);
         for (std::size_t c = 0; c < columns.size(); ++c) {
             for (qsizetype t = 0; t < titles.size(); ++t) {
                 if (titles.at(t).compare(columns[c], Qt::CaseInsensitive) != 0)
@@ -51,18 +66,9 @@ public:
             return false;
         const QString amount = cell(row, Amount);
         Money::ParseError reason = Money::ParseError::None;
-        const std::optional<qint64> cents = Money::parse(amount, &reason);
-        if (!cents) {
-            const QString shown = cutForMessage(amount.trimmed());
-            switch (reason) {
-            case Money::ParseError::TooManyDecimals:
-                return refuse(row, Amount, SimulationTerms::tooManyDecimals(row.line, shown));
-            case Money::ParseError::TooLarge:
-                return refuse(row, Amount, SimulationTerms::amountTooLarge(row.line, shown));
-            default:
-                return refuse(row, Amount, SimulationTerms::notAnAmount(row.line, shown));
-            }
-        }
+        const std::optional<qint64> cents = Money::parse(amount, m_notation, &reason);
+        if (!cents)
+            return refuse(row, Amount, amountRefusal(row, amount, reason));
         line.cents = *cents;
         return m_sink(line);
     }
@@ -71,6 +77,29 @@ public:
     const SimulationError &error() const { return m_error; }
 
 private:
+    QString amountRefusal(
+        const TableRow &row, const QString &amount, Money::ParseError reason) const
+    {
+        const QString shown = cutForMessage(amount.trimmed());
+        const int column = int(m_positions[Amount]) + 1;
+        const QStringView rule = m_notation == Money::Notation::DecimalComma
+            ? SimulationTerms::semicolonAmounts
+            : SimulationTerms::tabAmounts;
+        switch (reason) {
+        case Money::ParseError::TooManyDecimals:
+            return SimulationTerms::tooManyDecimals(row.line, shown);
+        case Money::ParseError::TooLarge:
+            return SimulationTerms::amountTooLarge(row.line, shown);
+        case Money::ParseError::Ambiguous:
+            return SimulationTerms::ambiguousAmount(row.line, column, shown,
+                shown.contains(u',') ? QStringView(u"coma") : QStringView(u"punto"), rule);
+        default:
+            return m_notation == Money::Notation::Point
+                ? SimulationTerms::notAnAmount(row.line, shown)
+                : SimulationTerms::notAnAmount(row.line, column, shown, rule);
+        }
+    }
+
     QString cell(const TableRow &row, Column column) const
     {
         return row.cells.at(m_positions[column]);
@@ -101,19 +130,24 @@ private:
     }
 
     const AmountFile::Sink &m_sink;
+    const TableSource &m_source; // known once the header is handed over
+    Money::Notation m_notation = Money::Notation::Point;
     std::array<qsizetype, 4> m_positions { -1, -1, -1, -1 };
     bool m_failed = false;
     SimulationError m_error;
 };
 
 template <class Input>
-bool readAmounts(const Input &input, const AmountFile::Sink &sink, SimulationError &error)
+bool readAmounts(
+    const Input &input, const AmountFile::Sink &sink, SimulationError &error, TableSource *source)
 {
-    LineReader reader(sink);
+    TableSource found;
+    TableSource &told = source ? *source : found;
+    LineReader reader(sink, told);
     TableError tableError;
     const bool read = TableReader::read(
         input, [&reader](const QStringList &header) { return reader.header(header); },
-        [&reader](const TableRow &row) { return reader.row(row); }, tableError);
+        [&reader](const TableRow &row) { return reader.row(row); }, tableError, {}, &told);
     if (reader.failed()) {
         error = reader.error();
         return false;
@@ -129,14 +163,14 @@ bool readAmounts(const Input &input, const AmountFile::Sink &sink, SimulationErr
 
 namespace AmountFile {
 
-bool read(const QString &path, const Sink &sink, SimulationError &error)
+bool read(const QString &path, const Sink &sink, SimulationError &error, TableSource *source)
 {
-    return readAmounts(path, sink, error);
+    return readAmounts(path, sink, error, source);
 }
 
-bool read(const QByteArray &content, const Sink &sink, SimulationError &error)
+bool read(const QByteArray &content, const Sink &sink, SimulationError &error, TableSource *source)
 {
-    return readAmounts(content, sink, error);
+    return readAmounts(content, sink, error, source);
 }
 
 } // namespace AmountFile

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PostingSimulation.h"
+#include "TableReader.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,8 +12,12 @@
 // columns tipo, concepto, gasto and valor (in any order, any case; other columns are ignored),
 // then one amount line a row. The item type is one of the letters C, A, P, O; item and expense
 // codes are integers of 16 bits; the amount has digits, an optional minus sign and at most two
-// decimals after a point (Money::parse). An XLSX number is read from the cell's text, never as a
-// binary floating-point value.
+// decimals, written as the file's separator says (Money::Notation): after a point, without
+// thousands grouped, in a comma-separated file and a workbook; after a comma, with the thousands
+// grouped by a point or a blank if at all, in a semicolon-separated one; after a point or a
+// comma, without grouping, in a tab-separated one. An amount that reads as thousands or as
+// decimals alike ("1.234" between semicolons) is refused, naming its line and column. An XLSX
+// number is read from the cell's text, never as a binary floating-point value.
 namespace AmountFile {
 
 // Told each amount line in order; false stops the reading (read() then returns true).
@@ -21,8 +26,10 @@ using Sink = std::function<bool(const AmountLine &line)>;
 // False, with `error` placing the line and column and saying why in Spanish, where the file
 // cannot be read, lacks one of the four columns, or a row breaks the rules above. Lines before
 // the refused one have been handed to `sink`: a caller that must not act on part of a file
-// waits for the result.
-bool read(const QString &path, const Sink &sink, SimulationError &error);
-bool read(const QByteArray &content, const Sink &sink, SimulationError &error);
+// waits for the result. `source`, when given, says how the file was read.
+bool read(
+    const QString &path, const Sink &sink, SimulationError &error, TableSource *source = nullptr);
+bool read(const QByteArray &content, const Sink &sink, SimulationError &error,
+    TableSource *source = nullptr);
 
 } // namespace AmountFile

@@ -92,6 +92,9 @@ struct SimulationResult {
     Omitted omitted;
     qint64 totalDebit = 0;
     qint64 totalCredit = 0;
+    // The character between the amounts file's fields, as TableSource says ('\0' for a workbook,
+    // a header of one field, or lines posted one by one).
+    char separator = '\0';
 
     qint64 difference() const { return totalDebit - totalCredit; }
     bool balanced() const { return totalDebit == totalCredit; }

@@ -3,6 +3,7 @@
 #include "AlignedRows.h"
 #include "ImportTerms.h"
 #include "StreamedJson.h"
+#include "TabularMessages.h"
 #include "TextFunctions.h"
 
 #include <QJsonArray>
@@ -69,6 +70,8 @@ public:
                 suggestion.master, suggestion.code, suggestion.suggested, suggestion.name));
         if (!preview.replaced.isEmpty())
             say(ImportTerms::replacing(int(preview.replaced.size())));
+        if (const QString note = TabularMessages::separatorNote(m_separator); !note.isEmpty())
+            say(note);
         say(ImportTerms::summary(preview.count(LineOutcome::New),
             preview.count(LineOutcome::Changed), preview.count(LineOutcome::Same),
             preview.count(LineOutcome::Refused), preview.warningCount()));
@@ -163,6 +166,8 @@ private:
         m_begun = true;
         m_json.member(u"company", preview.company);
         m_json.member(u"refusal", textOrNull(preview.refusal));
+        m_json.member(
+            u"separator", m_separator ? QJsonValue(QString(QChar(m_separator))) : QJsonValue());
         m_json.beginArray(u"lines");
     }
 

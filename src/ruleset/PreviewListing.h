@@ -30,12 +30,15 @@ public:
     // An aligned table in Spanish: why nothing at all can be written (when it cannot), a title
     // row and a line per incoming rule (line, outcome, type, item, expense, account,
     // counter-account, detail; a line break in a cell shown as "⏎"), then the suggestions of a
-    // copy, the rules a replace deletes, the counts and what the apply said. The columns are as
-    // wide as the widest cell of the first ImportPreview::heldLines lines.
+    // copy, the rules a replace deletes, the separator of a file separated by semicolons or tabs
+    // ("Separador: punto y coma"), the counts and what the apply said. The columns are as wide
+    // as the widest cell of the first ImportPreview::heldLines lines.
     static std::unique_ptr<Writer> text(QIODevice &output);
     // An object with the keys
     //   company      the target company's code
     //   refusal      why nothing at all can be written, or null
+    //   separator    the CSV file's separator (",", ";" or a tab), or null for a workbook, a
+    //                header of one field or a copy
     //   lines        an array of {line, outcome, item_type, item, expense, account,
     //                counter_account, message, details, changes: [{column, before, after}],
     //                warnings: [text]}; cells as read, message and details null where absent
@@ -48,6 +51,10 @@ public:
     // UTF-8.
     static std::unique_ptr<Writer> json(QIODevice &output);
 
+    // The character between the fields of the CSV file the lines come from (TableSource's),
+    // told before the first line; '\0', as before it is told, for none.
+    void setSeparator(char separator) { m_separator = separator; }
+
     // `line`, with the preview as far as it goes.
     virtual void line(const ImportPreview &preview, const PreviewLine &line) = 0;
     // What follows the lines; `result` is the apply's, null when only the preview was made.
@@ -58,6 +65,7 @@ public:
 
 protected:
     int m_listed = 0; // lines written so far
+    char m_separator = '\0';
 };
 
 } // namespace PreviewListing

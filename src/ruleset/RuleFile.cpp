@@ -16,7 +16,8 @@ TableReadOptions readOptions(const QString &name = {})
 // Reads a table from `path`, or from `content` when it is not null (`path` naming it), through
 // `header` and `row`, which set `error` when they refuse.
 bool readTable(const QString &path, const QByteArray &content,
-    const TableReader::HeaderSink &header, const TableReader::RowSink &row, QString &error)
+    const TableReader::HeaderSink &header, const TableReader::RowSink &row, QString &error,
+    TableSource *source = nullptr)
 {
     TableError failure;
     QString refusal;
@@ -35,8 +36,9 @@ bool readTable(const QString &path, const QByteArray &content,
         return true;
     };
     const bool read = content.isNull()
-        ? TableReader::read(path, headerOrRefusal, rowOrRefusal, failure, readOptions())
-        : TableReader::read(content, headerOrRefusal, rowOrRefusal, failure, readOptions(path));
+        ? TableReader::read(path, headerOrRefusal, rowOrRefusal, failure, readOptions(), source)
+        : TableReader::read(
+            content, headerOrRefusal, rowOrRefusal, failure, readOptions(path), source);
     if (!read) {
         error = failure.message;
         return false;
@@ -56,6 +58,7 @@ bool Rules::open(const QString &path, QString &error)
 {
     m_path = path;
     m_count = 0;
+    m_source = {};
     TableError failure;
     if (!TableReader::load(path, m_content, failure, readOptions())) {
         error = failure.message;
@@ -68,7 +71,7 @@ bool Rules::open(const QString &path, QString &error)
             ++m_count;
             return true;
         },
-        error);
+        error, &m_source);
 }
 
 void Rules::read(const std::function<bool(const IncomingRule &rule)> &take) const

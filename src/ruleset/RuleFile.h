@@ -2,6 +2,7 @@
 
 #include "CodeRemap.h"
 #include "RuleColumns.h"
+#include "TableReader.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,7 +11,8 @@
 #include <functional>
 
 // The files an import and a copy read: a file of rules, and a map of codes. Either is CSV (RFC
-// 4180, UTF-8) or an XLSX workbook (its first sheet), told apart by its content.
+// 4180, UTF-8, its fields separated by commas, semicolons or tabs as TableReader finds them) or
+// an XLSX workbook (its first sheet), told apart by its content.
 namespace RuleFile {
 
 // Files past this size are refused before they are read.
@@ -31,11 +33,14 @@ public:
     void read(const std::function<bool(const IncomingRule &rule)> &take) const;
     // How many rules the file holds.
     int count() const { return m_count; }
+    // How the file was read: a workbook, or a CSV and its separator.
+    const TableSource &source() const { return m_source; }
 
 private:
     QString m_path;
     QByteArray m_content;
     int m_count = 0;
+    TableSource m_source;
 };
 
 // Reads the rules of the file at `path` into `rules`; false with `error` as Rules::open().

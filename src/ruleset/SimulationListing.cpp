@@ -4,6 +4,7 @@
 #include "Money.h"
 #include "SimulationTables.h"
 #include "SimulationTerms.h"
+#include "TabularMessages.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -151,8 +152,11 @@ QStringList textFindingCells(const SimulationFinding &finding)
 
 QString textSummary(const SimulationResult &result)
 {
-    return u'\n' + SimulationTerms::summary(result.lines, result.postedLines, result.findingCount())
-        + u'\n';
+    QString text = u'\n'
+        + SimulationTerms::summary(result.lines, result.postedLines, result.findingCount()) + u'\n';
+    if (const QString note = TabularMessages::separatorNote(result.separator); !note.isEmpty())
+        text += note + u'\n';
+    return text;
 }
 
 QByteArray jsonHead()
@@ -184,7 +188,9 @@ QByteArray jsonTotals(const SimulationResult &result)
         + Money::format(result.totalDebit).toLatin1() + "\",\n\"total_credit\": \""
         + Money::format(result.totalCredit).toLatin1() + "\",\n\"difference\": \""
         + Money::format(result.difference()).toLatin1()
-        + "\",\n\"balanced\": " + (result.balanced() ? "true" : "false") + ",\n\"findings\": [";
+        + "\",\n\"balanced\": " + (result.balanced() ? "true" : "false") + ",\n\"separator\": "
+        + (result.separator ? jsonString(QString(QChar(result.separator))) : QByteArray("null"))
+        + ",\n\"findings\": [";
 }
 
 QByteArray jsonFinding(const SimulationFinding &finding, bool first)

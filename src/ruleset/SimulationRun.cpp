@@ -17,6 +17,7 @@ std::optional<SimulationResult> simulate(DataProvider *provider, int company, co
     bool failed = false;
     bool stopped = false;
     int read = 0;
+    TableSource source;
     const bool ok = AmountFile::read(
         input,
         [&](const AmountLine &line) {
@@ -30,14 +31,16 @@ std::optional<SimulationResult> simulate(DataProvider *provider, int company, co
             }
             return true;
         },
-        error);
+        error, &source);
     if (!ok || failed)
         return std::nullopt;
     if (stopped || (progress && !progress(read))) {
         error = { 0, 0, SimulationTerms::cancelled.toString(), true };
         return std::nullopt;
     }
-    return simulation.result();
+    SimulationResult result = simulation.result();
+    result.separator = source.separator;
+    return result;
 }
 
 } // namespace

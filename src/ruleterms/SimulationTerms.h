@@ -41,6 +41,32 @@ inline QString notAnAmount(int line, const QString &text)
         .arg(QString::number(line), text);
 }
 
+// How a file separated by semicolons, or by tabs, writes its amounts: said in each refusal of
+// one of them, as the comma-separated file's way is in notAnAmount() above.
+inline constexpr QStringView semicolonAmounts
+    = u"En un archivo separado por punto y coma la coma separa los decimales, a lo sumo dos, y el "
+      u"punto o un espacio agrupan los miles de tres en tres; un punto solo ante tres cifras y "
+      u"sin coma no se lee (escriba 1234 o 1.234,00, y no 1.234).";
+inline constexpr QStringView tabAmounts
+    = u"En un archivo separado por tabuladores un punto o una coma separa los decimales, a lo "
+      u"sumo dos, y los miles no se agrupan (escriba 1234,50 o 1234.50, y no 1.234).";
+
+// `rule` is semicolonAmounts or tabAmounts.
+inline QString notAnAmount(int line, int column, const QString &text, QStringView rule)
+{
+    return QStringLiteral("Línea %1, columna %2: el valor \"%3\" no es un importe. %4")
+        .arg(QString::number(line), QString::number(column), text, rule);
+}
+
+// `mark` is "punto" or "coma"; `rule` as above.
+inline QString ambiguousAmount(
+    int line, int column, const QString &text, QStringView mark, QStringView rule)
+{
+    return QStringLiteral("Línea %1, columna %2: el valor \"%3\" es ambiguo: su %4 puede agrupar "
+                          "miles o separar decimales, y no se adivina cuál. %5")
+        .arg(QString::number(line), QString::number(column), text, mark, rule);
+}
+
 inline QString tooManyDecimals(int line, const QString &text)
 {
     return QStringLiteral("Línea %1: el valor \"%2\" tiene más de dos decimales. Escriba el "

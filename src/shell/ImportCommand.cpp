@@ -95,6 +95,7 @@ int runImport(
         target.userCode = options.user;
         const std::unique_ptr<PreviewListing::Writer> writer
             = previewWriter(options.format, output);
+        writer->setSeparator(file.source().separator);
         const std::optional<ImportPreview> preview = import.check(
             target,
             [&file](const std::function<bool(const IncomingRule &)> &take) { file.read(take); },

@@ -7,6 +7,7 @@
 #include "MasterLoad.h"
 #include "Schema.h"
 #include "TableReader.h"
+#include "TabularMessages.h"
 #include "TextFunctions.h"
 
 #include <QCommandLineParser>
@@ -168,6 +169,7 @@ int runLoad(
     QStringList header;
     int rowCount = 0;
     TableError error;
+    TableSource source;
     if (!TableReader::read(
             options.file,
             [&header](const QStringList &cells) {
@@ -178,7 +180,7 @@ int runLoad(
                 ++rowCount;
                 return true;
             },
-            error, readOptions)) {
+            error, readOptions, &source)) {
         message = unreadable(error);
         return 1;
     }
@@ -199,6 +201,7 @@ int runLoad(
         = options.format == LoadOptions::Format::Json
         ? MasterListing::Writer::json(output, options.master)
         : MasterListing::Writer::text(output);
+    writer->setSeparator(source.separator, TabularMessages::separatorNote(source.separator));
     const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
     MasterLoadResult result;
     try {

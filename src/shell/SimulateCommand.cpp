@@ -12,6 +12,7 @@
 #include "SimulationTerms.h"
 #include "SpoolFile.h"
 #include "TableSpool.h"
+#include "TabularMessages.h"
 #include "VNmIcimpDmr.h"
 
 #include <QCommandLineParser>
@@ -158,12 +159,16 @@ private:
 // for people (pdf) do not give a script.
 QByteArray balanceNote(const SimulationResult &result)
 {
-    return QStringLiteral("%1: %2, %3: %4, %5: %6. %7\n")
-        .arg(SimulationTerms::totalDebit, Money::format(result.totalDebit),
-            SimulationTerms::totalCredit, Money::format(result.totalCredit),
-            SimulationTerms::difference, Money::format(result.difference()),
-            result.balanced() ? SimulationTerms::balanced : SimulationTerms::unbalanced)
-        .toLocal8Bit();
+    QString note
+        = QStringLiteral("%1: %2, %3: %4, %5: %6. %7\n")
+              .arg(SimulationTerms::totalDebit, Money::format(result.totalDebit),
+                  SimulationTerms::totalCredit, Money::format(result.totalCredit),
+                  SimulationTerms::difference, Money::format(result.difference()),
+                  result.balanced() ? SimulationTerms::balanced : SimulationTerms::unbalanced);
+    if (const QString separator = TabularMessages::separatorNote(result.separator);
+        !separator.isEmpty())
+        note += separator + u'\n';
+    return note.toLocal8Bit();
 }
 
 QByteArray findingNote(const SimulationFinding &finding)
@@ -197,8 +202,8 @@ ParseResult parseSimulateOptions(
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Simulates the posting of a payroll run: reads the run's totals (a CSV or XLSX file with "
-        "the columns tipo, concepto, gasto and valor; the amount with a point and at most two "
-        "decimals) and shows the journal the company's stored rules make of them, the totals per "
+        "the columns tipo, concepto, gasto and valor; the amount with at most two decimals after a "
+        "point, or after a comma in a file separated by semicolons) and shows the journal the company's stored rules make of them, the totals per "
         "account and per expense, the balance, and the lines without rule (sin-regla), without "
         "counter-account (sin-contrapartida) or with several rules (ambigua).\n"
         "Exit status: 0 when every line posts on both sides and the journal balances, 1 when not "
@@ -218,7 +223,8 @@ ParseResult parseSimulateOptions(
     const QCommandLineOption format(QStringLiteral("format"),
         QStringLiteral("text: aligned tables of the journal, the totals, the balance and the "
                        "findings; json: one object with journal, accounts, total_debit, "
-                       "total_credit, difference, balanced and findings, every amount a string "
+                       "total_credit, difference, balanced, separator and findings, every amount "
+                       "a string "
                        "(\"1234.00\"); csv: the journal alone (RFC 4180 with a header row), the "
                        "balance and the findings going to the standard error; pdf: the printed "
                        "listing under the company header (its first %1 findings, the others "

@@ -13,6 +13,7 @@
 #include "SimulationTerms.h"
 #include "SqlProvider.h"
 #include "TableWriter.h"
+#include "TabularMessages.h"
 #include "TestDatabase.h"
 
 #include <QFile>
@@ -88,6 +89,10 @@ class TestPostingSimulation : public QObject {
 private slots:
     void amountsAreReadToTheCent_data();
     void amountsAreReadToTheCent();
+    void amountsOfASemicolonOrTabFileAreReadByTheirRule_data();
+    void amountsOfASemicolonOrTabFileAreReadByTheirRule();
+    void aSpreadsheetsSemicolonFilePostsToTheCent_data() { addBackendRows(); }
+    void aSpreadsheetsSemicolonFilePostsToTheCent();
     void amountsAreWrittenWithTwoDecimals_data();
     void amountsAreWrittenWithTwoDecimals();
     void eachRunGivesItsJournal_data();
@@ -150,6 +155,107 @@ void TestPostingSimulation::amountsAreReadToTheCent()
     QCOMPARE(parsed.has_value(), error == int(Money::ParseError::None));
     if (parsed)
         QCOMPARE(*parsed, cents);
+}
+
+void TestPostingSimulation::amountsOfASemicolonOrTabFileAreReadByTheirRule_data()
+{
+    QTest::addColumn<int>("notation");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<int>("error");
+    using enum Money::ParseError;
+    const auto add = [](const char *name, Money::Notation notation, const QString &text,
+                         qint64 cents, Money::ParseError error) {
+        QTest::newRow(name) << int(notation) << text << cents << int(error);
+    };
+    using Money::Notation;
+    const Notation comma = Notation::DecimalComma;
+    add("a decimal comma between semicolons", comma, "1234,56", 123456, None);
+    add("one decimal after the comma is tenths", comma, "-0,5", -50, None);
+    add("thousands grouped by points before the comma", comma, "1.234,50", 123450, None);
+    add("millions grouped by points without decimals", comma, "-1.234.567", -123456700, None);
+    add("thousands grouped by a space", comma, "1 234,5", 123450, None);
+    add("thousands grouped by a no-break space", comma, QString::fromUtf8("12\u00A0345,67"),
+        1234567, None);
+    add("thousands grouped by a narrow no-break space", comma, QString::fromUtf8("1\u202F000"),
+        100000, None);
+    add("a no-break space around is a blank", comma, QString::fromUtf8("\u00A012,30\u00A0"), 1230,
+        None);
+    add("a lone point before three digits is ambiguous", comma, "1.234", 0, Ambiguous);
+    add("a negative lone point before three digits is ambiguous", comma, "-12.345", 0, Ambiguous);
+    add("a point before two digits is no grouping", comma, "1234.56", 0, NotANumber);
+    add("a point after four digits is no grouping", comma, "1234.567", 0, NotANumber);
+    add("a group of two digits is no grouping", comma, "1.23.456", 0, NotANumber);
+    add("a first group with a leading zero is no grouping", comma, "0.123,00", 0, NotANumber);
+    add("two kinds of grouping in one amount", comma, "1.234 567,00", 0, NotANumber);
+    add("grouping after the decimal comma", comma, "1,234.567", 0, NotANumber);
+    add("two decimal commas", comma, "1,2,3", 0, NotANumber);
+    add("three decimals after the comma", comma, "12,345", 0, TooManyDecimals);
+    add("a comma without decimals", comma, "12,", 0, NotANumber);
+    add("decimals without units", comma, ",50", 0, NotANumber);
+    add("a currency sign", comma, QString::fromUtf8("1.234,50 €"), 0, NotANumber);
+    add("a cent past the largest, grouped", comma, "92.233.720.368.547.758,08", 0, TooLarge);
+    const Notation either = Notation::EitherMark;
+    add("a decimal comma between tabs", either, "1234,5", 123450, None);
+    add("a decimal point between tabs", either, "-1234.56", -123456, None);
+    add("a point before three digits between tabs is ambiguous", either, "1.234", 0, Ambiguous);
+    add("a comma before three digits between tabs is ambiguous", either, "1,234", 0, Ambiguous);
+    add("grouping between tabs", either, "1.234,50", 0, NotANumber);
+    add("a space between tabs", either, "1 234", 0, NotANumber);
+    add("four decimals between tabs", either, "1,2345", 0, TooManyDecimals);
+    // The comma file's way is as it was.
+    add("a decimal comma between commas", Notation::Point, "1234,50", 0, NotANumber);
+}
+
+void TestPostingSimulation::amountsOfASemicolonOrTabFileAreReadByTheirRule()
+{
+    QFETCH(int, notation);
+    QFETCH(QString, text);
+    QFETCH(qint64, cents);
+    QFETCH(int, error);
+    Money::ParseError reason = Money::ParseError::None;
+    const std::optional<qint64> parsed
+        = Money::parse(text, static_cast<Money::Notation>(notation), &reason);
+    QCOMPARE(int(reason), error);
+    QCOMPARE(parsed.has_value(), error == int(Money::ParseError::None));
+    if (parsed)
+        QCOMPARE(*parsed, cents);
+}
+
+// As a spreadsheet saves the run's totals where the comma is the decimal mark: semicolons,
+// decimal commas, thousands grouped, CR LF, and text quoted where it holds a semicolon.
+void TestPostingSimulation::aSpreadsheetsSemicolonFilePostsToTheCent()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedCleanSet(database.database());
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    const auto journalOf = [&](const QByteArray &content, SimulationResult &result) {
+        QStringList journal;
+        SimulationError error;
+        const std::optional<SimulationResult> run = PostingSimulation::run(
+            &provider, 1, content,
+            [&journal](const JournalLine &line) { journal << journalText(line); }, {}, error);
+        if (run)
+            result = *run;
+        return run ? journal : QStringList { error.message };
+    };
+    SimulationResult semicolons;
+    const QStringList fromSemicolons = journalOf("tipo;concepto;gasto;valor;nota\r\n"
+                                                 "C;1;10;1.500,00;\"sueldo; marzo\"\r\n"
+                                                 "A;7;1;-20,05;Aportes, pensión\r\n"
+                                                 "C;1;20;1.234.567,5;\r\n",
+        semicolons);
+    SimulationResult commas;
+    const QStringList fromCommas = journalOf("tipo,concepto,gasto,valor\n"
+                                             "C,1,10,1500.00\n"
+                                             "A,7,1,-20.05\n"
+                                             "C,1,20,1234567.50\n",
+        commas);
+    QCOMPARE(fromSemicolons, fromCommas);
+    QCOMPARE(fromSemicolons.size(), 6);
+    QCOMPARE(semicolons.totalDebit, commas.totalDebit);
+    QCOMPARE(semicolons.separator, ';');
+    QCOMPARE(commas.separator, ',');
 }
 
 void TestPostingSimulation::amountsAreWrittenWithTwoDecimals_data()
@@ -444,6 +550,32 @@ void TestPostingSimulation::badAmountFilesAreRefusedByLine_data()
     QTest::newRow("columns in another order are found by name")
         << QByteArray("valor,tipo,gasto,concepto\n1.00,C,10,1\n2.000,C,10,1\n") << 3 << 1
         << SimulationTerms::tooManyDecimals(3, QStringLiteral("2.000"));
+    const QByteArray semicolons = "tipo;concepto;gasto;valor\r\nC;1;10;100,00\r\n";
+    QTest::newRow("a lone point before three digits between semicolons is never guessed")
+        << semicolons + "C;1;10;1.234\r\n"
+        << 3 << 4
+        << SimulationTerms::ambiguousAmount(
+               3, 4, QStringLiteral("1.234"), u"punto", SimulationTerms::semicolonAmounts);
+    QTest::newRow("a decimal point between semicolons states the semicolons' rule")
+        << semicolons + "C;1;10;1234.50\r\n"
+        << 3 << 4
+        << SimulationTerms::notAnAmount(
+               3, 4, QStringLiteral("1234.50"), SimulationTerms::semicolonAmounts);
+    QTest::newRow("the amount's column is named wherever it stands")
+        << QByteArray("valor;tipo;gasto;concepto\r\n12.345;C;10;1\r\n") << 2 << 1
+        << SimulationTerms::ambiguousAmount(
+               2, 1, QStringLiteral("12.345"), u"punto", SimulationTerms::semicolonAmounts);
+    QTest::newRow("a comma before three digits between tabs is never guessed")
+        << QByteArray("tipo\tconcepto\tgasto\tvalor\nC\t1\t10\t1,234\n") << 2 << 4
+        << SimulationTerms::ambiguousAmount(
+               2, 4, QStringLiteral("1,234"), u"coma", SimulationTerms::tabAmounts);
+    QTest::newRow("grouped thousands between tabs state the tabs' rule")
+        << QByteArray("tipo\tconcepto\tgasto\tvalor\nC\t1\t10\t1.234,50\n") << 2 << 4
+        << SimulationTerms::notAnAmount(
+               2, 4, QStringLiteral("1.234,50"), SimulationTerms::tabAmounts);
+    QTest::newRow("a header split alike by two separators is refused")
+        << QByteArray("tipo;concepto;gasto,valor,x\r\nC;1;10,1,00\r\n") << 1 << 3
+        << TabularMessages::ambiguousSeparator(1, 3, ';', ',', 3);
     QTest::newRow("a header without the amount")
         << QByteArray("tipo,concepto,gasto,importe\nC,1,10,1.00\n") << 1 << 0
         << SimulationTerms::missingColumn(SimulationTerms::amountColumn);

@@ -5,7 +5,9 @@
 #include "RuleMessages.h"
 #include "RuleSetFixture.h"
 #include "ShellCommand.h"
+#include "SpanishSpreadsheet.h"
 #include "SqlProvider.h"
+#include "TabularMessages.h"
 #include "TestDatabase.h"
 #include "WriteLockWait.h"
 
@@ -66,6 +68,8 @@ private slots:
     void jsonHoldsEveryLineTyped_data() { addBackendRows(); }
     void jsonHoldsEveryLineTyped();
     void textIsATableWithItsCounts();
+    void aSpanishSpreadsheetsFileImportsUnlessItIsNotUtf8_data();
+    void aSpanishSpreadsheetsFileImportsUnlessItIsNotUtf8();
     void aLineBreakInACellShowsOnItsRulesLine();
     void anotherWriterIsNamedAfterTheWait();
     void anExportImportsIntoAnotherCompany_data() { addBackendRows(); }
@@ -179,6 +183,7 @@ void TestImportCommand::jsonHoldsEveryLineTyped()
     const QJsonObject document = QJsonDocument::fromJson(result.out, &error).object();
     QCOMPARE(error.errorString(), QJsonParseError().errorString());
     QCOMPARE(document.value(QStringLiteral("company")).toInt(), 1);
+    QCOMPARE(document.value(QStringLiteral("separator")), QJsonValue(QStringLiteral(",")));
     QCOMPARE(document.value(QStringLiteral("summary")).toObject(),
         (QJsonObject { { QStringLiteral("new"), 1 }, { QStringLiteral("changed"), 0 },
             { QStringLiteral("same"), 0 }, { QStringLiteral("refused"), 1 },
@@ -228,6 +233,59 @@ void TestImportCommand::textIsATableWithItsCounts()
     QCOMPARE(lines.at(2).mid(detail),
         ImportTerms::change(u"cuenta", QStringLiteral("510506"), QStringLiteral("51")));
     QCOMPARE(lines.at(3), ImportTerms::summary(1, 1, 0, 0, 0));
+}
+
+void TestImportCommand::aSpanishSpreadsheetsFileImportsUnlessItIsNotUtf8_data()
+{
+    using SpanishSpreadsheet::Encoding;
+    QTest::addColumn<int>("encoding");
+    QTest::newRow("saved as UTF-8 with a byte-order mark") << int(Encoding::Utf8WithMark);
+    QTest::newRow("saved as UTF-8 without one") << int(Encoding::Utf8);
+    QTest::newRow("saved in Windows-1252") << int(Encoding::Windows1252);
+}
+
+// Semicolons between the fields, a remark with a comma and a semicolon in it, CR LF: the rules
+// import as from a comma-separated file, and the preview says which separator it read.
+void TestImportCommand::aSpanishSpreadsheetsFileImportsUnlessItIsNotUtf8()
+{
+    QFETCH(int, encoding);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::EmptySchema);
+    seed(database.database());
+    const QStringList before = rulesOf(database.database(), 1);
+    const QString file = write("reglas-hoja.csv",
+        SpanishSpreadsheet::saved(
+            { { "tipo", "concepto", "gasto", "cuenta", "contrapartida", "observaciones" },
+                { "C", "3", "10", "510506", "250505", "Bonos, ventas; año" },
+                { "C", "2", "10", "51", "250505", "" } },
+            static_cast<SpanishSpreadsheet::Encoding>(encoding)));
+
+    const ShellRun result
+        = runShell({ QStringLiteral("import"), QStringLiteral("--db"), databaseArgument(database),
+                       QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--user"),
+                       QStringLiteral("IMPORTA"), file },
+            m_folder.path(), &database);
+
+    if (encoding == int(SpanishSpreadsheet::Encoding::Windows1252)) {
+        // The ñ of "año", the remark being the sixth column.
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(
+            result.err, QStringLiteral("vardel: %1\n").arg(TabularMessages::notUtf8(2, 6, 0xF1)));
+        QCOMPARE(result.out, QByteArray());
+        QCOMPARE(rulesOf(database.database(), 1), before);
+        return;
+    }
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    const QString out = QString::fromUtf8(result.out);
+    QVERIFY2(out.contains(u'\n' + TabularMessages::separatorNote(';') + u'\n'
+                 + ImportTerms::summary(1, 1, 0, 0, 0) + u'\n'),
+        qPrintable(out));
+    QCOMPARE(TabularMessages::separatorNote(';'), QStringLiteral("Separador: punto y coma"));
+    const QStringList after = rulesOf(database.database(), 1);
+    QVERIFY2(after.contains(QStringLiteral("C|3|10|510506|250505|Bonos, ventas; año|IMPORTA|A")),
+        qPrintable(after.join(u'\n')));
+    QVERIFY2(after.contains(QStringLiteral("C|2|10|51|250505|-|IMPORTA|M")),
+        qPrintable(after.join(u'\n')));
 }
 
 // A line break inside a cell would start a line of its own in the table: it shows as "⏎".
@@ -324,6 +382,8 @@ void TestImportCommand::anExportImportsIntoAnotherCompany()
     QCOMPARE(imported.exitCode, 0);
     const QJsonObject document = QJsonDocument::fromJson(imported.out).object();
     QCOMPARE(document[QStringLiteral("applied")], QJsonValue(true));
+    // A workbook has no separator.
+    QCOMPARE(document[QStringLiteral("separator")], QJsonValue());
     QCOMPARE(document[QStringLiteral("summary")][QStringLiteral("warnings")], QJsonValue(0));
     const auto parafiscalRules = [](QStringList rules) {
         rules.removeIf([](const QString &rule) { return !rule.startsWith(u'A'); });

@@ -4,6 +4,7 @@
 
 #include "Database.h"
 #include "ShellCommand.h"
+#include "SpanishSpreadsheet.h"
 #include "TableWriter.h"
 #include "TestDatabase.h"
 
@@ -74,6 +75,7 @@ private slots:
     void aDryRunListsTheLinesAndWritesNothing();
     void aLineBreakInANameShowsOnItsLine();
     void aWorkbookLoadsAsACsvFileDoes();
+    void aSpanishSpreadsheetsFileLoadsAndSaysItsSeparator();
     void aFileThatCannotBeReadExitsOne();
     void usageErrorsExitTwo_data();
     void usageErrorsExitTwo();
@@ -249,6 +251,38 @@ void TestLoadCommand::aWorkbookLoadsAsACsvFileDoes()
     QCOMPARE(rowCount(database.database(),
                  QStringLiteral("NM_GACON WHERE COD_EMPR = 1 AND COD_GAST = 40 AND NOM_GAST = "
                                 "'GASTOS DE DISTRIBUCIÓN'")),
+        1);
+}
+
+void TestLoadCommand::aSpanishSpreadsheetsFileLoadsAndSaysItsSeparator()
+{
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
+    const QString path = writeFile(SpanishSpreadsheet::saved(
+        { { "gasto", "nombre", "tipo" }, { "1", "GASTOS GENERALES DE PERSONAL", "G" },
+            { "40", "DISTRIBUCIÓN; VENTAS, ZONA", "P" } },
+        SpanishSpreadsheet::Encoding::Utf8WithMark));
+    const QStringList arguments { QStringLiteral("--master"), QStringLiteral("gastos"),
+        QStringLiteral("--company"), QStringLiteral("1") };
+
+    const ShellRun json = load(arguments
+            + QStringList { QStringLiteral("--dry-run"), QStringLiteral("--format"),
+                QStringLiteral("json"), path },
+        &database);
+    QCOMPARE(json.err, QString());
+    QCOMPARE(json.exitCode, 0);
+    QCOMPARE(statusesOf(json.out), QStringList({ QStringLiteral("same"), QStringLiteral("new") }));
+    QCOMPARE(QJsonDocument::fromJson(json.out).object().value(u"separator"), QJsonValue(";"));
+
+    const ShellRun text = load(arguments + QStringList { path }, &database);
+    QCOMPARE(text.err, QString());
+    QCOMPARE(text.exitCode, 0);
+    const QString out = QString::fromUtf8(text.out);
+    QVERIFY2(out.contains(QStringLiteral(
+                 "\nSeparador: punto y coma\n1 nueva, 0 cambiadas, 1 igual, 0 rechazadas.")),
+        qPrintable(out));
+    QCOMPARE(rowCount(database.database(),
+                 QStringLiteral("NM_GACON WHERE COD_EMPR = 1 AND COD_GAST = 40 AND NOM_GAST = "
+                                "'DISTRIBUCIÓN; VENTAS, ZONA'")),
         1);
 }
 

@@ -7,6 +7,8 @@
 #include "RuleSetFixture.h"
 #include "Sanitizers.h"
 #include "SimulationTerms.h"
+#include "SpanishSpreadsheet.h"
+#include "TabularMessages.h"
 #include "TestDatabase.h"
 
 #include <QJsonArray>
@@ -46,6 +48,8 @@ private slots:
     void jsonHoldsTheJournalTotalsAndFindings_data() { addBackendRows(); }
     void jsonHoldsTheJournalTotalsAndFindings();
     void textAndCsvShowTheSameJournal();
+    void aSpanishSpreadsheetsAmountsPostAsACommaFilesDo_data();
+    void aSpanishSpreadsheetsAmountsPostAsACommaFilesDo();
     void theExitStatusSaysWhetherTheRunCanBePosted_data();
     void theExitStatusSaysWhetherTheRunCanBePosted();
     void aRefusedFileWritesNothing();
@@ -120,8 +124,9 @@ void TestSimulateCommand::jsonHoldsTheJournalTotalsAndFindings()
     const QJsonObject object = QJsonDocument::fromJson(result.out, &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(object.keys(),
-        QStringList({ "accounts", "balanced", "difference", "findings", "journal", "total_credit",
-            "total_debit" }));
+        QStringList({ "accounts", "balanced", "difference", "findings", "journal", "separator",
+            "total_credit", "total_debit" }));
+    QCOMPARE(object.value("separator"), QJsonValue(","));
 
     const QJsonArray journal = object.value("journal").toArray();
     QCOMPARE(journal.size(), 5);
@@ -194,6 +199,67 @@ void TestSimulateCommand::textAndCsvShowTheSameJournal()
     // What the journal alone does not say goes to the standard error.
     QCOMPARE(csv.err.count(QStringLiteral("(sin-regla)\n")), 2);
     QVERIFY2(csv.err.contains(QStringLiteral("El asiento cuadra.")), qPrintable(csv.err));
+}
+
+void TestSimulateCommand::aSpanishSpreadsheetsAmountsPostAsACommaFilesDo_data()
+{
+    using SpanishSpreadsheet::Encoding;
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("lastAmount");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("saved as UTF-8 with a byte-order mark")
+        << int(Encoding::Utf8WithMark) << "5,00" << QString();
+    QTest::newRow("saved as UTF-8 without one") << int(Encoding::Utf8) << "5" << QString();
+    // The ó of "Nómina", in the fifth column.
+    QTest::newRow("saved in Windows-1252")
+        << int(Encoding::Windows1252) << "5,00" << TabularMessages::notUtf8(2, 5, 0xF3);
+    QTest::newRow("with a lone point before three digits")
+        << int(Encoding::Utf8) << "5.000"
+        << SimulationTerms::ambiguousAmount(
+               5, 4, QStringLiteral("5.000"), u"punto", SimulationTerms::semicolonAmounts);
+}
+
+// The mixed run as a spreadsheet set to Spanish saves it: semicolons, decimal commas, thousands
+// grouped by a point, CR LF. Its listing is the comma file's, and says which separator it read.
+void TestSimulateCommand::aSpanishSpreadsheetsAmountsPostAsACommaFilesDo()
+{
+    QFETCH(int, encoding);
+    QFETCH(QString, lastAmount);
+    QFETCH(QString, refusal);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::EmptySchema);
+    seedCleanSet(database.database());
+    const QString amounts = amountsFile(SpanishSpreadsheet::saved(
+        { { "tipo", "concepto", "gasto", "valor", "nota" },
+            { "C", "1", "10", "1.500,00", "Nómina; marzo" }, { "A", "7", "1", "-20,05", "" },
+            { "C", "3", "10", "80", "" }, { "C", "2", "30", lastAmount, "" } },
+        static_cast<SpanishSpreadsheet::Encoding>(encoding)));
+
+    const Run text = simulate({ QStringLiteral("--amounts"), amounts }, &database);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(text.exitCode, 1);
+        QCOMPARE(text.err, QStringLiteral("vardel: %1\n").arg(refusal));
+        QCOMPARE(text.out, QByteArray());
+        return;
+    }
+    const Run commas = simulate({ QStringLiteral("--amounts"), amountsFile(mixedRun) }, &database);
+    QCOMPARE(text.exitCode, commas.exitCode);
+    QCOMPARE(text.err, QString());
+    QCOMPARE(QString::fromUtf8(text.out),
+        QString::fromUtf8(commas.out) + QStringLiteral("Separador: punto y coma\n"));
+
+    const Run json = simulate({ QStringLiteral("--amounts"), amounts, QStringLiteral("--format"),
+                                  QStringLiteral("json") },
+        &database);
+    QJsonObject fromSemicolons = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(fromSemicolons.take("separator"), QJsonValue(";"));
+    QJsonObject fromCommas
+        = QJsonDocument::fromJson(simulate({ QStringLiteral("--amounts"), amountsFile(mixedRun),
+                                               QStringLiteral("--format"), QStringLiteral("json") },
+                                      &database)
+                                      .out)
+              .object();
+    fromCommas.remove("separator");
+    QCOMPARE(fromSemicolons, fromCommas);
 }
 
 void TestSimulateCommand::theExitStatusSaysWhetherTheRunCanBePosted_data()

@@ -71,7 +71,8 @@ private slots:
         QStringList readHeader;
         QList<TableRow> read;
         TableError error;
-        TableFormat found = format == TableFormat::Csv ? TableFormat::Xlsx : TableFormat::Csv;
+        TableSource found { format == TableFormat::Csv ? TableFormat::Xlsx : TableFormat::Csv,
+            'x' };
         QVERIFY2(TableReader::read(
                      path,
                      [&](const QStringList &names) {
@@ -84,7 +85,9 @@ private slots:
                      },
                      error, {}, &found),
             qPrintable(error.message));
-        QCOMPARE(found, format);
+        QCOMPARE(found.format, format);
+        // What is written between the fields is what the reader finds there.
+        QCOMPARE(found.separator, format == TableFormat::Csv ? ',' : '\0');
         QCOMPARE(readHeader, header);
         QCOMPARE(read.size(), rows.size());
         for (qsizetype i = 0; i < rows.size(); ++i)
