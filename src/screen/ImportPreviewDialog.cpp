@@ -5,6 +5,7 @@
 #include "ImportTerms.h"
 #include "ModalDialogs.h"
 #include "PreviewListing.h"
+#include "TabularMessages.h"
 #include "TextFunctions.h"
 
 #include <QDialogButtonBox>
@@ -72,6 +73,10 @@ ImportPreviewDialog::ImportPreviewDialog(
         more->setText(ImportTerms::moreLines(unheld));
     more->setVisible(!more->text().isEmpty());
 
+    m_separator = new QLabel(this);
+    m_separator->setObjectName(QStringLiteral("LblSeparador"));
+    m_separator->hide();
+
     auto *counts = new QLabel(this);
     counts->setObjectName(QStringLiteral("LblConteo"));
     QString countText = ImportTerms::summary(m_preview.count(LineOutcome::New),
@@ -102,6 +107,7 @@ ImportPreviewDialog::ImportPreviewDialog(
     layout->addWidget(heading);
     layout->addWidget(m_grid);
     layout->addWidget(more);
+    layout->addWidget(m_separator);
     layout->addWidget(counts);
     layout->addWidget(m_reason);
     layout->addWidget(buttons);
@@ -109,6 +115,12 @@ ImportPreviewDialog::ImportPreviewDialog(
     connect(m_apply, &QPushButton::clicked, this, [this] { guard([this] { apply(); }); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     fillGrid();
+}
+
+void ImportPreviewDialog::setSeparator(char separator)
+{
+    m_separator->setText(TabularMessages::separatorNote(separator));
+    m_separator->setVisible(!m_separator->text().isEmpty());
 }
 
 std::optional<ImportPreview> ImportPreviewDialog::checkWithProgress(QWidget *parent,

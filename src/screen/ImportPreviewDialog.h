@@ -21,8 +21,9 @@ class QTableWidget;
 // apply writes all or nothing. The apply shows its progress and can be cancelled; a cancelled apply
 // writes nothing and leaves the dialog up. The dialog is accepted once the rules are written.
 //
-// Components under their names: GrdVistaPrevia, LblResumen, LblMasLineas, LblConteo, LblMotivo,
-// BtnAplicar, BtnCancelar; the apply's progress dialog PrgAplicar.
+// Components under their names: GrdVistaPrevia, LblResumen, LblMasLineas, LblSeparador (the
+// file's separator where it is a semicolon or a tab: "Separador: punto y coma"), LblConteo,
+// LblMotivo, BtnAplicar, BtnCancelar; the apply's progress dialog PrgAplicar.
 class ImportPreviewDialog : public QDialog {
     Q_OBJECT
 public:
@@ -36,6 +37,10 @@ public:
     static std::optional<ImportPreview> checkWithProgress(QWidget *parent, const QString &title,
         int company,
         const std::function<std::optional<ImportPreview>(const RuleImport::Progress &)> &check);
+
+    // The character between the fields of the CSV file the lines come from (TableSource's);
+    // '\0', as before it is told, for none.
+    void setSeparator(char separator);
 
     // Runs the dialog through ModalDialogs.
     int run();
@@ -55,6 +60,7 @@ private:
     ImportPreview m_preview;
     ApplyResult m_result;
     QTableWidget *m_grid;
+    QLabel *m_separator;
     QLabel *m_reason;
     QPushButton *m_apply;
 };

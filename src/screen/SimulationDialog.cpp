@@ -8,6 +8,7 @@
 #include "ReportProgressDialog.h"
 #include "SimulationReport.h"
 #include "SimulationTerms.h"
+#include "TabularMessages.h"
 #include "TextFunctions.h"
 
 #include <QAbstractTableModel>
@@ -260,7 +261,11 @@ void SimulationDialog::showResults()
         model->reload();
     for (QTableView *grid : std::as_const(m_grids))
         grid->resizeColumnsToContents();
-    m_fileLabel->setText(m_file.isEmpty() ? QString() : QFileInfo(m_file).fileName());
+    QString file = m_file.isEmpty() ? QString() : QFileInfo(m_file).fileName();
+    if (const QString note = TabularMessages::separatorNote(m_result ? m_result->separator : '\0');
+        !note.isEmpty())
+        file += QStringLiteral(" (%1)").arg(note);
+    m_fileLabel->setText(file);
     if (m_result) {
         const SimulationResult &result = *m_result;
         m_balanceLabel->setText(

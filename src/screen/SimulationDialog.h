@@ -21,8 +21,10 @@ class QTableView;
 // part of the file. The results are on tabs, each a grid over the results themselves (a long
 // journal is not copied into widgets): the totals per account and per expense, the journal and
 // the findings (the first ones a result keeps, the others counted beside the balance), with the
-// balance check above them. "Guardar..." writes the current tab's table
-// as CSV or XLSX; "Vista previa" and "Imprimir" show and print the simulation's listing.
+// balance check above them; LblArchivo names the file, and the separator it was read by where
+// it is a semicolon or a tab ("importes.csv (Separador: punto y coma)"). "Guardar..." writes the
+// current tab's table as CSV or XLSX; "Vista previa" and "Imprimir" show and print the simulation's
+// listing.
 //
 // Components under their names: BtnAbrir, LblArchivo, LblCuadre, TabResultados with the tabs
 // TbShtCuentas, TbShtGastos, TbShtAsiento and TbShtHallazgos and their grids GrdCuentas,

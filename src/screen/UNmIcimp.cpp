@@ -560,8 +560,10 @@ void TFrmNmIcimp::ImportarClick(QObject *)
         });
     if (!preview)
         return;
+    const char separator = rules.source().separator;
     rules = {}; // the preview holds what the dialog shows and writes
     ImportPreviewDialog dialog(provider, std::move(*preview), title, this);
+    dialog.setSeparator(separator);
     if (dialog.run() == QDialog::Accepted)
         showWritten(dialog.result());
 }

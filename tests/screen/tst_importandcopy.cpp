@@ -118,6 +118,7 @@ ModalScript::Step readWritten(QString &said)
 struct PreviewSeen {
     QStringList lines;
     QString more; // the lines counted but not shown
+    QString separator; // what the dialog says of the file's separator, when it says it
     QString counts;
     QString reason;
     bool applyEnabled = false;
@@ -134,6 +135,8 @@ ModalScript::Step seePreview(PreviewSeen &seen, const char *then = "BtnAplicar")
                               .trimmed();
         auto *more = dialog.findChild<QLabel *>(QStringLiteral("LblMasLineas"));
         seen.more = more->isVisibleTo(&dialog) ? more->text() : QString();
+        auto *separator = dialog.findChild<QLabel *>(QStringLiteral("LblSeparador"));
+        seen.separator = separator->isVisibleTo(&dialog) ? separator->text() : QString();
         seen.counts = dialog.findChild<QLabel *>(QStringLiteral("LblConteo"))->text();
         seen.reason = dialog.findChild<QLabel *>(QStringLiteral("LblMotivo"))->text();
         auto *apply = dialog.findChild<QPushButton *>(QStringLiteral("BtnAplicar"));
@@ -200,6 +203,7 @@ private slots:
     void importPreviewsEveryLineAndAplicarWritesWhatTheGridThenShows();
     void aRefusedLineDisablesAplicarAndWritesNothing_data() { addBackendRows(); }
     void aRefusedLineDisablesAplicarAndWritesNothing();
+    void aSemicolonFileIsPreviewedAsACommaFileAndSaysSo();
     void aLongFileShowsItsFirstLinesAndCountsEveryLine();
     void aFileThatCannotBeReadIsShownAndWritesNothing_data() { addBackendRows(); }
     void aFileThatCannotBeReadIsShownAndWritesNothing();
@@ -239,6 +243,7 @@ void TestImportAndCopy::importPreviewsEveryLineAndAplicarWritesWhatTheGridThenSh
                 + ImportTerms::change(u"contrapartida", "238030", "237030"),
             QStringLiteral("4 Nueva") }));
     QCOMPARE(seen.counts, ImportTerms::summary(1, 1, 1, 0, 0));
+    QCOMPARE(seen.separator, QString()); // a comma file's is not worth a word
     QVERIFY(seen.applyEnabled);
     QCOMPARE(seen.reason, QString());
     QCOMPARE(said, ImportTerms::applied(1, 1, 0));
@@ -270,6 +275,28 @@ void TestImportAndCopy::aRefusedLineDisablesAplicarAndWritesNothing()
     QCOMPARE(seen.reason, ImportDialogTerms::cannotApply(1));
     QCOMPARE(seen.counts, ImportTerms::summary(1, 0, 0, 1, 0));
     QCOMPARE(storedRules(session, 1), before);
+    QCOMPARE(session.shownErrors(), QStringList());
+}
+
+// As a spreadsheet set to Spanish saves it: semicolons, a byte-order mark, CR LF.
+void TestImportAndCopy::aSemicolonFileIsPreviewedAsACommaFileAndSaysSo()
+{
+    ScreenSession session(Backend::SQLite, 1);
+    QVERIFY2(session.isValid(), qPrintable(session.errorString()));
+    QTemporaryDir folder;
+    const QString file = writeFile(folder,
+        QStringLiteral("\uFEFFtipo;concepto;gasto;cuenta;contrapartida\r\n"
+                       "C;20;1;250505;237005\r\nC;3;10;510515;250505\r\n"));
+
+    PreviewSeen seen;
+    ModalScript script({ chooseFile("DlgImportar", file), seePreview(seen, "BtnCancelar") });
+    trigger(session, "Importar1");
+
+    QCOMPARE(script.done(), 2);
+    QCOMPARE(seen.lines, QStringList({ QStringLiteral("2 Igual"), QStringLiteral("3 Nueva") }));
+    QCOMPARE(seen.separator, QStringLiteral("Separador: punto y coma"));
+    QCOMPARE(seen.counts, ImportTerms::summary(1, 0, 1, 0, 0));
+    QVERIFY(seen.applyEnabled);
     QCOMPARE(session.shownErrors(), QStringList());
 }
 

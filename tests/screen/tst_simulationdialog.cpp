@@ -135,6 +135,7 @@ private slots:
     void theToolsMenuShowsTheEnginesResultsOnTabs();
     void aBadAmountsFileShowsTheEnginesLineNumberedMessage_data();
     void aBadAmountsFileShowsTheEnginesLineNumberedMessage();
+    void aSemicolonFileShowsTheCommaFilesResultsAndItsSeparator();
     void aCancelledRunShowsNothing_data() { addBackendRows(); }
     void aCancelledRunShowsNothing();
     void savedJournalHasTheBytesOfTheEnginesFile_data() { addBackendRows(); }
@@ -205,6 +206,10 @@ void TestSimulationDialog::aBadAmountsFileShowsTheEnginesLineNumberedMessage_dat
         { "an unknown item type",
             "tipo,concepto,gasto,valor\nC,1,10,1.00\nC,1,10,2.00\nX,1,10,1.00\n",
             SimulationTerms::unknownType(4, "X", letters) },
+        { "a lone point before three digits between semicolons",
+            "tipo;concepto;gasto;valor\r\nC;1;10;1,00\r\nC;1;10;760.000\r\n",
+            SimulationTerms::ambiguousAmount(
+                3, 4, "760.000", u"punto", SimulationTerms::semicolonAmounts) },
     };
     for (const Backend backend : availableBackends())
         for (const auto &c : cases)
@@ -232,6 +237,29 @@ void TestSimulationDialog::aBadAmountsFileShowsTheEnginesLineNumberedMessage()
     QCOMPARE(journalRows, 0);
     QVERIFY(!savable);
     QCOMPARE(balance, message);
+}
+
+// The small run as a spreadsheet set to Spanish saves it.
+void TestSimulationDialog::aSemicolonFileShowsTheCommaFilesResultsAndItsSeparator()
+{
+    ScreenSession session(Backend::SQLite, 1);
+    QVERIFY2(session.isValid(), qPrintable(session.errorString()));
+    QTemporaryDir folder;
+    const QString path = writeFile(folder, "nomina.csv",
+        "tipo;concepto;gasto;valor\r\nC;1;10;12.500.000,00\r\nC;1;20;-50.000,00\r\n"
+        "A;1;10;760 000\r\nC;99;10;15\r\n");
+    const EngineRun expected = engineRun(session, writeFile(folder, "comas.csv", smallRun));
+    QVERIFY(expected.result);
+
+    QStringList journal;
+    QString file;
+    simulate(session, path, [&](SimulationDialog &dialog) {
+        journal = gridRows(dialog, "GrdAsiento");
+        file = dialog.findChild<QLabel *>(QStringLiteral("LblArchivo"))->text();
+    });
+    QCOMPARE(session.shownErrors(), QStringList());
+    QCOMPARE(journal, tableRows(expected.journal));
+    QCOMPARE(file, QStringLiteral("nomina.csv (Separador: punto y coma)"));
 }
 
 void TestSimulationDialog::aCancelledRunShowsNothing()
