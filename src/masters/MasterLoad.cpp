@@ -274,6 +274,16 @@ MasterLoadResult MasterLoad::run(const QStringList &header, const Rows &rows, in
         transaction.emplace(m_database);
     const QList<ParamValue> companyParam
         = { { companyColumn, FieldType::SmallInt, options.company } };
+    // What the rules' general and particular expenses mean depends on the expenses' kinds: the
+    // rules that use one are read after every writer of the company's rules has ended, and none
+    // writes until the load ends.
+    const bool kindsOfRules = m_master.table == u"NM_GACON";
+    if (const QString lock = m_database.dialect().companyRulesLockStatement();
+        transaction && kindsOfRules && !lock.isEmpty()) {
+        const auto statement = m_database.prepare(lock);
+        m_database.execute(*statement, companyParam);
+        statement->finish();
+    }
     if (m_master.underCompany) {
         const auto exists = m_database.prepare(
             QStringLiteral("SELECT COUNT(*) FROM GN_EMPRE WHERE COD_EMPR = :COD_EMPR"));
@@ -396,7 +406,7 @@ MasterLoadResult MasterLoad::run(const QStringList &header, const Rows &rows, in
                 if (line.status == LineStatus::Changed && usedBy > 0) {
                     // The rules' general and particular expenses depend on the kind: the rule
                     // core says whether the new one breaks them.
-                    const bool kindChanged = m_master.table == u"NM_GACON"
+                    const bool kindChanged = kindsOfRules
                         && std::any_of(line.changes.cbegin(), line.changes.cend(),
                             [](const FieldChange &change) { return change.field == u"tipo"; });
                     const qsizetype kind = indexOf(m_master.field(QStringLiteral("tipo")));

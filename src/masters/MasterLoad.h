@@ -75,8 +75,10 @@ struct MasterLoadOptions {
 // and new) or the same as the stored row of its key. A key is the row's identity: a line with
 // another key is another row, and rows the file does not name are left as they are. A changed
 // expense kind is refused when the rule core finds that it leaves a stored rule with a general
-// expense beside other rules of its item, which the rule did not have. Unless a line is refused,
-// the new and changed rows are written in one transaction, in which the stored rows were read.
+// expense beside other rules of its item, which the rule did not have; a load of expenses asks
+// once every transaction writing rules of the company has ended, and holds off new ones until it
+// ends. Unless a line is refused, the new and changed rows are written in one transaction, in
+// which the stored rows were read.
 class MasterLoad {
 public:
     MasterLoad(Database &database, const MasterTable &master);

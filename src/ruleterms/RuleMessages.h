@@ -27,6 +27,11 @@ inline constexpr QStringView generalExpenseTaken
 inline constexpr QStringView particularExpenseTaken = u"No puede ingresar un gasto particular.\rYa "
                                                       u"existe un gasto general relacionado al "
                                                       u"mismo concepto.";
+// The server's guard on the expenses' master: a new kind that leaves a stored rule with a
+// general expense beside other rules of its item.
+inline constexpr QStringView expenseKindBreaksRules
+    = u"No puede cambiar el tipo del gasto.\rUna regla de imputación con este gasto quedaría con "
+      u"un gasto general junto a otras reglas.";
 // An edit that turns a rule into a copy of another one.
 inline constexpr QStringView duplicateRule
     = u"No puede ingresar un gasto particular.\rYa existe este registro!.";

@@ -107,6 +107,16 @@ void Database::createMissingTables(InitialData initialData)
         }
         return guards;
     };
+    // Likewise a database made before an index existed.
+    const auto missingIndexes = [this] {
+        QList<SchemaIndex> indexes;
+        for (const SchemaIndex &index : Schema::indexes()) {
+            QSqlQuery query(connection());
+            if (!query.exec(m_dialect.indexExistsStatement(index.name, m_schema)) || !query.next())
+                indexes << index;
+        }
+        return indexes;
+    };
     // The triggers that tell other connections a master changed, likewise for older databases.
     const auto outdatedSignals = [this] {
         QStringList tables;
@@ -140,7 +150,8 @@ void Database::createMissingTables(InitialData initialData)
         return !query.exec(current) || !query.next();
     };
     if (missing.isEmpty() && missingColumns().isEmpty() && outdatedGuards().isEmpty()
-        && outdatedSignals().isEmpty() && !historyMissing() && !historyOutdated())
+        && missingIndexes().isEmpty() && outdatedSignals().isEmpty() && !historyMissing()
+        && !historyOutdated())
         return;
     const bool isNew = missing.size() == Schema::tables().size();
     // A role with rights on the data only can use a database but not change its schema; what it
@@ -161,6 +172,9 @@ void Database::createMissingTables(InitialData initialData)
             objects << missingColumn.table->name + u'.' + missingColumn.column->name;
         for (const WriteGuard &guard : guards)
             objects << guard.name;
+        const QList<SchemaIndex> indexes = missingIndexes();
+        for (const SchemaIndex &index : indexes)
+            objects << index.name;
         for (const QString &table : unsignalled)
             objects << m_dialect.changeSignalName(table);
         const bool installsHistory = historyMissing()
@@ -198,6 +212,8 @@ void Database::createMissingTables(InitialData initialData)
         for (const WriteGuard &guard : guards)
             for (const QString &statement : m_dialect.guardStatements(guard, m_schema))
                 change(statement);
+        for (const SchemaIndex &index : indexes)
+            change(Schema::createIndexStatement(index));
         for (const QString &table : unsignalled)
             for (const QString &statement : m_dialect.changeSignalStatements(table, m_schema))
                 change(statement);

@@ -160,41 +160,50 @@ QStringList Schema::watchedMasters()
 namespace {
 
 // The codes the guards raise, fixed once given: a database made by an earlier version raises them
-// still, with the texts of its time.
+// still, with the texts of its time. Each stands for a fault of the rule core and this version's
+// words for it.
 struct GuardCode {
     const char *code;
     RuleFault fault;
+    QStringView message;
 };
-constexpr GuardCode guardCodes[] = {
-    { "VD001", RuleFault::GeneralBesideOthers },
-    { "VD002", RuleFault::ParticularBesideGeneral },
-};
+// A rule written beside the other rules of its item.
+constexpr GuardCode generalBesideOthers
+    = { "VD001", RuleFault::GeneralBesideOthers, RuleMessages::generalExpenseTaken };
+constexpr GuardCode particularBesideGeneral
+    = { "VD002", RuleFault::ParticularBesideGeneral, RuleMessages::particularExpenseTaken };
+// An expense's new kind that leaves stored rules with a general expense beside others.
+constexpr GuardCode kindBreaksRules
+    = { "VD003", RuleFault::GeneralBesideOthers, RuleMessages::expenseKindBreaksRules };
+constexpr const GuardCode *guardCodes[]
+    = { &generalBesideOthers, &particularBesideGeneral, &kindBreaksRules };
 
-QString codeOf(RuleFault fault)
+const GuardCode *knownCode(const QString &code)
 {
-    for (const GuardCode &code : guardCodes)
-        if (code.fault == fault)
-            return QString::fromLatin1(code.code);
-    return {};
+    for (const GuardCode *known : guardCodes)
+        if (code == QLatin1String(known->code))
+            return known;
+    return nullptr;
+}
+
+GuardRefusal refusedWith(const QString &condition, const GuardCode &code)
+{
+    return { condition, QString::fromLatin1(code.code), code.message.toString() };
 }
 
 } // namespace
 
 std::optional<RuleFault> Schema::guardFault(const QString &code)
 {
-    for (const GuardCode &known : guardCodes)
-        if (code == QLatin1String(known.code))
-            return known.fault;
+    if (const GuardCode *known = knownCode(code))
+        return known->fault;
     return std::nullopt;
 }
 
 QString Schema::guardRefusal(const QString &code)
 {
-    const std::optional<RuleFault> fault = guardFault(code);
-    if (!fault)
-        return {};
-    return *fault == RuleFault::GeneralBesideOthers ? generalExpenseRefusal()
-                                                    : particularExpenseRefusal();
+    const GuardCode *known = knownCode(code);
+    return known ? known->message.toString() : QString();
 }
 
 QString Schema::generalExpenseRefusal()
@@ -205,6 +214,11 @@ QString Schema::generalExpenseRefusal()
 QString Schema::particularExpenseRefusal()
 {
     return RuleMessages::particularExpenseTaken.toString();
+}
+
+QString Schema::expenseKindRefusal()
+{
+    return RuleMessages::expenseKindBreaksRules.toString();
 }
 
 QList<WriteGuard> Schema::writeGuards()
@@ -224,16 +238,16 @@ QList<WriteGuard> Schema::writeGuards()
                              "R.TIP_CONC = NEW.TIP_CONC")
             + others;
         return QList<GuardRefusal> {
-            { newExpenseIs("G")
+            refusedWith(newExpenseIs("G")
                     + QStringLiteral(" AND EXISTS (SELECT 1 FROM NM_ICIMP R WHERE %1)")
                           .arg(sameItem),
-                codeOf(RuleFault::GeneralBesideOthers), generalExpenseRefusal() },
-            { newExpenseIs("P")
+                generalBesideOthers),
+            refusedWith(newExpenseIs("P")
                     + QStringLiteral(
                         " AND EXISTS (SELECT 1 FROM NM_ICIMP R, NM_GACON G WHERE R.COD_EMPR = G.COD_EMPR AND "
                         "R.COD_GAST = G.COD_GAST AND G.TIP_GAST = 'G' AND %1)")
                           .arg(sameItem),
-                codeOf(RuleFault::ParticularBesideGeneral), particularExpenseRefusal() },
+                particularBesideGeneral),
         };
     };
     // Before an update the table still holds the row as it was, which is the rule being moved.
@@ -242,12 +256,43 @@ QList<WriteGuard> Schema::writeGuards()
         sameAsOld << QStringLiteral("R.%1 = OLD.%1").arg(column);
     const QString notTheOldRow
         = QStringLiteral(" AND NOT (%1)").arg(sameAsOld.join(QStringLiteral(" AND ")));
+    // A new kind of an expense breaks a rule R of it, as the masters' load asks the rule core,
+    // when it makes R's expense general beside another rule O of R's item, which had no general
+    // expense before (the expense master still holds the old kind).
+    const QString kindBreaksItem = QStringLiteral(
+        "NEW.TIP_GAST = 'G' AND EXISTS (SELECT 1 FROM NM_ICIMP R, NM_ICIMP O WHERE R.COD_EMPR = "
+        "OLD.COD_EMPR AND R.COD_GAST = OLD.COD_GAST AND O.COD_EMPR = R.COD_EMPR AND O.COD_CONC = "
+        "R.COD_CONC AND O.TIP_CONC = R.TIP_CONC AND O.COD_GAST <> R.COD_GAST AND NOT EXISTS "
+        "(SELECT 1 FROM NM_ICIMP B, NM_GACON G WHERE B.COD_EMPR = R.COD_EMPR AND B.COD_CONC = "
+        "R.COD_CONC AND B.TIP_CONC = R.TIP_CONC AND G.COD_EMPR = B.COD_EMPR AND G.COD_GAST = "
+        "B.COD_GAST AND G.COD_GAST > 0 AND G.TIP_GAST = 'G'))");
+    // A rule's checks read its company's expense kinds: they share the company's lock, which a
+    // change of a kind takes whole.
+    const QString ruleCompany = QStringLiteral("NEW.COD_EMPR");
     return {
         { QStringLiteral("NM_ICIMP_GASTOS"), QStringLiteral("NM_ICIMP"), {}, item,
-            refusals(QString()) },
+            refusals(QString()), ruleCompany },
         { QStringLiteral("NM_ICIMP_GASTOS_CAMBIO"), QStringLiteral("NM_ICIMP"), ruleKey, item,
-            refusals(notTheOldRow) },
+            refusals(notTheOldRow), ruleCompany },
+        { QStringLiteral("NM_GACON_TIPO"), QStringLiteral("NM_GACON"),
+            { QStringLiteral("TIP_GAST") }, {}, { refusedWith(kindBreaksItem, kindBreaksRules) },
+            QStringLiteral("OLD.COD_EMPR"), true },
     };
+}
+
+QList<SchemaIndex> Schema::indexes()
+{
+    // The rules of an expense, which a change of its kind looks for. The expense leads: led by
+    // the company, SQLite would read a company's rules by it rather than by the key, and the
+    // screen would show them in another order.
+    return { { QStringLiteral("NM_ICIMP_GASTO"), QStringLiteral("NM_ICIMP"),
+        { QStringLiteral("COD_GAST"), QStringLiteral("COD_EMPR") } } };
+}
+
+QString Schema::createIndexStatement(const SchemaIndex &index)
+{
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+        .arg(index.name, index.table, index.columns.join(QStringLiteral(", ")));
 }
 
 FieldHistory Schema::ruleHistory()

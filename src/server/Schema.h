@@ -25,6 +25,13 @@ struct SchemaTable {
     const SchemaColumn *column(const QString &name) const; // case-insensitive; null when absent
 };
 
+// An index beside a table's primary key, for a lookup by other columns.
+struct SchemaIndex {
+    QString name;
+    QString table;
+    QStringList columns;
+};
+
 // The tables of the module's database. Names are upper case; a column name means the same type
 // and width in every table that has it, so a result column can be typed by its name alone.
 class Schema {
@@ -38,14 +45,20 @@ public:
     // only a column that may be empty is ever added.
     static QString addColumnStatement(
         const SchemaTable &table, const SchemaColumn &column, const SqlDialect &dialect);
+    static QList<SchemaIndex> indexes();
+    static QString createIndexStatement(const SchemaIndex &index);
 
     // What the database refuses on every insert into NM_ICIMP and on every update that changes a
     // rule's company, item code, expense or letter, whoever writes, in the writing transaction: a
     // rule with a general expense beside any other rule of the same company, item code and
     // letter, and a rule with a particular expense beside one with a general expense (the rule
     // being updated not counted). The record rules check the same before posting; here the check
-    // and the write are atomic, so two users writing at once cannot both pass. Each refusal
-    // raises a code fixed once given, which guardRefusal() reads back into this version's words.
+    // and the write are atomic, so two users writing at once cannot both pass. Likewise on every
+    // update of an expense's kind (NM_GACON) that leaves a rule of its company with a general
+    // expense beside other rules of an item that had no general expense (as the masters' load
+    // asks the rule core): a rule written meanwhile and the change wait for each other's
+    // transaction, so one of the two sees the other and refuses. Each refusal raises a code
+    // fixed once given, which guardRefusal() reads back into this version's words.
     static QList<WriteGuard> writeGuards();
     // What the user reads when a guard refuses a write with `code` (GuardRefusal::code): the rule
     // texts of this version, whatever text the guard of the database raised; empty for a code
@@ -55,6 +68,7 @@ public:
     static std::optional<RuleFault> guardFault(const QString &code);
     static QString generalExpenseRefusal();
     static QString particularExpenseRefusal();
+    static QString expenseKindRefusal();
 
     // The master tables whose rows the server may answer from what it read before: every table
     // the lookups of a master row by its key read.

@@ -337,6 +337,23 @@ QString onlyAsTriggerOf(const QString &function, const QString &table, const QSt
                             .arg(function.toUpper(), table.toUpper())));
 }
 
+// The one-number advisory lock key of company `company`'s rules (an SQL expression): one key per
+// 16-bit code, all above the schema's and the history's keys.
+QString companyLockKey(const QString &company)
+{
+    constexpr qint64 firstKey = 7265112LL * 65536 + 32768;
+    return QStringLiteral("%1 + %2").arg(firstKey).arg(company);
+}
+
+// PL/pgSQL keeps each statement's plan from the first calls of a session, made for the tables'
+// sizes then: from an import into a company without rules, or into a history analysed while
+// short, a plan that reads the whole table, which the same transaction then fills with every
+// row it writes. Without sequential scans the plans are the keys' indexes whatever the sizes.
+QString indexPlans()
+{
+    return QStringLiteral("enable_seqscan=off");
+}
+
 } // namespace
 
 QString SqlDialect::schemaStatement() const
@@ -361,13 +378,28 @@ TriggerFunction guardFunction(const WriteGuard &guard, const QString &schema)
     // second wait until the first ends; each statement of the function then reads with a fresh
     // snapshot and sees the row the first committed. SERIALIZABLE would do it too, but would
     // fail unrelated transactions and need a retry around every write.
+    //
+    // The company's lock comes first, then the item's; the history's comes only at the commit
+    // (historySealFunctionBody()), after both. A change of the company's expense kinds takes the
+    // company's lock whole before any other (companyRulesLockStatement(); a plain update of a
+    // kind after the expense's row, which no writer of rules waits for), and never an item's or
+    // the history's. So it waits for the writers that hold a share while none of them waits for
+    // it: a writer that holds a share gets its next ones at once, even while the change waits;
+    // one waiting for an item waits for a writer already past the company's lock; and the one
+    // holding the history's lock at its commit waits for nothing more. No cycle of waits forms.
+    const QString function = guard.name + QStringLiteral("_FN");
+    QString body = QStringLiteral(" BEGIN") + onlyAsTriggerOf(function, guard.table, schema);
+    if (!guard.company.isEmpty())
+        body += QStringLiteral(" PERFORM %1(%2);")
+                    .arg(guard.wholeCompany ? QStringLiteral("pg_advisory_xact_lock")
+                                            : QStringLiteral("pg_advisory_xact_lock_shared"),
+                        companyLockKey(guard.company));
     QStringList lockKey;
     for (const QString &column : guard.serializeOn)
         lockKey << QStringLiteral("NEW.") + column;
-    const QString function = guard.name + QStringLiteral("_FN");
-    QString body = QStringLiteral(" BEGIN") + onlyAsTriggerOf(function, guard.table, schema)
-        + QStringLiteral(" PERFORM pg_advisory_xact_lock(%1);")
-              .arg(lockKey.join(QStringLiteral(", ")));
+    if (!lockKey.isEmpty())
+        body += QStringLiteral(" PERFORM pg_advisory_xact_lock(%1);")
+                    .arg(lockKey.join(QStringLiteral(", ")));
     // The code is the refusal's SQLSTATE, which the server knows it by.
     for (const GuardRefusal &refusal : guard.refusals)
         body
@@ -376,7 +408,7 @@ TriggerFunction guardFunction(const WriteGuard &guard, const QString &schema)
                    .arg(refusal.condition, textLiteral(refusal.code), textLiteral(refusal.message));
     body += QStringLiteral(" RETURN NEW; END ");
     // With the caller's rights: it only reads, what the writer may read.
-    return { function, body, false };
+    return { function, body, false, { indexPlans() } };
 }
 
 // SQLite raises no code of its own: the code leads the text, which the server reads it from.
@@ -444,6 +476,14 @@ QString SqlDialect::guardCurrentStatement(const WriteGuard &guard, const QString
             functionCurrent(guardFunction(guard, schema), schema));
 }
 
+QString SqlDialect::companyRulesLockStatement() const
+{
+    return m_backend == SqlBackend::SQLite
+        ? QString()
+        : QStringLiteral("SELECT pg_advisory_xact_lock(%1)")
+              .arg(companyLockKey(QStringLiteral("CAST(:COD_EMPR AS INTEGER)")));
+}
+
 QStringList SqlDialect::dropGuardStatements(const WriteGuard &guard) const
 {
     if (m_backend == SqlBackend::SQLite)
@@ -462,6 +502,17 @@ QString SqlDialect::triggerExistsStatement(const QString &name, const QString &t
     return QStringLiteral(
         "SELECT 1 FROM pg_trigger WHERE tgname = %1 AND tgrelid = to_regclass(%2)")
         .arg(textLiteral(catalogName(name)), textLiteral(catalogName(table)));
+}
+
+QString SqlDialect::indexExistsStatement(const QString &name, const QString &schema) const
+{
+    if (m_backend == SqlBackend::SQLite)
+        return QStringLiteral(
+            "SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = lower(%1)")
+            .arg(textLiteral(name));
+    return QStringLiteral("SELECT 1 FROM pg_catalog.pg_class WHERE oid = "
+                          "pg_catalog.to_regclass(%1) AND relkind = 'i'")
+        .arg(textLiteral(inSchema(schema, name)));
 }
 
 QString SqlDialect::changeSignalName(const QString &table) const
@@ -516,8 +567,8 @@ std::unique_ptr<ChangeWatcher> SqlDialect::changeWatcher(Database &database) con
 
 QString SqlDialect::schemaLockStatement() const
 {
-    // Any fixed key of the one-number form: the guards lock with the two-number form, whose keys
-    // never meet these.
+    // Any fixed key of the one-number form: the guards lock items with the two-number form, whose
+    // keys never meet these, and companies with keys far above.
     return m_backend == SqlBackend::SQLite
         ? QString()
         : QStringLiteral("SELECT pg_advisory_xact_lock(7265110)");
@@ -818,7 +869,7 @@ TriggerFunction historyFunction(const FieldHistory &history, const QString &body
 {
     // With its owner's rights: a role that writes rules needs no right on the history or the
     // rows kept aside, and without one cannot change them by hand.
-    return { history.historyTable + QStringLiteral("_FN"), body, true };
+    return { history.historyTable + QStringLiteral("_FN"), body, true, { indexPlans() } };
 }
 
 TriggerFunction historySealFunction(const FieldHistory &history, const QString &body)
@@ -827,8 +878,7 @@ TriggerFunction historySealFunction(const FieldHistory &history, const QString &
     // are empty while the rows removed since the last vacuum still fill their pages, which a
     // plan reading the whole table would go through at every commit. Their keys lead straight
     // to a transaction's rows.
-    return { sealTrigger(history) + QStringLiteral("_FN"), body, true,
-        { QStringLiteral("enable_seqscan=off") } };
+    return { sealTrigger(history) + QStringLiteral("_FN"), body, true, { indexPlans() } };
 }
 
 } // namespace

@@ -32,13 +32,19 @@ struct GuardRefusal {
 // `updatedColumns` is not empty, before each update that changes one of those columns: it
 // refuses the row with the first refusal whose condition holds. Writes with the same values of
 // `serializeOn` (in the new row) run their checks one after the other, so two writes racing
-// cannot both pass checks that each would fail after the other.
+// cannot both pass checks that each would fail after the other. `company` (an expression in NEW
+// or OLD; empty for none) names the company whose rules the checks rest on: the guard holds a
+// share of the company's lock (companyRulesLockStatement()) until its transaction ends, or the
+// whole lock when `wholeCompany`, so a write that changes what the company's rules mean and the
+// writes of those rules wait for each other's transaction instead of passing side by side.
 struct WriteGuard {
     QString name;
     QString table;
     QStringList updatedColumns;
     QStringList serializeOn;
     QList<GuardRefusal> refusals;
+    QString company;
+    bool wholeCompany = false;
 };
 
 struct HistoryField {
@@ -123,12 +129,21 @@ public:
     // tables' `schema`.
     QStringList guardStatements(const WriteGuard &guard, const QString &schema) const;
     // A statement returning a row when `guard` stands as guardStatements() makes it: a guard of
-    // an earlier version (another condition, code or message) does not.
+    // an earlier version (another condition, code, message or setting) does not. On PostgreSQL
+    // its trigger, and its function with that body, rights and settings; on SQLite its trigger
+    // with that text.
     QString guardCurrentStatement(const WriteGuard &guard, const QString &schema) const;
     // Statements removing `guard` (and its function), for a transaction that makes it again.
     QStringList dropGuardStatements(const WriteGuard &guard) const;
+    // Run in a writing transaction: takes the whole lock of the company :COD_EMPR's rules, for
+    // which the guards' checks of those rules hold a share (WriteGuard::company), so that the
+    // transaction may change what the rules mean (an expense's kind) and check the rules after
+    // every writer of them has ended; empty where one writer runs at a time.
+    QString companyRulesLockStatement() const;
     // A statement returning a row when trigger `name` of `table` exists.
     QString triggerExistsStatement(const QString &name, const QString &table) const;
+    // A statement returning a row when index `name` exists in the tables' `schema`.
+    QString indexExistsStatement(const QString &name, const QString &schema) const;
     // The trigger that tells connections listening on changeChannel(), at the commit of any
     // write to `table`, that it changed: its name, and the statements creating it (and its
     // function); none where connections learn of other connections' commits without it.

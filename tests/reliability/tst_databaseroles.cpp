@@ -259,6 +259,12 @@ void TestDatabaseRoles::ourFunctionsRunOnlyAsTriggersOfTheirOwnTables_data()
         << QStringLiteral("NM_ICIMP")
         << onRules.arg(QStringLiteral("BEFORE"), QStringLiteral("nm_icimp_gastos_cambio_fn"))
         << insert << refusal("NM_ICIMP_GASTOS_CAMBIO_FN", "NM_ICIMP");
+    QTest::newRow("the expense kinds' guard refuses another table of the expenses' columns")
+        << QStringLiteral("NM_GACON")
+        << QStringLiteral("BEFORE INSERT ON pg_temp.NM_GACON FOR EACH ROW EXECUTE FUNCTION "
+                          "public.nm_gacon_tipo_fn()")
+        << QStringLiteral("INSERT INTO pg_temp.NM_GACON VALUES (1, 40, 'FINANCIEROS', 'G')")
+        << refusal("NM_GACON_TIPO_FN", "NM_GACON");
     QTest::newRow("the commit's sealing refuses another table of its transactions")
         << QStringLiteral("NM_ICIMP_HIST_TRAN")
         << QStringLiteral("AFTER INSERT ON pg_temp.NM_ICIMP_HIST_TRAN FOR EACH ROW EXECUTE "
@@ -279,9 +285,9 @@ void TestDatabaseRoles::ourFunctionsRunOnlyAsTriggersOfTheirOwnTables()
     Database &owner = database.database();
     const qint64 before = lastSequence(owner);
     QSqlQuery query(owner.connection());
-    const QString copy = table == u"NM_ICIMP"
-        ? temporaryCopyOf("NM_ICIMP")
-        : QStringLiteral("CREATE TEMP TABLE %1 (TRA_TRAN BIGINT)").arg(table);
+    const QString copy = table == u"NM_ICIMP_HIST_TRAN"
+        ? QStringLiteral("CREATE TEMP TABLE %1 (TRA_TRAN BIGINT)").arg(table)
+        : temporaryCopyOf(qPrintable(table));
     QVERIFY2(query.exec(copy), qPrintable(query.lastError().text()));
     QVERIFY2(query.exec(QStringLiteral("CREATE TRIGGER FALSO ") + trigger),
         qPrintable(query.lastError().text()));
@@ -307,12 +313,13 @@ void TestDatabaseRoles::noFunctionOfOursIsOpenToEveryone()
                        "P.pronamespace = 'public'::regnamespace ORDER BY P.proname")
             .arg(clerk.name()));
     const QString path = QStringLiteral("search_path=pg_catalog, public, pg_temp");
+    const QString indexPlans = path + QStringLiteral(";enable_seqscan=off");
     QCOMPARE(functions,
-        QStringList({ QStringLiteral("nm_icimp_gastos_cambio_fn false %1 false false").arg(path),
-            QStringLiteral("nm_icimp_gastos_fn false %1 false false").arg(path),
-            QStringLiteral("nm_icimp_hist_fn true %1 false false").arg(path),
-            QStringLiteral("nm_icimp_hist_sello_fn true %1;enable_seqscan=off false false")
-                .arg(path),
+        QStringList({ QStringLiteral("nm_gacon_tipo_fn false %1 false false").arg(indexPlans),
+            QStringLiteral("nm_icimp_gastos_cambio_fn false %1 false false").arg(indexPlans),
+            QStringLiteral("nm_icimp_gastos_fn false %1 false false").arg(indexPlans),
+            QStringLiteral("nm_icimp_hist_fn true %1 false false").arg(indexPlans),
+            QStringLiteral("nm_icimp_hist_sello_fn true %1 false false").arg(indexPlans),
             QStringLiteral("vardel_master_changed false %1 false false").arg(path) }));
 }
 

@@ -340,8 +340,13 @@ void TestPostingSimulation::eachRunGivesItsJournal_data()
             { "3|C|2|30|250505|3.00|0.00", "3|C|2|30|510506|0.00|3.00" },
             { "ambigua|2|7.00|"
                 + SimulationTerms::ambiguous(c, 2, 10, { 10, 40 }, QStringLiteral("7.00")) } },
+        // The database refuses a change of a kind that leaves general expenses beside other rules;
+        // expenses written again by another program, as general, after the rules were made leave
+        // them so all the same.
         { "two general rules of one item are ambiguous for every expense",
-            { QStringLiteral("UPDATE NM_GACON SET TIP_GAST = 'G' WHERE COD_GAST IN (10, 20)") },
+            { QStringLiteral("DELETE FROM NM_GACON WHERE COD_GAST IN (10, 20)"),
+                QStringLiteral("INSERT INTO NM_GACON VALUES (1, 10, 'VENTAS', 'G'), (1, 20, "
+                               "'PRODUCCIÓN', 'G')") },
             { "C,2,30,3.00" }, {},
             { "ambigua|2|3.00|"
                 + SimulationTerms::ambiguous(c, 2, 30, { 10, 20 }, QStringLiteral("3.00")) } },

@@ -56,9 +56,9 @@ QStringList lines(Database &database, const QString &statement)
     return rows;
 }
 
-// What the schema holds besides the rows: the history's columns, the triggers, and on
-// PostgreSQL the functions with the rights they run with, their search path and whether
-// everyone may call them.
+// What the schema holds besides the rows: the history's columns, the triggers (on SQLite with
+// their text), the indexes, and on PostgreSQL the functions with the rights they run with, their
+// settings and whether everyone may call them.
 QStringList schemaOf(TestDatabase &database)
 {
     Database &connection = database.database();
@@ -67,8 +67,11 @@ QStringList schemaOf(TestDatabase &database)
                    QStringLiteral("SELECT name FROM pragma_table_info('NM_ICIMP_HIST') ORDER BY "
                                   "name"))
             + lines(connection,
+                QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' "
+                               "ORDER BY name"))
+            + lines(connection,
                 QStringLiteral(
-                    "SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"));
+                    "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"));
     return lines(connection,
                QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = "
                               "'nm_icimp_hist'::regclass AND attnum > 0 AND NOT attisdropped "
@@ -76,6 +79,9 @@ QStringList schemaOf(TestDatabase &database)
         + lines(connection,
             QStringLiteral("SELECT T.tgname, C.relname FROM pg_trigger T JOIN pg_class C ON C.oid "
                            "= T.tgrelid WHERE NOT T.tgisinternal ORDER BY T.tgname"))
+        + lines(connection,
+            QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = 'public' ORDER "
+                           "BY indexname"))
         + lines(connection,
             QStringLiteral("SELECT proname, prosecdef, array_to_string(proconfig, ';'), "
                            "has_function_privilege('public', oid, 'EXECUTE') FROM pg_proc WHERE "
@@ -315,8 +321,28 @@ void TestDatabaseOpening::aDatabaseOfAnEarlierVersionIsBroughtUpToDateByItsOwner
         add("a history made before roles were recorded",
             { QStringLiteral("ALTER TABLE NM_ICIMP_HIST DROP COLUMN ROL_HIST") },
             { QStringLiteral("NM_ICIMP_HIST.ROL_HIST") });
-        if (backend == Backend::SQLite)
+        add("rules made before the index of their expenses",
+            { QStringLiteral("DROP INDEX NM_ICIMP_GASTO") }, { QStringLiteral("NM_ICIMP_GASTO") });
+        if (backend == Backend::SQLite) {
+            add("a guard of an earlier text",
+                { QStringLiteral("DROP TRIGGER NM_ICIMP_GASTOS"),
+                    QStringLiteral("CREATE TRIGGER NM_ICIMP_GASTOS BEFORE INSERT ON NM_ICIMP FOR "
+                                   "EACH ROW BEGIN SELECT 1; END") },
+                { QStringLiteral("NM_ICIMP_GASTOS") });
+            add("expenses made before their kinds were guarded",
+                { QStringLiteral("DROP TRIGGER NM_GACON_TIPO") },
+                { QStringLiteral("NM_GACON_TIPO") });
             continue;
+        }
+        add("expenses made before their kinds were guarded",
+            { QStringLiteral("DROP TRIGGER NM_GACON_TIPO ON NM_GACON"),
+                QStringLiteral("DROP FUNCTION nm_gacon_tipo_fn()") },
+            { QStringLiteral("NM_GACON_TIPO") });
+        add("a guard that plans with sequential scans",
+            { QStringLiteral("ALTER FUNCTION nm_icimp_gastos_fn() RESET enable_seqscan") },
+            { QStringLiteral("NM_ICIMP_GASTOS") });
+        add("a history function that plans with sequential scans",
+            { QStringLiteral("ALTER FUNCTION nm_icimp_hist_fn() RESET enable_seqscan") }, history);
         add("a history function that resolves a writer's temporary tables first",
             { QStringLiteral(
                 "ALTER FUNCTION nm_icimp_hist_fn() SET search_path = \"$user\", public") },
@@ -342,6 +368,9 @@ void TestDatabaseOpening::aDatabaseOfAnEarlierVersionIsBroughtUpToDateByItsOwner
         add("a guard everyone may call",
             { QStringLiteral("GRANT EXECUTE ON FUNCTION nm_icimp_gastos_cambio_fn() TO PUBLIC") },
             { QStringLiteral("NM_ICIMP_GASTOS_CAMBIO") });
+        add("an expense kinds' guard everyone may call",
+            { QStringLiteral("GRANT EXECUTE ON FUNCTION nm_gacon_tipo_fn() TO PUBLIC") },
+            { QStringLiteral("NM_GACON_TIPO") });
         QStringList changeSignals;
         for (const QString &table : Schema::watchedMasters())
             changeSignals << table + QStringLiteral("_CHANGED");
@@ -349,9 +378,13 @@ void TestDatabaseOpening::aDatabaseOfAnEarlierVersionIsBroughtUpToDateByItsOwner
             { QStringLiteral("ALTER FUNCTION vardel_master_changed() RESET search_path") },
             changeSignals);
         // As the version before this one left a database: every function run with the search
-        // path of the session that made it and open to everyone, the lock taken at the first
-        // write, no rows kept for the commit, no role.
+        // path of the session that made it, with sequential scans and open to everyone, the lock
+        // taken at the first write, no rows kept for the commit, no role, the expenses' kinds
+        // unguarded.
         QStringList before = {
+            QStringLiteral("DROP TRIGGER NM_GACON_TIPO ON NM_GACON"),
+            QStringLiteral("DROP FUNCTION nm_gacon_tipo_fn()"),
+            QStringLiteral("DROP INDEX NM_ICIMP_GASTO"),
             QStringLiteral("DROP TRIGGER NM_ICIMP_HIST_SELLO ON NM_ICIMP_HIST_TRAN"),
             QStringLiteral("DROP FUNCTION nm_icimp_hist_sello_fn()"),
             QStringLiteral("DROP TABLE NM_ICIMP_HIST_PEND, NM_ICIMP_HIST_TRAN"),
@@ -366,11 +399,14 @@ void TestDatabaseOpening::aDatabaseOfAnEarlierVersionIsBroughtUpToDateByItsOwner
                  "nm_icimp_gastos_cambio_fn", "vardel_master_changed" })
             before << QStringLiteral("ALTER FUNCTION %1() SET search_path = \"$user\", public")
                           .arg(QLatin1String(function))
+                   << QStringLiteral("ALTER FUNCTION %1() RESET enable_seqscan")
+                          .arg(QLatin1String(function))
                    << QStringLiteral("GRANT EXECUTE ON FUNCTION %1() TO PUBLIC")
                           .arg(QLatin1String(function));
         add("a database of the version before", before,
             QStringList { QStringLiteral("NM_ICIMP_HIST.ROL_HIST"),
-                QStringLiteral("NM_ICIMP_GASTOS"), QStringLiteral("NM_ICIMP_GASTOS_CAMBIO") }
+                QStringLiteral("NM_ICIMP_GASTOS"), QStringLiteral("NM_ICIMP_GASTOS_CAMBIO"),
+                QStringLiteral("NM_GACON_TIPO"), QStringLiteral("NM_ICIMP_GASTO") }
                 + changeSignals + history);
     }
 }

@@ -12,6 +12,7 @@
 #include "VNmIcimpDmr.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -168,7 +169,11 @@ void dropGuard(TestDatabase &database, const QString &name)
     if (database.backend() == Backend::SQLite) {
         run(database.database(), QStringLiteral("DROP TRIGGER %1").arg(name));
     } else {
-        run(database.database(), QStringLiteral("DROP TRIGGER %1 ON NM_ICIMP").arg(name));
+        QString table;
+        for (const WriteGuard &guard : Schema::writeGuards())
+            if (guard.name == name)
+                table = guard.table;
+        run(database.database(), QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table));
         run(database.database(), QStringLiteral("DROP FUNCTION %1_FN()").arg(name));
     }
 }
@@ -238,6 +243,39 @@ bool guardExists(Database &database, const WriteGuard &guard)
     return query.next();
 }
 
+// `column` of expense `expense` of `company` set to `value` as another tool would, after
+// `before`, in a transaction rolled back afterwards: what the user reads when a guard refuses
+// it, the engine's text when something else does, else empty.
+QString plainExpenseChange(Database &database, int company, int expense, const QString &column,
+    const QString &value, const QStringList &before = {})
+{
+    database.run(database.dialect().beginTransactionStatement());
+    for (const QString &statement : before)
+        run(database, statement);
+    QSqlQuery query(database.connection());
+    query.prepare(QStringLiteral("UPDATE NM_GACON SET %1 = ? WHERE COD_EMPR = ? AND COD_GAST = ?")
+                      .arg(column));
+    for (const QVariant &value : { QVariant(value), QVariant(company), QVariant(expense) })
+        query.addBindValue(value);
+    const bool changed = query.exec();
+    const QString code = changed ? QString() : database.dialect().guardCodeOf(query.lastError());
+    const QString refusal = changed ? QString()
+        : code.isEmpty()            ? query.lastError().databaseText()
+                                    : Schema::guardRefusal(code);
+    const int affected = changed ? query.numRowsAffected() : 1;
+    query.finish();
+    database.run(QStringLiteral("ROLLBACK"));
+    return affected == 1 ? refusal : QStringLiteral("no expense changed");
+}
+
+qint64 numberFrom(Database &database, const QString &statement)
+{
+    QSqlQuery query(database.connection());
+    if (!query.exec(statement) || !query.next())
+        throw Exception(statement + u'\n' + query.lastError().text());
+    return query.value(0).toLongLong();
+}
+
 } // namespace
 
 class TestInsertGuard : public QObject {
@@ -263,6 +301,13 @@ private slots:
     void aRoleWithDataRightsOnlyIsToldWhoCanBringTheDatabaseUpToDate();
     void aRefusalNamesTheStoredRulesItClashesWith_data();
     void aRefusalNamesTheStoredRulesItClashesWith();
+    void aPlainChangeOfAnExpensesKindIsRefusedWhenItBreaksARule_data();
+    void aPlainChangeOfAnExpensesKindIsRefusedWhenItBreaksARule();
+    void aDatabaseWithAnEarlierGuardReceivesTheCurrentOneWhenOpened_data() { addBackendRows(); }
+    void aDatabaseWithAnEarlierGuardReceivesTheCurrentOneWhenOpened();
+    void aLongWriteReadsTheRulesAndTheHistoryByTheirKeys_data();
+    void aLongWriteReadsTheRulesAndTheHistoryByTheirKeys();
+    void everyConditionOfTheSqliteGuardsSearchesAnIndex();
 };
 
 void TestInsertGuard::anInsertedRuleIsRefusedOrTakenAsTheExpenseRuleSays_data()
@@ -772,6 +817,197 @@ void TestInsertGuard::aRefusalNamesTheStoredRulesItClashesWith()
     QCOMPARE(allRules(reader), before);
     if (!from.isEmpty())
         QCOMPARE(rulesWith(reader, 1, from.at(0), from.at(1), QStringLiteral("C")), 1);
+}
+
+void TestInsertGuard::aPlainChangeOfAnExpensesKindIsRefusedWhenItBreaksARule_data()
+{
+    addBackendColumn();
+    QTest::addColumn<int>("company");
+    QTest::addColumn<int>("expense");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("before"); // run first, in the same transaction
+    QTest::addColumn<QString>("refusal"); // empty: the change goes through
+    // The demo's company 1: expense 1 general, 10 to 30 particular; concept 1 has rules of
+    // expenses 10, 20 and 30, concept 4 one of expense 1 alone. Company 3 has no rules.
+    const QString newExpense
+        = QStringLiteral("INSERT INTO NM_GACON VALUES (1, %1, 'GASTO NUEVO', '%2')");
+    const QString newRule = QStringLiteral(
+        "INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_GAST, TIP_CONC, ACT_USUA, "
+        "ACT_HORA, ACT_ESTA) VALUES (1, %1, '510506', %2, 'C', 'PRUEBA', "
+        "'2024-02-01 08:00:00.000', 'A')");
+    const QString kindRefusal = Schema::expenseKindRefusal();
+    for (Backend backend : availableBackends()) {
+        auto row = [backend](const char *caseName) -> QTestData & {
+            return QTest::newRow(rowName(caseName, backend).constData()) << backend;
+        };
+        row("a particular expense made general beside the other rules of an item is refused")
+            << 1 << 10 << "TIP_GAST"
+            << "G" << QStringList() << kindRefusal;
+        row("a particular expense whose rule stands alone in its item made general changes")
+            << 1 << 40 << "TIP_GAST"
+            << "G" << QStringList { newExpense.arg(40).arg('P'), newRule.arg(7).arg(40) }
+            << QString();
+        row("an expense made general in an item that has a general expense already changes")
+            << 1 << 50 << "TIP_GAST"
+            << "G" << QStringList { newExpense.arg(50).arg('X'), newRule.arg(4).arg(50) }
+            << QString();
+        row("the general expense that rules use made particular changes its kind")
+            << 1 << 1 << "TIP_GAST"
+            << "P" << QStringList() << QString();
+        row("an expense whose code only another company's rules use changes its kind")
+            << 3 << 10 << "TIP_GAST"
+            << "G" << QStringList() << QString();
+        row("an expense that rules use keeps its kind written again")
+            << 1 << 10 << "TIP_GAST"
+            << "P" << QStringList() << QString();
+        row("an expense that rules use changes its name")
+            << 1 << 10 << "NOM_GAST"
+            << "ADMINISTRACIÓN Y FINANZAS" << QStringList() << QString();
+    }
+}
+
+void TestInsertGuard::aPlainChangeOfAnExpensesKindIsRefusedWhenItBreaksARule()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    QFETCH(int, company);
+    QFETCH(int, expense);
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(QStringList, before);
+    QFETCH(QString, refusal);
+    QCOMPARE(
+        plainExpenseChange(database.database(), company, expense, column, value, before), refusal);
+}
+
+void TestInsertGuard::aDatabaseWithAnEarlierGuardReceivesTheCurrentOneWhenOpened()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    Database &admin = database.database();
+    // Guards of an earlier version, which let every write through.
+    for (const WriteGuard &guard : Schema::writeGuards()) {
+        if (backend == Backend::SQLite) {
+            run(admin, QStringLiteral("DROP TRIGGER %1").arg(guard.name));
+            run(admin,
+                QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW BEGIN SELECT 1; "
+                               "END")
+                    .arg(guard.name, guard.table));
+        } else {
+            run(admin,
+                QStringLiteral("CREATE OR REPLACE FUNCTION %1_FN() RETURNS trigger LANGUAGE "
+                               "plpgsql AS $$ BEGIN RETURN NEW; END $$")
+                    .arg(guard.name));
+        }
+        QVERIFY2(!guardIsCurrent(admin, guard), qPrintable(guard.name));
+    }
+
+    VNmIcimpDmr server(database.settings());
+    for (const WriteGuard &guard : Schema::writeGuards())
+        QVERIFY2(guardIsCurrent(admin, guard), qPrintable(guard.name));
+    QCOMPARE(errorOf([&] {
+        server.provider(QStringLiteral("DtsPNmIcimp"))
+            ->applyUpdates({}, { ruleInsert(1, 1, 1, QStringLiteral("C")) });
+    }),
+        generalTaken);
+    QCOMPARE(plainExpenseChange(admin, 1, 10, QStringLiteral("TIP_GAST"), QStringLiteral("G")),
+        Schema::expenseKindRefusal());
+}
+
+void TestInsertGuard::aLongWriteReadsTheRulesAndTheHistoryByTheirKeys_data()
+{
+    QTest::addColumn<bool>("earlierFunctions");
+    QTest::newRow("a database made by this version") << false;
+    QTest::newRow("a database whose functions were made without index plans") << true;
+}
+
+void TestInsertGuard::aLongWriteReadsTheRulesAndTheHistoryByTheirKeys()
+{
+    VARDEL_REQUIRE_TEST_CLUSTER();
+    QFETCH(bool, earlierFunctions);
+    VARDEL_TEST_DATABASE_ON(database, Backend::PostgreSQL, Content::EmptySchema);
+    Database &admin = database.database();
+    run(admin,
+        QStringLiteral("INSERT INTO NM_GACON VALUES (1, 1, 'GENERAL', 'G'), (1, 10, "
+                       "'ADMINISTRACIÓN', 'P'), (1, 20, 'VENTAS', 'P')"));
+    // The statistics of a company about to get its first rules: the planner takes the rules and
+    // the history for empty, which a plan kept for the whole session would go on believing.
+    run(admin, QStringLiteral("ANALYZE"));
+    if (earlierFunctions) {
+        QStringList functions
+            = { QStringLiteral("NM_ICIMP_HIST_FN"), QStringLiteral("NM_ICIMP_HIST_SELLO_FN") };
+        for (const WriteGuard &guard : Schema::writeGuards())
+            functions << guard.name + QStringLiteral("_FN");
+        for (const QString &function : functions)
+            run(admin, QStringLiteral("ALTER FUNCTION %1() RESET enable_seqscan").arg(function));
+    }
+    // The rules, the history, and the rows the history keeps aside until the commit.
+    const QStringList tables = { QStringLiteral("nm_icimp"), QStringLiteral("nm_icimp_hist"),
+        QStringLiteral("nm_icimp_hist_pend"), QStringLiteral("nm_icimp_hist_tran") };
+    run(admin, QStringLiteral("SELECT pg_stat_force_next_flush()"));
+    for (const QString &table : tables)
+        run(admin,
+            QStringLiteral("SELECT pg_stat_reset_single_table_counters('%1'::regclass)")
+                .arg(table));
+
+    // One transaction of a new session, as an import writes: particular rules two by item, and
+    // items with a general rule alone.
+    const std::unique_ptr<Database> writer = database.openAnother();
+    writer->run(QStringLiteral("BEGIN"));
+    const auto insert = [&writer](int item, int expense) {
+        writer->run(QStringLiteral("INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_GAST, "
+                                   "TIP_CONC, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, %1, "
+                                   "'510506', %2, 'C', 'PRUEBA', '2024-02-01 08:00:00.000', 'A')")
+                        .arg(item)
+                        .arg(expense));
+    };
+    for (int item = 1; item <= 40; ++item) {
+        insert(item, 10);
+        insert(item, 20);
+    }
+    for (int item = 41; item <= 60; ++item)
+        insert(item, 1);
+    writer->run(QStringLiteral("COMMIT"));
+    writer->run(QStringLiteral("SELECT pg_stat_force_next_flush()"));
+
+    for (const QString &table : tables) {
+        const QString counters
+            = QStringLiteral("SELECT %2 FROM pg_stat_user_tables WHERE relid = '%1'::regclass")
+                  .arg(table);
+        QCOMPARE(numberFrom(admin, counters.arg(QStringLiteral("seq_scan"))), 0);
+        QVERIFY2(
+            numberFrom(admin, counters.arg(QStringLiteral("idx_scan"))) > 0, qPrintable(table));
+    }
+    QCOMPARE(numberFrom(admin, QStringLiteral("SELECT COUNT(*) FROM NM_ICIMP")), 100);
+}
+
+void TestInsertGuard::everyConditionOfTheSqliteGuardsSearchesAnIndex()
+{
+    // PostgreSQL's plans are seen at work above; SQLite's are those of the conditions alone.
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
+    Database &admin = database.database();
+    run(admin, QStringLiteral("ANALYZE"));
+    static const QRegularExpression rowValue(QStringLiteral("\\b(NEW|OLD)\\.(\\w+)"));
+    for (const WriteGuard &guard : Schema::writeGuards())
+        for (const GuardRefusal &refusal : guard.refusals) {
+            QString condition = refusal.condition;
+            condition.replace(rowValue, QStringLiteral(":\\1_\\2"));
+            QSqlQuery query(admin.connection());
+            QVERIFY(
+                query.prepare(QStringLiteral("EXPLAIN QUERY PLAN SELECT 1 WHERE ") + condition));
+            // Any value: the plan is the same for all.
+            for (const QRegularExpressionMatch &value : rowValue.globalMatch(refusal.condition))
+                query.bindValue(
+                    QStringLiteral(":%1_%2").arg(value.captured(1), value.captured(2)), 1);
+            QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+            QStringList scans;
+            while (query.next()) {
+                const QString step = query.value(3).toString();
+                if (step.startsWith(QLatin1String("SCAN ")) && step != u"SCAN CONSTANT ROW")
+                    scans << step;
+            }
+            QVERIFY2(scans.isEmpty(),
+                qPrintable(guard.name + QStringLiteral(": ") + scans.join(QStringLiteral("; "))));
+        }
 }
 
 QTEST_MAIN(TestInsertGuard)

@@ -35,8 +35,8 @@ QString postgresArgument(const ConnectionSettings &settings)
 
 namespace {
 
-ShellRun run(const QStringList &arguments, const QString &home, const QString &password,
-    const ShellLimits &limits, const std::function<bool()> &goesOn)
+void start(QProcess &process, const QStringList &arguments, const QString &home,
+    const QString &password, const ShellLimits &limits)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // No screen is needed: nothing says where one would be shown.
@@ -45,7 +45,6 @@ ShellRun run(const QStringList &arguments, const QString &home, const QString &p
     environment.insert(QStringLiteral("HOME"), home);
     if (!password.isEmpty())
         environment.insert(QStringLiteral("VARDEL_PASSWORD"), password);
-    QProcess process;
     process.setProcessEnvironment(environment);
     if (!limits.outputFile.isEmpty())
         process.setStandardOutputFile(limits.outputFile);
@@ -55,6 +54,10 @@ ShellRun run(const QStringList &arguments, const QString &home, const QString &p
             setrlimit(RLIMIT_AS, &limit);
         });
     process.start(qEnvironmentVariable("VARDEL_BIN_DIR") + QStringLiteral("/vardel"), arguments);
+}
+
+ShellRun finish(QProcess &process, const std::function<bool()> &goesOn)
+{
     ShellRun result;
     if (goesOn) {
         process.waitForStarted();
@@ -64,13 +67,21 @@ ShellRun run(const QStringList &arguments, const QString &home, const QString &p
                 process.waitForFinished();
                 return result;
             }
-    } else if (!process.waitForFinished(120'000)) {
+    } else if (process.state() != QProcess::NotRunning && !process.waitForFinished(120'000)) {
         return result;
     }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = process.readAllStandardOutput();
     result.err = QString::fromLocal8Bit(process.readAllStandardError());
     return result;
+}
+
+ShellRun run(const QStringList &arguments, const QString &home, const QString &password,
+    const ShellLimits &limits, const std::function<bool()> &goesOn)
+{
+    QProcess process;
+    start(process, arguments, home, password, limits);
+    return finish(process, goesOn);
 }
 
 QString passwordOf(const TestDatabase *database)
@@ -95,6 +106,17 @@ ShellRun runShellWhile(const QStringList &arguments, const QString &home, const 
     const std::function<bool()> &goesOn)
 {
     return run(arguments, home, password, ShellLimits {}, goesOn);
+}
+
+void startShell(QProcess &process, const QStringList &arguments, const QString &home,
+    const TestDatabase *database)
+{
+    start(process, arguments, home, passwordOf(database), ShellLimits {});
+}
+
+ShellRun finishShell(QProcess &process)
+{
+    return finish(process, {});
 }
 
 qint64 shellAddressSpace(

@@ -3,6 +3,7 @@
 #include "TestDatabase.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,12 @@ ShellRun runShell(
 // says no, the shell is stopped and the run reports no exit status (-1).
 ShellRun runShellWhile(const QStringList &arguments, const QString &home, const QString &password,
     const std::function<bool()> &goesOn);
+// Starts the first form's run in `process` without waiting for it: for a test that goes on,
+// and may leave the function that started it, while the shell runs.
+void startShell(QProcess &process, const QStringList &arguments, const QString &home,
+    const TestDatabase *database = nullptr);
+// The end of a run started so, waited for.
+ShellRun finishShell(QProcess &process);
 
 // What a run of the shell may take, and where its output goes.
 struct ShellLimits {
