@@ -5,6 +5,8 @@
 //
 //   make_bench_data FOLDER SIZE...
 //   make_bench_data --check-set FOLDER       (check-100000.sqlite, for the rule-set check)
+//   make_bench_data --import-set FOLDER      (import-200000.csv and the same rows as COPY reads
+//                                             them, import-200000-copy.csv: rules of company 2)
 //   make_bench_data --postgresql-schema      (the schema's statements for PostgreSQL)
 //
 // Rows come from a generator with a fixed seed: the same SIZE gives the same file. A file
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <stdexcept>
 
 namespace {
 
@@ -252,6 +255,44 @@ void fillCheckSet(const QString &file)
     sqlite3_close(db);
 }
 
+// The rules an import into company 2, which has none, brings: 4,000 concepts with a rule for
+// every one of 50 particular cost centres (the first 50 codes that are not general), both
+// accounts drawn from the chart (a concept's rule needs a counter-account), one in four with a
+// remark. Written
+// twice: as the import reads it, and as the rows of NM_ICIMP that PostgreSQL's COPY reads, with
+// a fixed audit stamp.
+void writeImportSet(const QString &file, const QString &copyFile)
+{
+    constexpr int items = 4000;
+    QList<int> costCentres;
+    for (int code = 1; costCentres.size() < 50; ++code)
+        if (!isGeneralExpense(code))
+            costCentres << code;
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> anyCode(1, codesPerCompany);
+    std::uniform_int_distribution<int> percent(0, 99);
+    QFile import(file);
+    QFile copy(copyFile);
+    if (!import.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || !copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + file.toStdString());
+    import.write("tipo,concepto,gasto,cuenta,contrapartida,observaciones\n");
+    for (int item = 1; item <= items; ++item)
+        for (int costCentre : std::as_const(costCentres)) {
+            const QByteArray account = accountCode(anyCode(random));
+            const QByteArray counterAccount = accountCode(anyCode(random));
+            const QByteArray remark = percent(random) < 25 ? nameOf(random, 40) : QByteArray();
+            const QByteArray codes = QByteArray::number(item) + ',';
+            import.write("C," + codes + QByteArray::number(costCentre) + ',' + account + ','
+                + counterAccount + ',' + remark + '\n');
+            copy.write("2," + codes + account + ',' + counterAccount + ','
+                + QByteArray::number(costCentre) + ",C,," + remark
+                + ",BENCH,2025-06-02 09:45:00.000,A,\n");
+        }
+    if (!import.flush() || !copy.flush())
+        throw std::runtime_error("cannot write " + file.toStdString());
+}
+
 // Writes `file` with `write` unless it is there: under a temporary name, renamed when complete.
 bool writeOnce(const QString &file, const std::function<void(const QString &)> &write)
 {
@@ -296,6 +337,19 @@ int main(int argc, char **argv)
         }
         return writeOnce(folder.filePath(QStringLiteral("check-100000.sqlite")), fillCheckSet) ? 0
                                                                                                : 1;
+    }
+    if (arguments.size() == 3 && arguments.at(1) == u"--import-set") {
+        const QDir folder(arguments.at(2));
+        if (!folder.exists() && !QDir().mkpath(folder.path())) {
+            std::fprintf(stderr, "cannot create %s\n", qPrintable(folder.path()));
+            return 1;
+        }
+        const QString copyFile = folder.filePath(QStringLiteral("import-200000-copy.csv"));
+        // The import's file is written last: where it stands, both are complete.
+        return writeOnce(folder.filePath(QStringLiteral("import-200000.csv")),
+                   [&copyFile](const QString &partial) { writeImportSet(partial, copyFile); })
+            ? 0
+            : 1;
     }
     if (arguments.size() < 3) {
         std::fprintf(stderr, "usage: make_bench_data FOLDER SIZE...\n");
