@@ -2,54 +2,11 @@
 
 #include "Database.h"
 #include "Exceptions.h"
+#include "LoadedLibPq.h"
 
 #include <QSqlDriver>
 
-#include <optional>
-#include <type_traits>
-
-#include <libpq-fe.h>
-
-#include <dlfcn.h>
-
 namespace {
-
-// libpq's functions, taken from the copy Qt's PostgreSQL driver loaded with the connection:
-// linking libpq would load it, and the many libraries it needs, at every start, SQLite ones too.
-struct LibPq {
-    decltype(&PQstatus) status = nullptr;
-    decltype(&PQconsumeInput) consumeInput = nullptr;
-    decltype(&PQisBusy) isBusy = nullptr;
-    decltype(&PQgetResult) getResult = nullptr;
-    decltype(&PQclear) clear = nullptr;
-    decltype(&PQtransactionStatus) transactionStatus = nullptr;
-    decltype(&PQnotifies) notifies = nullptr;
-    decltype(&PQfreemem) freemem = nullptr;
-};
-
-// Null when the process has no libpq loaded (then no connection of Qt's driver is open either).
-const LibPq *libpq()
-{
-    static const std::optional<LibPq> functions = []() -> std::optional<LibPq> {
-        void *library = dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
-        if (!library)
-            return std::nullopt;
-        LibPq found;
-        const auto resolve = [library](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-                dlsym(library, name));
-            return function != nullptr;
-        };
-        if (!resolve(found.status, "PQstatus") || !resolve(found.consumeInput, "PQconsumeInput")
-            || !resolve(found.isBusy, "PQisBusy") || !resolve(found.getResult, "PQgetResult")
-            || !resolve(found.clear, "PQclear")
-            || !resolve(found.transactionStatus, "PQtransactionStatus")
-            || !resolve(found.notifies, "PQnotifies") || !resolve(found.freemem, "PQfreemem"))
-            return std::nullopt;
-        return found;
-    }();
-    return functions ? &*functions : nullptr;
-}
 
 // The native handle of a connection Qt's PostgreSQL driver opened; null for any other.
 PGconn *postgresHandle(const QSqlDatabase &connection)
@@ -77,7 +34,7 @@ PostgresChangeWatcher::~PostgresChangeWatcher() = default;
 ChangeWatcher::Verdict PostgresChangeWatcher::check()
 {
     PGconn *connection = postgresHandle(m_database.connection());
-    const LibPq *pq = libpq();
+    const LoadedLibPq *pq = LoadedLibPq::get();
     if (!pq)
         return Verdict::Unsure;
     // libpq's socket never blocks: this reads only what has already arrived.

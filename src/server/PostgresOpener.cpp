@@ -1,10 +1,20 @@
 #include "PostgresOpener.h"
 
+#include "ConnectionProblem.h"
 #include "Exceptions.h"
+#include "LoadedLibPq.h"
 #include "TextFunctions.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
+
+#include <poll.h>
+
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -42,10 +52,87 @@ HostAndPort splitServer(const QString &server)
     return result;
 }
 
+struct Diagnosis {
+    QString sqlState; // empty: the server never said why
+    bool passwordNeeded = false;
+    bool timedOut = false;
+    QString clientText; // what libpq said
+};
+
+// Qt's driver reports a failed connection by libpq's text alone, in the client's language and
+// without the server's SQLSTATE. The same connection is tried again through libpq itself, with
+// verbose errors, whose text carries the code of the server's refusal ("FATAL:  28P01: ...").
+std::optional<Diagnosis> diagnose(
+    const ConnectionSettings &settings, const HostAndPort &where, int timeoutSeconds)
+{
+    const LoadedLibPq *pq = LoadedLibPq::get();
+    if (!pq)
+        return std::nullopt;
+    std::vector<QByteArray> keys;
+    std::vector<QByteArray> values;
+    const auto add = [&](const char *key, const QString &value) {
+        if (value.isEmpty())
+            return;
+        keys.emplace_back(key);
+        values.push_back(value.toUtf8());
+    };
+    add("host", where.host);
+    add("port", where.port > 0 ? QString::number(where.port) : QString());
+    add("dbname", settings.database);
+    add("user", settings.user);
+    add("password", settings.password);
+    add("client_encoding", QStringLiteral("UTF8"));
+    std::vector<const char *> keyList;
+    std::vector<const char *> valueList;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        keyList.push_back(keys[i].constData());
+        valueList.push_back(values[i].constData());
+    }
+    keyList.push_back(nullptr);
+    valueList.push_back(nullptr);
+    PGconn *connection = pq->connectStartParams(keyList.data(), valueList.data(), 0);
+    if (!connection)
+        return std::nullopt;
+    pq->setErrorVerbosity(connection, PQERRORS_VERBOSE);
+    Diagnosis diagnosis;
+    const QDeadlineTimer deadline { std::chrono::seconds(timeoutSeconds) };
+    PostgresPollingStatusType status = pq->status(connection) == CONNECTION_BAD
+        ? PGRES_POLLING_FAILED
+        : PGRES_POLLING_WRITING;
+    while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
+        pollfd socket { pq->socket(connection),
+            short(status == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0 };
+        if (socket.fd >= 0) {
+            const int waited = ::poll(&socket, 1, int(deadline.remainingTime()));
+            if (waited == 0 || deadline.hasExpired()) {
+                diagnosis.timedOut = true;
+                break;
+            }
+        }
+        status = pq->connectPoll(connection);
+    }
+    const QString text = QString::fromUtf8(pq->errorMessage(connection)).trimmed();
+    if (status == PGRES_POLLING_FAILED) {
+        diagnosis.passwordNeeded = pq->connectionNeedsPassword(connection) != 0;
+        static const QRegularExpression code(QStringLiteral(":  ([0-9A-Z]{5}): "));
+        QRegularExpressionMatchIterator found = code.globalMatch(text);
+        while (found.hasNext())
+            diagnosis.sqlState = found.next().captured(1);
+    }
+    // Without the verbose codes, as the user would read it.
+    static const QRegularExpression codes(QStringLiteral("(:  )[0-9A-Z]{5}: "));
+    diagnosis.clientText = QString(text).replace(codes, QStringLiteral("\\1"));
+    pq->finish(connection);
+    if (status == PGRES_POLLING_OK)
+        return std::nullopt; // it worked this time: nothing to tell
+    return diagnosis;
+}
+
 } // namespace
 
 PostgresOpener::PostgresOpener(const ConnectionSettings &settings, const SqlDialect &dialect)
     : m_settings(settings)
+    , m_dialect(dialect)
     , m_driverName(dialect.driverName())
     , m_description(QStringLiteral("la base de datos \"%1\" del servidor \"%2\"")
                         .arg(cutForMessage(settings.database), cutForMessage(settings.server)))
@@ -71,8 +158,27 @@ void PostgresOpener::open(const QString &connectionName)
     connection.setUserName(m_settings.user);
     connection.setPassword(m_settings.password);
     connection.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds));
-    if (!connection.open())
-        throw EDatabaseError(
-            QStringLiteral("No se puede conectar con %1: %2")
-                .arg(m_description, connection.lastError().databaseText().trimmed()));
+    QElapsedTimer waited;
+    waited.start();
+    if (connection.open())
+        return;
+    const QString driverText = connection.lastError().databaseText().trimmed();
+    // Waiting the whole time means no server answered: asking again would only wait again.
+    const std::optional<Diagnosis> diagnosis = waited.elapsed() >= connectTimeoutSeconds * 1000
+        ? Diagnosis { QString(), false, true, driverText }
+        : diagnose(m_settings, where, connectTimeoutSeconds);
+    ConnectionProblem problem = ConnectionProblem::Other;
+    if (diagnosis && diagnosis->passwordNeeded)
+        problem = ConnectionProblem::PasswordNeeded;
+    else if (diagnosis && diagnosis->timedOut)
+        problem = ConnectionProblem::Unreachable;
+    else if (diagnosis)
+        problem = m_dialect.connectionProblem(diagnosis->sqlState);
+    if (problem == ConnectionProblem::Other)
+        throw EConnectionError(problem,
+            QStringLiteral("No se puede conectar con %1: %2").arg(m_description, driverText));
+    throw EConnectionError(problem,
+        ConnectionTerms::message(
+            problem, m_settings.user, m_description, m_settings.server, m_settings.database),
+        diagnosis->clientText.isEmpty() ? driverText : diagnosis->clientText);
 }

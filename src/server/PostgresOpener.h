@@ -4,7 +4,8 @@
 #include "ConnectionSettings.h"
 
 // Connects to the PostgreSQL database the settings name, on host[:port] or a socket folder, as
-// their role. The password goes to the driver only.
+// their role. The password goes to the driver only. A connection that fails raises
+// EConnectionError saying why in the user's terms (see ConnectionProblem).
 class PostgresOpener : public ConnectionOpener {
 public:
     PostgresOpener(const ConnectionSettings &settings, const SqlDialect &dialect);
@@ -14,6 +15,7 @@ public:
 
 private:
     ConnectionSettings m_settings;
+    SqlDialect m_dialect;
     QString m_driverName;
     QString m_description;
 };

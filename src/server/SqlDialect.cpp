@@ -1,9 +1,11 @@
 #include "SqlDialect.h"
 
+#include "ConnectionProblem.h"
 #include "Database.h"
 #include "Exceptions.h"
 #include "PostgresChangeWatcher.h"
 #include "PostgresOpener.h"
+#include "PostgresRoles.h"
 #include "QtSqlStatement.h"
 #include "SqliteChangeWatcher.h"
 #include "SqliteOpener.h"
@@ -94,6 +96,44 @@ std::unique_ptr<ConnectionOpener> SqlDialect::opener(const ConnectionSettings &s
     if (m_backend == SqlBackend::SQLite)
         return std::make_unique<SqliteOpener>(settings, *this);
     return std::make_unique<PostgresOpener>(settings, *this);
+}
+
+ConnectionProblem SqlDialect::connectionProblem(const QString &sqlState) const
+{
+    if (m_backend != SqlBackend::PostgreSQL)
+        return ConnectionProblem::Other;
+    // libpq's own failures (no server reached) carry no code: what the server would have
+    // called 08001. 57P03 is a server starting up or shutting down.
+    if (sqlState.isEmpty() || sqlState == u"08001" || sqlState == u"08006"
+        || sqlState == u"57P03")
+        return ConnectionProblem::Unreachable;
+    if (sqlState == u"28P01")
+        return ConnectionProblem::WrongPassword;
+    if (sqlState == u"3D000")
+        return ConnectionProblem::DatabaseMissing;
+    if (sqlState == u"28000")
+        return ConnectionProblem::RoleRefused;
+    if (sqlState == u"42501")
+        return ConnectionProblem::NoRights;
+    return ConnectionProblem::Other;
+}
+
+bool SqlDialect::hasRoles() const
+{
+    return m_backend == SqlBackend::PostgreSQL;
+}
+
+std::unique_ptr<RoleAdministration> SqlDialect::roleAdministration() const
+{
+    if (m_backend != SqlBackend::PostgreSQL)
+        return nullptr;
+    return std::make_unique<PostgresRoles>();
+}
+
+QString SqlDialect::currentRoleStatement() const
+{
+    return m_backend == SqlBackend::PostgreSQL ? QStringLiteral("SELECT CAST(current_user AS TEXT)")
+                                               : QString();
 }
 
 bool SqlDialect::hasMoved(const QSqlDatabase &connection) const
@@ -355,6 +395,14 @@ QString indexPlans()
 }
 
 } // namespace
+
+QString SqlDialect::tablePrivilegeCondition(const QString &table, const QString &privilege) const
+{
+    if (m_backend != SqlBackend::PostgreSQL)
+        return {};
+    return QStringLiteral("pg_catalog.has_table_privilege(%1, %2)")
+        .arg(textLiteral(catalogName(table)), textLiteral(privilege));
+}
 
 QString SqlDialect::schemaStatement() const
 {

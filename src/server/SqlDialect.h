@@ -9,6 +9,8 @@
 
 class ChangeWatcher;
 class ConnectionOpener;
+class RoleAdministration;
+enum class ConnectionProblem;
 class Database;
 class PreparedStatement;
 class QSqlDatabase;
@@ -86,6 +88,23 @@ public:
 
     // How a connection to the database `settings` name is opened on this engine.
     std::unique_ptr<ConnectionOpener> opener(const ConnectionSettings &settings) const;
+
+    // What a connection refused with the engine's error code `sqlState` tells its user: an empty
+    // code is a failure before any server answered (none reached). Other for any code that
+    // tells nothing of the kind, and on an engine without servers.
+    ConnectionProblem connectionProblem(const QString &sqlState) const;
+
+    // Whether the engine's databases have roles with rights of their own on each table (a file
+    // has none: whoever opens it reads and writes it all).
+    bool hasRoles() const;
+    // The role administration of the engine (group roles of the module's levels, members given
+    // a level); null where there are no roles.
+    std::unique_ptr<RoleAdministration> roleAdministration() const;
+    // An SQL condition, true when the session's role holds `privilege` ("SELECT", "INSERT",
+    // "UPDATE", "DELETE") on `table`; empty where there are no roles.
+    QString tablePrivilegeCondition(const QString &table, const QString &privilege) const;
+    // A statement returning the session's role; empty where there are no roles.
+    QString currentRoleStatement() const;
 
     // Whether the file behind `connection` no longer stands at its path (moved, renamed or
     // deleted while open); false for a database that is no file.

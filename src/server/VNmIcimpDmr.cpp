@@ -1,6 +1,8 @@
 #include "VNmIcimpDmr.h"
 
+#include "AccessLevel.h"
 #include "CommaText.h"
+#include "ConnectionProblem.h"
 #include "Exceptions.h"
 #include "MasterAnswerCache.h"
 #include "SqlProvider.h"
@@ -118,6 +120,21 @@ QStringList VNmIcimpDmr::providerNames() const
     for (const auto &candidate : m_providers)
         names << candidate->name();
     return names;
+}
+
+QVariant VNmIcimpDmr::MotivoSoloLectura()
+{
+    switch (AccessLevels::of(*m_database)) {
+    case AccessLevel::Edit:
+        return QString();
+    case AccessLevel::Read:
+        return AccessLevels::readOnlyReason(
+            AccessLevels::currentRole(*m_database), m_database->description());
+    case AccessLevel::None:
+        break;
+    }
+    return ConnectionTerms::message(ConnectionProblem::NoRights,
+        AccessLevels::currentRole(*m_database), m_database->description(), QString(), QString());
 }
 
 void VNmIcimpDmr::BuscarPathProgramaArreglo(QVariant &programs, const QVariant &identification,

@@ -56,6 +56,10 @@ public:
     // paths from the program table, every one quoted, in the order received, an empty entry for
     // a code without a path. `identification` (user, password, company, user type) is neither
     // kept nor logged; `userType` and `userCode` are left as they are.
+    // Why the rules and notes are read only for the session's role, for the screen to say; an
+    // empty text when the role may write them (and on an engine without roles).
+    Q_INVOKABLE QVariant MotivoSoloLectura();
+
     Q_INVOKABLE void BuscarPathProgramaArreglo(QVariant &programs, const QVariant &identification,
         QVariant &userType, QVariant &userCode, QVariant &answer);
 

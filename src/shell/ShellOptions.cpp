@@ -167,7 +167,8 @@ bool parseDatabase(const QString &text, DatabaseLogin &login, QString &error)
 }
 
 ParseResult parseShellOptions(const QStringList &arguments, const QString &defaultModule,
-    const QString &defaultDatabase, ShellOptions &options, QString &message)
+    const QString &defaultDatabase, ShellOptions &options, QString &message,
+    const QString &savedDatabase)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -192,13 +193,16 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
         "copy --help).\n"
         "vardel export --db DATABASE --company N [--tab LETTER] --format csv|xlsx --out FILE "
         "writes a company's rules to a file (see vardel export --help).\n"
+        "vardel grant --db DATABASE --role ROLE --level lectura|edicion gives a PostgreSQL login "
+        "role one of the module's levels (see vardel grant --help).\n"
         "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
         "file, or a prompt; never from the command line."));
     const QCommandLineOption help(
         { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Shows these options."));
     const QCommandLineOption db(QStringLiteral("db"),
-        QStringLiteral("Database: sqlite:PATH or a postgresql:// URI "
-                       "(default: sqlite:%1).")
+        QStringLiteral("Database: sqlite:PATH or a postgresql:// URI (default: the database "
+                       "the user's settings name, saved by Archivo > Conectar a…, else "
+                       "sqlite:%1).")
             .arg(defaultDatabase),
         QStringLiteral("database"));
     const QCommandLineOption user(QStringLiteral("user"),
@@ -255,15 +259,30 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
         return ParseResult::Error;
     }
 
-    if (!parser.isSet(db) && defaultDatabase.isEmpty()) {
+    options.source = parser.isSet(db) ? DatabaseSource::Option
+        : savedDatabase.isEmpty()         ? DatabaseSource::Demo
+                                          : DatabaseSource::Settings;
+    if (options.source == DatabaseSource::Demo && defaultDatabase.isEmpty()) {
         message = QStringLiteral("the folder of the default database (XDG_DATA_HOME, or HOME) is "
                                  "not valid text in the local encoding (UTF-8); give --db");
         return ParseResult::Error;
     }
-    options.database
-        = parser.isSet(db) ? parser.value(db) : QStringLiteral("sqlite:") + defaultDatabase;
-    if (!parseDatabase(options.database, options.login, message))
+    switch (options.source) {
+    case DatabaseSource::Option:
+        options.database = parser.value(db);
+        break;
+    case DatabaseSource::Settings:
+        options.database = savedDatabase;
+        break;
+    case DatabaseSource::Demo:
+        options.database = QStringLiteral("sqlite:") + defaultDatabase;
+        break;
+    }
+    if (!parseDatabase(options.database, options.login, message)) {
+        if (options.source == DatabaseSource::Settings)
+            message = QStringLiteral("the database your settings name: %1").arg(message);
         return ParseResult::Error;
+    }
     if (parser.isSet(user))
         options.user = parser.value(user);
     // Every rule the user posts carries the code: without one, nothing could be saved.

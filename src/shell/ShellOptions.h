@@ -27,8 +27,12 @@ QString loginUserCode(uid_t uid);
 // The same for the user who started this process.
 QString loginUserCode();
 
+// Where the database the shell opens was named.
+enum class DatabaseSource { Option, Settings, Demo }; // --db, the user's settings, neither
+
 struct ShellOptions {
-    QString database; // --db as given
+    QString database; // --db as given, or what stands in for it
+    DatabaseSource source = DatabaseSource::Demo;
     DatabaseLogin login;
     QString user = loginUserCode(); // --user, or this default: the suite user's code (gStCodiUsua)
     int company = 1; // --company: current company code (the application object's tag)
@@ -54,7 +58,9 @@ bool decodeArguments(const QList<QByteArray> &arguments, QStringList &decoded, Q
 
 // Parses the command line (program name first). `defaultModule` and `defaultDatabase` stand in
 // for options not given (an empty `defaultDatabase` means there is none: --db is then needed);
-// the user defaults to what `options.user` holds, and without a user code the shell does not
-// start. On Help, `message` holds the help text; on Error, what is wrong.
+// `savedDatabase`, the database the user's settings name, comes before the default database
+// (empty: none). The user defaults to what `options.user` holds, and without a user code the
+// shell does not start. On Help, `message` holds the help text; on Error, what is wrong.
 ParseResult parseShellOptions(const QStringList &arguments, const QString &defaultModule,
-    const QString &defaultDatabase, ShellOptions &options, QString &message);
+    const QString &defaultDatabase, ShellOptions &options, QString &message,
+    const QString &savedDatabase = QString());

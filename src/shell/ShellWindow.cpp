@@ -1,5 +1,7 @@
 #include "ShellWindow.h"
 
+#include "Exceptions.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -22,7 +24,23 @@ ShellWindow::ShellWindow(const ModuleEntryPoints &module, QWidget *parent)
     , m_caption(new QLabel(this))
     , m_area(new QWidget(this))
     , m_quit(new QAction(QStringLiteral("&Salir"), this))
+    , m_connect(new QAction(QStringLiteral("&Conectar a…"), this))
 {
+    m_connect->setObjectName(QStringLiteral("ConectarA"));
+    m_connect->setEnabled(false);
+    // Later, not inside the menu's own event: the switch frees the form and the menu with it.
+    connect(
+        m_connect, &QAction::triggered, this,
+        [this] {
+            if (!m_connector)
+                return;
+            const std::optional<ModuleLogin> chosen = m_connector(m_login);
+            QString error;
+            if (chosen && !switchTo(*chosen, error) && !error.isEmpty())
+                showError(error);
+        },
+        Qt::QueuedConnection);
+
     m_quit->setObjectName(QStringLiteral("Salir"));
     m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // Later, not inside the menu's own event: closing frees the form and the menu with it.
@@ -57,8 +75,36 @@ ShellWindow::~ShellWindow()
     unload();
 }
 
+void ShellWindow::setConnector(Connector connector)
+{
+    m_connector = std::move(connector);
+    m_connect->setEnabled(bool(m_connector));
+}
+
+bool ShellWindow::switchTo(const ModuleLogin &login, QString &error)
+{
+    // The form may hold typed work: it is asked first, and may stay.
+    if (m_loaded && m_form && !m_form->close())
+        return false;
+    const ModuleLogin previous = m_login;
+    unload();
+    if (load(login, error))
+        return true;
+    unload();
+    QString again;
+    if (!load(previous, again)) {
+        error += QStringLiteral("\nTampoco se pudo volver a la base de datos anterior: ") + again;
+        return false;
+    }
+    error = QStringLiteral("No se pudo abrir la pantalla con la base de datos elegida: %1\n"
+                           "Sigue abierta la anterior.")
+                .arg(error);
+    return false;
+}
+
 bool ShellWindow::load(const ModuleLogin &login, QString &error)
 {
+    m_login = login;
     const uintptr_t handle = m_module.VOpLoadDllW(0, text(login.protocol), text(login.alias),
         text(login.server), text(login.user), text(login.password), text(login.company),
         text(login.params), text(login.versionAndDate));
@@ -90,6 +136,7 @@ void ShellWindow::embed(QWidget *form)
     });
     if (auto *fileMenu = form->findChild<QMenu *>(QStringLiteral("Archivo1"))) {
         fileMenu->addSeparator();
+        fileMenu->addAction(m_connect);
         fileMenu->addAction(m_quit);
     }
     form->setParent(m_area, Qt::Widget);

@@ -1,7 +1,10 @@
 #include "CheckCommand.h"
+#include "CommandLine.h"
+#include "ConnectionDialog.h"
 #include "CopyCommand.h"
 #include "DataFolder.h"
 #include "ExportCommand.h"
+#include "GrantCommand.h"
 #include "HistoryCommand.h"
 #include "ImportCommand.h"
 #include "InitCommand.h"
@@ -14,6 +17,7 @@
 #include "ShellWindow.h"
 #include "SimulateCommand.h"
 #include "Ugnnorma.h"
+#include "UserSettings.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -181,6 +185,42 @@ int withOutputWritten(int status)
     return status == 2 ? status : 1;
 }
 
+// The module's login for `database` with `password`; a SQLite file has no roles, and the suite
+// user stands in for one.
+ModuleLogin moduleLogin(const QString &database, const DatabaseLogin &login,
+    const QString &password, const ShellOptions &options)
+{
+    return { login.protocol, login.alias, login.server,
+        login.user.isEmpty() && login.protocol == u"sqlite" ? options.user : login.user, password,
+        QString::number(options.company), options.params,
+        QStringLiteral(VARDEL_VERSION ";")
+            + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),
+        database };
+}
+
+// A database of a server named at start is tried before the screen opens on it: what is wrong,
+// a password it asks for included, is said in the connection dialog, where the user may correct
+// it. Nothing, when the user gives up.
+std::optional<ModuleLogin> reachableLogin(
+    const ModuleLogin &login, const ShellOptions &options, UserSettings &settings)
+{
+    const ConnectionSettings connection
+        = CommandLine::connectionSettings(options.login, login.password);
+    if (connection.dialect().isEmbedded())
+        return login;
+    const ConnectionCheck check = ConnectionCheck::attempt(connection);
+    if (check.succeeded())
+        return login;
+    ConnectionDialog dialog(&settings);
+    dialog.setDatabase(login.database);
+    dialog.showProblem(check, options.login);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    if (!dialog.settingsError().isEmpty())
+        printError(dialog.settingsError());
+    return moduleLogin(dialog.database(), dialog.login(), dialog.password(), options);
+}
+
 bool hasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
@@ -217,12 +257,15 @@ int main(int argc, char **argv)
         return withOutputWritten(copyCommand(arguments));
     if (arguments.size() > 1 && arguments.at(1) == u"export")
         return withOutputWritten(exportCommand(arguments));
+    if (arguments.size() > 1 && arguments.at(1) == u"grant")
+        return withOutputWritten(grantCommand(arguments));
 
     ShellOptions options;
     const QString defaultDatabase = defaultDatabasePath();
+    UserSettings settings;
     if (const std::optional<int> status
         = statusUnlessRun(parseShellOptions(arguments, defaultModulePath(argv[0]), defaultDatabase,
-                              options, message),
+                              options, message, settings.database()),
             message))
         return *status;
     // The demo database is created on first use, but not the folders it lives in.
@@ -247,14 +290,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-    ModuleLogin login { options.login.protocol, options.login.alias, options.login.server,
-        options.login.user.isEmpty() && options.login.protocol == u"sqlite" ? options.user
-                                                                            : options.login.user,
-        QString(), QString::number(options.company), options.params,
-        QStringLiteral(VARDEL_VERSION ";")
-            + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) };
-    if (login.protocol == u"postgresql")
-        login.password = resolvePassword(login.user, login.server);
+    ModuleLogin login = moduleLogin(options.database, options.login,
+        options.login.protocol == u"postgresql"
+            ? resolvePassword(options.login.user, options.login.server)
+            : QString(),
+        options);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vardel"));
@@ -270,9 +310,29 @@ int main(int argc, char **argv)
     gStCodiEmpr = QString::number(options.company);
     gStDirProgramas = options.programs;
 
+    if (!headless && options.source != DatabaseSource::Demo) {
+        const std::optional<ModuleLogin> reached = reachableLogin(login, options, settings);
+        if (!reached) {
+            printError(QStringLiteral("No se abrió ninguna base de datos: se canceló la conexión "
+                                      "con %1.")
+                           .arg(options.database));
+            return 1;
+        }
+        login = *reached;
+    }
+
     int status = 0;
     {
         ShellWindow window(module.entryPoints());
+        window.setConnector([&](const ModuleLogin &current) -> std::optional<ModuleLogin> {
+            ConnectionDialog dialog(&settings, &window);
+            dialog.setDatabase(current.database);
+            if (dialog.exec() != QDialog::Accepted)
+                return std::nullopt;
+            if (!dialog.settingsError().isEmpty())
+                printError(dialog.settingsError());
+            return moduleLogin(dialog.database(), dialog.login(), dialog.password(), options);
+        });
         if (!window.load(login, message)) {
             window.unload();
             printError(message);
