@@ -27,7 +27,7 @@ private:
     ModuleLibrary m_module;
     ModuleLogin m_login { QStringLiteral("sqlite"), QString(), QStringLiteral("/tmp/x.sqlite"),
         QStringLiteral("ANA"), QString(), QStringLiteral("1"), QString(),
-        QStringLiteral("1.0;01/01/2026") };
+        QStringLiteral("1.0;01/01/2026"), QString() };
 };
 
 void TestShellWindow::initTestCase()
