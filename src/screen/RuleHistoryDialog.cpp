@@ -85,6 +85,7 @@ RuleHistoryDialog::RuleHistoryDialog(
     m_restoreButton = named(
         buttons->addButton(HistoryTerms::restoreCaption.toString(), QDialogButtonBox::ActionRole),
         "BtnRestaurar");
+    m_restoreButton->setEnabled(bool(m_restore));
     QPushButton *exportButton = named(
         buttons->addButton(QStringLiteral("&Exportar CSV..."), QDialogButtonBox::ActionRole),
         "BtnExportarCsv");
@@ -223,6 +224,8 @@ const HistoryEntry *RuleHistoryDialog::chosenEntry() const
 
 void RuleHistoryDialog::showChosenRule()
 {
+    if (!m_restore)
+        return;
     const HistoryEntry *entry = chosenEntry();
     if (!entry)
         throw Exception(HistoryTerms::noEntryChosen.toString());
@@ -233,6 +236,8 @@ void RuleHistoryDialog::showChosenRule()
 
 void RuleHistoryDialog::restoreChosen()
 {
+    if (!m_restore)
+        return;
     const HistoryEntry *entry = chosenEntry();
     if (!entry)
         throw Exception(HistoryTerms::noEntryChosen.toString());

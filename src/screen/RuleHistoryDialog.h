@@ -38,7 +38,8 @@ public:
     using Restore
         = std::function<void(const RuleVersion &version, const std::optional<HistoryKey> &current)>;
 
-    // `provider` runs the history's statements; not owned.
+    // `provider` runs the history's statements; not owned. Without `restore` (a role that may
+    // not write the rules) BtnRestaurar is disabled.
     RuleHistoryDialog(
         DataProvider *provider, int company, Restore restore, QWidget *parent = nullptr);
 

@@ -375,6 +375,17 @@ void TFrmNmIcimp::FormCreate(QObject *sender)
     m_ui->TbShtConceptos->setFocus();
     setBrowseStatement(browseText());
     DwAsignarRptPreview({ DtmNmIcimp });
+
+    // A role that may read the rules but not write them browses and uses the tools that read.
+    // A form built outside a module's load knows no server to ask.
+    if (DCOMCnction()->serverGUID().isEmpty() && DCOMCnction()->serverName().isEmpty())
+        return;
+    QVariantList none;
+    const QString readOnly
+        = DCOMCnction()->appServer()->call(QStringLiteral("MotivoSoloLectura"), none).toString();
+    setReadOnly(readOnly);
+    m_import->setEnabled(readOnly.isEmpty());
+    m_copy->setEnabled(readOnly.isEmpty());
 }
 
 void TFrmNmIcimp::FormKeyPress(QObject *sender, QChar &key)
@@ -461,12 +472,13 @@ void TFrmNmIcimp::HistorialEmpresaClick(QObject *)
 
 void TFrmNmIcimp::showHistory(const std::optional<HistoryKey> &rule)
 {
-    RuleHistoryDialog dialog(
-        DCOMCnction()->provider(QStringLiteral("DtsPGeneral")), Application()->tag(),
-        [this](const RuleVersion &version, const std::optional<HistoryKey> &current) {
+    RuleHistoryDialog::Restore restore;
+    if (!isReadOnly())
+        restore = [this](const RuleVersion &version, const std::optional<HistoryKey> &current) {
             restoreVersion(version, current);
-        },
-        this);
+        };
+    RuleHistoryDialog dialog(DCOMCnction()->provider(QStringLiteral("DtsPGeneral")),
+        Application()->tag(), std::move(restore), this);
     if (rule)
         dialog.showRule(*rule);
     else

@@ -37,9 +37,10 @@ QString message(ConnectionProblem problem, const QString &role, const QString &d
             .arg(database, who);
     case ConnectionProblem::Unreachable:
         return QStringLiteral(
-            "No se puede llegar al servidor \"%1\": no responde, no acepta conexiones ahora o no "
-            "existe. Revise el nombre del servidor y el puerto, y que el servidor esté en marcha.")
-            .arg(cutForMessage(server));
+            "No se puede conectar con %1: el servidor no responde, no acepta conexiones ahora o "
+            "no existe. Revise el nombre del servidor y el puerto, y que el servidor esté en "
+            "marcha.")
+            .arg(database);
     case ConnectionProblem::DatabaseMissing:
         return QStringLiteral("El servidor \"%1\" no tiene la base de datos \"%2\": revise su "
                               "nombre, o pida al administrador que la cree.")

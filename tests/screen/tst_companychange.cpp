@@ -48,6 +48,7 @@ public:
 
     DataProvider *provider(const QString &name) override { return m_real->provider(name); }
     QStringList providerNames() const override { return m_real->providerNames(); }
+    Q_INVOKABLE QVariant MotivoSoloLectura() { return m_real->MotivoSoloLectura(); }
 
     Q_INVOKABLE void BuscarPathProgramaArreglo(QVariant &programs, const QVariant &identification,
         QVariant &userType, QVariant &userCode, QVariant &reply)

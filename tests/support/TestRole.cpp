@@ -1,6 +1,7 @@
 #include "TestRole.h"
 
 #include "Exceptions.h"
+#include "RoleAdministration.h"
 
 #include <QCoreApplication>
 
@@ -25,6 +26,12 @@ TestRole::TestRole(
                       .arg(m_name));
         admin.run(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON NM_ICIMP, GN_NOTAS TO %1")
                       .arg(m_name));
+    }
+    if (rights == RoleRights::ReadLevel || rights == RoleRights::EditLevel) {
+        const std::unique_ptr<RoleAdministration> roles = admin.dialect().roleAdministration();
+        roles->prepareLevels(admin);
+        roles->grantLevel(admin, m_name,
+            rights == RoleRights::ReadLevel ? AccessLevel::Read : AccessLevel::Edit);
     }
 }
 

@@ -14,6 +14,10 @@ enum class RoleRights {
     // masters, the programs and the history; SELECT, INSERT, UPDATE, DELETE on the rules and
     // the notes.
     Clerk,
+    // A member of the group role of the level lectura or edicion, the levels prepared on the
+    // database first, as vardel init and vardel grant do it.
+    ReadLevel,
+    EditLevel,
 };
 
 // A login role of the test cluster with `password`, for connecting to a PostgreSQL test

@@ -276,6 +276,20 @@ void TfrmFormaMaestro::buildLayout()
     inner->setContentsMargins(2, 2, 2, 2);
     inner->setSpacing(2);
 
+    m_readOnlyNote = new QLabel(panel2);
+    m_readOnlyNote->setObjectName(QStringLiteral("LblSoloLectura"));
+    m_readOnlyNote->setWordWrap(true);
+    m_readOnlyNote->setContentsMargins(6, 3, 6, 3);
+    m_readOnlyNote->setAutoFillBackground(true);
+    {
+        QPalette palette = m_readOnlyNote->palette();
+        palette.setColor(QPalette::Window, QColor(255, 244, 196));
+        palette.setColor(QPalette::WindowText, Qt::black);
+        m_readOnlyNote->setPalette(palette);
+    }
+    m_readOnlyNote->hide();
+    inner->addWidget(m_readOnlyNote);
+
     QFrame *gridArea = makePanel(panel2, "PnlGrdFrm");
     m_place = new QStackedLayout(gridArea);
     m_place->setContentsMargins(6, 6, 6, 6);
@@ -371,6 +385,19 @@ void TfrmFormaMaestro::CambiarTamano(int width, int height)
                         .arg(minimumHeight())
                         .arg(std::min(maximumWidth(), largestSide))
                         .arg(std::min(maximumHeight(), largestSide)));
+}
+
+void TfrmFormaMaestro::setReadOnly(const QString &reason)
+{
+    m_readOnlyReason = reason;
+    const bool readOnly = !reason.isEmpty();
+    m_navigator->setReadOnly(readOnly);
+    m_dataSource->setAutoEdit(!readOnly);
+    m_grid->setReadOnly(readOnly);
+    for (TVNotas *notes : findChildren<TVNotas *>())
+        notes->setReadOnly(readOnly);
+    m_readOnlyNote->setText(reason);
+    m_readOnlyNote->setVisible(readOnly);
 }
 
 void TfrmFormaMaestro::CambiarAltura(int height)

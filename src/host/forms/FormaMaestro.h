@@ -158,6 +158,15 @@ public:
     void showEditArea();
     void showGrid();
 
+    // Read only, saying `reason` in a band over the grid (LblSoloLectura): the navigator's
+    // buttons that change records are disabled, typing starts no edit, the grid takes no
+    // typing and the notes buttons take no new note; browsing, the listings and the tools that
+    // only read work as before. An empty reason makes the form writable again.
+    void setReadOnly(const QString &reason);
+    bool isReadOnly() const { return !m_readOnlyReason.isEmpty(); }
+    QString readOnlyReason() const { return m_readOnlyReason; }
+    QLabel *readOnlyNote() const { return m_readOnlyNote; }
+
     // The main dataset's statement before the company condition was added.
     QString mainStatement() const { return m_mainStatement; }
 
@@ -240,4 +249,6 @@ private:
     TDBEdit *m_auditTime = nullptr;
     QLabel *m_logo = nullptr;
     QLabel *m_recordCount = nullptr;
+    QLabel *m_readOnlyNote = nullptr;
+    QString m_readOnlyReason;
 };

@@ -146,6 +146,12 @@ void TVNavegador::setConfirmation(Confirmation confirmation)
     m_confirmation = std::move(confirmation);
 }
 
+void TVNavegador::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    updateButtons();
+}
+
 QToolButton *TVNavegador::button(Button which) const
 {
     const int position = positionOf(which);
@@ -189,6 +195,9 @@ void TVNavegador::btnClick(Button which)
 {
     DataSet *dataSet = m_dataSource ? m_dataSource->activeDataSet() : nullptr;
     if (!dataSet || !dataSet->isActive())
+        return;
+    const Buttons changing = Insert | Delete | Edit | Post | Cancel;
+    if (m_readOnly && changing.testFlag(which))
         return;
     switch (which) {
     case First:
@@ -273,11 +282,12 @@ void TVNavegador::updateButtons()
     button(Prior)->setEnabled(browsing && !atStart);
     button(Next)->setEnabled(browsing && !atEnd);
     button(Last)->setEnabled(browsing && !atEnd);
-    button(Insert)->setEnabled(active);
-    button(Delete)->setEnabled(active && (!empty || state == DataSet::State::Insert));
-    button(Edit)->setEnabled(browsing);
-    button(Post)->setEnabled(editing);
-    button(Cancel)->setEnabled(editing);
+    const bool writes = !m_readOnly;
+    button(Insert)->setEnabled(writes && active);
+    button(Delete)->setEnabled(writes && active && (!empty || state == DataSet::State::Insert));
+    button(Edit)->setEnabled(writes && browsing);
+    button(Post)->setEnabled(writes && editing);
+    button(Cancel)->setEnabled(writes && editing);
     button(Refresh)->setEnabled(active);
     updateKeys();
 }

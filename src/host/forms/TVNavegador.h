@@ -69,6 +69,10 @@ public:
     bool confirmDelete() const { return m_confirmDelete; } // default true
     void setConfirmDelete(bool confirm) { m_confirmDelete = confirm; }
     void setConfirmation(Confirmation confirmation);
+    // Read only: the buttons that change records (insert, delete, edit, post, cancel) stay
+    // disabled, and their keys with them; moving and refreshing work as before. Default false.
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly);
 
     QToolButton *button(Button which) const;
     static QString defaultHint(Button which);
@@ -96,6 +100,7 @@ private:
     QStringList m_hints;
     bool m_flat = false;
     bool m_confirmDelete = true;
+    bool m_readOnly = false;
     Confirmation m_confirmation;
 };
 

@@ -146,6 +146,8 @@ QList<Nota> TVNotas::notas() const
 
 void TVNotas::agregarNota(const QString &texto)
 {
+    if (m_readOnly)
+        throw Exception(QStringLiteral("Las notas son solo de lectura aquí: no se puede agregar una."));
     if (texto.trimmed().isEmpty())
         throw Exception(QStringLiteral("La nota está vacía."));
     if (m_codiUsua.trimmed().isEmpty())
@@ -200,6 +202,13 @@ void TVNotas::Execute()
             fillTable(*table, notas());
         });
     });
+
+    if (m_readOnly) {
+        text->setReadOnly(true);
+        text->setEnabled(false);
+        text->setPlaceholderText(QStringLiteral("Solo lectura: no se pueden agregar notas."));
+        add->setEnabled(false);
+    }
 
     auto *layout = new QVBoxLayout(&dialog);
     layout->addWidget(title);

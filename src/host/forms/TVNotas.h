@@ -49,6 +49,10 @@ public:
     void setCodiUsua(const QString &userCode) { m_codiUsua = userCode; }
     bool isFlat() const { return autoRaise(); }
     void setFlat(bool flat) { setAutoRaise(flat); }
+    // Read only: the notes window shows the notes but takes no new one, and agregarNota()
+    // raises. Default false.
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
 
     SDCOMConnection *remoteServer() const;
     void setRemoteServer(SDCOMConnection *connection) { m_remoteServer = connection; }
@@ -78,6 +82,7 @@ private:
     QString heading(const QString &key) const;
 
     QPointer<DataSet> m_dataSet;
+    bool m_readOnly = false;
     QPointer<SDCOMConnection> m_remoteServer;
     QString m_tituloForma;
     QString m_forma;
