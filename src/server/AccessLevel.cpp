@@ -60,9 +60,9 @@ AccessLevel of(Database &database)
             writes << dialect.tablePrivilegeCondition(table, QString::fromLatin1(privilege));
     database.reopenIfLost();
     QSqlQuery query(database.connection());
-    if (!query.exec(QStringLiteral("SELECT %1, %2")
-                        .arg(reads.join(QStringLiteral(" AND ")),
-                            writes.join(QStringLiteral(" AND "))))
+    if (!query.exec(
+            QStringLiteral("SELECT %1, %2")
+                .arg(reads.join(QStringLiteral(" AND ")), writes.join(QStringLiteral(" AND "))))
         || !query.next()) {
         database.raiseIfLost(dialect.isConnectionLost(query.lastError())
                 ? SqlError::Kind::ConnectionLost

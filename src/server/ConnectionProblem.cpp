@@ -56,8 +56,7 @@ QString message(ConnectionProblem problem, const QString &role, const QString &d
             "El %1 no tiene derechos sobre %2: necesita el nivel lectura para consultar las reglas, "
             "o edicion para modificarlas. El administrador se lo da con vardel grant --role %3 "
             "--level lectura (o edicion).")
-            .arg(who, database,
-                role.isEmpty() ? QStringLiteral("ROL") : cutForMessage(role));
+            .arg(who, database, role.isEmpty() ? QStringLiteral("ROL") : cutForMessage(role));
     case ConnectionProblem::Other:
         break;
     }

@@ -96,9 +96,8 @@ std::optional<Diagnosis> diagnose(
     pq->setErrorVerbosity(connection, PQERRORS_VERBOSE);
     Diagnosis diagnosis;
     const QDeadlineTimer deadline { std::chrono::seconds(timeoutSeconds) };
-    PostgresPollingStatusType status = pq->status(connection) == CONNECTION_BAD
-        ? PGRES_POLLING_FAILED
-        : PGRES_POLLING_WRITING;
+    PostgresPollingStatusType status
+        = pq->status(connection) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
     while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
         pollfd socket { pq->socket(connection),
             short(status == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0 };

@@ -33,8 +33,8 @@ QSqlQuery select(Database &database, const QString &text, const QVariantList &va
         done = query.exec();
     }
     if (!done)
-        database.fail(QStringLiteral("No se pudo consultar los roles del servidor."),
-            query.lastError());
+        database.fail(
+            QStringLiteral("No se pudo consultar los roles del servidor."), query.lastError());
     return query;
 }
 
@@ -53,8 +53,8 @@ void change(Database &database, const QString &statement, const QString &refusal
         return;
     if (database.dialect().isPermissionDenied(query.lastError()))
         throw EDatabaseError(refusal, database.dialect().reasonOf(query.lastError()));
-    database.fail(QStringLiteral("No se pudo ejecutar la sentencia:\n%1").arg(statement),
-        query.lastError());
+    database.fail(
+        QStringLiteral("No se pudo ejecutar la sentencia:\n%1").arg(statement), query.lastError());
 }
 
 QString quoted(const QString &role)
@@ -140,7 +140,8 @@ QStringList PostgresRoles::prepareLevels(Database &database)
         database, QStringLiteral("SELECT quote_ident(current_database()), current_schema()"));
     names.next();
     const QString databaseName = names.value(0).toString();
-    QSqlQuery schema = select(database, QStringLiteral("SELECT quote_ident(?)"), { names.value(1) });
+    QSqlQuery schema
+        = select(database, QStringLiteral("SELECT quote_ident(?)"), { names.value(1) });
     schema.next();
     const QString schemaName = schema.value(0).toString();
     const QString refusal = notOwner(owner, database.description());
@@ -165,9 +166,9 @@ QStringList PostgresRoles::prepareLevels(Database &database)
     }
     // A role that holds some rights but may not grant them is only warned by the server.
     if (const QStringList wrong = wrongRights(database); !wrong.isEmpty())
-        throw EDatabaseError(
-            refusal + QStringLiteral(" Los derechos no quedaron como deben: %1.")
-                          .arg(wrong.join(QStringLiteral("; "))));
+        throw EDatabaseError(refusal
+            + QStringLiteral(" Los derechos no quedaron como deben: %1.")
+                  .arg(wrong.join(QStringLiteral("; "))));
     return missing;
 }
 

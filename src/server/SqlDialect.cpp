@@ -104,8 +104,7 @@ ConnectionProblem SqlDialect::connectionProblem(const QString &sqlState) const
         return ConnectionProblem::Other;
     // libpq's own failures (no server reached) carry no code: what the server would have
     // called 08001. 57P03 is a server starting up or shutting down.
-    if (sqlState.isEmpty() || sqlState == u"08001" || sqlState == u"08006"
-        || sqlState == u"57P03")
+    if (sqlState.isEmpty() || sqlState == u"08001" || sqlState == u"08006" || sqlState == u"57P03")
         return ConnectionProblem::Unreachable;
     if (sqlState == u"28P01")
         return ConnectionProblem::WrongPassword;

@@ -44,8 +44,7 @@ ParseResult parseGrantOptions(const QStringList &arguments, GrantOptions &option
         parsed != ParseResult::Run)
         return parsed;
     if (!parser.isSet(db) || !parser.isSet(role) || !parser.isSet(level)) {
-        message = QStringLiteral(
-            "grant necesita --db, --role y --level. Vea vardel grant --help.");
+        message = QStringLiteral("grant necesita --db, --role y --level. Vea vardel grant --help.");
         return ParseResult::Error;
     }
     options.database = parser.value(db);
@@ -76,7 +75,8 @@ ParseResult parseGrantOptions(const QStringList &arguments, GrantOptions &option
     return ParseResult::Run;
 }
 
-int runGrant(const GrantOptions &options, const QString &password, QString &report, QString &message)
+int runGrant(
+    const GrantOptions &options, const QString &password, QString &report, QString &message)
 {
     const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
     try {

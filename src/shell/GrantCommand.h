@@ -16,12 +16,14 @@ struct GrantOptions {
 
 // Parses the command line (program name first, then "grant"). On Help, `message` holds the help
 // text; on Error, what is wrong (a SQLite file too: it has no roles).
-ParseResult parseGrantOptions(const QStringList &arguments, GrantOptions &options, QString &message);
+ParseResult parseGrantOptions(
+    const QStringList &arguments, GrantOptions &options, QString &message);
 
 // Makes the role a member of the level's group role and of no other level's. Returns 0 with
 // `report` saying what changed, or 1 with `message` set when the server refuses or the database
 // cannot be opened. `password` is the role's that runs the command; never shown.
-int runGrant(const GrantOptions &options, const QString &password, QString &report, QString &message);
+int runGrant(
+    const GrantOptions &options, const QString &password, QString &report, QString &message);
 
 // The whole command as main() runs it. Returns the exit status: 0 given, 1 refused, 2 a usage
 // error.

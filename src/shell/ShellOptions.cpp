@@ -260,8 +260,8 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
     }
 
     options.source = parser.isSet(db) ? DatabaseSource::Option
-        : savedDatabase.isEmpty()         ? DatabaseSource::Demo
-                                          : DatabaseSource::Settings;
+        : savedDatabase.isEmpty()     ? DatabaseSource::Demo
+                                      : DatabaseSource::Settings;
     if (options.source == DatabaseSource::Demo && defaultDatabase.isEmpty()) {
         message = QStringLiteral("the folder of the default database (XDG_DATA_HOME, or HOME) is "
                                  "not valid text in the local encoding (UTF-8); give --db");

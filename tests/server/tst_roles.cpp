@@ -22,10 +22,10 @@ Q_DECLARE_METATYPE(AccessLevel)
 namespace {
 
 // What each level may do, written out here rather than taken from the server's own lists.
-const QStringList everyTable = { QStringLiteral("NM_ICIMP"), QStringLiteral("NM_CONCE"),
-    QStringLiteral("NM_BEPRO"), QStringLiteral("NM_GACON"), QStringLiteral("NM_CTACO"),
-    QStringLiteral("GN_EMPRE"), QStringLiteral("GN_PROGR"), QStringLiteral("NM_ICIMP_HIST"),
-    QStringLiteral("GN_NOTAS") };
+const QStringList everyTable
+    = { QStringLiteral("NM_ICIMP"), QStringLiteral("NM_CONCE"), QStringLiteral("NM_BEPRO"),
+          QStringLiteral("NM_GACON"), QStringLiteral("NM_CTACO"), QStringLiteral("GN_EMPRE"),
+          QStringLiteral("GN_PROGR"), QStringLiteral("NM_ICIMP_HIST"), QStringLiteral("GN_NOTAS") };
 const QStringList everyPrivilege = { QStringLiteral("SELECT"), QStringLiteral("INSERT"),
     QStringLiteral("UPDATE"), QStringLiteral("DELETE"), QStringLiteral("TRUNCATE"),
     QStringLiteral("REFERENCES"), QStringLiteral("TRIGGER") };
@@ -57,7 +57,8 @@ void run(Database &database, const QString &statement)
 QStringList wrongRights(Database &database)
 {
     QStringList wrong;
-    for (const QString &group : { QStringLiteral("vardel_lectura"), QStringLiteral("vardel_edicion") })
+    for (const QString &group :
+        { QStringLiteral("vardel_lectura"), QStringLiteral("vardel_edicion") })
         for (const QString &table : everyTable)
             for (const QString &privilege : everyPrivilege) {
                 const bool has = valueOf(database,
@@ -205,7 +206,8 @@ void TestRoles::aRoleNameReachesTheServerOnlyQuotedByIt()
     Database &owner = database.database();
     const auto roles = owner.dialect().roleAdministration();
     roles->prepareLevels(owner);
-    const QString unique = QStringLiteral("%1 %2").arg(name).arg(QCoreApplication::applicationPid());
+    const QString unique
+        = QStringLiteral("%1 %2").arg(name).arg(QCoreApplication::applicationPid());
     const QString quoted
         = valueOf(owner, QStringLiteral("SELECT quote_ident($x$%1$x$)").arg(unique)).toString();
 
@@ -301,8 +303,7 @@ void TestRoles::theDatabaseRefusesEveryWriteOutsideTheLevel_data()
         "NM_ICIMP");
     row("lectura cannot change a rule", RoleRights::ReadLevel,
         "UPDATE NM_ICIMP SET OBS_ERVA = 'CAMBIO'", "NM_ICIMP");
-    row("lectura cannot delete a rule", RoleRights::ReadLevel, "DELETE FROM NM_ICIMP",
-        "NM_ICIMP");
+    row("lectura cannot delete a rule", RoleRights::ReadLevel, "DELETE FROM NM_ICIMP", "NM_ICIMP");
     row("lectura cannot leave a note", RoleRights::ReadLevel,
         "INSERT INTO GN_NOTAS VALUES ('F', '*', '1', 'X', localtimestamp, 'nota')", "GN_NOTAS");
     row("edicion cannot add a company", RoleRights::EditLevel,
@@ -357,7 +358,8 @@ void TestRoles::theEditionLevelWritesRulesWhoseHistoryTheTriggerWrites()
     VARDEL_REQUIRE_TEST_CLUSTER();
     VARDEL_TEST_DATABASE_ON(database, Backend::PostgreSQL, Content::Demo);
     Database &owner = database.database();
-    const int historyBefore = valueOf(owner, QStringLiteral("SELECT count(*) FROM NM_ICIMP_HIST")).toInt();
+    const int historyBefore
+        = valueOf(owner, QStringLiteral("SELECT count(*) FROM NM_ICIMP_HIST")).toInt();
     TestRole clerk(database, QStringLiteral("edicion"), RoleRights::EditLevel, QStringLiteral("x"));
     {
         const std::unique_ptr<Database> session
@@ -385,8 +387,8 @@ void TestRoles::anOwnerWithoutCreateRoleIsToldWhatToRun()
                  QStringLiteral("CREATE ROLE oficinista LOGIN PASSWORD 'clave'"),
                  QStringLiteral("CREATE DATABASE nomina OWNER dueno") }),
         QString());
-    const ConnectionSettings asOwner
-        = cluster.settings(QStringLiteral("nomina"), QStringLiteral("dueno"), QStringLiteral("clave-dueno"));
+    const ConnectionSettings asOwner = cluster.settings(
+        QStringLiteral("nomina"), QStringLiteral("dueno"), QStringLiteral("clave-dueno"));
     {
         const std::unique_ptr<Database> owner = Database::open(asOwner, InitialData::Demo);
         const auto roles = owner->dialect().roleAdministration();

@@ -39,7 +39,8 @@ bool asRoot()
 PrivateCluster::PrivateCluster()
     : m_bin(serverBinaries())
 {
-    if (!m_folder.isValid() || m_bin.isEmpty() || !QFile::exists(m_bin + QStringLiteral("/initdb"))) {
+    if (!m_folder.isValid() || m_bin.isEmpty()
+        || !QFile::exists(m_bin + QStringLiteral("/initdb"))) {
         m_error = QStringLiteral("no hay binarios del servidor PostgreSQL (VARDEL_TEST_PG_BIN)");
         return;
     }
@@ -96,8 +97,8 @@ bool PrivateCluster::runTool(const QString &tool, const QStringList &arguments)
     const QString program = m_bin + u'/' + tool;
     if (asRoot())
         process.start(QStringLiteral("runuser"),
-            QStringList { QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
-                program }
+            QStringList {
+                QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program }
                 + arguments);
     else
         process.start(program, arguments);

@@ -26,7 +26,8 @@ public:
 
     QString socketFolder() const { return m_folder.path(); }
     // Runs `statements` as postgres on `database`; the first failure's text, empty when all ran.
-    QString run(const QStringList &statements, const QString &database = QStringLiteral("postgres"));
+    QString run(
+        const QStringList &statements, const QString &database = QStringLiteral("postgres"));
     // How the server reaches `database` as `user` with `password`.
     ConnectionSettings settings(
         const QString &database, const QString &user, const QString &password = QString()) const;

@@ -30,8 +30,8 @@ TestRole::TestRole(
     if (rights == RoleRights::ReadLevel || rights == RoleRights::EditLevel) {
         const std::unique_ptr<RoleAdministration> roles = admin.dialect().roleAdministration();
         roles->prepareLevels(admin);
-        roles->grantLevel(admin, m_name,
-            rights == RoleRights::ReadLevel ? AccessLevel::Read : AccessLevel::Edit);
+        roles->grantLevel(
+            admin, m_name, rights == RoleRights::ReadLevel ? AccessLevel::Read : AccessLevel::Edit);
     }
 }
 

@@ -147,7 +147,8 @@ QList<Nota> TVNotas::notas() const
 void TVNotas::agregarNota(const QString &texto)
 {
     if (m_readOnly)
-        throw Exception(QStringLiteral("Las notas son solo de lectura aquí: no se puede agregar una."));
+        throw Exception(
+            QStringLiteral("Las notas son solo de lectura aquí: no se puede agregar una."));
     if (texto.trimmed().isEmpty())
         throw Exception(QStringLiteral("La nota está vacía."));
     if (m_codiUsua.trimmed().isEmpty())
