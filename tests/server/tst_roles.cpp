@@ -25,13 +25,17 @@ namespace {
 const QStringList everyTable
     = { QStringLiteral("NM_ICIMP"), QStringLiteral("NM_CONCE"), QStringLiteral("NM_BEPRO"),
           QStringLiteral("NM_GACON"), QStringLiteral("NM_CTACO"), QStringLiteral("GN_EMPRE"),
-          QStringLiteral("GN_PROGR"), QStringLiteral("NM_ICIMP_HIST"), QStringLiteral("GN_NOTAS") };
+          QStringLiteral("GN_PROGR"), QStringLiteral("NM_ICIMP_HIST"), QStringLiteral("GN_NOTAS"),
+          QStringLiteral("NM_ICIMP_HIST_PEND"), QStringLiteral("NM_ICIMP_HIST_TRAN") };
 const QStringList everyPrivilege = { QStringLiteral("SELECT"), QStringLiteral("INSERT"),
     QStringLiteral("UPDATE"), QStringLiteral("DELETE"), QStringLiteral("TRUNCATE"),
     QStringLiteral("REFERENCES"), QStringLiteral("TRIGGER") };
 
 bool levelMay(const QString &group, const QString &table, const QString &privilege)
 {
+    // The history's waiting rows are the trigger's alone.
+    if (table.startsWith(u"NM_ICIMP_HIST_"))
+        return false;
     if (privilege == u"SELECT")
         return true;
     return group == u"vardel_edicion" && (table == u"NM_ICIMP" || table == u"GN_NOTAS")
