@@ -36,7 +36,8 @@ function(write_page name subcommand)
         message(FATAL_ERROR "${name} --help failed (${status})")
     endif()
     page_name("${help}" description)
-    execute_process(COMMAND ${HELP2MAN} --no-info --no-discard-stderr --section=1 --version-string=${VERSION}
+    execute_process(COMMAND ${HELP2MAN} --no-info --no-discard-stderr --section=1 --locale=C.UTF-8
+            --version-string=${VERSION}
             "--name=${description}" "--source=Vardel ${VERSION}" "--manual=Vardel"
             ${ARGN} --output=${OUTPUT}/man1/${name}.1 ${work}/${name}
         RESULT_VARIABLE status)

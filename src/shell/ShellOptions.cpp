@@ -201,7 +201,7 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
         { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Shows these options."));
     const QCommandLineOption db(QStringLiteral("db"),
         QStringLiteral("Database: sqlite:PATH or a postgresql:// URI (default: the database "
-                       "the user's settings name, saved by Archivo > Conectar a…, else "
+                       "the user's settings name, saved by Archivo > Conectar a..., else "
                        "sqlite:%1).")
             .arg(defaultDatabase),
         QStringLiteral("database"));

@@ -32,6 +32,14 @@ inline ProgramRun runProgram(const QString &program, const QStringList &argument
     return result;
 }
 
+// The files of docs/examples, which the README's steps load.
+inline QStringList exampleFiles()
+{
+    return { QStringLiteral("beneficiarios.csv"), QStringLiteral("conceptos.csv"),
+        QStringLiteral("cuentas.csv"), QStringLiteral("empresas.csv"), QStringLiteral("gastos.csv"),
+        QStringLiteral("reglas.csv"), QStringLiteral("simulacion-empresa-1.csv") };
+}
+
 // One `_data()` row per file an installation must hold, by its path below the prefix; `libdir`
 // is the program's library folder below the prefix.
 inline void addInstalledPartRows(const QString &libdir)
@@ -57,6 +65,17 @@ inline void addInstalledPartRows(const QString &libdir)
     QTest::newRow("the shell has its manual page") << QStringLiteral("share/man/man1/vardel.1.gz");
     QTest::newRow("vardel check has its manual page")
         << QStringLiteral("share/man/man1/vardel-check.1.gz");
+    QTest::newRow("vardel grant has its manual page")
+        << QStringLiteral("share/man/man1/vardel-grant.1.gz");
+    QTest::newRow("the README is among the documents")
+        << QStringLiteral("share/doc/vardel/README.md");
+    QTest::newRow("the history's notes are among the documents")
+        << QStringLiteral("share/doc/vardel/HISTORY.md");
+    QTest::newRow("the licence is among the documents")
+        << QStringLiteral("share/doc/vardel/copyright");
+    for (const QString &example : exampleFiles())
+        QTest::addRow("the example %s is among the documents", qPrintable(example))
+            << QStringLiteral("share/doc/vardel/examples/") + example;
 }
 
 } // namespace VardelTest

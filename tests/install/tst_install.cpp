@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSet>
@@ -28,6 +30,11 @@ private slots:
     void everyManualPageFormatsWithoutWarnings_data();
     void everyManualPageFormatsWithoutWarnings();
     void everySubcommandTheShellNamesHasItsManualPage();
+    void theDocumentsAreTheTreesOwnAsTheyAre_data();
+    void theDocumentsAreTheTreesOwnAsTheyAre();
+    void everyExampleTheReadmeNamesIsInstalled();
+    void theCopyrightFileIsMachineReadableAndStatesTheLicence();
+    void theManualPageSaysHowToSetUpASharedDatabase();
 
 private:
     QString installed(const QString &path) const { return m_prefix + u'/' + path; }
@@ -217,6 +224,119 @@ void TestInstall::everySubcommandTheShellNamesHasItsManualPage()
         QVERIFY2(mainPage.contains(QStringLiteral(".BR vardel-%1 (1)").arg(subcommand)),
             qPrintable(subcommand));
     }
+}
+
+void TestInstall::theDocumentsAreTheTreesOwnAsTheyAre_data()
+{
+    QTest::addColumn<QString>("source"); // below the source tree
+    QTest::addColumn<QString>("path"); // below the prefix
+    QTest::newRow("the README") << "README.md"
+                                << "share/doc/vardel/README.md";
+    QTest::newRow("the history's notes") << "docs/HISTORY.md"
+                                         << "share/doc/vardel/HISTORY.md";
+    QTest::newRow("the licence") << "dist/copyright"
+                                 << "share/doc/vardel/copyright";
+    const QStringList sources = QDir(QStringLiteral(VARDEL_SOURCE_DIR "/docs/examples"))
+                                    .entryList(QDir::Files, QDir::Name);
+    QCOMPARE(sources, exampleFiles());
+    for (const QString &example : sources)
+        QTest::newRow(qPrintable(example)) << QStringLiteral("docs/examples/")
+                + example << QStringLiteral("share/doc/vardel/examples/") + example;
+}
+
+void TestInstall::theDocumentsAreTheTreesOwnAsTheyAre()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, path);
+    QFile original(QStringLiteral(VARDEL_SOURCE_DIR "/") + source);
+    QFile copy(installed(path));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QVERIFY2(copy.open(QIODevice::ReadOnly), qPrintable(path));
+    QCOMPARE(copy.readAll(), original.readAll());
+    QVERIFY(copy.permissions().testFlag(QFileDevice::ReadOther));
+}
+
+void TestInstall::everyExampleTheReadmeNamesIsInstalled()
+{
+    QFile readme(installed(QStringLiteral("share/doc/vardel/README.md")));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    QRegularExpressionMatchIterator named
+        = QRegularExpression(QStringLiteral("docs/examples/([A-Za-z0-9._-]+\\.csv)"))
+              .globalMatch(text);
+    QStringList examples;
+    while (named.hasNext())
+        examples << named.next().captured(1);
+    QVERIFY(examples.contains(QStringLiteral("empresas.csv")));
+    for (const QString &example : std::as_const(examples))
+        QVERIFY2(
+            QFileInfo(installed(QStringLiteral("share/doc/vardel/examples/") + example)).isFile(),
+            qPrintable(example));
+    // And the README says where they are on an installed machine.
+    QVERIFY(text.contains(QStringLiteral("/usr/share/doc/vardel/examples/")));
+}
+
+void TestInstall::theCopyrightFileIsMachineReadableAndStatesTheLicence()
+{
+    QFile file(installed(QStringLiteral("share/doc/vardel/copyright")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    // Paragraphs of fields separated by blank lines; a line beginning with a blank continues the
+    // field before it.
+    QList<QHash<QString, QString>> paragraphs(1);
+    QString field;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.trimmed().isEmpty()) {
+            if (!paragraphs.last().isEmpty())
+                paragraphs.append(QHash<QString, QString>());
+            continue;
+        }
+        if (line.startsWith(u' ')) {
+            QVERIFY2(!field.isEmpty(), qPrintable(line));
+            paragraphs.last()[field] += u'\n' + line.trimmed();
+            continue;
+        }
+        const qsizetype colon = line.indexOf(u':');
+        QVERIFY2(colon > 0, qPrintable(line));
+        field = line.first(colon);
+        paragraphs.last().insert(field, line.sliced(colon + 1).trimmed());
+    }
+    if (paragraphs.last().isEmpty())
+        paragraphs.removeLast();
+    QVERIFY(paragraphs.size() >= 2);
+    QCOMPARE(paragraphs.first().value(QStringLiteral("Format")),
+        QStringLiteral("https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"));
+    QCOMPARE(paragraphs.first().value(QStringLiteral("Upstream-Name")), QStringLiteral("Vardel"));
+    const QHash<QString, QString> &files = paragraphs.at(1);
+    QCOMPARE(files.value(QStringLiteral("Files")), QStringLiteral("*"));
+    QVERIFY(files.value(QStringLiteral("Copyright")).contains(QStringLiteral("Equipo Vardel")));
+    // The licence the metainfo states, with its text.
+    QFile metainfo(installed(QStringLiteral("share/metainfo/org.example.vardel.metainfo.xml")));
+    QVERIFY(metainfo.open(QIODevice::ReadOnly));
+    const QString stated
+        = QRegularExpression(QStringLiteral("<project_license>([^<]+)</project_license>"))
+              .match(QString::fromUtf8(metainfo.readAll()))
+              .captured(1);
+    const QStringList licence = files.value(QStringLiteral("License")).split(u'\n');
+    QCOMPARE(licence.first(), stated);
+    QVERIFY(licence.size() > 1);
+    QVERIFY(licence.contains(QStringLiteral("All rights reserved.")));
+}
+
+void TestInstall::theManualPageSaysHowToSetUpASharedDatabase()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    const ProgramRun man = runProgram(QStringLiteral("man"),
+        { QStringLiteral("--local-file"), installed(QStringLiteral("share/man/man1/vardel.1.gz")) },
+        environment);
+    QCOMPARE(man.exitCode, 0);
+    const qsizetype section = man.out.indexOf(QStringLiteral("\nBASE DE DATOS COMPARTIDA\n"));
+    QVERIFY2(section >= 0, qPrintable(man.out));
+    const QString steps = man.out.mid(section);
+    for (const char *step : { "CREATE DATABASE", "vardel init", "CREATE ROLE", "vardel grant",
+             "Conectar a", "pg_dump", "pg_restore", "Actualizar", "contraseña" })
+        QVERIFY2(steps.contains(QString::fromUtf8(step)), step);
 }
 
 QTEST_GUILESS_MAIN(TestInstall)
