@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "Exceptions.h"
 #include "FindingListing.h"
+#include "HelpText.h"
 #include "ItemType.h"
 #include "RuleSetCheck.h"
 #include "VNmIcimpDmr.h"
@@ -27,28 +28,38 @@ constexpr FormatName formats[] = {
 ParseResult parseCheckOptions(const QStringList &arguments, CheckOptions &options, QString &message)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Checks the stored imputation rules of one company: codes missing from their masters, "
-        "rules without counter-account, general expenses beside other rules (errors); group "
-        "accounts, the same account on both sides (warnings); items and particular expenses "
-        "without any rule (coverage).\n"
-        "Exit status: 0 when no finding is an error, 1 when one is or the check cannot be made, "
-        "2 on a usage error.\n"
-        "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
-        "file, or a prompt; never from the command line."));
+    parser.setApplicationDescription(
+        HelpDescription()
+            .paragraph(QStringLiteral(
+                "Revisa sin pantalla las reglas de imputación guardadas de una empresa."))
+            .paragraph(QStringLiteral("Cada hallazgo es de una de tres clases:"))
+            .item(QStringLiteral("Error"),
+                QStringLiteral("un código que falta en su maestro, una regla sin contrapartida o "
+                               "un gasto general junto a otras reglas."))
+            .item(QStringLiteral("Aviso"),
+                QStringLiteral("una cuenta de grupo, o la misma cuenta en los dos lados."))
+            .item(QStringLiteral("Cobertura"),
+                QStringLiteral("un concepto o un gasto particular sin ninguna regla."))
+            .paragraph(QStringLiteral(
+                "Estado de salida: 0 cuando ningún hallazgo es un error, 1 cuando alguno lo es o "
+                "la revisión no se puede hacer, 2 ante un error de uso."))
+            .paragraph(CommandLine::passwordSource())
+            .text());
     const QCommandLineOption help(
-        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Shows these options."));
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Muestra estas opciones."));
     const QCommandLineOption db(QStringLiteral("db"),
-        QStringLiteral("Database: sqlite:PATH of an existing file, or a postgresql:// URI."),
-        QStringLiteral("database"));
+        QStringLiteral("Base de datos: sqlite:RUTA de un archivo que existe, o un URI "
+                       "postgresql://."),
+        QStringLiteral("base"));
     const QCommandLineOption company(QStringLiteral("company"),
-        QStringLiteral("Code of the company checked."), QStringLiteral("code"));
+        QStringLiteral("Código de la empresa revisada."), QStringLiteral("código"));
     const QCommandLineOption tab(QStringLiteral("tab"),
-        QStringLiteral("Checks only the rules and items of this item type (default: every type)."),
+        QStringLiteral("Revisa solo las reglas y los conceptos de este tipo (por omisión, todos "
+                       "los tipos)."),
         CommandLine::tabLetters().join(u'|'));
     const QCommandLineOption format(QStringLiteral("format"),
-        QStringLiteral("text: an aligned table with the counts per severity; csv: RFC 4180 with a "
-                       "header row; json: an array of objects (default: text)."),
+        QStringLiteral("text: una tabla alineada con los totales por clase; csv: RFC 4180 con una "
+                       "fila de títulos; json: un arreglo de objetos (por omisión, text)."),
         CommandLine::formatNames(formats).join(u'|'));
     parser.addOptions({ help, db, company, tab, format });
 
@@ -57,7 +68,7 @@ ParseResult parseCheckOptions(const QStringList &arguments, CheckOptions &option
         parsed != ParseResult::Run)
         return parsed;
     if (!parser.isSet(db) || !parser.isSet(company)) {
-        message = QStringLiteral("check needs --db and --company. See vardel check --help.");
+        message = QStringLiteral("check necesita --db y --company. Vea vardel check --help.");
         return ParseResult::Error;
     }
     options.database = parser.value(db);

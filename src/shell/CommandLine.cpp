@@ -2,6 +2,7 @@
 
 #include "DataProvider.h"
 #include "Exceptions.h"
+#include "HelpText.h"
 #include "ItemType.h"
 #include "Password.h"
 #include "RuleMessages.h"
@@ -22,18 +23,17 @@ ParseResult parse(QCommandLineParser &parser, const QCommandLineOption &help,
     if (commandLine.size() > 1)
         commandLine.removeAt(1);
     if (!parser.parse(commandLine)) {
-        message = cutForMessage(parser.errorText(), 200)
-            + QStringLiteral("\nSee vardel %1 --help.").arg(command);
+        message = cutForMessage(parser.errorText(), 200) + u'\n' + seeHelp(command);
         return ParseResult::Error;
     }
     if (parser.isSet(help)) {
-        message = parser.helpText().replace(
-            QStringLiteral("<executable_name>"), QStringLiteral("vardel ") + command);
+        message = commandHelp(parser, command);
         return ParseResult::Help;
     }
     if (parser.positionalArguments().size() > positional) {
-        message = QStringLiteral("Unexpected argument '%1'. See vardel %2 --help.")
-                      .arg(cutForMessage(parser.positionalArguments().at(positional)), command);
+        message = QStringLiteral("Sobra el argumento '%1'. %2")
+                      .arg(cutForMessage(parser.positionalArguments().at(positional)),
+                          seeHelp(command));
         return ParseResult::Error;
     }
     return ParseResult::Run;
@@ -49,7 +49,7 @@ bool parseExistingDatabase(const QString &text, DatabaseLogin &login, QString &m
     if (!parseDatabase(text, login, message))
         return false;
     if (login.protocol == u"sqlite" && !QFileInfo(login.server).isFile()) {
-        message = QStringLiteral("--db: there is no database file '%1'")
+        message = QStringLiteral("--db: no existe el archivo de base de datos '%1'")
                       .arg(cutPathForMessage(login.server));
         return false;
     }
@@ -62,7 +62,7 @@ bool parseCompany(const QString &text, int &company, QString &message, const QSt
     const int code = text.toInt(&ok);
     if (!ok || code < std::numeric_limits<qint16>::min()
         || code > std::numeric_limits<qint16>::max()) {
-        message = QStringLiteral("--%1: '%2' is not a company code (an integer of 16 bits)")
+        message = QStringLiteral("--%1: '%2' no es un código de empresa (un entero de 16 bits)")
                       .arg(option, cutForMessage(text));
         return false;
     }
@@ -81,8 +81,8 @@ QStringList tabLetters()
 bool parseTab(const QString &text, QString &tab, QString &message)
 {
     if (!ItemTypes::find(text)) {
-        message = QStringLiteral("--tab: '%1' is not one of %2")
-                      .arg(cutForMessage(text), tabLetters().join(QStringLiteral(", ")));
+        message
+            = QStringLiteral("--tab: '%1' no es %2").arg(cutForMessage(text), noneOf(tabLetters()));
         return false;
     }
     tab = text;
@@ -91,8 +91,40 @@ bool parseTab(const QString &text, QString &tab, QString &message)
 
 QString formatComplaint(const QString &text, const QStringList &names)
 {
-    return QStringLiteral("--format: '%1' is not one of %2")
-        .arg(cutForMessage(text), names.join(QStringLiteral(", ")));
+    return QStringLiteral("--format: '%1' no es %2").arg(cutForMessage(text), noneOf(names));
+}
+
+QString noneOf(const QStringList &names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return names.first(names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" ni ")
+        + names.last();
+}
+
+QString oneOf(const QStringList &names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    const QString &last = names.last();
+    // "o" becomes "u" before a word that begins with its sound.
+    const bool sounds = last.startsWith(u'o', Qt::CaseInsensitive)
+        || last.startsWith(QStringLiteral("ho"), Qt::CaseInsensitive);
+    return names.first(names.size() - 1).join(QStringLiteral(", "))
+        + (sounds ? QStringLiteral(" u ") : QStringLiteral(" o ")) + last;
+}
+
+QString seeHelp(const QString &command)
+{
+    return command.isEmpty() ? QStringLiteral("Vea vardel --help.")
+                             : QStringLiteral("Vea vardel %1 --help.").arg(command);
+}
+
+QString passwordSource()
+{
+    return QStringLiteral("La contraseña de PostgreSQL sale de VARDEL_PASSWORD, de PGPASSWORD o "
+                          "del archivo de contraseñas de libpq, o se pregunta; nunca de la línea "
+                          "de órdenes.");
 }
 
 std::optional<int> statusUnlessRun(ParseResult result, const QString &message)

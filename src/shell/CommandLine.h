@@ -42,6 +42,17 @@ QStringList tabLetters();
 // The complaint about a --format `text` that is none of `names`.
 QString formatComplaint(const QString &text, const QStringList &names);
 
+// `names` as the end of a Spanish negation: "text, csv ni json" (after "no es").
+QString noneOf(const QStringList &names);
+// `names` as Spanish alternatives: "text, csv o json", "C, A, P u O".
+QString oneOf(const QStringList &names);
+
+// What a usage error ends with: where the help of `command` (empty: the shell's) is.
+QString seeHelp(const QString &command);
+
+// The paragraph of every command's help that says where the PostgreSQL password comes from.
+QString passwordSource();
+
 // The names of `formats` (each with `name` and `format`) for a help text or a complaint.
 template <class Name, std::size_t n> QStringList formatNames(const Name (&formats)[n])
 {

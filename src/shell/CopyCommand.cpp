@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "Exceptions.h"
+#include "HelpText.h"
 #include "RuleCopy.h"
 #include "RuleFile.h"
 #include "TextFunctions.h"
@@ -15,47 +16,51 @@ ParseResult parseCopyOptions(const QStringList &arguments, CopyOptions &options,
     for (const ItemType &type : ItemTypes::all)
         letters << type.letterText();
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Copies the imputation rules of one company into another: the source's "
-                       "rules, their codes translated by --map, are imported into the target. A "
-                       "code is kept unless the map translates it; a code the target's master "
-                       "lacks and the map does not translate refuses its rule, naming the master "
-                       "and the code (unless the target holds that rule as it is), and the "
-                       "target's codes of the same name (case, accents and "
-                       "blanks aside) are suggested.\n"
-                       "The map is a CSV or XLSX file with the header "
-                       "maestro,codigo_origen,codigo_destino and one line per code; the masters "
-                       "are %1.\n")
-            .arg(CodeRemap::masterList())
-        + previewHelp());
+    HelpDescription description;
+    description.paragraph(QStringLiteral("Copia las reglas de imputación de una empresa en otra."))
+        .paragraph(QStringLiteral(
+            "Las reglas de la empresa origen, con sus códigos traducidos por --map, se importan en "
+            "la empresa destino. Un código se conserva a menos que el mapa lo traduzca; un código "
+            "que falta en el maestro de la empresa destino y que el mapa no traduce rechaza su "
+            "regla, nombrando el maestro y el código (a menos que la empresa destino tenga esa "
+            "regla tal cual), y se sugieren los códigos de la empresa destino con el mismo nombre "
+            "(sin contar mayúsculas, tildes ni espacios)."))
+        .paragraph(QStringLiteral(
+            "El mapa es un archivo CSV o XLSX con la fila de títulos "
+            "maestro,codigo_origen,codigo_destino y una línea por código; los maestros son %1.")
+                       .arg(CodeRemap::masterList()));
+    describePreview(description);
+    parser.setApplicationDescription(description.text());
     const QCommandLineOption help(
-        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Shows these options."));
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Muestra estas opciones."));
     const QCommandLineOption db(QStringLiteral("db"),
-        QStringLiteral("Database: sqlite:PATH of an existing file, or a postgresql:// URI."),
-        QStringLiteral("database"));
+        QStringLiteral("Base de datos: sqlite:RUTA de un archivo que existe, o un URI "
+                       "postgresql://."),
+        QStringLiteral("base"));
     const QCommandLineOption from(QStringLiteral("from"),
-        QStringLiteral("Code of the company the rules come from."), QStringLiteral("code"));
+        QStringLiteral("Código de la empresa de la que salen las reglas."),
+        QStringLiteral("código"));
     const QCommandLineOption to(QStringLiteral("to"),
-        QStringLiteral("Code of the company the rules go into."), QStringLiteral("code"));
+        QStringLiteral("Código de la empresa a la que van las reglas."), QStringLiteral("código"));
     const QCommandLineOption tab(QStringLiteral("tab"),
-        QStringLiteral("Copies the rules of this item type; repeated or separated by commas for "
-                       "several (default: every type)."),
+        QStringLiteral("Copia las reglas de este tipo de concepto; repetida, o con las letras "
+                       "separadas por comas, para varios (por omisión, todos los tipos)."),
         letters.join(u'|'));
     const QCommandLineOption map(QStringLiteral("map"),
-        QStringLiteral("The map of codes from the source's to the target's."),
-        QStringLiteral("file"));
+        QStringLiteral("El mapa de los códigos de la empresa origen a los de la empresa destino."),
+        QStringLiteral("archivo"));
     const QCommandLineOption replace(QStringLiteral("replace"),
-        QStringLiteral("Deletes the target's rules of the copied item types first, in the same "
-                       "transaction; the preview says how many go."));
+        QStringLiteral("Borra primero las reglas de la empresa destino de los tipos copiados, en "
+                       "la misma transacción; la vista previa dice cuántas se van."));
     const QCommandLineOption dryRun(
-        QStringLiteral("dry-run"), QStringLiteral("Prints the preview and writes nothing."));
+        QStringLiteral("dry-run"), QStringLiteral("Imprime la vista previa y no graba nada."));
     const QCommandLineOption format(QStringLiteral("format"),
-        QStringLiteral("text: an aligned table; json: an object (default: text)."),
+        QStringLiteral("text: una tabla alineada; json: un objeto (por omisión, text)."),
         CommandLine::formatNames(previewFormats).join(u'|'));
     const QCommandLineOption user(QStringLiteral("user"),
-        QStringLiteral("The suite user stamped on the written rules (default: the login name, "
-                       "upper-cased)."),
-        QStringLiteral("code"));
+        QStringLiteral("El usuario de la suite con que se marcan las reglas grabadas (por "
+                       "omisión, el nombre de inicio de sesión, en mayúsculas)."),
+        QStringLiteral("código"));
     parser.addOptions({ help, db, from, to, tab, map, replace, dryRun, format, user });
 
     if (const ParseResult parsed
@@ -63,12 +68,13 @@ ParseResult parseCopyOptions(const QStringList &arguments, CopyOptions &options,
         parsed != ParseResult::Run)
         return parsed;
     if (!parser.positionalArguments().isEmpty()) {
-        message = QStringLiteral("Unexpected argument '%1'. See vardel copy --help.")
-                      .arg(cutForMessage(parser.positionalArguments().first()));
+        message = QStringLiteral("Sobra el argumento '%1'. %2")
+                      .arg(cutForMessage(parser.positionalArguments().first()),
+                          CommandLine::seeHelp(QStringLiteral("copy")));
         return ParseResult::Error;
     }
     if (!parser.isSet(db) || !parser.isSet(from) || !parser.isSet(to)) {
-        message = QStringLiteral("copy needs --db, --from and --to. See vardel copy --help.");
+        message = QStringLiteral("copy necesita --db, --from y --to. Vea vardel copy --help.");
         return ParseResult::Error;
     }
     options.database = parser.value(db);
@@ -79,14 +85,14 @@ ParseResult parseCopyOptions(const QStringList &arguments, CopyOptions &options,
         || !CommandLine::parseCompany(parser.value(to), options.to, message, QStringLiteral("to")))
         return ParseResult::Error;
     if (options.from == options.to) {
-        message = QStringLiteral("--from and --to name the same company: nothing to copy.");
+        message = QStringLiteral("--from y --to nombran la misma empresa: no hay nada que copiar.");
         return ParseResult::Error;
     }
     for (const QString &value : parser.values(tab))
         for (const QString &letter : value.split(u',')) {
             if (!ItemTypes::find(letter)) {
-                message = QStringLiteral("--tab: '%1' is not one of %2")
-                              .arg(cutForMessage(letter), letters.join(QStringLiteral(", ")));
+                message = QStringLiteral("--tab: '%1' no es %2")
+                              .arg(cutForMessage(letter), CommandLine::noneOf(letters));
                 return ParseResult::Error;
             }
             if (!options.tabs.contains(letter))
@@ -99,7 +105,8 @@ ParseResult parseCopyOptions(const QStringList &arguments, CopyOptions &options,
     if (parser.isSet(user))
         options.user = parser.value(user);
     if (options.user.isEmpty()) {
-        message = QStringLiteral("copy needs --user: no login name to stamp the rules with.");
+        message = QStringLiteral("copy necesita --user: no hay nombre de inicio de sesión con "
+                                 "que marcar las reglas.");
         return ParseResult::Error;
     }
     options.replace = parser.isSet(replace);

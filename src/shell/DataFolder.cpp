@@ -25,13 +25,14 @@ bool makeFoldersFor(const QString &file, QString &error)
             // Taken before anything else may set it.
             const int reason = errno;
             error
-                = QStringLiteral("cannot create the data folder %1: %2")
+                = QStringLiteral("No se puede crear la carpeta de datos %1: %2")
                       .arg(cutPathForMessage(path), QString::fromLocal8Bit(std::strerror(reason)));
             return false;
         }
     }
     if (!QFileInfo(folder).isDir()) {
-        error = QStringLiteral("the data folder %1 is not a folder").arg(cutPathForMessage(folder));
+        error = QStringLiteral("La carpeta de datos %1 no es una carpeta.")
+                    .arg(cutPathForMessage(folder));
         return false;
     }
     return true;

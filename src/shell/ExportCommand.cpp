@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "Exceptions.h"
 #include "ExportTerms.h"
+#include "HelpText.h"
 #include "ItemType.h"
 #include "RuleExport.h"
 #include "TextFunctions.h"
@@ -30,33 +31,43 @@ ParseResult parseExportOptions(
     const QStringList &arguments, ExportOptions &options, QString &message)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Writes the imputation rules of one company to a file, a row per rule in the screen's "
-        "order, with the columns tipo, concepto, nombre_concepto, gasto, nombre_gasto, cuenta, "
-        "nombre_cuenta, contrapartida, nombre_contrapartida, nit_beneficiario, observaciones, "
-        "usuario, fecha, operacion (names from the masters, fecha as yyyy-MM-ddTHH:mm:ss).\n"
-        "Nothing is left at the file's place unless the whole file was written.\n"
-        "Exit status: 0 when the file was written, 1 when it cannot be made, 2 on a usage error.\n"
-        "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
-        "file, or a prompt; never from the command line."));
+    parser.setApplicationDescription(
+        HelpDescription()
+            .paragraph(QStringLiteral("Escribe en un archivo las reglas de imputación de una "
+                                      "empresa."))
+            .paragraph(QStringLiteral(
+                "Una fila por regla, en el orden de la pantalla, con las columnas tipo, "
+                "concepto, nombre_concepto, gasto, nombre_gasto, cuenta, nombre_cuenta, "
+                "contrapartida, nombre_contrapartida, nit_beneficiario, observaciones, usuario, "
+                "fecha y operacion (los nombres, de los maestros; la fecha, como "
+                "yyyy-MM-ddTHH:mm:ss)."))
+            .paragraph(
+                QStringLiteral("El archivo solo queda en su lugar cuando se escribió entero."))
+            .paragraph(QStringLiteral("Estado de salida: 0 cuando se escribió el archivo, 1 "
+                                      "cuando no se puede escribir, 2 ante un error de uso."))
+            .paragraph(CommandLine::passwordSource())
+            .text());
     const QCommandLineOption help(
-        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Shows these options."));
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Muestra estas opciones."));
     const QCommandLineOption db(QStringLiteral("db"),
-        QStringLiteral("Database: sqlite:PATH of an existing file, or a postgresql:// URI."),
-        QStringLiteral("database"));
+        QStringLiteral("Base de datos: sqlite:RUTA de un archivo que existe, o un URI "
+                       "postgresql://."),
+        QStringLiteral("base"));
     const QCommandLineOption company(QStringLiteral("company"),
-        QStringLiteral("Code of the company whose rules are written."), QStringLiteral("code"));
+        QStringLiteral("Código de la empresa cuyas reglas se escriben."), QStringLiteral("código"));
     const QCommandLineOption tab(QStringLiteral("tab"),
-        QStringLiteral("Writes only the rules of this item type (default: every type)."),
+        QStringLiteral("Escribe solo las reglas de este tipo de concepto (por omisión, todos los "
+                       "tipos)."),
         CommandLine::tabLetters().join(u'|'));
     const QCommandLineOption format(QStringLiteral("format"),
-        QStringLiteral(
-            "csv: RFC 4180, UTF-8 with a byte-order mark, a text a spreadsheet would run as a "
-            "formula behind an apostrophe; xlsx: a workbook of one sheet, codes as text."),
+        QStringLiteral("csv: RFC 4180 en UTF-8 con marca de orden de bytes, y un apóstrofo delante "
+                       "de cada texto que una hoja de cálculo ejecutaría como fórmula; xlsx: un "
+                       "libro de una hoja, con los códigos como texto."),
         CommandLine::formatNames(formats).join(u'|'));
     const QCommandLineOption out(QStringLiteral("out"),
-        QStringLiteral("The file written; an existing regular file is replaced."),
-        QStringLiteral("file"));
+        QStringLiteral("El archivo que se escribe; si ya existe un archivo normal con ese nombre, "
+                       "se reemplaza."),
+        QStringLiteral("archivo"));
     parser.addOptions({ help, db, company, tab, format, out });
 
     if (const ParseResult parsed
@@ -66,7 +77,7 @@ ParseResult parseExportOptions(
     if (!parser.isSet(db) || !parser.isSet(company) || !parser.isSet(format)
         || !parser.isSet(out)) {
         message = QStringLiteral(
-            "export needs --db, --company, --format and --out. See vardel export --help.");
+            "export necesita --db, --company, --format y --out. Vea vardel export --help.");
         return ParseResult::Error;
     }
     options.database = parser.value(db);
@@ -78,7 +89,7 @@ ParseResult parseExportOptions(
         return ParseResult::Error;
     options.out = parser.value(out);
     if (options.out.isEmpty()) {
-        message = QStringLiteral("--out: the file's name is empty");
+        message = QStringLiteral("--out: el nombre del archivo está vacío");
         return ParseResult::Error;
     }
     return ParseResult::Run;

@@ -3,6 +3,7 @@
 #include "ChainMessages.h"
 #include "CommandLine.h"
 #include "Exceptions.h"
+#include "HelpText.h"
 #include "HistoryChain.h"
 #include "HistoryListing.h"
 #include "ItemType.h"
@@ -44,7 +45,7 @@ bool parseDate(
 {
     const QDate parsed = QDate::fromString(text, Qt::ISODate);
     if (!parsed.isValid()) {
-        message = QStringLiteral("--%1: '%2' is not a date (YYYY-MM-DD)")
+        message = QStringLiteral("--%1: '%2' no es una fecha (AAAA-MM-DD)")
                       .arg(option, cutForMessage(text));
         return false;
     }
@@ -58,8 +59,8 @@ bool parseRule(const QString &text, int company, std::optional<HistoryKey> &rule
     const std::optional<int> item = parts.size() == 3 ? smallInteger(parts.at(1)) : std::nullopt;
     const std::optional<int> expense = parts.size() == 3 ? smallInteger(parts.at(2)) : std::nullopt;
     if (parts.size() != 3 || !ItemTypes::find(parts.at(0)) || !item || !expense) {
-        message = QStringLiteral("--rule: '%1' is not TYPE:ITEM:EXPENSE (TYPE one of %2, ITEM and "
-                                 "EXPENSE integers of 16 bits)")
+        message = QStringLiteral("--rule: '%1' no es TIPO:CONCEPTO:GASTO (TIPO una de %2; "
+                                 "CONCEPTO y GASTO, enteros de 16 bits)")
                       .arg(cutForMessage(text), ItemTypes::letterList());
         return false;
     }
@@ -73,42 +74,55 @@ ParseResult parseHistoryOptions(
     const QStringList &arguments, HistoryOptions &options, QString &message)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Lists the history of the imputation rules of one company: a line per changed field of "
-        "every write (time, user, database role, operation, rule, field, old and new value with "
-        "the masters' names beside codes), oldest first.\n"
-        "json keys: sequence, time, user, role (the PostgreSQL role that wrote; null on SQLite "
-        "and before roles were recorded), operation (A created, M modified, E deleted, L initial "
-        "state), company, item_type, item_code, expense_code, field, field_label, old_value, "
-        "new_value, old_name, new_name; absent values are null.\n"
-        "Exit status: 0 when the history was listed, 1 when it cannot be read, 2 on a usage "
-        "error.\n"
-        "With --verify (and --db only): checks that no row of the history was changed, removed "
-        "or put in out of turn since it was sealed; exit status 0 when the chain holds, 1 naming "
-        "the first row (SEC_HIST) where it breaks or when it cannot be read.\n"
-        "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
-        "file, or a prompt; never from the command line."));
+    parser.setApplicationDescription(
+        HelpDescription()
+            .paragraph(
+                QStringLiteral("Lista el historial de las reglas de imputación de una empresa."))
+            .paragraph(QStringLiteral(
+                "Una línea por campo cambiado de cada escritura, de la más antigua a la más "
+                "reciente: la hora, el usuario, el rol de la base de datos, la operación, la "
+                "regla, el campo y sus valores anterior y nuevo, con los nombres de los maestros "
+                "junto a los códigos."))
+            .paragraph(QStringLiteral(
+                "Las claves de --format json son sequence, time, user, role (el rol de PostgreSQL "
+                "que escribió; null en SQLite y antes de que se registraran los roles), operation "
+                "(A creación, M modificación, E eliminación, L estado inicial), company, "
+                "item_type, item_code, expense_code, field, field_label, old_value, new_value, "
+                "old_name y new_name; un valor que falta es null."))
+            .paragraph(QStringLiteral("Estado de salida: 0 cuando se listó el historial, 1 cuando "
+                                      "no se puede leer, 2 ante un error de uso."))
+            .paragraph(QStringLiteral(
+                "Con --verify (y solo --db) revisa que ninguna fila del historial se haya "
+                "cambiado, quitado o metido fuera de turno desde que se selló; el estado de "
+                "salida es 0 cuando la cadena se mantiene, 1 cuando se rompe (y se nombra la "
+                "primera fila, SEC_HIST, donde se rompe) o no se puede leer."))
+            .paragraph(CommandLine::passwordSource())
+            .text());
     const QCommandLineOption help(
-        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Shows these options."));
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Muestra estas opciones."));
     const QCommandLineOption db(QStringLiteral("db"),
-        QStringLiteral("Database: sqlite:PATH of an existing file, or a postgresql:// URI."),
-        QStringLiteral("database"));
+        QStringLiteral("Base de datos: sqlite:RUTA de un archivo que existe, o un URI "
+                       "postgresql://."),
+        QStringLiteral("base"));
     const QCommandLineOption company(QStringLiteral("company"),
-        QStringLiteral("Code of the company whose rules are listed."), QStringLiteral("code"));
+        QStringLiteral("Código de la empresa cuyas reglas se listan."), QStringLiteral("código"));
     const QCommandLineOption since(QStringLiteral("since"),
-        QStringLiteral("Only writes from the start of this day on."), QStringLiteral("YYYY-MM-DD"));
+        QStringLiteral("Solo las escrituras desde el comienzo de este día."),
+        QStringLiteral("AAAA-MM-DD"));
     const QCommandLineOption until(QStringLiteral("until"),
-        QStringLiteral("Only writes up to the end of this day."), QStringLiteral("YYYY-MM-DD"));
+        QStringLiteral("Solo las escrituras hasta el final de este día."),
+        QStringLiteral("AAAA-MM-DD"));
     const QCommandLineOption rule(QStringLiteral("rule"),
-        QStringLiteral("Only the history of this rule (its item type letter, item code and "
-                       "expense code), through every change of its key; a deleted rule's too."),
-        QStringLiteral("TYPE:ITEM:EXPENSE"));
+        QStringLiteral("Solo el historial de esta regla (la letra de su tipo de concepto, el "
+                       "código del concepto y el del gasto), a través de cada cambio de su clave; "
+                       "también el de una regla borrada."),
+        QStringLiteral("TIPO:CONCEPTO:GASTO"));
     const QCommandLineOption format(QStringLiteral("format"),
-        QStringLiteral("text: an aligned table; csv: RFC 4180 with a header row; json: an array "
-                       "of objects (default: text)."),
+        QStringLiteral("text: una tabla alineada; csv: RFC 4180 con una fila de títulos; json: un "
+                       "arreglo de objetos (por omisión, text)."),
         CommandLine::formatNames(formats).join(u'|'));
     const QCommandLineOption verify(QStringLiteral("verify"),
-        QStringLiteral("Verifies the seal chain of the whole history instead of listing it."));
+        QStringLiteral("Verifica la cadena de sellos de todo el historial en vez de listarlo."));
     parser.addOptions({ help, db, company, since, until, rule, format, verify });
 
     if (const ParseResult parsed
@@ -119,13 +133,13 @@ ParseResult parseHistoryOptions(
         options.verify = true;
         for (const QCommandLineOption *listing : { &company, &since, &until, &rule, &format })
             if (parser.isSet(*listing)) {
-                message = QStringLiteral("--verify checks the whole history: it takes --db only, "
-                                         "not --%1. See vardel history --help.")
+                message = QStringLiteral("--verify revisa todo el historial: solo lleva --db, no "
+                                         "--%1. Vea vardel history --help.")
                               .arg(listing->names().constFirst());
                 return ParseResult::Error;
             }
         if (!parser.isSet(db)) {
-            message = QStringLiteral("history --verify needs --db. See vardel history --help.");
+            message = QStringLiteral("history --verify necesita --db. Vea vardel history --help.");
             return ParseResult::Error;
         }
         options.database = parser.value(db);
@@ -134,7 +148,7 @@ ParseResult parseHistoryOptions(
             : ParseResult::Error;
     }
     if (!parser.isSet(db) || !parser.isSet(company)) {
-        message = QStringLiteral("history needs --db and --company. See vardel history --help.");
+        message = QStringLiteral("history necesita --db y --company. Vea vardel history --help.");
         return ParseResult::Error;
     }
     options.database = parser.value(db);
@@ -149,7 +163,7 @@ ParseResult parseHistoryOptions(
         return ParseResult::Error;
     if (options.since && options.until && *options.until < *options.since) {
         message
-            = QStringLiteral("--until: %1 is before --since %2")
+            = QStringLiteral("--until: %1 es anterior a --since %2")
                   .arg(options.until->toString(Qt::ISODate), options.since->toString(Qt::ISODate));
         return ParseResult::Error;
     }

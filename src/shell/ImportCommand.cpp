@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "Exceptions.h"
+#include "HelpText.h"
 #include "RuleFile.h"
 #include "TextFunctions.h"
 #include "VNmIcimpDmr.h"
@@ -12,40 +13,48 @@ ParseResult parseImportOptions(
     const QStringList &arguments, ImportOptions &options, QString &message)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Imports a file of imputation rules into one company. The file is CSV "
-                       "(RFC 4180, UTF-8) or an XLSX workbook (its first sheet), told apart by its "
-                       "content, of at most %1 MB, no cell longer than %2 characters (the "
-                       "widest column); its header names the columns, in any order: "
-                       "tipo, concepto, gasto, cuenta and contrapartida are needed; "
-                       "nombre_concepto, nombre_gasto, nombre_cuenta, nombre_contrapartida, "
-                       "nit_beneficiario, observaciones, usuario, fecha and operacion may be "
-                       "there, as an export writes them (in CSV, the apostrophe the export puts "
-                       "before a text a spreadsheet would run as a formula is taken away). A "
-                       "name that is not the master's is a "
-                       "warning; the audit columns are not read. A column the file lacks leaves "
-                       "that field of a stored rule as it is.\n")
-            .arg(RuleFile::maxBytes / (1024 * 1024))
-            .arg(RuleColumns::widestCell)
-        + previewHelp());
+    HelpDescription description;
+    description
+        .paragraph(QStringLiteral("Importa en una empresa un archivo de reglas de imputación."))
+        .paragraph(QStringLiteral("El archivo es CSV (RFC 4180, UTF-8) o un libro XLSX (su primera "
+                                  "hoja), que se distinguen por su contenido, de a lo sumo %1 MB "
+                                  "y sin celdas de más de %2 caracteres (la columna más ancha).")
+                       .arg(RuleFile::maxBytes / (1024 * 1024))
+                       .arg(RuleColumns::widestCell))
+        .paragraph(QStringLiteral("Su fila de títulos nombra las columnas, en cualquier orden:"))
+        .item(QStringLiteral("necesarias"),
+            QStringLiteral("tipo, concepto, gasto, cuenta y contrapartida;"))
+        .item(QStringLiteral("opcionales"),
+            QStringLiteral("nombre_concepto, nombre_gasto, nombre_cuenta, nombre_contrapartida, "
+                           "nit_beneficiario, observaciones, usuario, fecha y operacion, como las "
+                           "escribe una exportación."))
+        .paragraph(QStringLiteral(
+            "En un CSV se quita el apóstrofo que la exportación pone delante de un texto que una "
+            "hoja de cálculo ejecutaría como fórmula. Un nombre que no es el del maestro es un "
+            "aviso; las columnas de auditoría (usuario, fecha, operacion) no se leen. Una columna "
+            "que le falta al archivo deja ese campo de una regla guardada como está."));
+    describePreview(description);
+    parser.setApplicationDescription(description.text());
     const QCommandLineOption help(
-        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Shows these options."));
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Muestra estas opciones."));
     const QCommandLineOption db(QStringLiteral("db"),
-        QStringLiteral("Database: sqlite:PATH of an existing file, or a postgresql:// URI."),
-        QStringLiteral("database"));
+        QStringLiteral("Base de datos: sqlite:RUTA de un archivo que existe, o un URI "
+                       "postgresql://."),
+        QStringLiteral("base"));
     const QCommandLineOption company(QStringLiteral("company"),
-        QStringLiteral("Code of the company the rules go into."), QStringLiteral("code"));
+        QStringLiteral("Código de la empresa a la que van las reglas."), QStringLiteral("código"));
     const QCommandLineOption dryRun(
-        QStringLiteral("dry-run"), QStringLiteral("Prints the preview and writes nothing."));
+        QStringLiteral("dry-run"), QStringLiteral("Imprime la vista previa y no graba nada."));
     const QCommandLineOption format(QStringLiteral("format"),
-        QStringLiteral("text: an aligned table; json: an object (default: text)."),
+        QStringLiteral("text: una tabla alineada; json: un objeto (por omisión, text)."),
         CommandLine::formatNames(previewFormats).join(u'|'));
     const QCommandLineOption user(QStringLiteral("user"),
-        QStringLiteral("The suite user stamped on the written rules (default: the login name, "
-                       "upper-cased)."),
-        QStringLiteral("code"));
+        QStringLiteral("El usuario de la suite con que se marcan las reglas grabadas (por "
+                       "omisión, el nombre de inicio de sesión, en mayúsculas)."),
+        QStringLiteral("código"));
     parser.addOptions({ help, db, company, dryRun, format, user });
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The file of rules."));
+    parser.addPositionalArgument(
+        QStringLiteral("ARCHIVO"), QStringLiteral("El archivo de reglas."));
 
     if (const ParseResult parsed
         = CommandLine::parse(parser, help, arguments, QStringLiteral("import"), message, 1);
@@ -53,8 +62,8 @@ ParseResult parseImportOptions(
         return parsed;
     const QStringList files = parser.positionalArguments();
     if (!parser.isSet(db) || !parser.isSet(company) || files.isEmpty()) {
-        message
-            = QStringLiteral("import needs --db, --company and a FILE. See vardel import --help.");
+        message = QStringLiteral(
+            "import necesita --db, --company y un ARCHIVO. Vea vardel import --help.");
         return ParseResult::Error;
     }
     options.file = files.first();
@@ -69,7 +78,8 @@ ParseResult parseImportOptions(
     if (parser.isSet(user))
         options.user = parser.value(user);
     if (options.user.isEmpty()) {
-        message = QStringLiteral("import needs --user: no login name to stamp the rules with.");
+        message = QStringLiteral("import necesita --user: no hay nombre de inicio de sesión con "
+                                 "que marcar las reglas.");
         return ParseResult::Error;
     }
     options.dryRun = parser.isSet(dryRun);

@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "DemoData.h"
 #include "Exceptions.h"
+#include "HelpText.h"
 #include "RoleAdministration.h"
 
 #include <QCommandLineParser>
@@ -11,29 +12,35 @@
 ParseResult parseInitOptions(const QStringList &arguments, InitOptions &options, QString &message)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Makes a new database ready: creates the tables and write guards it lacks and, with "
-        "--demo, seeds the demo data (four companies with their masters and rules), the same "
-        "rows a new SQLite file receives when the screen opens it. The demo goes only into a "
-        "database whose tables are all empty; otherwise nothing is written and the tables "
-        "holding rows are named.\n"
-        "On PostgreSQL it also makes the server's two group roles of the module's levels when "
-        "they are missing, vardel_lectura (reads the rules, masters, notes and history) and "
-        "vardel_edicion (that, and writes the rules and notes), and gives each exactly those "
-        "rights on this database's tables; run again, it makes them right. It is run by the "
-        "database's owner; creating the roles needs CREATEROLE. A user's role gets a level "
-        "with vardel grant --help.\n"
-        "Exit status: 0 done, 1 refused or the database cannot be opened, 2 on a usage error.\n"
-        "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
-        "file, or a prompt; never from the command line."));
+    parser.setApplicationDescription(
+        HelpDescription()
+            .paragraph(QStringLiteral("Prepara una base de datos nueva."))
+            .paragraph(QStringLiteral(
+                "Crea las tablas y las protecciones de escritura que le falten y, con --demo, "
+                "carga los datos de demostración (cuatro empresas con sus maestros y sus reglas), "
+                "las mismas filas que recibe un archivo SQLite nuevo cuando la pantalla lo abre. "
+                "La demostración solo entra en una base de datos cuyas tablas estén todas vacías; "
+                "si no, no se escribe nada y se nombran las tablas que tienen filas."))
+            .paragraph(QStringLiteral(
+                "En PostgreSQL también crea, cuando le faltan al servidor, los dos roles de grupo "
+                "de los niveles del módulo, vardel_lectura (lee las reglas, los maestros, las "
+                "notas y el historial) y vardel_edicion (eso, y escribe las reglas y las notas), y "
+                "da a cada uno exactamente esos derechos sobre las tablas de esta base de datos; "
+                "ejecutado otra vez, los deja como deben estar. Lo ejecuta el dueño de la base de "
+                "datos; crear los roles necesita CREATEROLE. El rol de un usuario recibe su nivel "
+                "con vardel grant (vea vardel grant --help)."))
+            .paragraph(QStringLiteral("Estado de salida: 0 hecho, 1 rechazado o la base de datos "
+                                      "no se puede abrir, 2 ante un error de uso."))
+            .paragraph(CommandLine::passwordSource())
+            .text());
     const QCommandLineOption help(
-        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Shows these options."));
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Muestra estas opciones."));
     const QCommandLineOption db(QStringLiteral("db"),
-        QStringLiteral("Database: sqlite:PATH (created when missing), or a postgresql:// URI of "
-                       "an existing database."),
-        QStringLiteral("database"));
-    const QCommandLineOption demo(
-        QStringLiteral("demo"), QStringLiteral("Seeds the demo data into the empty database."));
+        QStringLiteral("Base de datos: sqlite:RUTA (se crea si falta), o un URI postgresql:// de "
+                       "una base de datos que existe."),
+        QStringLiteral("base"));
+    const QCommandLineOption demo(QStringLiteral("demo"),
+        QStringLiteral("Carga los datos de demostración en la base de datos vacía."));
     parser.addOptions({ help, db, demo });
 
     if (const ParseResult result
@@ -41,7 +48,7 @@ ParseResult parseInitOptions(const QStringList &arguments, InitOptions &options,
         result != ParseResult::Run)
         return result;
     if (!parser.isSet(db)) {
-        message = QStringLiteral("init needs --db. See vardel init --help.");
+        message = QStringLiteral("init necesita --db. Vea vardel init --help.");
         return ParseResult::Error;
     }
     options.database = parser.value(db);

@@ -14,13 +14,13 @@ bool printListingPdf(const QString &fileName, const QString &itemType, QString &
         }
     }
     if (!reports) {
-        error = QStringLiteral("the module holds no report data module (DtmReporte)");
+        error = QStringLiteral("El módulo no tiene el módulo de datos del listado (DtmReporte).");
         return false;
     }
     QString failure;
     if (!QMetaObject::invokeMethod(reports, "printListingPdf", Qt::DirectConnection,
             Q_RETURN_ARG(QString, failure), Q_ARG(QString, fileName), Q_ARG(QString, itemType))) {
-        error = QStringLiteral("the module's report data module cannot print the listing");
+        error = QStringLiteral("El módulo de datos del listado no puede imprimir el listado.");
         return false;
     }
     if (!failure.isEmpty()) {

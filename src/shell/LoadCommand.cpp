@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "Database.h"
 #include "Exceptions.h"
+#include "HelpText.h"
 #include "MasterListing.h"
 #include "MasterLoad.h"
 #include "Schema.h"
@@ -24,33 +25,32 @@ constexpr FormatName formats[] = {
     { "json", LoadOptions::Format::Json },
 };
 
-// Each master's columns for the help: "empresas: empresa*, nombre*, nit*, sigla*".
-QString columnsHelp()
+// Each master's columns for the help: "empresa* (código), nombre* (texto de 80), ...", under
+// its name and table; a column and what it holds are never split over two lines.
+void describeColumns(HelpDescription &description)
 {
-    QStringList lines;
     for (const MasterTable &master : MasterTables::all()) {
         QStringList columns;
         for (const MasterField &field : master.fields) {
             const SchemaColumn &column = field.schemaColumn();
             QString text = field.header;
+            if (field.key || column.required)
+                text += u'*';
             if (column.type == FieldType::String && !field.digitsOnly && field.allowed.isEmpty())
-                text += QStringLiteral(" (text of %1)").arg(column.size);
+                text += QStringLiteral(" (texto de %1)").arg(column.size);
             else if (!field.allowed.isEmpty())
                 text += QStringLiteral(" (%1)").arg(field.allowed.join(u'|'));
             else if (field.digitsOnly)
-                text += QStringLiteral(" (digits, up to %1)").arg(column.size);
+                text += QStringLiteral(" (dígitos, hasta %1)").arg(column.size);
             else if (column.type == FieldType::Float)
-                text += QStringLiteral(" (number)");
+                text += QStringLiteral(" (número)");
             else
-                text += QStringLiteral(" (code)");
-            if (field.key || column.required)
-                text += u'*';
-            columns << text;
+                text += QStringLiteral(" (código)");
+            columns << text.replace(u' ', QChar::Nbsp);
         }
-        lines << QStringLiteral("  %1 (%2): %3")
-                     .arg(master.name, master.table, columns.join(QStringLiteral(", ")));
+        description.item(QStringLiteral("%1 (%2)").arg(master.name, master.table),
+            columns.join(QStringLiteral(", ")) + u'.');
     }
-    return lines.join(u'\n');
 }
 
 } // namespace
@@ -58,82 +58,95 @@ QString columnsHelp()
 ParseResult parseLoadOptions(const QStringList &arguments, LoadOptions &options, QString &message)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Loads one master of a company from a CSV (UTF-8) or XLSX file, told apart by content. "
-        "The header row names the columns, in any order and any case; * marks the required "
-        "ones, and blanks around a cell are ignored; a cell longer than the master's widest "
-        "column refuses the file:\n%1\n"
-        "Every line is checked (codes, numbers, widths, the Windows-1252 code page, required "
-        "fields, the letters a kind allows, keys repeated in the file, the company existing) and "
-        "listed as new, changed (fields old -> new), same or refused (line and reason). A key "
-        "identifies its row: a line with a stored key changes that row, rows the file does not "
-        "name stay as they are, and the kind of an expense cannot change where it would leave a "
-        "rule that uses it with a general expense beside other rules of its item. One refused line writes nothing; otherwise every row is written in one "
-        "transaction.\n"
-        "Exit status: 0 written (or a clean dry run), 1 refused lines or the file or database "
-        "cannot be used (nothing written), 2 on a usage error.\n"
-        "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
-        "file, or a prompt; never from the command line.")
-                                         .arg(columnsHelp()));
+    HelpDescription description;
+    description
+        .paragraph(QStringLiteral("Carga un maestro de una empresa desde un archivo CSV o XLSX."))
+        .paragraph(QStringLiteral(
+            "Un CSV va en UTF-8; los dos se distinguen por su contenido. La fila de títulos nombra "
+            "las columnas, en cualquier orden y con mayúsculas o minúsculas; los espacios "
+            "alrededor de una celda no cuentan, y una celda más larga que la columna más ancha "
+            "del maestro rechaza el archivo."))
+        .paragraph(QStringLiteral("Las columnas de cada maestro (* marca las necesarias):"));
+    describeColumns(description);
+    description
+        .paragraph(QStringLiteral(
+            "Cada línea se revisa (códigos, números, anchos, la página de códigos Windows-1252, "
+            "los campos necesarios, las letras que admite un tipo, las claves repetidas en el "
+            "archivo, que la empresa exista) y se lista como nueva, cambiada (campos antes -> "
+            "después), igual o rechazada (línea y motivo)."))
+        .paragraph(QStringLiteral(
+            "Una clave identifica su fila: una línea con una clave guardada cambia esa fila, las "
+            "filas que el archivo no nombra quedan como están, y el tipo de un gasto no puede "
+            "cambiar donde dejaría una regla que lo usa con un gasto general junto a otras reglas "
+            "de su concepto. Con una sola línea rechazada no se escribe nada; si no, todas las "
+            "filas se escriben en una transacción."))
+        .paragraph(QStringLiteral(
+            "Estado de salida: 0 escrito (o una prueba sin rechazos), 1 líneas rechazadas o el "
+            "archivo o la base de datos no se pueden usar (no se escribió nada), 2 ante un error "
+            "de uso."))
+        .paragraph(CommandLine::passwordSource());
+    parser.setApplicationDescription(description.text());
     const QCommandLineOption help(
-        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Shows these options."));
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Muestra estas opciones."));
     const QCommandLineOption db(QStringLiteral("db"),
-        QStringLiteral("Database: sqlite:PATH of an existing file (see vardel init), or a "
-                       "postgresql:// URI."),
-        QStringLiteral("database"));
-    const QCommandLineOption master(QStringLiteral("master"), QStringLiteral("The master loaded."),
-        MasterTables::names().join(u'|'));
+        QStringLiteral("Base de datos: sqlite:RUTA de un archivo que existe (vea vardel init), o "
+                       "un URI postgresql://."),
+        QStringLiteral("base"));
+    const QCommandLineOption master(QStringLiteral("master"),
+        QStringLiteral("El maestro que se carga: %1.")
+            .arg(CommandLine::oneOf(MasterTables::names())),
+        QStringLiteral("maestro"));
     const QCommandLineOption company(QStringLiteral("company"),
-        QStringLiteral("Code of the company whose master is loaded (not for empresas)."),
-        QStringLiteral("code"));
-    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
-        QStringLiteral("Checks and lists the lines without writing anything."));
+        QStringLiteral("Código de la empresa cuyo maestro se carga (no para empresas)."),
+        QStringLiteral("código"));
+    const QCommandLineOption dryRun(
+        QStringLiteral("dry-run"), QStringLiteral("Revisa y lista las líneas sin escribir nada."));
     const QCommandLineOption format(QStringLiteral("format"),
-        QStringLiteral("text: an aligned table with the counts per status; json: an object with "
-                       "the lines (default: text)."),
+        QStringLiteral("text: una tabla alineada con los totales por estado; json: un objeto con "
+                       "las líneas (por omisión, text)."),
         CommandLine::formatNames(formats).join(u'|'));
     parser.addOptions({ help, db, master, company, dryRun, format });
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The CSV or XLSX file."));
+    parser.addPositionalArgument(
+        QStringLiteral("ARCHIVO"), QStringLiteral("El archivo CSV o XLSX."));
 
     // The command's name is no argument of its own.
     QStringList commandLine = arguments;
     if (commandLine.size() > 1)
         commandLine.removeAt(1);
     if (!parser.parse(commandLine)) {
-        message
-            = cutForMessage(parser.errorText(), 200) + QStringLiteral("\nSee vardel load --help.");
+        message = cutForMessage(parser.errorText(), 200) + u'\n'
+            + CommandLine::seeHelp(QStringLiteral("load"));
         return ParseResult::Error;
     }
     if (parser.isSet(help)) {
-        message = parser.helpText().replace(
-            QStringLiteral("<executable_name>"), QStringLiteral("vardel load"));
+        message = commandHelp(parser, QStringLiteral("load"));
         return ParseResult::Help;
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
-        message = QStringLiteral("Unexpected argument '%1': load reads one file. See vardel load "
-                                 "--help.")
+        message = QStringLiteral("Sobra el argumento '%1': load lee un solo archivo. Vea vardel "
+                                 "load --help.")
                       .arg(cutForMessage(files.at(1)));
         return ParseResult::Error;
     }
     if (!parser.isSet(db) || !parser.isSet(master) || files.isEmpty()) {
-        message = QStringLiteral("load needs --db, --master and a FILE. See vardel load --help.");
+        message
+            = QStringLiteral("load necesita --db, --master y un ARCHIVO. Vea vardel load --help.");
         return ParseResult::Error;
     }
     options.master = parser.value(master);
     const MasterTable *table = MasterTables::find(options.master);
     if (!table) {
-        message = QStringLiteral("--master: '%1' is not one of %2")
-                      .arg(cutForMessage(options.master),
-                          MasterTables::names().join(QStringLiteral(", ")));
+        message
+            = QStringLiteral("--master: '%1' no es %2")
+                  .arg(cutForMessage(options.master), CommandLine::noneOf(MasterTables::names()));
         return ParseResult::Error;
     }
     if (table->underCompany != parser.isSet(company)) {
         message = table->underCompany
-            ? QStringLiteral("--master %1 needs --company. See vardel load --help.")
+            ? QStringLiteral("--master %1 necesita --company. Vea vardel load --help.")
                   .arg(table->name)
-            : QStringLiteral("--company does not apply to --master %1: the file names each "
-                             "company.")
+            : QStringLiteral("--company no va con --master %1: el archivo nombra cada empresa.")
                   .arg(table->name);
         return ParseResult::Error;
     }
@@ -141,7 +154,7 @@ ParseResult parseLoadOptions(const QStringList &arguments, LoadOptions &options,
     // A load needs the schema: it never makes the demo database a missing file would become.
     if (!CommandLine::parseExistingDatabase(options.database, options.login, message)) {
         if (options.login.protocol == u"sqlite")
-            message += QStringLiteral(" (vardel init makes one)");
+            message += QStringLiteral(" (vardel init crea una)");
         return ParseResult::Error;
     }
     if (table->underCompany

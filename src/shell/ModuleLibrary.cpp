@@ -14,7 +14,7 @@ ModuleLibrary::~ModuleLibrary()
 bool ModuleLibrary::open(const QString &path, QString &error)
 {
     if (!QFile::exists(path)) {
-        error = QStringLiteral("module not found: %1").arg(path);
+        error = QStringLiteral("No se encuentra el módulo %1.").arg(path);
         return false;
     }
     // Never unmapped: libraries that come with the module may leave code behind in the host's
@@ -22,7 +22,7 @@ bool ModuleLibrary::open(const QString &path, QString &error)
     void *handle
         = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
-        error = QStringLiteral("cannot load the module %1: %2")
+        error = QStringLiteral("No se puede cargar el módulo %1: %2")
                     .arg(path, QString::fromLocal8Bit(dlerror()));
         return false;
     }
@@ -48,7 +48,7 @@ bool ModuleLibrary::open(const QString &path, QString &error)
     resolve(points.CambiarAltura, "CambiarAltura");
     if (!missing.isEmpty()) {
         dlclose(handle);
-        error = QStringLiteral("%1 is not a Vardel module: entry points missing: %2")
+        error = QStringLiteral("%1 no es un módulo de Vardel: le faltan los puntos de entrada %2.")
                     .arg(path, missing.join(QStringLiteral(", ")));
         return false;
     }

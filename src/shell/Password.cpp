@@ -74,5 +74,5 @@ QString resolvePassword(const QString &role, const QString &server)
     if (libpqHasPasswordFile() || !isatty(STDIN_FILENO))
         return QString();
     const QString who = role.isEmpty() ? server : role + u'@' + server;
-    return readWithoutEcho(QStringLiteral("PostgreSQL password for %1: ").arg(who));
+    return readWithoutEcho(QStringLiteral("Contraseña de PostgreSQL para %1: ").arg(who));
 }

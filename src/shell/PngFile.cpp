@@ -30,12 +30,12 @@ bool encode(const QImage &rows, bool alpha, QByteArray *out, const char **failur
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        *failure = "no memory for the PNG encoder";
+        *failure = "no hay memoria para el codificador de PNG.";
         return false;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        *failure = "the PNG encoder failed";
+        *failure = "el codificador de PNG falló.";
         return false;
     }
     png_set_write_fn(png, out, appendToBuffer, flushNothing);
@@ -62,7 +62,7 @@ bool encode(const QImage &rows, bool alpha, QByteArray *out, const char **failur
 bool writePngFile(const QImage &image, const QString &fileName, QString &error)
 {
     if (image.isNull()) {
-        error = QStringLiteral("cannot write %1: the image is empty").arg(fileName);
+        error = QStringLiteral("No se puede escribir %1: la imagen está vacía.").arg(fileName);
         return false;
     }
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "pixels are handed over in little-endian order");
@@ -72,7 +72,8 @@ bool writePngFile(const QImage &image, const QString &fileName, QString &error)
     QByteArray encoded;
     const char *failure = nullptr;
     if (!encode(rows, alpha, &encoded, &failure)) {
-        error = QStringLiteral("cannot write %1: %2").arg(fileName, QString::fromLatin1(failure));
+        error = QStringLiteral("No se puede escribir %1: %2")
+                    .arg(fileName, QString::fromUtf8(failure));
         return false;
     }
     try {

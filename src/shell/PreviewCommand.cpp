@@ -1,6 +1,7 @@
 #include "PreviewCommand.h"
 
 #include "CommandLine.h"
+#include "HelpText.h"
 #include "ImportTerms.h"
 #include "Password.h"
 #include "PreviewListing.h"
@@ -9,33 +10,54 @@
 
 #include <cstdio>
 
-QString previewHelp()
+void describePreview(HelpDescription &description)
 {
-    return QStringLiteral(
-        "Every line that would write is refused exactly when the screen would refuse the same "
-        "write, for the same reason: the target company's masters, the general/particular "
-        "expense rule against its stored rules and the lines before it; an empty "
-        "counter-account is refused as empty. The preview lists each line: new, changed (which "
-        "fields, before and after), the same, or refused (and why). A line whose type, item and "
-        "expense are stored updates that rule; one the same as its stored rule writes nothing "
-        "and is never refused, and a warning names a fault the stored rule keeps with the "
-        "check's code (contrapartida-vacia, maestro, general-y-otros). With any refused "
-        "line nothing is written; otherwise every new and changed rule is written in one "
-        "transaction, stamped with --user, the time and A or M.\n"
-        "--format text prints the preview as an aligned table with the counts; --format json "
-        "prints an object: company; summary {new, changed, same, refused, warnings, replaced}; "
-        "refusal (why nothing at all can be written, or null); lines, each {line, outcome "
-        "(new|changed|same|refused), item_type, item, expense, account, counter_account, "
-        "message, details, changes [{column, before, after}], warnings [text]}; unlisted (the "
-        "lines left out of lines: 0, every line is listed); suggestions [{master, code, "
-        "suggested, name}]; applied (true when written); result (what the apply said, or null "
-        "on a dry run); details (the database's details of a refusal, or null). Either is "
-        "written line by line as the lines are checked, so a file of any length is listed.\n"
-        "Exit status: 0 applied, or a dry run with nothing refused; 1 refused lines or a "
-        "refusal of the database (nothing written), or the work cannot be done; 2 on a usage "
-        "error.\n"
-        "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
-        "file, or a prompt; never from the command line.");
+    description
+        .paragraph(QStringLiteral(
+            "Una línea que escribiría se rechaza exactamente cuando la pantalla rechazaría la "
+            "misma escritura, y por el mismo motivo: los maestros de la empresa destino, o la "
+            "regla de los gastos generales y particulares frente a sus reglas guardadas y a las "
+            "líneas anteriores; una contrapartida vacía se rechaza por vacía. La vista previa dice "
+            "de cada línea si es nueva, cambiada (qué campos, antes y después), igual o rechazada "
+            "(y por qué)."))
+        .paragraph(QStringLiteral(
+            "Una línea cuyo tipo, concepto y gasto ya están guardados actualiza esa regla; una "
+            "igual a su regla guardada no escribe nada y nunca se rechaza, y un aviso nombra, con "
+            "el código de la revisión (contrapartida-vacia, maestro, general-y-otros), una falta "
+            "que la regla guardada conserva."))
+        .paragraph(QStringLiteral(
+            "Con una sola línea rechazada no se graba nada; si no, todas las reglas nuevas y "
+            "cambiadas se graban en una transacción, marcadas con el usuario de --user, la hora y "
+            "A o M."))
+        .paragraph(QStringLiteral(
+            "--format text imprime la vista previa como una tabla alineada con los totales; "
+            "--format json imprime un objeto con estas claves:"))
+        .item(QStringLiteral("company"), QStringLiteral("la empresa destino;"))
+        .item(QStringLiteral("summary"),
+            QStringLiteral("los totales: {new, changed, same, refused, warnings, replaced};"))
+        .item(QStringLiteral("refusal"), QStringLiteral("por qué no se puede grabar nada, o null;"))
+        .item(QStringLiteral("lines"),
+            QStringLiteral("una por línea: {line, outcome (new|changed|same|refused), item_type, "
+                           "item, expense, account, counter_account, message, details, changes "
+                           "[{column, before, after}], warnings [texto]};"))
+        .item(QStringLiteral("unlisted"),
+            QStringLiteral("las líneas que quedan fuera de lines: 0, se listan todas;"))
+        .item(QStringLiteral("suggestions"),
+            QStringLiteral("[{master, code, suggested, name}]: los códigos de la empresa destino "
+                           "que se sugieren para uno que le falta;"))
+        .item(QStringLiteral("applied"), QStringLiteral("true cuando se grabó;"))
+        .item(QStringLiteral("result"),
+            QStringLiteral("lo que respondió la grabación, o null en una prueba (--dry-run);"))
+        .item(QStringLiteral("details"),
+            QStringLiteral("los detalles de la base de datos sobre un rechazo, o null."))
+        .paragraph(QStringLiteral(
+            "Las dos se escriben línea a línea a medida que se revisan las líneas, de modo que se "
+            "lista un archivo de cualquier largo."))
+        .paragraph(QStringLiteral(
+            "Estado de salida: 0 cuando se grabó, o en una prueba sin nada rechazado; 1 cuando hay "
+            "líneas rechazadas o la base de datos rechazó los cambios (no se grabó nada), o el "
+            "trabajo no se puede hacer; 2 ante un error de uso."))
+        .paragraph(CommandLine::passwordSource());
 }
 
 std::unique_ptr<PreviewListing::Writer> previewWriter(PreviewFormat format, QIODevice &output)

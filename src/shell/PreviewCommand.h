@@ -24,8 +24,10 @@ inline constexpr PreviewFormatName previewFormats[] = {
     { "json", PreviewFormat::Json },
 };
 
-// The help's paragraph on the preview, its formats and the exit status.
-QString previewHelp();
+class HelpDescription;
+
+// Adds to a command's help the paragraphs on the preview, its formats and the exit status.
+void describePreview(HelpDescription &description);
 
 // The preview's listing in `format`, written to `output` as the lines are checked.
 std::unique_ptr<PreviewListing::Writer> previewWriter(PreviewFormat format, QIODevice &output);

@@ -1,5 +1,7 @@
 #include "ShellOptions.h"
 
+#include "CommandLine.h"
+#include "HelpText.h"
 #include "TextFunctions.h"
 
 #include <QCommandLineParser>
@@ -20,6 +22,12 @@ QString decoded(QStringView text)
     return QUrl::fromPercentEncoding(text.toUtf8());
 }
 
+QString passwordInUri()
+{
+    return QStringLiteral("--db: la contraseña no va en el URI; dela en VARDEL_PASSWORD o cuando "
+                          "se pregunte");
+}
+
 bool parsePostgres(QStringView rest, DatabaseLogin &login, QString &error)
 {
     login.protocol = QStringLiteral("postgresql");
@@ -38,8 +46,7 @@ bool parsePostgres(QStringView rest, DatabaseLogin &login, QString &error)
     if (const qsizetype at = rest.lastIndexOf(u'@'); at >= 0) {
         const QStringView userInfo = rest.first(at);
         if (userInfo.contains(u':')) {
-            error = QStringLiteral("--db: the password does not go into the URI; "
-                                   "give it in VARDEL_PASSWORD or at the prompt");
+            error = passwordInUri();
             return false;
         }
         login.user = decoded(userInfo);
@@ -48,7 +55,7 @@ bool parsePostgres(QStringView rest, DatabaseLogin &login, QString &error)
     if (rest.startsWith(u'[')) {
         const qsizetype close = rest.indexOf(u']');
         if (close < 0) {
-            error = QStringLiteral("--db: unclosed '[' in the host");
+            error = QStringLiteral("--db: falta cerrar el '[' del servidor");
             return false;
         }
         host = rest.first(close + 1).toString();
@@ -56,7 +63,7 @@ bool parsePostgres(QStringView rest, DatabaseLogin &login, QString &error)
         if (rest.startsWith(u':'))
             port = rest.sliced(1).toString();
         else if (!rest.isEmpty()) {
-            error = QStringLiteral("--db: unexpected text after the host");
+            error = QStringLiteral("--db: sobra texto después del servidor");
             return false;
         }
     } else if (const qsizetype colon = rest.lastIndexOf(u':'); colon >= 0) {
@@ -78,11 +85,11 @@ bool parsePostgres(QStringView rest, DatabaseLogin &login, QString &error)
         else if (key == u"dbname")
             login.alias = value;
         else if (key == u"password") {
-            error = QStringLiteral("--db: the password does not go into the URI; "
-                                   "give it in VARDEL_PASSWORD or at the prompt");
+            error = passwordInUri();
             return false;
         } else {
-            error = QStringLiteral("--db: unsupported URI parameter '%1'").arg(cutForMessage(key));
+            error = QStringLiteral("--db: el URI no admite el parámetro '%1'")
+                        .arg(cutForMessage(key));
             return false;
         }
     }
@@ -90,7 +97,7 @@ bool parsePostgres(QStringView rest, DatabaseLogin &login, QString &error)
         bool ok = false;
         const int number = port.toInt(&ok);
         if (!ok || number < 1 || number > 65535) {
-            error = QStringLiteral("--db: '%1' is not a port number").arg(cutForMessage(port));
+            error = QStringLiteral("--db: '%1' no es un número de puerto").arg(cutForMessage(port));
             return false;
         }
     }
@@ -133,9 +140,9 @@ bool decodeArguments(const QList<QByteArray> &arguments, QStringList &decoded, Q
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         QString text;
         if (!decodeLocalText(arguments.at(i), text)) {
-            error = QStringLiteral("argument %1 (\"%2\") is not valid text in the local encoding "
-                                   "(UTF-8): as a file name it would name another file. Rename the "
-                                   "file, or give its name in UTF-8.")
+            error = QStringLiteral("El argumento %1 (\"%2\") no es texto válido en la codificación "
+                                   "local (UTF-8): como nombre de archivo nombraría otro archivo. "
+                                   "Cambie el nombre del archivo, o dé su nombre en UTF-8.")
                         .arg(QString::number(i), cutPathForMessage(text));
             return false;
         }
@@ -150,7 +157,7 @@ bool parseDatabase(const QString &text, DatabaseLogin &login, QString &error)
     if (text.startsWith(u"sqlite:")) {
         const QString path = text.mid(7);
         if (path.isEmpty()) {
-            error = QStringLiteral("--db: sqlite: needs a file path (sqlite:PATH)");
+            error = QStringLiteral("--db: sqlite: necesita la ruta de un archivo (sqlite:RUTA)");
             return false;
         }
         login.protocol = QStringLiteral("sqlite");
@@ -161,7 +168,7 @@ bool parseDatabase(const QString &text, DatabaseLogin &login, QString &error)
         if (text.startsWith(scheme))
             return parsePostgres(QStringView(text).sliced(scheme.size()), login, error);
     }
-    error = QStringLiteral("--db: '%1' is neither sqlite:PATH nor a postgresql:// URI")
+    error = QStringLiteral("--db: '%1' no es sqlite:RUTA ni un URI postgresql://")
                 .arg(cutPathForMessage(text));
     return false;
 }
@@ -171,91 +178,107 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
     const QString &savedDatabase)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Loads the imputation-rules module and shows its screen.\n"
-        "vardel check --db DATABASE --company N [--tab LETTER] [--format text|csv|json] checks "
-        "the stored rules of a company without a screen (see vardel check --help).\n"
-        "vardel init --db DATABASE [--demo] makes a new database ready, with the demo data or "
-        "empty (see vardel init --help).\n"
-        "vardel history --db DATABASE --company N [--since DATE] [--until DATE] [--rule "
-        "TYPE:ITEM:EXPENSE] [--format text|csv|json] lists the history of a company's rules "
-        "(see vardel history --help).\n"
-        "vardel history --verify --db DATABASE checks that the history's seal chain holds.\n"
-        "vardel simulate --db DATABASE --company N --amounts FILE [--format text|csv|json|pdf] "
-        "[--out FILE] shows the journal a payroll run's totals would post (see vardel simulate "
-        "--help).\n"
-        "vardel load --db DATABASE --master NAME [--company N] [--dry-run] [--format text|json] "
-        "FILE loads a master of a company from CSV or XLSX (see vardel load --help).\n"
-        "vardel import --db DATABASE --company N FILE [--dry-run] [--format text|json] imports "
-        "a CSV or XLSX file of rules, all of them or none (see vardel import --help).\n"
-        "vardel copy --db DATABASE --from N --to M [--tab LETTERS] [--map FILE] [--replace] "
-        "[--dry-run] [--format text|json] copies one company's rules into another (see vardel "
-        "copy --help).\n"
-        "vardel export --db DATABASE --company N [--tab LETTER] --format csv|xlsx --out FILE "
-        "writes a company's rules to a file (see vardel export --help).\n"
-        "vardel grant --db DATABASE --role ROLE --level lectura|edicion gives a PostgreSQL login "
-        "role one of the module's levels (see vardel grant --help).\n"
-        "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
-        "file, or a prompt; never from the command line."));
+    parser.setApplicationDescription(
+        HelpDescription()
+            .paragraph(QStringLiteral(
+                "Carga el módulo de las reglas de imputación y muestra su pantalla."))
+            .paragraph(QStringLiteral("Estas órdenes hacen su trabajo sin pantalla y terminan:"))
+            .item(QStringLiteral("check"),
+                QStringLiteral("Revisa las reglas guardadas de una empresa: vardel check --db BASE "
+                               "--company N [--tab LETRA] [--format text|csv|json] (vea vardel "
+                               "check --help)."))
+            .item(QStringLiteral("init"),
+                QStringLiteral("Prepara una base de datos nueva, vacía o con los datos de "
+                               "demostración: vardel init --db BASE [--demo] (vea vardel init "
+                               "--help)."))
+            .item(QStringLiteral("history"),
+                QStringLiteral("Lista el historial de las reglas de una empresa: vardel history "
+                               "--db BASE --company N [--since FECHA] [--until FECHA] [--rule "
+                               "TIPO:CONCEPTO:GASTO] [--format text|csv|json]; vardel history "
+                               "--verify --db BASE revisa que la cadena de sellos del historial "
+                               "se mantenga (vea vardel history --help)."))
+            .item(QStringLiteral("simulate"),
+                QStringLiteral("Muestra el asiento que harían los totales de una nómina: vardel "
+                               "simulate --db BASE --company N --amounts ARCHIVO [--format "
+                               "text|csv|json|pdf] [--out ARCHIVO] (vea vardel simulate --help)."))
+            .item(QStringLiteral("load"),
+                QStringLiteral("Carga un maestro de una empresa desde CSV o XLSX: vardel load --db "
+                               "BASE --master MAESTRO [--company N] [--dry-run] [--format "
+                               "text|json] ARCHIVO (vea vardel load --help)."))
+            .item(QStringLiteral("import"),
+                QStringLiteral("Importa un archivo CSV o XLSX de reglas, todas o ninguna: vardel "
+                               "import --db BASE --company N ARCHIVO [--dry-run] [--format "
+                               "text|json] (vea vardel import --help)."))
+            .item(QStringLiteral("copy"),
+                QStringLiteral("Copia las reglas de una empresa en otra: vardel copy --db BASE "
+                               "--from N --to M [--tab LETRAS] [--map ARCHIVO] [--replace] "
+                               "[--dry-run] [--format text|json] (vea vardel copy --help)."))
+            .item(QStringLiteral("export"),
+                QStringLiteral("Escribe las reglas de una empresa en un archivo: vardel export "
+                               "--db BASE --company N [--tab LETRA] --format csv|xlsx --out "
+                               "ARCHIVO (vea vardel export --help)."))
+            .item(QStringLiteral("grant"),
+                QStringLiteral("Da a un rol de PostgreSQL uno de los niveles del módulo: vardel "
+                               "grant --db BASE --role ROL --level lectura|edicion (vea vardel "
+                               "grant --help)."))
+            .paragraph(CommandLine::passwordSource())
+            .text());
     const QCommandLineOption help(
-        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Shows these options."));
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Muestra estas opciones."));
     const QCommandLineOption db(QStringLiteral("db"),
-        QStringLiteral("Database: sqlite:PATH or a postgresql:// URI (default: the database "
-                       "the user's settings name, saved by Archivo > Conectar a..., else "
-                       "sqlite:%1).")
+        QStringLiteral("Base de datos: sqlite:RUTA o un URI postgresql:// (por omisión, la que "
+                       "nombra la configuración del usuario, guardada por Archivo > Conectar a..., "
+                       "y si no, sqlite:%1).")
             .arg(defaultDatabase),
-        QStringLiteral("database"));
+        QStringLiteral("base"));
     const QCommandLineOption user(QStringLiteral("user"),
-        QStringLiteral("Code of the suite user (default: the login name, from USER or the "
-                       "password database, upper-cased)."),
-        QStringLiteral("code"));
+        QStringLiteral("Código del usuario de la suite (por omisión, el nombre de inicio de "
+                       "sesión, de USER o de la base de usuarios del sistema, en mayúsculas)."),
+        QStringLiteral("código"));
     const QCommandLineOption company(QStringLiteral("company"),
-        QStringLiteral("Current company code (default: 1)."), QStringLiteral("code"));
+        QStringLiteral("Código de la empresa actual (por omisión, 1)."), QStringLiteral("código"));
     const QCommandLineOption params(QStringLiteral("params"),
-        QStringLiteral("Free parameter string for the module."), QStringLiteral("text"));
+        QStringLiteral("Cadena libre de parámetros para el módulo."), QStringLiteral("texto"));
     const QCommandLineOption module(QStringLiteral("module"),
-        QStringLiteral("Module library to load (default: %1).").arg(defaultModule),
-        QStringLiteral("path"));
+        QStringLiteral("Biblioteca del módulo que se carga (por omisión, %1).").arg(defaultModule),
+        QStringLiteral("ruta"));
     const QCommandLineOption programs(QStringLiteral("programs"),
-        QStringLiteral("Folder of the suite's programs that the field labels open (an absolute "
-                       "path; default: VARDEL_PROGRAMS). Without it the labels open nothing; a "
-                       "program named outside it is never started."),
-        QStringLiteral("folder"));
+        QStringLiteral("Carpeta de los programas de la suite que abren las etiquetas de los "
+                       "campos (una ruta absoluta; por omisión, VARDEL_PROGRAMS). Sin ella las "
+                       "etiquetas no abren nada; un programa nombrado fuera de ella nunca se "
+                       "inicia."),
+        QStringLiteral("carpeta"));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-        QStringLiteral("Loads the module, saves the screen as PNG to FILE, unloads and exits "
-                       "(works without a display)."),
-        QStringLiteral("file"));
+        QStringLiteral("Carga el módulo, guarda la pantalla como PNG en el archivo, descarga el "
+                       "módulo y termina (no necesita servidor gráfico)."),
+        QStringLiteral("archivo"));
     const QCommandLineOption printPdf(QStringLiteral("print-pdf"),
-        QStringLiteral("Writes the listing as it would print to "
-                       "FILE and exits."),
-        QStringLiteral("file"));
+        QStringLiteral("Escribe en el archivo el listado tal como se imprimiría, y termina."),
+        QStringLiteral("archivo"));
     QStringList letters;
     for (const ItemType &type : ItemTypes::all)
         letters << type.letterText();
-    const QString lastLetter = letters.last();
     const QString tabDefault = ShellOptions().tab;
     const QCommandLineOption tab(QStringLiteral("tab"),
-        QStringLiteral("Item type of --print-pdf: %1 or %2 (default: %3).")
-            .arg(letters.mid(0, letters.size() - 1).join(QStringLiteral(", ")), lastLetter,
-                tabDefault),
+        QStringLiteral("Tipo de concepto de --print-pdf: %1 (por omisión, %2).")
+            .arg(CommandLine::oneOf(letters), tabDefault),
         letters.join(u'|'));
     parser.addOptions(
         { help, db, user, company, params, module, programs, screenshot, printPdf, tab });
 
     if (!parser.parse(arguments)) {
         // The parser quotes an unknown option whole.
-        message = cutForMessage(parser.errorText(), 200) + QStringLiteral("\nSee --help.");
+        message = cutForMessage(parser.errorText(), 200) + u'\n' + CommandLine::seeHelp({});
         return ParseResult::Error;
     }
     if (parser.isSet(help)) {
-        // Without an application object the parser cannot name the program.
-        message = parser.helpText().replace(
-            QStringLiteral("<executable_name>"), QStringLiteral("vardel"));
+        message = commandHelp(parser, {});
         return ParseResult::Help;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        message = QStringLiteral("Unexpected argument '%1'. See --help.")
-                      .arg(cutForMessage(parser.positionalArguments().first()));
+        message = QStringLiteral("Sobra el argumento '%1'. %2")
+                      .arg(cutForMessage(parser.positionalArguments().first()),
+                          CommandLine::seeHelp({}));
         return ParseResult::Error;
     }
 
@@ -263,8 +286,9 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
         : savedDatabase.isEmpty()     ? DatabaseSource::Demo
                                       : DatabaseSource::Settings;
     if (options.source == DatabaseSource::Demo && defaultDatabase.isEmpty()) {
-        message = QStringLiteral("the folder of the default database (XDG_DATA_HOME, or HOME) is "
-                                 "not valid text in the local encoding (UTF-8); give --db");
+        message = QStringLiteral("La carpeta de la base de datos por omisión (XDG_DATA_HOME, o "
+                                 "HOME) no es texto válido en la codificación local (UTF-8); dé "
+                                 "--db.");
         return ParseResult::Error;
     }
     switch (options.source) {
@@ -280,7 +304,8 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
     }
     if (!parseDatabase(options.database, options.login, message)) {
         if (options.source == DatabaseSource::Settings)
-            message = QStringLiteral("the database your settings name: %1").arg(message);
+            message
+                = QStringLiteral("La base de datos que nombra su configuración: %1").arg(message);
         return ParseResult::Error;
     }
     if (parser.isSet(user))
@@ -288,16 +313,17 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
     // Every rule the user posts carries the code: without one, nothing could be saved.
     if (options.user.trimmed().isEmpty()) {
         message = parser.isSet(user)
-            ? QStringLiteral("--user: the user code is empty")
-            : QStringLiteral("no user code: USER is not set and the password database has no "
-                             "name for this process's user; give --user CODE");
+            ? QStringLiteral("--user: el código de usuario está vacío")
+            : QStringLiteral("No hay código de usuario: USER no está definida y la base de "
+                             "usuarios del sistema no tiene nombre para el usuario de este "
+                             "proceso; dé --user CÓDIGO.");
         return ParseResult::Error;
     }
     if (parser.isSet(company)) {
         bool ok = false;
         options.company = parser.value(company).toInt(&ok);
         if (!ok) {
-            message = QStringLiteral("--company: '%1' is not a company code (an integer)")
+            message = QStringLiteral("--company: '%1' no es un código de empresa (un entero)")
                           .arg(cutForMessage(parser.value(company)));
             return ParseResult::Error;
         }
@@ -308,7 +334,7 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
         = parser.isSet(programs) ? parser.value(programs) : qEnvironmentVariable("VARDEL_PROGRAMS");
     if (!programsFolder.isEmpty()) {
         if (!QDir::isAbsolutePath(programsFolder)) {
-            message = QStringLiteral("%1: '%2' is not an absolute folder")
+            message = QStringLiteral("%1: '%2' no es una carpeta absoluta")
                           .arg(parser.isSet(programs) ? QStringLiteral("--programs")
                                                       : QStringLiteral("VARDEL_PROGRAMS"),
                               cutPathForMessage(programsFolder));
@@ -321,13 +347,13 @@ ParseResult parseShellOptions(const QStringList &arguments, const QString &defau
     if (parser.isSet(tab)) {
         options.tab = parser.value(tab);
         if (!ItemTypes::find(options.tab)) {
-            message = QStringLiteral("--tab: '%1' is not one of %2")
-                          .arg(cutForMessage(options.tab), letters.join(QStringLiteral(", ")));
+            message = QStringLiteral("--tab: '%1' no es %2")
+                          .arg(cutForMessage(options.tab), CommandLine::noneOf(letters));
             return ParseResult::Error;
         }
     }
     if (!options.screenshot.isEmpty() && !options.printPdf.isEmpty()) {
-        message = QStringLiteral("--screenshot and --print-pdf exclude each other");
+        message = QStringLiteral("--screenshot y --print-pdf se excluyen");
         return ParseResult::Error;
     }
     return ParseResult::Run;

@@ -111,12 +111,14 @@ bool ShellWindow::load(const ModuleLogin &login, QString &error)
     // The module holds objects even after a failed load; they go at unload.
     m_loaded = true;
     if (handle == 0) {
-        error = QStringLiteral("the module did not load");
+        error = QStringLiteral("El módulo no se pudo cargar.");
         return false;
     }
     QWidget *form = QWidget::find(WId(handle));
     if (!form) {
-        error = QStringLiteral("the module's window handle %1 names no window of this process")
+        error = QStringLiteral(
+            "El identificador de ventana %1 que dio el módulo no es de ninguna ventana de este "
+            "proceso.")
                     .arg(handle);
         return false;
     }

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 
 #include "Exceptions.h"
+#include "HelpText.h"
 #include "Money.h"
 #include "PostingSimulation.h"
 #include "ReplacingFile.h"
@@ -200,42 +201,61 @@ ParseResult parseSimulateOptions(
     const QStringList &arguments, SimulateOptions &options, QString &message)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Simulates the posting of a payroll run: reads the run's totals (a CSV or XLSX file with "
-        "the columns tipo, concepto, gasto and valor; the amount with at most two decimals after a "
-        "point, or after a comma in a file separated by semicolons) and shows the journal the company's stored rules make of them, the totals per "
-        "account and per expense, the balance, and the lines without rule (sin-regla), without "
-        "counter-account (sin-contrapartida) or with several rules (ambigua).\n"
-        "Exit status: 0 when every line posts on both sides and the journal balances, 1 when not "
-        "or when the simulation cannot be made (the message says why), 2 on a usage error.\n"
-        "The PostgreSQL password comes from VARDEL_PASSWORD, libpq's PGPASSWORD or password "
-        "file, or a prompt; never from the command line."));
+    parser.setApplicationDescription(
+        HelpDescription()
+            .paragraph(QStringLiteral("Simula la contabilización de una nómina."))
+            .paragraph(QStringLiteral(
+                "Lee los totales de la nómina (un archivo CSV o XLSX con las columnas tipo, "
+                "concepto, gasto y valor; el importe con a lo sumo dos decimales tras un punto, o "
+                "tras una coma en un archivo separado por punto y coma) y "
+                "muestra el asiento que hacen de ellos las reglas guardadas de la empresa, los "
+                "totales por cuenta y por gasto, el cuadre, y las líneas sin regla (sin-regla), "
+                "sin contrapartida (sin-contrapartida) o con varias reglas (ambigua)."))
+            .paragraph(QStringLiteral("Lo que escribe cada formato de --format:"))
+            .item(QStringLiteral("text"),
+                QStringLiteral("tablas alineadas del asiento, los totales, el cuadre y los "
+                               "hallazgos;"))
+            .item(QStringLiteral("json"),
+                QStringLiteral(
+                    "un objeto con journal, accounts, total_debit, total_credit, "
+                    "difference, balanced, separator y findings, cada importe como texto "
+                    "(\"1234.00\");"))
+            .item(QStringLiteral("csv"),
+                QStringLiteral("solo el asiento (RFC 4180 con una fila de títulos); el cuadre y "
+                               "los hallazgos van a la salida de errores;"))
+            .item(QStringLiteral("pdf"),
+                QStringLiteral("el listado impreso bajo el encabezado de la empresa, en el "
+                               "archivo de --out, con sus primeros %1 hallazgos y los demás "
+                               "contados.")
+                    .arg(SimulationResult::keptFindings))
+            .paragraph(QStringLiteral("Los demás formatos listan todos los hallazgos."))
+            .paragraph(QStringLiteral(
+                "Estado de salida: 0 cuando todas las líneas se contabilizan en los dos lados y el "
+                "asiento cuadra, 1 cuando no, o cuando la simulación no se puede hacer (el mensaje "
+                "dice por qué), 2 ante un error de uso."))
+            .paragraph(CommandLine::passwordSource())
+            .text());
     const QCommandLineOption help(
-        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Shows these options."));
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Muestra estas opciones."));
     const QCommandLineOption db(QStringLiteral("db"),
-        QStringLiteral("Database: sqlite:PATH of an existing file, or a postgresql:// URI."),
-        QStringLiteral("database"));
+        QStringLiteral("Base de datos: sqlite:RUTA de un archivo que existe, o un URI "
+                       "postgresql://."),
+        QStringLiteral("base"));
     const QCommandLineOption company(QStringLiteral("company"),
-        QStringLiteral("Code of the company whose rules post the run."), QStringLiteral("code"));
+        QStringLiteral("Código de la empresa cuyas reglas contabilizan la nómina."),
+        QStringLiteral("código"));
     const QCommandLineOption amounts(QStringLiteral("amounts"),
-        QStringLiteral("The run's totals: a CSV or XLSX file, told apart by its content."),
-        QStringLiteral("file"));
+        QStringLiteral("Los totales de la nómina: un archivo CSV o XLSX, que se distinguen por su "
+                       "contenido."),
+        QStringLiteral("archivo"));
     const QCommandLineOption format(QStringLiteral("format"),
-        QStringLiteral("text: aligned tables of the journal, the totals, the balance and the "
-                       "findings; json: one object with journal, accounts, total_debit, "
-                       "total_credit, difference, balanced, separator and findings, every amount "
-                       "a string "
-                       "(\"1234.00\"); csv: the journal alone (RFC 4180 with a header row), the "
-                       "balance and the findings going to the standard error; pdf: the printed "
-                       "listing under the company header (its first %1 findings, the others "
-                       "counted), written to --out (default: text). Every other format lists "
-                       "every finding.")
-            .arg(SimulationResult::keptFindings),
+        QStringLiteral("El formato de los resultados: %1 (por omisión, text).")
+            .arg(CommandLine::oneOf(CommandLine::formatNames(formats))),
         CommandLine::formatNames(formats).join(u'|'));
     const QCommandLineOption out(QStringLiteral("out"),
-        QStringLiteral("Writes the results to this file instead of the standard output; an "
-                       "existing regular file is replaced only when all is written."),
-        QStringLiteral("file"));
+        QStringLiteral("Escribe los resultados en este archivo en vez de la salida estándar; un "
+                       "archivo normal que ya existe solo se reemplaza cuando todo quedó escrito."),
+        QStringLiteral("archivo"));
     parser.addOptions({ help, db, company, amounts, format, out });
 
     if (const ParseResult parsed
@@ -244,7 +264,7 @@ ParseResult parseSimulateOptions(
         return parsed;
     if (!parser.isSet(db) || !parser.isSet(company) || !parser.isSet(amounts)) {
         message = QStringLiteral(
-            "simulate needs --db, --company and --amounts. See vardel simulate --help.");
+            "simulate necesita --db, --company y --amounts. Vea vardel simulate --help.");
         return ParseResult::Error;
     }
     options.database = parser.value(db);
@@ -258,7 +278,8 @@ ParseResult parseSimulateOptions(
         return ParseResult::Error;
     options.out = parser.value(out);
     if (options.format == SimulateOptions::Format::Pdf && options.out.isEmpty()) {
-        message = QStringLiteral("--format pdf needs --out FILE. See vardel simulate --help.");
+        message
+            = QStringLiteral("--format pdf necesita --out ARCHIVO. Vea vardel simulate --help.");
         return ParseResult::Error;
     }
     return ParseResult::Run;

@@ -16,6 +16,7 @@
 #include "ShellOptions.h"
 #include "ShellWindow.h"
 #include "SimulateCommand.h"
+#include "SimulationPdf.h"
 #include "Ugnnorma.h"
 #include "UserSettings.h"
 
@@ -29,8 +30,10 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -67,6 +70,18 @@ QString defaultDatabasePath()
     if (!decodeLocalText(data, folder))
         return QString();
     return folder + QStringLiteral("/vardel/demo.sqlite");
+}
+
+// Qt translates its own texts (the command line's headings and complaints, among them) only
+// within an application object: the command line is read in one, with the Spanish texts.
+std::unique_ptr<QCoreApplication> commandLineApplication(int &argc, char **argv)
+{
+    auto application = std::make_unique<QCoreApplication>(argc, argv);
+    // The application takes the user's locale; numbers that the C library writes and reads (in
+    // the libraries the commands use) keep the point.
+    std::setlocale(LC_NUMERIC, "C");
+    installSpanishQtTexts();
+    return application;
 }
 
 // What a parsed command line ends with before anything runs: its help (0) or its usage error (2).
@@ -127,14 +142,20 @@ int runInitCommand(const QStringList &arguments)
     return status;
 }
 
-// `vardel simulate ...`: no screen, no module.
-int runSimulateCommand(const QStringList &arguments)
+// `vardel simulate ...`: no screen, no module. The PDF's fonts need a GUI application, which
+// takes the place of the one the command line was read in.
+int runSimulateCommand(const QStringList &arguments, std::unique_ptr<QCoreApplication> &application)
 {
     SimulateOptions options;
     QString message;
     if (const std::optional<int> status
         = statusUnlessRun(parseSimulateOptions(arguments, options, message), message))
         return *status;
+    if (options.format == SimulateOptions::Format::Pdf) {
+        application.reset();
+        application = guiForFonts();
+        installSpanishQtTexts();
+    }
     const QString password = options.login.protocol == u"postgresql"
         ? resolvePassword(options.login.user, options.login.server)
         : QString();
@@ -241,6 +262,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    std::unique_ptr<QCoreApplication> commandLine = commandLineApplication(argc, argv);
     if (arguments.size() > 1 && arguments.at(1) == u"check")
         return withOutputWritten(runCheckCommand(arguments));
     if (arguments.size() > 1 && arguments.at(1) == u"init")
@@ -248,7 +270,7 @@ int main(int argc, char **argv)
     if (arguments.size() > 1 && arguments.at(1) == u"history")
         return withOutputWritten(historyCommand(arguments));
     if (arguments.size() > 1 && arguments.at(1) == u"simulate")
-        return withOutputWritten(runSimulateCommand(arguments));
+        return withOutputWritten(runSimulateCommand(arguments, commandLine));
     if (arguments.size() > 1 && arguments.at(1) == u"load")
         return withOutputWritten(runLoadCommand(arguments));
     if (arguments.size() > 1 && arguments.at(1) == u"import")
@@ -284,7 +306,8 @@ int main(int argc, char **argv)
     const bool headless = !options.screenshot.isEmpty() || !options.printPdf.isEmpty();
     if (!hasDisplay()) {
         if (!headless) {
-            printError(QStringLiteral("no display: set DISPLAY, or use --screenshot FILE"));
+            printError(QStringLiteral("No hay dónde mostrar la pantalla: defina DISPLAY o "
+                                      "WAYLAND_DISPLAY, o use --screenshot ARCHIVO."));
             return 1;
         }
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -296,6 +319,8 @@ int main(int argc, char **argv)
             : QString(),
         options);
 
+    // The screen's application takes the place of the command line's.
+    commandLine.reset();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vardel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vardel"));

@@ -29,6 +29,10 @@ private slots:
     void theMetainfoIsValidAndAnnouncesThisRelease();
     void everyManualPageFormatsWithoutWarnings_data();
     void everyManualPageFormatsWithoutWarnings();
+    void everyManualPageListsItsOptionsOneByOne_data();
+    void everyManualPageListsItsOptionsOneByOne();
+    void theManualPagesLayTheirListsOut_data();
+    void theManualPagesLayTheirListsOut();
     void everySubcommandTheShellNamesHasItsManualPage();
     void theDocumentsAreTheTreesOwnAsTheyAre_data();
     void theDocumentsAreTheTreesOwnAsTheyAre();
@@ -40,6 +44,11 @@ private:
     QString installed(const QString &path) const { return m_prefix + u'/' + path; }
     QProcessEnvironment userEnvironment() const;
     QString unpackedPage(const QString &page);
+    // The page as man shows it in a UTF-8 terminal of 80 columns; empty when man fails.
+    ProgramRun shownPage(const QString &page) const;
+    void addPageRows();
+    // The subcommands `vardel --help` names as "vardel NAME --help".
+    QStringList subcommands();
 
     QTemporaryDir m_dir;
     QString m_prefix;
@@ -177,7 +186,18 @@ QString TestInstall::unpackedPage(const QString &page)
     return unpack.exitCode == 0 ? unpack.out : QString();
 }
 
-void TestInstall::everyManualPageFormatsWithoutWarnings_data()
+ProgramRun TestInstall::shownPage(const QString &page) const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return runProgram(QStringLiteral("man"),
+        { QStringLiteral("--warnings=all"), QStringLiteral("--local-file"),
+            installed(QStringLiteral("share/man/man1/") + page) },
+        environment);
+}
+
+void TestInstall::addPageRows()
 {
     QTest::addColumn<QString>("page");
     const QStringList pages
@@ -186,18 +206,40 @@ void TestInstall::everyManualPageFormatsWithoutWarnings_data()
         QTest::newRow(qPrintable(page)) << page;
 }
 
+QStringList TestInstall::subcommands()
+{
+    const ProgramRun help = runProgram(
+        installed(QStringLiteral("bin/vardel")), { QStringLiteral("--help") }, userEnvironment());
+    // The help wraps its lines where it must, between the words of a mention too.
+    QRegularExpressionMatchIterator mentions
+        = QRegularExpression(QStringLiteral("vardel\\s+([a-z][a-z-]*)\\s+--help"))
+              .globalMatch(help.out);
+    QStringList names;
+    while (mentions.hasNext()) {
+        const QString name = mentions.next().captured(1);
+        if (!names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
+void TestInstall::everyManualPageFormatsWithoutWarnings_data()
+{
+    addPageRows();
+}
+
 void TestInstall::everyManualPageFormatsWithoutWarnings()
 {
     QFETCH(QString, page);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
-    const ProgramRun man = runProgram(QStringLiteral("man"),
-        { QStringLiteral("--warnings=all"), QStringLiteral("--local-file"),
-            installed(QStringLiteral("share/man/man1/") + page) },
-        environment);
+    const ProgramRun man = shownPage(page);
     QCOMPARE(man.exitCode, 0);
     QCOMPARE(man.err, QString());
-    QVERIFY(man.out.contains(QStringLiteral("OPTIONS")));
+    // The sections under their Spanish names, none under help2man's English ones.
+    for (const char *section : { "NOMBRE", "SINOPSIS", "DESCRIPCIÓN", "OPCIONES", "VÉASE TAMBIÉN" })
+        QVERIFY2(
+            man.out.contains(QStringLiteral("\n%1\n").arg(QString::fromUtf8(section))), section);
+    for (const char *section : { "NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "SEE ALSO" })
+        QVERIFY2(!man.out.contains(QStringLiteral("\n%1\n").arg(QLatin1String(section))), section);
     // Written for any user's machine: nothing of the tree it was made in.
     const QString source = unpackedPage(page);
     QVERIFY(!source.isEmpty());
@@ -206,17 +248,71 @@ void TestInstall::everyManualPageFormatsWithoutWarnings()
     QVERIFY(!source.contains(QDir::homePath() + u'/'));
 }
 
+void TestInstall::everyManualPageListsItsOptionsOneByOne_data()
+{
+    addPageRows();
+}
+
+void TestInstall::everyManualPageListsItsOptionsOneByOne()
+{
+    QFETCH(QString, page);
+    const QString shown = shownPage(page).out;
+    const qsizetype options = shown.indexOf(QStringLiteral("\nOPCIONES\n"));
+    QVERIFY(options > 0);
+    // Each option heads a paragraph of its own, its text indented below it.
+    for (const char *option : { "-h, --help", "--db <base>" }) {
+        const QRegularExpression heading(
+            QStringLiteral("\n {7}%1\n {14}\\S")
+                .arg(QRegularExpression::escape(QLatin1String(option))));
+        QVERIFY2(heading.match(shown, options).hasMatch(), option);
+    }
+}
+
+void TestInstall::theManualPagesLayTheirListsOut_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("vardel lists its subcommands") << QStringLiteral("vardel.1.gz") << subcommands();
+    QTest::newRow("vardel-load lists the masters")
+        << QStringLiteral("vardel-load.1.gz")
+        << QStringList { QStringLiteral("empresas (GN_EMPRE)"),
+               QStringLiteral("cuentas (NM_CTACO)"), QStringLiteral("gastos (NM_GACON)"),
+               QStringLiteral("conceptos (NM_CONCE)"), QStringLiteral("beneficiarios (NM_BEPRO)") };
+    QTest::newRow("vardel-check lists the kinds of finding")
+        << QStringLiteral("vardel-check.1.gz")
+        << QStringList { QStringLiteral("Error"), QStringLiteral("Aviso"),
+               QStringLiteral("Cobertura") };
+}
+
+void TestInstall::theManualPagesLayTheirListsOut()
+{
+    QFETCH(QString, page);
+    QFETCH(QStringList, items);
+    const QString shown = shownPage(page).out;
+    const qsizetype description = shown.indexOf(QStringLiteral("\nDESCRIPCIÓN\n"));
+    const qsizetype options = shown.indexOf(QStringLiteral("\nOPCIONES\n"));
+    QVERIFY(description > 0 && options > description);
+    const QString text = shown.mid(description, options - description);
+    // The description's first sentence is a paragraph of its own, not the start of a run-on one.
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^\nDESCRIPCIÓN\n {7}\\S[^\n]*(\n {7}\\S[^\n]*)?\n\n"))
+            .match(text)
+            .hasMatch(),
+        qPrintable(text.left(400)));
+    QVERIFY(!items.isEmpty());
+    // Every item heads a line of the list: the term at the paragraphs' indent, its text beside or
+    // below it, further in.
+    for (const QString &item : std::as_const(items)) {
+        const QRegularExpression term(
+            QStringLiteral("\n {7}%1( +|\n {14})\\S").arg(QRegularExpression::escape(item)));
+        QVERIFY2(term.match(text).hasMatch(), qPrintable(item + u'\n' + text));
+    }
+}
+
 void TestInstall::everySubcommandTheShellNamesHasItsManualPage()
 {
-    const ProgramRun help = runProgram(
-        installed(QStringLiteral("bin/vardel")), { QStringLiteral("--help") }, userEnvironment());
-    QCOMPARE(help.exitCode, 0);
     const QString mainPage = unpackedPage(QStringLiteral("vardel.1.gz"));
-    QRegularExpressionMatchIterator mentions
-        = QRegularExpression(QStringLiteral("vardel ([a-z][a-z-]*) --help")).globalMatch(help.out);
-    QStringList subcommands;
-    while (mentions.hasNext())
-        subcommands << mentions.next().captured(1);
+    const QStringList subcommands = this->subcommands();
     QVERIFY(subcommands.contains(QStringLiteral("check")));
     for (const QString &subcommand : std::as_const(subcommands)) {
         const QString page = QStringLiteral("vardel-%1.1.gz").arg(subcommand);

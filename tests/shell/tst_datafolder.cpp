@@ -41,7 +41,7 @@ void TestDataFolder::aFolderThatCannotBeMadeIsNamedCut_data()
         << "archivo/datos" << QString::fromLocal8Bit(std::strerror(ENOTDIR));
     QTest::newRow("a file stands where the folder belongs") << "archivo/demo.sqlite"
                                                             << "archivo"
-                                                            << "is not a folder";
+                                                            << "no es una carpeta";
 }
 
 void TestDataFolder::aFolderThatCannotBeMadeIsNamedCut()

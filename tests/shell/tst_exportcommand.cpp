@@ -90,26 +90,25 @@ private slots:
         const QStringList out { QStringLiteral("--out"), QStringLiteral("%2") };
         const QStringList csv { QStringLiteral("--format"), QStringLiteral("csv") };
         QTest::newRow("no file named") << database + company + csv
-                                       << QStringLiteral("export needs --db, --company, --format "
-                                                         "and --out");
+                                       << QStringLiteral("export necesita --db, --company, "
+                                                         "--format y --out");
         QTest::newRow("no format named") << database + company + out
-                                         << QStringLiteral("export needs --db, --company, "
-                                                           "--format and --out");
+                                         << QStringLiteral("export necesita --db, --company, "
+                                                           "--format y --out");
         QTest::newRow("a format nobody writes")
             << database + company + out
                 + QStringList { QStringLiteral("--format"), QStringLiteral("ods") }
-            << QStringLiteral("--format: 'ods' is not one of csv, xlsx");
-        QTest::newRow("a tab of no item type")
-            << database + company + out + csv
+            << QStringLiteral("--format: 'ods' no es csv ni xlsx");
+        QTest::newRow("a tab of no item type") << database + company + out + csv
                 + QStringList { QStringLiteral("--tab"), QStringLiteral("X") }
-            << QStringLiteral("--tab: 'X' is not one of C, A, P, O");
+                                               << QStringLiteral("--tab: 'X' no es C, A, P ni O");
         QTest::newRow("a company that is no number") << database
                 + QStringList { QStringLiteral("--company"), QStringLiteral("uno") } + out
-                + csv << QStringLiteral("--company: 'uno' is not a company code");
+                + csv << QStringLiteral("--company: 'uno' no es un código de empresa");
         QTest::newRow("a database file that does not exist")
             << QStringList { QStringLiteral("--db"), QStringLiteral("sqlite:no-existe.sqlite") }
                 + company + out + csv
-            << QStringLiteral("--db: there is no database file");
+            << QStringLiteral("--db: no existe el archivo de base de datos");
     }
 
     void usageErrorsExitTwo()
@@ -134,10 +133,12 @@ private slots:
             = runShell({ QStringLiteral("export"), QStringLiteral("--help") }, m_home.path());
         QCOMPARE(own.exitCode, 0);
         for (const char *option : { "--db", "--company", "--tab", "--format", "--out",
-                 "nombre_contrapartida", "Exit status: 0" })
+                 "nombre_contrapartida", "Estado de salida: 0" })
             QVERIFY2(own.out.contains(option), option);
         const ShellRun shell = runShell({ QStringLiteral("--help") }, m_home.path());
-        QVERIFY(shell.out.contains("vardel export --db DATABASE --company N"));
+        // The shell's help wraps its lines.
+        QVERIFY(QString::fromUtf8(shell.out).simplified().contains(
+            QStringLiteral("vardel export --db BASE --company N")));
     }
 
 private:

@@ -248,32 +248,32 @@ void TestHistoryCommand::usageErrorsExitTwo_data()
     };
     QTest::newRow("a date that is no date")
         << withDatabase({ QStringLiteral("--since"), QStringLiteral("2024-02-30") })
-        << QStringLiteral("--since: '2024-02-30' is not a date");
+        << QStringLiteral("--since: '2024-02-30' no es una fecha");
     QTest::newRow("a date in another layout")
         << withDatabase({ QStringLiteral("--until"), QStringLiteral("05/03/2024") })
-        << QStringLiteral("--until: '05/03/2024' is not a date");
+        << QStringLiteral("--until: '05/03/2024' no es una fecha");
     QTest::newRow("until before since")
         << withDatabase({ QStringLiteral("--since"), QStringLiteral("2024-03-10"),
                QStringLiteral("--until"), QStringLiteral("2024-03-01") })
-        << QStringLiteral("--until: 2024-03-01 is before --since 2024-03-10");
+        << QStringLiteral("--until: 2024-03-01 es anterior a --since 2024-03-10");
     QTest::newRow("a rule of an unknown item type")
         << withDatabase({ QStringLiteral("--rule"), QStringLiteral("X:2:10") })
-        << QStringLiteral("--rule: 'X:2:10' is not TYPE:ITEM:EXPENSE");
+        << QStringLiteral("--rule: 'X:2:10' no es TIPO:CONCEPTO:GASTO");
     QTest::newRow("a rule without its expense")
         << withDatabase({ QStringLiteral("--rule"), QStringLiteral("C:2") })
-        << QStringLiteral("--rule: 'C:2' is not TYPE:ITEM:EXPENSE");
+        << QStringLiteral("--rule: 'C:2' no es TIPO:CONCEPTO:GASTO");
     QTest::newRow("a rule whose item is no number")
         << withDatabase({ QStringLiteral("--rule"), QStringLiteral("C:dos:10") })
-        << QStringLiteral("--rule: 'C:dos:10' is not TYPE:ITEM:EXPENSE");
+        << QStringLiteral("--rule: 'C:dos:10' no es TIPO:CONCEPTO:GASTO");
     QTest::newRow("a format nobody reads")
         << withDatabase({ QStringLiteral("--format"), QStringLiteral("xml") })
-        << QStringLiteral("--format: 'xml' is not one of text, csv, json");
+        << QStringLiteral("--format: 'xml' no es text, csv ni json");
     QTest::newRow("no company") << QStringList { QStringLiteral("--db"),
         QStringLiteral("sqlite:%1") }
-                                << QStringLiteral("history needs --db and --company");
+                                << QStringLiteral("history necesita --db y --company");
     QTest::newRow("a database file that is not there") << QStringList { QStringLiteral("--db"),
         QStringLiteral("sqlite:%1/ninguna.sqlite"), QStringLiteral("--company"),
-        QStringLiteral("1") } << QStringLiteral("--db: there is no database file");
+        QStringLiteral("1") } << QStringLiteral("--db: no existe el archivo de base de datos");
 }
 
 void TestHistoryCommand::usageErrorsExitTwo()

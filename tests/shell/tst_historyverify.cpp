@@ -123,9 +123,10 @@ void TestHistoryVerify::usageErrorsExitTwo_data()
     QTest::addColumn<QString>("complaint");
     QTest::newRow("a listing option beside --verify") << QStringList { QStringLiteral("--verify"),
         QStringLiteral("--db"), QStringLiteral("sqlite:x.sqlite"), QStringLiteral("--company"),
-        QStringLiteral("1") } << QStringLiteral("it takes --db only, not --company");
-    QTest::newRow("--verify without a database") << QStringList { QStringLiteral("--verify") }
-                                                 << QStringLiteral("history --verify needs --db");
+        QStringLiteral("1") } << QStringLiteral("solo lleva --db, no --company");
+    QTest::newRow("--verify without a database")
+        << QStringList { QStringLiteral("--verify") }
+        << QStringLiteral("history --verify necesita --db");
 }
 
 void TestHistoryVerify::usageErrorsExitTwo()

@@ -455,26 +455,26 @@ void TestImportCommand::usageErrorsExitTwo_data()
     const QString db = QStringLiteral("sqlite:%1/vardel.sqlite");
     QTest::newRow("an import without a file") << QStringList { QStringLiteral("import"),
         QStringLiteral("--db"), QStringLiteral("sqlite:x"), QStringLiteral("--company"),
-        QStringLiteral("1") } << QStringLiteral("import needs --db, --company and a FILE");
+        QStringLiteral("1") } << QStringLiteral("import necesita --db, --company y un ARCHIVO");
     QTest::newRow("an import of a company that is no code")
         << QStringList { QStringLiteral("import"), QStringLiteral("--db"), db,
                QStringLiteral("--company"), QStringLiteral("uno"), QStringLiteral("f.csv") }
-        << QStringLiteral("--company: 'uno' is not a company code");
+        << QStringLiteral("--company: 'uno' no es un código de empresa");
     QTest::newRow("an import in another format") << QStringList { QStringLiteral("import"),
         QStringLiteral("--db"), db, QStringLiteral("--company"), QStringLiteral("1"),
         QStringLiteral("--format"), QStringLiteral("csv"),
-        QStringLiteral("f.csv") } << QStringLiteral("--format: 'csv' is not one of text, json");
+        QStringLiteral("f.csv") } << QStringLiteral("--format: 'csv' no es text ni json");
     QTest::newRow("a copy without its target") << QStringList { QStringLiteral("copy"),
         QStringLiteral("--db"), db, QStringLiteral("--from"),
-        QStringLiteral("1") } << QStringLiteral("copy needs --db, --from and --to");
+        QStringLiteral("1") } << QStringLiteral("copy necesita --db, --from y --to");
     QTest::newRow("a copy into its own company") << QStringList { QStringLiteral("copy"),
         QStringLiteral("--db"), db, QStringLiteral("--from"), QStringLiteral("1"),
         QStringLiteral("--to"),
-        QStringLiteral("1") } << QStringLiteral("--from and --to name the same company");
+        QStringLiteral("1") } << QStringLiteral("--from y --to nombran la misma empresa");
     QTest::newRow("a copy of an item type that is none") << QStringList { QStringLiteral("copy"),
         QStringLiteral("--db"), db, QStringLiteral("--from"), QStringLiteral("1"),
         QStringLiteral("--to"), QStringLiteral("2"), QStringLiteral("--tab"),
-        QStringLiteral("C,X") } << QStringLiteral("--tab: 'X' is not one of C, A, P, O");
+        QStringLiteral("C,X") } << QStringLiteral("--tab: 'X' no es C, A, P ni O");
 }
 
 void TestImportCommand::usageErrorsExitTwo()
@@ -498,8 +498,8 @@ void TestImportCommand::helpDocumentsTheCommands()
         QCOMPARE(help.exitCode, 0);
         const QString text = QString::fromLocal8Bit(help.out);
         for (const char *needed : { "--db", "--dry-run", "--format", "--user", "summary",
-                 "Exit status", "VARDEL_PASSWORD" })
-            QVERIFY2(text.contains(QLatin1String(needed)), needed);
+                 "Estado de salida", "VARDEL_PASSWORD" })
+            QVERIFY2(text.contains(QString::fromUtf8(needed)), needed);
     }
     const ShellRun shell = runShell({ QStringLiteral("--help") }, m_folder.path());
     QVERIFY(QString::fromLocal8Bit(shell.out).contains(QStringLiteral("vardel import")));

@@ -309,19 +309,19 @@ void TestLoadCommand::usageErrorsExitTwo_data()
         << QStringList { QStringLiteral("--db"), db, file } << QStringLiteral("--master");
     QTest::newRow("without a file") << QStringList { QStringLiteral("--db"), db,
         QStringLiteral("--master"), QStringLiteral("empresas") }
-                                    << QStringLiteral("FILE");
+                                    << QStringLiteral("ARCHIVO");
     QTest::newRow("two files") << QStringList { QStringLiteral("--db"), db,
         QStringLiteral("--master"), QStringLiteral("empresas"), file, file }
-                               << QStringLiteral("one file");
+                               << QStringLiteral("un solo archivo");
     QTest::newRow("an unknown master") << QStringList { QStringLiteral("--db"), db,
         QStringLiteral("--master"), QStringLiteral("nomina"), file }
                                        << QStringLiteral("--master");
     QTest::newRow("a master under a company without --company") << QStringList {
         QStringLiteral("--db"), db, QStringLiteral("--master"), QStringLiteral("gastos"), file
-    } << QStringLiteral("needs --company");
+    } << QStringLiteral("necesita --company");
     QTest::newRow("the companies with --company") << QStringList { QStringLiteral("--db"), db,
         QStringLiteral("--master"), QStringLiteral("empresas"), QStringLiteral("--company"),
-        QStringLiteral("1"), file } << QStringLiteral("does not apply");
+        QStringLiteral("1"), file } << QStringLiteral("no va con --master empresas");
     QTest::newRow("a company that is no number") << QStringList { QStringLiteral("--db"), db,
         QStringLiteral("--master"), QStringLiteral("gastos"), QStringLiteral("--company"),
         QStringLiteral("uno"), file } << QStringLiteral("--company");
@@ -357,11 +357,17 @@ void TestLoadCommand::helpDocumentsTheColumns()
 {
     const ShellRun commandHelp = load({ QStringLiteral("--help") });
     QCOMPARE(commandHelp.exitCode, 0);
+    // A column and what it holds stay together however the lines wrap.
+    const QString help = QString::fromUtf8(commandHelp.out).replace(QChar::Nbsp, u' ');
+    const QString words = help.simplified();
     for (const char *text : { "--db", "--master", "--company", "--dry-run", "--format",
-             "empresas (GN_EMPRE): empresa (code)*, nombre (text of 80)*, nit (number)*",
-             "cuentas (NM_CTACO): cuenta (digits, up to 16)*", "tipo (G|P)*", "indicador (A|P|O)*",
-             "nit (number)" })
-        QVERIFY2(commandHelp.out.contains(text), text);
+             "empresas (GN_EMPRE) empresa* (código), nombre* (texto de 80), nit* (número)",
+             "cuentas (NM_CTACO) cuenta* (dígitos, hasta 16)", "tipo* (G|P)", "indicador* (A|P|O)",
+             "nit (número)" })
+        QVERIFY2(words.contains(QString::fromUtf8(text)), text);
+    // Each master heads a line of its own, as an item of a list.
+    for (const char *master : { "empresas", "cuentas", "gastos", "conceptos", "beneficiarios" })
+        QVERIFY2(help.contains(QStringLiteral("\n  %1 (").arg(QLatin1String(master))), master);
 
     const ShellRun shellHelp = runShell({ QStringLiteral("--help") }, m_home.path());
     QCOMPARE(shellHelp.exitCode, 0);

@@ -88,7 +88,7 @@ void TestShell::helpListsTheOptions()
     for (const char *option : { "--db", "--user", "--company", "--params", "--module", "--programs",
              "VARDEL_PROGRAMS", "--screenshot", "--print-pdf", "--tab", "--help" })
         QVERIFY2(result.out.contains(QLatin1String(option)), option);
-    QVERIFY(result.out.contains(QStringLiteral("Usage: vardel")));
+    QVERIFY(result.out.startsWith(QStringLiteral("Uso: vardel [opciones]\n")));
 }
 
 void TestShell::screenshotShowsTheMaintenanceForm()
@@ -112,19 +112,21 @@ void TestShell::failuresEndWithAMessageAndNonZeroExit_data()
     const QString lib = qEnvironmentVariable("VARDEL_MODULE_PATH").section(u'/', 0, -2);
     const QString png = QStringLiteral("never.png");
     QTest::newRow("a missing module") << QStringList { "--module", "/nonexistent/libVNmIcimp.so",
-        "--screenshot", png } << "module not found: /nonexistent/libVNmIcimp.so";
+        "--screenshot", png } << "No se encuentra el módulo /nonexistent/libVNmIcimp.so.";
     QTest::newRow("a library without the entry points")
         << QStringList { "--module", lib + "/libvardel_core.so", "--screenshot", png }
-        << "entry points missing: VOpLoadDll";
+        << "le faltan los puntos de entrada VOpLoadDll";
     QTest::newRow("a file that is no library") << QStringList { "--module",
         qEnvironmentVariable("VARDEL_BIN_DIR") + "/../CMakeCache.txt", "--screenshot", png }
-                                               << "cannot load the module";
+                                               << "No se puede cargar el módulo";
     QTest::newRow("a listing into a folder that does not exist")
         << QStringList { "--print-pdf", "/nonexistent/out.pdf", "--tab", "A" } << "no existe";
     QTest::newRow("a company that does not exist")
         << QStringList { "--company", "99", "--screenshot", png } << "La empresa 99 no existe";
-    QTest::newRow("an unknown option") << QStringList { "--bogus" } << "bogus";
-    QTest::newRow("a window without a display") << QStringList {} << "no display";
+    QTest::newRow("an unknown option")
+        << QStringList { "--bogus" } << "La opción 'bogus' no existe.";
+    QTest::newRow("a window without a display")
+        << QStringList {} << "No hay dónde mostrar la pantalla: defina DISPLAY";
 }
 
 void TestShell::failuresEndWithAMessageAndNonZeroExit()

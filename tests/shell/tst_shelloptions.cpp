@@ -108,14 +108,14 @@ void TestShellOptions::theShellNeedsAUserCode_data()
     QTest::newRow("without --user and without a login name the shell does not start")
         << QStringList { "vardel" } << ""
         << ""
-        << "give --user CODE";
+        << "dé --user CÓDIGO";
     QTest::newRow("an empty --user is refused") << QStringList { "vardel", "--user", "" } << "PEDRO"
                                                 << ""
-                                                << "--user: the user code is empty";
+                                                << "--user: el código de usuario está vacío";
     QTest::newRow("a blank --user is refused")
         << QStringList { "vardel", "--user", "  " } << "PEDRO"
         << ""
-        << "--user: the user code is empty";
+        << "--user: el código de usuario está vacío";
 }
 
 void TestShellOptions::theShellNeedsAUserCode()
@@ -171,7 +171,7 @@ void TestShellOptions::argumentsMustBeValidText()
     } else {
         // As decoded, a byte that is no UTF-8 shown as the replacement character.
         QVERIFY2(error.contains(
-                     QStringLiteral("argument 2 (\"") + QFile::decodeName(argument).left(100)),
+                     QStringLiteral("El argumento 2 (\"") + QFile::decodeName(argument).left(100)),
             qPrintable(error.left(400)));
         QVERIFY2(error.contains(QStringLiteral("UTF-8")), qPrintable(error.left(400)));
         QVERIFY2(error.size() < 600, qPrintable(QString::number(error.size())));
@@ -283,7 +283,7 @@ void TestShellOptions::refusedDatabases_data()
     QTest::newRow("a port that is not a number") << "postgresql://db:abc/vardel"
                                                  << "abc";
     QTest::newRow("sqlite without a path") << "sqlite:"
-                                           << "sqlite:PATH";
+                                           << "sqlite:RUTA";
     QTest::newRow("an unknown scheme") << "mysql://db/vardel"
                                        << "mysql://db/vardel";
     const QString megabyte(1024 * 1024, u'x');

@@ -429,7 +429,7 @@ void TestSimulateCommand::helpDocumentsTheCommand()
     QCOMPARE(help.exitCode, 0);
     const QString text = QString::fromLocal8Bit(help.out);
     for (const char *option : { "--db", "--company", "--amounts", "--format", "--out",
-             "sin-contrapartida", "Exit status", "VARDEL_PASSWORD" })
+             "sin-contrapartida", "Estado de salida", "VARDEL_PASSWORD" })
         QVERIFY2(text.contains(QLatin1String(option)), option);
 }
 

@@ -155,8 +155,8 @@ void TestUserSettings::aSavedDatabaseThatIsNoneIsSaid()
     const Run run = runShell(
         { QStringLiteral("--screenshot"), home.filePath(QStringLiteral("p.png")) }, home.path());
     QCOMPARE(run.exitCode, 2);
-    QVERIFY2(
-        run.err.contains(QStringLiteral("the database your settings name")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("La base de datos que nombra su configuración")),
+        qPrintable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("mysql://db1/nomina")), qPrintable(run.err));
 }
 

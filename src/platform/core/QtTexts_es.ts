@@ -1,7 +1,8 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <!-- Qt's own texts that the screen shows (standard buttons, message boxes, the print, page
-     set-up and file dialogs, the edit menus), in Spanish. Contexts and source texts are Qt's
+     set-up and file dialogs, the edit menus) and that the command line prints (the help's
+     headings, the complaints about options), in Spanish. Contexts and source texts are Qt's
      own, character for character: a text that differs is never looked up. Paper names and
      key names are left as Qt gives them. -->
 <TS version="2.1" language="es">
@@ -683,6 +684,53 @@
 Do you want to replace it?</source>
         <translation>%1 ya existe.
 ¿Desea reemplazarlo?</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Usage: %1</source>
+        <translation>Uso: %1</translation>
+    </message>
+    <message>
+        <source>[options]</source>
+        <translation>[opciones]</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>Opciones:</translation>
+    </message>
+    <message>
+        <source>Arguments:</source>
+        <translation>Argumentos:</translation>
+    </message>
+    <message>
+        <source>Displays help on commandline options.</source>
+        <translation>Muestra la ayuda de las opciones de la línea de órdenes.</translation>
+    </message>
+    <message>
+        <source>Displays help including Qt specific options.</source>
+        <translation>Muestra la ayuda con las opciones propias de Qt.</translation>
+    </message>
+    <message>
+        <source>Displays version information.</source>
+        <translation>Muestra la versión.</translation>
+    </message>
+    <message>
+        <source>Unknown option '%1'.</source>
+        <translation>La opción '%1' no existe.</translation>
+    </message>
+    <message>
+        <source>Unknown options: %1.</source>
+        <translation>Estas opciones no existen: %1.</translation>
+    </message>
+    <message>
+        <source>Missing value after '%1'.</source>
+        <translation>Falta el valor de '%1'.</translation>
+    </message>
+    <message>
+        <source>Unexpected value after '%1'.</source>
+        <translation>La opción '%1' no lleva valor.</translation>
     </message>
 </context>
 <context>
