@@ -5,13 +5,14 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Equipo Vardel")
 set(CPACK_PACKAGE_CONTACT "Equipo Vardel <vardel@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Vardel payroll: accounts of each payroll item by cost centre")
+    "Nómina Vardel: cuentas de cada concepto de nómina por centro de costo")
 set(CPACK_PACKAGE_DESCRIPTION
-    "The maintenance screen of the payroll's accounting-imputation rules of the Vardel payroll and
-human-resources suite: for a company, a payroll item and an expense code, which account and
-counter-account the payroll posting uses. It works on a SQLite file of its own or on a shared
-PostgreSQL database, prints the listing of the rules, and checks a company's stored rules
-without a screen (vardel check).")
+    "La pantalla de mantenimiento de las reglas de imputación contable de la nómina de Vardel:
+para una empresa, un concepto de nómina y un código de gasto, la cuenta y la contrapartida que
+usa la contabilización. Trabaja sobre un archivo SQLite propio o sobre una base de datos
+compartida en PostgreSQL e imprime el listado de las reglas. Sin pantalla, revisa, exporta,
+importa y copia las reglas de una empresa, lista su historial, simula la contabilización de una
+nómina y carga los maestros (vardel check, export, import, copy, history, simulate, load).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -62,6 +62,8 @@ void TestPackage::theControlFieldsComeFromTheProjectAndItsLibraries_data()
                                                           << "Equipo Vardel <vardel@example.org>";
     QTest::newRow("the package has a section") << "Section"
                                                << "misc";
+    QTest::newRow("the description is in Spanish") << "Description"
+                                                   << "reglas de imputación contable de la nómina";
     // dpkg-shlibdeps names each library's package with the least version the linked symbols need.
     QTest::newRow("the Qt libraries linked are dependencies with their versions")
         << "Depends"
