@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "Database.h"
 #include "Exceptions.h"
+#include "HelpText.h"
 #include "RoleAdministration.h"
 #include "TextFunctions.h"
 
@@ -13,20 +14,28 @@
 ParseResult parseGrantOptions(const QStringList &arguments, GrantOptions &options, QString &message)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Da a un rol de inicio de sesión de un servidor PostgreSQL uno de los niveles del módulo: "
-        "lectura (consulta las reglas, los maestros, las notas y el historial; revisa, exporta y "
-        "simula) o edicion (eso, y escribe reglas y notas). El rol pasa a ser miembro del grupo "
-        "del nivel (vardel_lectura o vardel_edicion) y deja de serlo del otro. Los grupos y sus "
-        "derechos los prepara antes vardel init; los roles son de todo el servidor, así que el "
-        "nivel vale en cada base de datos que vardel init preparó en él. El rol ya existe "
-        "(CREATE ROLE nombre LOGIN PASSWORD '...'); su nombre se da como lo guarda el servidor.\n"
-        "Lo ejecuta un superusuario, un rol con CREATEROLE o uno con ADMIN OPTION sobre los "
-        "grupos. Un archivo SQLite no tiene roles.\n"
-        "Estado de salida: 0 dado, 1 rechazado o la base de datos no se puede abrir, 2 error "
-        "de uso.\n"
-        "La contraseña de PostgreSQL viene de VARDEL_PASSWORD, de PGPASSWORD o del archivo de "
-        "contraseñas de libpq, o se pregunta; nunca de la línea de órdenes."));
+    parser.setApplicationDescription(
+        HelpDescription()
+            .paragraph(QStringLiteral("Da a un rol de PostgreSQL uno de los niveles del módulo."))
+            .paragraph(QStringLiteral("Los niveles:"))
+            .item(QStringLiteral("lectura"),
+                QStringLiteral("consulta las reglas, los maestros, las notas y el historial; "
+                               "revisa, exporta y simula;"))
+            .item(QStringLiteral("edicion"), QStringLiteral("eso, y escribe reglas y notas."))
+            .paragraph(QStringLiteral(
+                "El rol de inicio de sesión pasa a ser miembro del grupo del nivel "
+                "(vardel_lectura o vardel_edicion) y deja de serlo del otro. Los grupos y sus "
+                "derechos los prepara antes vardel init; los roles son de todo el servidor, así "
+                "que el nivel vale en cada base de datos que vardel init preparó en él. El rol ya "
+                "existe (CREATE ROLE nombre LOGIN PASSWORD '...'); su nombre se da como lo guarda "
+                "el servidor."))
+            .paragraph(QStringLiteral(
+                "Lo ejecuta un superusuario, un rol con CREATEROLE o uno con ADMIN OPTION sobre "
+                "los grupos. Un archivo SQLite no tiene roles."))
+            .paragraph(QStringLiteral("Estado de salida: 0 dado, 1 rechazado o la base de datos no "
+                                      "se puede abrir, 2 ante un error de uso."))
+            .paragraph(CommandLine::passwordSource())
+            .text());
     const QCommandLineOption help(
         { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Muestra estas opciones."));
     const QCommandLineOption db(QStringLiteral("db"),

@@ -429,7 +429,8 @@ void TestInstall::theManualPageSaysHowToSetUpASharedDatabase()
     QCOMPARE(man.exitCode, 0);
     const qsizetype section = man.out.indexOf(QStringLiteral("\nBASE DE DATOS COMPARTIDA\n"));
     QVERIFY2(section >= 0, qPrintable(man.out));
-    const QString steps = man.out.mid(section);
+    // Words, however the page's lines break them.
+    const QString steps = man.out.mid(section).simplified();
     for (const char *step : { "CREATE DATABASE", "vardel init", "CREATE ROLE", "vardel grant",
              "Conectar a", "pg_dump", "pg_restore", "Actualizar", "contraseña" })
         QVERIFY2(steps.contains(QString::fromUtf8(step)), step);

@@ -310,7 +310,7 @@ void TestLevelCommands::usageErrorsExitTwo_data()
     QTest::newRow("a password in the address") << QStringList { QStringLiteral("--db"),
         QStringLiteral("postgresql://ana:x@db1/nomina"), QStringLiteral("--role"),
         QStringLiteral("luis"), QStringLiteral("--level"), QStringLiteral("lectura") }
-                                               << QStringLiteral("password");
+                                               << QStringLiteral("la contraseña no va en el URI");
 }
 
 void TestLevelCommands::usageErrorsExitTwo()
@@ -332,7 +332,10 @@ void TestLevelCommands::helpDocumentsTheCommand()
     for (const char *option : { "--db", "--role", "--level", "vardel_lectura", "vardel_edicion" })
         QVERIFY2(help.out.contains(option), option);
     const ShellRun shellHelp = runShell({ QStringLiteral("--help") }, m_folder.path());
-    QVERIFY(shellHelp.out.contains("vardel grant --help"));
+    // The shell's help wraps its lines.
+    QVERIFY(QString::fromUtf8(shellHelp.out)
+                .simplified()
+                .contains(QStringLiteral("vardel grant --help")));
 }
 
 QTEST_GUILESS_MAIN(TestLevelCommands)
