@@ -6,8 +6,9 @@
 //   bench_browse sqlite FILE
 //   bench_browse postgresql SOCKET_FOLDER DATABASE ROLE
 //
-// Prints one line: rows walked, seconds from opening to the last row, and the process's peak
-// memory in megabytes. Its floor, the browse statement of the screen run by the database's own
+// Prints one line: rows walked, seconds from opening to the last row, the statements the server
+// sent meanwhile (the connection's opening included), and the process's peak memory in
+// megabytes. Its floor, the browse statement of the screen run by the database's own
 // command-line program over the same data, is timed by bench/run.
 
 #include "BenchDatabase.h"
@@ -88,8 +89,14 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "no name was found: the data set is not the benchmark's\n");
             return 1;
         }
-        std::printf(
-            "rows=%lld seconds=%.4f peak_mb=%.1f\n", rows, seconds, double(peakMemoryKb()) / 1024);
+        auto *server = qobject_cast<VNmIcimpDmr *>(connection.appServer());
+        if (!server) {
+            std::fprintf(stderr, "the module's application server did not answer\n");
+            return 1;
+        }
+        std::printf("rows=%lld seconds=%.4f statements=%llu peak_mb=%.1f\n", rows, seconds,
+            static_cast<unsigned long long>(server->database().statementsRun()),
+            double(peakMemoryKb()) / 1024);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

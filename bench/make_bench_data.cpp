@@ -7,7 +7,13 @@
 //   make_bench_data --check-set FOLDER       (check-100000.sqlite, for the rule-set check)
 //   make_bench_data --import-set FOLDER      (import-200000.csv and the same rows as COPY reads
 //                                             them, import-200000-copy.csv: rules of company 2)
-//   make_bench_data --postgresql-schema      (the schema's statements for PostgreSQL)
+//   make_bench_data --postgresql-schema      (the schema's statements for PostgreSQL, as a
+//                                             database made before the rules' history has it)
+//   make_bench_data --without-history FILE   (takes the history out of a copy of a data set:
+//                                             a database as made before the history)
+//   make_bench_data --upgrade-floor BACKEND  (sqlite or postgresql: the statements of the
+//                                             upgrade's floor, one INSERT ... SELECT of the
+//                                             baseline the first opening writes)
 //
 // Rows come from a generator with a fixed seed: the same SIZE gives the same file. A file
 // already present is kept; a file is written under a temporary name and renamed when complete,
@@ -293,6 +299,62 @@ void writeImportSet(const QString &file, const QString &copyFile)
         throw std::runtime_error("cannot write " + file.toStdString());
 }
 
+bool isHistoryTable(const QString &name)
+{
+    return name.startsWith(Schema::ruleHistory().historyTable, Qt::CaseInsensitive);
+}
+
+// Drops the rules' history from `file`: its triggers and every table named after it, then
+// packs the file, so that it is what a database made before the history was.
+bool removeHistory(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(file));
+        sqlite3_close(db);
+        return false;
+    }
+    const SqlDialect dialect(SqlBackend::SQLite);
+    QStringList statements { QStringLiteral("BEGIN") };
+    for (const QString &trigger : dialect.historyTriggerNames(Schema::ruleHistory()))
+        statements << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger);
+    sqlite3_stmt *tables = nullptr;
+    sqlite3_prepare_v2(
+        db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &tables, nullptr);
+    while (sqlite3_step(tables) == SQLITE_ROW) {
+        const QString name
+            = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(tables, 0)));
+        if (isHistoryTable(name))
+            statements << QStringLiteral("DROP TABLE %1").arg(name);
+    }
+    sqlite3_finalize(tables);
+    statements << QStringLiteral("COMMIT") << QStringLiteral("VACUUM");
+    for (const QString &statement : std::as_const(statements))
+        check(sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr),
+            SQLITE_OK, db, qPrintable(statement));
+    sqlite3_close(db);
+    return true;
+}
+
+// The floor of the first opening of a database made before the history: the history's tables
+// created and the baseline written, with the very statement the opening runs, in one INSERT ...
+// SELECT; no seals, no triggers, no checks.
+void printUpgradeFloor(SqlBackend backend)
+{
+    const SqlDialect dialect(backend);
+    const FieldHistory history = Schema::ruleHistory();
+    for (const SchemaTable &table : Schema::tables())
+        if (isHistoryTable(table.name))
+            std::printf("%s;\n", qPrintable(Schema::createStatement(table, dialect)));
+    // The history's own tables (the user of the transaction on SQLite), which the baseline reads;
+    // PostgreSQL's are kept aside for writes, not read by it, so no schema is named.
+    for (const QString &statement : dialect.historyStatements(history, QString()))
+        if (statement.startsWith(QLatin1String("CREATE TABLE")))
+            std::printf("%s;\n", qPrintable(statement));
+    std::printf("%s;\n", qPrintable(dialect.historyBaselineStatement(history)));
+}
+
 // Writes `file` with `write` unless it is there: under a temporary name, renamed when complete.
 bool writeOnce(const QString &file, const std::function<void(const QString &)> &write)
 {
@@ -326,7 +388,16 @@ int main(int argc, char **argv)
     if (arguments.size() == 2 && arguments.at(1) == u"--postgresql-schema") {
         const SqlDialect dialect(SqlBackend::PostgreSQL);
         for (const SchemaTable &table : Schema::tables())
-            std::printf("%s;\n", qPrintable(Schema::createStatement(table, dialect)));
+            if (!isHistoryTable(table.name))
+                std::printf("%s;\n", qPrintable(Schema::createStatement(table, dialect)));
+        return 0;
+    }
+    if (arguments.size() == 3 && arguments.at(1) == u"--without-history")
+        return removeHistory(arguments.at(2)) ? 0 : 1;
+    if (arguments.size() == 3 && arguments.at(1) == u"--upgrade-floor"
+        && (arguments.at(2) == u"sqlite" || arguments.at(2) == u"postgresql")) {
+        printUpgradeFloor(
+            arguments.at(2) == u"sqlite" ? SqlBackend::SQLite : SqlBackend::PostgreSQL);
         return 0;
     }
     if (arguments.size() == 3 && arguments.at(1) == u"--check-set") {
