@@ -28,12 +28,13 @@ bool reQuery(SClientDataSet *master, const QVariantList &values)
     return master->recordCount() > 0;
 }
 
-QString fieldOf(const SClientDataSet *master, const char *name)
+QString fieldOf(const SClientDataSet *master, const QString &name)
 {
-    return master->fieldByName(QString::fromLatin1(name))->asString();
+    return master->fieldByName(name)->asString();
 }
 
-std::optional<QString> nameOf(SClientDataSet *master, const QVariantList &values, const char *name)
+std::optional<QString> nameOf(
+    SClientDataSet *master, const QVariantList &values, const QString &name)
 {
     if (!reQuery(master, values))
         return std::nullopt;
@@ -54,21 +55,22 @@ std::optional<ExpenseRow> ReQueryMasterLookup::expense(int company, int code)
 {
     if (!reQuery(m_expenses, { company, code }))
         return std::nullopt;
-    return ExpenseRow { fieldOf(m_expenses, "NOM_GAST"), fieldOf(m_expenses, "TIP_GAST") };
+    return ExpenseRow { fieldOf(m_expenses, QStringLiteral("NOM_GAST")),
+        fieldOf(m_expenses, QStringLiteral("TIP_GAST")) };
 }
 
 std::optional<QString> ReQueryMasterLookup::accountName(int company, const QString &code)
 {
-    return nameOf(m_accounts, { company, code }, "nom_cuen");
+    return nameOf(m_accounts, { company, code }, QStringLiteral("NOM_CUEN"));
 }
 
 std::optional<QString> ReQueryMasterLookup::conceptName(int company, int code)
 {
-    return nameOf(m_concepts, { company, code }, "NOM_CONC");
+    return nameOf(m_concepts, { company, code }, QStringLiteral("NOM_CONC"));
 }
 
 std::optional<QString> ReQueryMasterLookup::beneficiaryName(
     int company, int code, const QString &indicator)
 {
-    return nameOf(m_beneficiaries, { company, code, indicator }, "NOM_PROV");
+    return nameOf(m_beneficiaries, { company, code, indicator }, QStringLiteral("NOM_PROV"));
 }

@@ -6,6 +6,9 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QVarLengthArray>
+
+#include <cstring>
 
 namespace {
 
@@ -43,6 +46,14 @@ Comparison comparisonOf(FieldType column, FieldType parameter)
     return Comparison::ByTheDatabase;
 }
 
+void appendBytes(QByteArray &key, const void *data, qsizetype size)
+{
+    // Keys are made again and again in the same room: it grows once and is reused.
+    const qsizetype at = key.size();
+    key.resize(at + size);
+    std::memcpy(key.data() + at, data, std::size_t(size));
+}
+
 // Adds `value`, a stored cell or a bound parameter, to `key` as the comparison sees it; false
 // when the value is not of the type the comparison is exact for (text another tool stored in
 // a number column, say).
@@ -55,7 +66,8 @@ bool addComparable(QByteArray &key, Comparison comparison, const QVariant &value
         if (type != QMetaType::Int && type != QMetaType::LongLong)
             return false;
         const qint64 number = value.toLongLong();
-        key.append('n').append(reinterpret_cast<const char *>(&number), sizeof number);
+        appendBytes(key, "n", 1);
+        appendBytes(key, &number, sizeof number);
         return true;
     }
     case Comparison::Text: {
@@ -63,9 +75,9 @@ bool addComparable(QByteArray &key, Comparison comparison, const QVariant &value
             return false;
         const QString &text = *static_cast<const QString *>(value.constData());
         const qsizetype length = text.size();
-        key.append('t').append(reinterpret_cast<const char *>(&length), sizeof length);
-        key.append(
-            reinterpret_cast<const char *>(text.constData()), length * qsizetype(sizeof(QChar)));
+        appendBytes(key, "t", 1);
+        appendBytes(key, &length, sizeof length);
+        appendBytes(key, text.constData(), length * qsizetype(sizeof(QChar)));
         return true;
     }
     case Comparison::ByTheDatabase:
@@ -74,12 +86,46 @@ bool addComparable(QByteArray &key, Comparison comparison, const QVariant &value
     return false;
 }
 
+// Whether a stored cell equals a bound value that addComparable() took for `comparison`.
+bool sameComparable(const QVariant &cell, Comparison comparison, const QVariant &bound)
+{
+    const int type = cell.typeId();
+    switch (comparison) {
+    case Comparison::Number:
+        return (type == QMetaType::Int || type == QMetaType::LongLong)
+            && cell.toLongLong() == bound.toLongLong();
+    case Comparison::Text:
+        return type == QMetaType::QString
+            && *static_cast<const QString *>(cell.constData())
+            == *static_cast<const QString *>(bound.constData());
+    case Comparison::ByTheDatabase:
+        break;
+    }
+    return false;
+}
+
+// A key's fingerprint: the hash of its comparable form, the same in every run.
+std::size_t fingerprintOf(const QByteArray &key)
+{
+    return qHashBits(key.constData(), std::size_t(key.size()), 0);
+}
+
 const ParamValue *parameterNamed(const QList<ParamValue> &params, const QString &name)
 {
+    // Mostly spelt as the statement spells it: that is asked first, as it costs least.
+    for (const ParamValue &param : params)
+        if (param.name == name)
+            return &param;
     for (const ParamValue &param : params)
         if (param.name.compare(name, Qt::CaseInsensitive) == 0)
             return &param;
     return nullptr;
+}
+
+bool sameParameter(const ParamValue &left, const ParamValue &right)
+{
+    return left.type == right.type && left.value.typeId() == right.value.typeId()
+        && left.value == right.value;
 }
 
 } // namespace
@@ -88,9 +134,10 @@ const ParamValue *parameterNamed(const QList<ParamValue> &params, const QString 
 struct MasterAnswerCache::Master {
     DataPacket rows;
     QList<qsizetype> keyColumns; // for each of the prefetch's keys, its column in `rows`
-    // The first row of each key, and after each row the next of its key (-1: none): the rows of a
-    // key in the order read, without a list for each key.
-    QHash<QByteArray, qsizetype> firstOfKey;
+    // The first and last row of each key's fingerprint, and after each row the next of its
+    // fingerprint (-1: none): the rows of a key in the order read, without a list for each key
+    // and without a copy of each key. Keys of one fingerprint are told apart by their cells.
+    QHash<std::size_t, std::pair<qsizetype, qsizetype>> byFingerprint;
     QList<qsizetype> nextOfKey;
     bool comparable = true; // false: every key of this master goes to the database
 };
@@ -112,7 +159,7 @@ void MasterAnswerCache::prefetch(const QString &keyStatement, const QString &mas
 {
     keep(keyStatement);
     m_prefetches.insert(
-        keyStatement.simplified(), Prefetch { masterStatement, companyParameter, keys });
+        keyStatement.simplified(), Prefetch { masterStatement, companyParameter, keys, {}, {} });
 }
 
 const MasterAnswerCache::Decision &MasterAnswerCache::decide(const QString &text)
@@ -122,8 +169,8 @@ const MasterAnswerCache::Decision &MasterAnswerCache::decide(const QString &text
         const QString simplified = text.simplified();
         Decision decision;
         decision.kept = m_keptTexts.contains(simplified);
-        const auto prefetch = m_prefetches.constFind(simplified);
-        if (prefetch != m_prefetches.constEnd())
+        const auto prefetch = m_prefetches.find(simplified);
+        if (prefetch != m_prefetches.end())
             decision.prefetch = &prefetch.value();
         found = m_decided.insert(text, decision);
     }
@@ -135,21 +182,20 @@ void MasterAnswerCache::forget()
     m_answers.clear();
     m_masters.clear();
     m_masterRows = 0;
-    m_lastMaster = {};
+    for (Prefetch &prefetch : m_prefetches)
+        prefetch.lastMaster.reset();
 }
 
 std::optional<DataPacket> MasterAnswerCache::fromMaster(
-    const Prefetch &prefetch, const QList<ParamValue> &params, const Reader &read)
+    Prefetch &prefetch, const QList<ParamValue> &params, const Reader &read)
 {
     const ParamValue *company = parameterNamed(params, prefetch.companyParameter);
     if (!company)
         return std::nullopt;
-    // A page asks each master of one company in turn: the last one found is asked first.
+    // The last one found for this statement is asked first.
     std::shared_ptr<const Master> master;
-    if (m_lastMaster.prefetch == &prefetch && m_lastMaster.company.type == company->type
-        && m_lastMaster.company.value.typeId() == company->value.typeId()
-        && m_lastMaster.company.value == company->value)
-        master = m_lastMaster.master;
+    if (prefetch.lastMaster && sameParameter(prefetch.lastCompany, *company))
+        master = prefetch.lastMaster;
     const QList<ParamValue> companyOnly { *company };
     const QByteArray masterKey
         = master ? QByteArray() : keyOf(prefetch.masterStatement, companyOnly);
@@ -168,8 +214,10 @@ std::optional<DataPacket> MasterAnswerCache::fromMaster(
                 made->comparable = false;
         }
         made->nextOfKey.fill(-1, made->rows.rowCount());
+        made->byFingerprint.reserve(made->rows.rowCount());
+        QByteArray &rowKey = m_key;
         for (qsizetype row = 0; made->comparable && row < made->rows.rowCount(); ++row) {
-            QByteArray rowKey;
+            rowKey.resize(0);
             bool isNull = false;
             for (const qsizetype column : std::as_const(made->keyColumns)) {
                 const QVariant &cell = made->rows.row(row).at(column);
@@ -181,21 +229,20 @@ std::optional<DataPacket> MasterAnswerCache::fromMaster(
             }
             if (isNull)
                 continue;
-            const auto first = made->firstOfKey.constFind(rowKey);
-            if (first == made->firstOfKey.constEnd()) {
-                made->firstOfKey.insert(rowKey, row);
+            const std::size_t fingerprint = fingerprintOf(rowKey);
+            const auto ends = made->byFingerprint.find(fingerprint);
+            if (ends == made->byFingerprint.end()) {
+                made->byFingerprint.insert(fingerprint, { row, row });
                 continue;
             }
-            qsizetype last = first.value();
-            while (made->nextOfKey.at(last) >= 0)
-                last = made->nextOfKey.at(last);
-            made->nextOfKey[last] = row;
+            made->nextOfKey[ends->second] = row;
+            ends->second = row;
         }
         const qsizetype rows = made->rows.rowCount();
         if (rows > maximumAnswers) {
             // Too big to keep: its keys are read one by one.
             made->rows = DataPacket();
-            made->firstOfKey.clear();
+            made->byFingerprint.clear();
             made->nextOfKey.clear();
             made->comparable = false;
         } else if (size() + rows > maximumAnswers) {
@@ -205,13 +252,16 @@ std::optional<DataPacket> MasterAnswerCache::fromMaster(
         m_masters.insert(masterKey, made);
         master = made;
     }
-    m_lastMaster = { &prefetch, *company, master };
+    prefetch.lastCompany = *company;
+    prefetch.lastMaster = master;
     if (!master->comparable)
         return std::nullopt;
 
     // Each key as the database is given it, so compared with what it would compare.
-    QByteArray key;
+    QByteArray &key = m_key;
+    key.resize(0);
     bool isNull = false;
+    QVarLengthArray<std::pair<Comparison, QVariant>, 4> bounds;
     for (qsizetype i = 0; i < prefetch.keys.size(); ++i) {
         const ParamValue *param = parameterNamed(params, prefetch.keys.at(i).parameter);
         if (!param)
@@ -229,15 +279,27 @@ std::optional<DataPacket> MasterAnswerCache::fromMaster(
         isNull = isNull || bound.isNull();
         if (!bound.isNull() && !addComparable(key, comparison, bound))
             return std::nullopt;
+        bounds.append({ comparison, bound });
     }
 
     DataPacket packet;
     packet.columns = master->rows.columns;
     if (isNull)
         return packet;
-    const auto found = master->firstOfKey.constFind(key);
-    if (found != master->firstOfKey.constEnd())
-        for (qsizetype row = found.value(); row >= 0; row = master->nextOfKey.at(row))
+    const auto found = master->byFingerprint.constFind(fingerprintOf(key));
+    if (found == master->byFingerprint.constEnd())
+        return packet;
+    const auto isTheKey = [&](qsizetype row) {
+        const PacketRow cells = master->rows.row(row);
+        for (qsizetype i = 0; i < bounds.size(); ++i)
+            if (!sameComparable(
+                    cells.at(master->keyColumns.at(i)), bounds.at(i).first, bounds.at(i).second))
+                return false;
+        return true;
+    };
+    packet.cells.reserve(packet.columns.size()); // most keys have one row
+    for (qsizetype row = found->first; row >= 0; row = master->nextOfKey.at(row))
+        if (isTheKey(row))
             for (const QVariant &cell : master->rows.row(row))
                 packet.cells.append(cell);
     return packet;

@@ -60,20 +60,24 @@ public:
     qsizetype size() const { return m_answers.size() + m_masterRows; }
 
 private:
+    struct Master;
     struct Prefetch {
         QString masterStatement;
         QString companyParameter;
         QList<KeyColumn> keys;
+        // The master last asked through this statement: a page asks each of its masters in
+        // turn, each for the same company.
+        ParamValue lastCompany;
+        std::shared_ptr<const Master> lastMaster;
     };
-    struct Master;
 
     struct Decision {
         bool kept = false;
-        const Prefetch *prefetch = nullptr; // into m_prefetches, which no longer grows then
+        Prefetch *prefetch = nullptr; // into m_prefetches, which no longer grows then
     };
     const Decision &decide(const QString &text);
     std::optional<DataPacket> fromMaster(
-        const Prefetch &prefetch, const QList<ParamValue> &params, const Reader &read);
+        Prefetch &prefetch, const QList<ParamValue> &params, const Reader &read);
     void forget(); // every kept answer and master
 
     Database &m_database;
@@ -84,9 +88,5 @@ private:
     QHash<QString, Prefetch> m_prefetches; // by key statement with blanks collapsed
     QHash<QByteArray, std::shared_ptr<const Master>> m_masters; // by statement and company
     qsizetype m_masterRows = 0;
-    struct {
-        const Prefetch *prefetch = nullptr;
-        ParamValue company;
-        std::shared_ptr<const Master> master;
-    } m_lastMaster;
+    QByteArray m_key; // room for the key of each lookup, kept between them
 };

@@ -33,6 +33,8 @@ constexpr int pooledTextLimit = 512; // bytes; longer texts get their own alloca
 // A run's first texts get their own allocation: a lookup by key brings one or two values, which
 // a block would keep alive with all its unused room for as long as the value is held.
 constexpr int ownAllocationTexts = 32;
+// Distinct time stamps a run keeps; beyond them each is made from its text.
+constexpr qsizetype maximumRunTimes = 4096;
 
 // Decodes well-formed UTF-8 into `out` (room for `bytes` units); returns the units written, or
 // -1 when the text is not well-formed (the caller then lets Qt decode it, replacements and all).
@@ -164,6 +166,7 @@ void SqliteStatement::run(const QVariantList &values)
     releaseTextBlock();
     m_runTexts = 0;
     m_runTextUnits = 0;
+    m_runTimes.clear();
     m_rowPending = false;
     m_onRow = false;
     for (int i = 0; i < int(values.size()); ++i) {
@@ -326,8 +329,25 @@ void SqliteStatement::readRow(
     QVariant *cells, const FieldType *types, qsizetype count, const SqlDialect &dialect) const
 {
     for (qsizetype i = 0; i < count; ++i) {
-        if (!readDirect(int(i), types[i], cells[i]))
-            cells[i] = PreparedStatement::typedValue(int(i), types[i], dialect);
+        const int column = int(i);
+        if (readDirect(column, types[i], cells[i]))
+            continue;
+        if (types[i] != FieldType::DateTime
+            || sqlite3_column_type(m_statement, column) != SQLITE_TEXT) {
+            cells[i] = PreparedStatement::typedValue(column, types[i], dialect);
+            continue;
+        }
+        const auto *stored
+            = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        const int bytes = sqlite3_column_bytes(m_statement, column);
+        const auto known = m_runTimes.constFind(QByteArray::fromRawData(stored, bytes));
+        if (known != m_runTimes.constEnd()) {
+            cells[i] = known.value();
+            continue;
+        }
+        cells[i] = PreparedStatement::typedValue(column, types[i], dialect);
+        if (m_runTimes.size() < maximumRunTimes)
+            m_runTimes.insert(QByteArray(stored, bytes), cells[i]);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "PreparedStatement.h"
 
 #include <QArrayData>
+#include <QHash>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -46,4 +47,8 @@ private:
     mutable qsizetype m_textLeft = 0;
     mutable int m_runTexts = 0; // texts read since the run began
     mutable qsizetype m_runTextUnits = 0; // units of them that went into blocks
+    // The time stamps a run read, by their stored text: rules written together carry the same
+    // one, and making a local time from its text asks the C library for the zone, which checks
+    // the zone's file each time. Forgotten at the next run.
+    mutable QHash<QByteArray, QVariant> m_runTimes;
 };

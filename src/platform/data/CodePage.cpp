@@ -63,9 +63,12 @@ bool isWindows1252(QChar character)
 
 qsizetype firstNonWindows1252(const QString &text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        // Plain ASCII is by far the common case: no table walk for it.
-        if (text.at(i).unicode() >= 0x80 && byteOf(text.at(i)) < 0)
+    const QChar *const units = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        // Plain ASCII and Latin-1 letters are by far the common case: no table walk for them.
+        const char16_t code = units[i].unicode();
+        if (code >= 0x80 && (code < 0xA0 || code > 0xFF) && byteOf(QChar(code)) < 0)
             return i;
     }
     return -1;

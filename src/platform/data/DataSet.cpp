@@ -48,6 +48,7 @@ struct DataSet::Private {
     DataSet *q;
     QList<Field *> fields;
     QHash<QString, Field *> fieldsByName; // case-folded names
+    QHash<QString, Field *> fieldsByExactName; // as declared: asked first, without folding
     QList<IndexDefinition> indexes;
     int calculatedCount = 0;
     bool fieldsFromPacket = false;
@@ -144,6 +145,8 @@ struct DataSet::Private {
 
     Field *findField(const QString &name) const
     {
+        if (Field *field = fieldsByExactName.value(name, nullptr))
+            return field;
         return fieldsByName.value(name.toCaseFolded(), nullptr);
     }
 
@@ -153,6 +156,7 @@ struct DataSet::Private {
         const QList<Field *> dropped = fields;
         fields.clear();
         fieldsByName.clear();
+        fieldsByExactName.clear();
         calculatedCount = 0;
         for (Field *field : dropped) {
             field->m_index = -1;
@@ -173,13 +177,25 @@ struct DataSet::Private {
         return shape;
     }
 
+    bool sameShape(const QList<ColumnDescription> &columns) const
+    {
+        if (lastColumns.isEmpty() || columns.size() != lastColumns.size())
+            return false;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (columns.at(i).type != lastColumns.at(i).second
+                || columns.at(i).name != lastColumns.at(i).first)
+                return false;
+        return true;
+    }
+
     // Fields for a packet: persistent fields take the columns of their name; without them the
     // columns become fields (kept while later packets bring the same columns).
     void prepareFields(const QList<ColumnDescription> &columns)
     {
-        QList<std::pair<QString, FieldType>> shape = shapeOf(columns);
-        if (shape == lastColumns && !lastColumns.isEmpty())
+        // Asked at every opening: compared in place, the shape is made only when it changed.
+        if (sameShape(columns))
             return;
+        QList<std::pair<QString, FieldType>> shape = shapeOf(columns);
         if (fields.isEmpty() || fieldsFromPacket) {
             if (fieldsFromPacket)
                 dropPacketFields();
@@ -680,6 +696,7 @@ void DataSet::registerField(Field *field)
     field->m_index = int(d->fields.size());
     d->fields.append(field);
     d->fieldsByName.insert(key, field);
+    d->fieldsByExactName.insert(field->fieldName(), field);
     if (field->isCalculated())
         ++d->calculatedCount;
     ++d->fieldsGeneration;
@@ -694,6 +711,7 @@ void DataSet::unregisterField(Field *field)
     close();
     d->fields.removeOne(field);
     d->fieldsByName.remove(field->fieldName().toCaseFolded());
+    d->fieldsByExactName.remove(field->fieldName());
     if (field->isCalculated())
         --d->calculatedCount;
     for (int i = 0; i < d->fields.size(); ++i)

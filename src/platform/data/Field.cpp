@@ -206,7 +206,9 @@ bool Field::canShow(const QVariant &stored) const
     case FieldType::SmallInt:
     case FieldType::Integer: {
         qlonglong number = 0;
-        if (isFloating(stored)) {
+        if (stored.typeId() == QMetaType::Int) {
+            number = *static_cast<const int *>(stored.constData());
+        } else if (isFloating(stored)) {
             const double real = stored.toDouble();
             if (!(real > -9.2e18 && real < 9.2e18))
                 return false;
@@ -223,10 +225,14 @@ bool Field::canShow(const QVariant &stored) const
             && number <= std::numeric_limits<int>::max();
     }
     case FieldType::Float: {
+        if (stored.typeId() == QMetaType::Double)
+            return std::isfinite(*static_cast<const double *>(stored.constData()));
         const QVariant value = normalized(stored);
         return value.typeId() == QMetaType::Double && std::isfinite(value.toDouble());
     }
     case FieldType::DateTime: {
+        if (stored.typeId() == QMetaType::QDateTime)
+            return static_cast<const QDateTime *>(stored.constData())->isValid();
         const QVariant value = normalized(stored);
         return value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid();
     }
@@ -260,8 +266,10 @@ QVariant Field::normalized(const QVariant &stored) const
         return ok ? QVariant(value) : stored;
     }
     case FieldType::String:
+        // Asked at every read of a field: the text is looked at where it lies, not copied.
         if (stored.typeId() == QMetaType::QString)
-            return stored.toString().isEmpty() ? QVariant() : stored;
+            return static_cast<const QString *>(stored.constData())->isEmpty() ? QVariant()
+                                                                               : stored;
         if (stored.typeId() == QMetaType::QByteArray)
             return CodePage::fromWindows1252(stored.toByteArray());
         return stored.toString();
@@ -452,7 +460,12 @@ void Field::accessError(const char *typeName) const
 
 QString Field::asString() const
 {
-    return textOf(value());
+    // textOf() normalizes what is stored itself: no copy of the value on the way.
+    if (m_dataSet && m_index >= 0)
+        if (const QVariant *record = m_dataSet->recordFor(this);
+            record && m_index < m_dataSet->fieldCount())
+            return textOf(record[m_index]);
+    return textOf(QVariant());
 }
 
 void Field::setAsString(const QString &text)

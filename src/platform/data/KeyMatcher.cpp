@@ -17,6 +17,11 @@ QString variantTypeName(const QVariant &value)
 
 QStringList KeyMatcher::names(const QString &list)
 {
+    // One name, the common case, without splitting.
+    if (!list.contains(u';')) {
+        const QString trimmed = list.trimmed();
+        return trimmed.isEmpty() ? QStringList() : QStringList { trimmed };
+    }
     QStringList result;
     for (const QString &name : list.split(u';', Qt::SkipEmptyParts)) {
         const QString trimmed = name.trimmed();
