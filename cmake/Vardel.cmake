@@ -46,6 +46,10 @@ function(vardel_add_tests)
         add_executable(${test} ${source})
         set_target_properties(${test} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
         target_link_libraries(${test} PRIVATE Qt6::Test vardel_test_support ${ARG_LIBS})
+        # Tables are read and written as XLSX through a library loaded at run time.
+        if(TARGET vardel_xlsx)
+            add_dependencies(${test} vardel_xlsx)
+        endif()
         add_test(NAME ${test} COMMAND ${test})
         set_tests_properties(${test} PROPERTIES
             LABELS "${ARG_LABEL}"

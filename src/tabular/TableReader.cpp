@@ -3,7 +3,7 @@
 #include "CsvTableReader.h"
 #include "TableAssembler.h"
 #include "TabularMessages.h"
-#include "XlsxTableReader.h"
+#include "XlsxLibrary.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -56,7 +56,10 @@ bool TableReader::read(const QString &path, const HeaderSink &header, const RowS
     if (file.peek(zipSignature.size()) == zipSignature) {
         told = { TableFormat::Xlsx, '\0' };
         file.close();
-        return readXlsxTable(path, {}, path, options.maxBytes, assembler, error);
+        QString missing;
+        const XlsxLibrary *xlsx = XlsxLibrary::load(missing);
+        return xlsx ? xlsx->read(path, {}, path, options.maxBytes, assembler, error)
+                    : refuse(error, missing);
     }
     told = { TableFormat::Csv, '\0' };
     return readCsvTable(file, path, assembler, error, told.separator);
@@ -93,7 +96,10 @@ bool TableReader::read(const QByteArray &content, const HeaderSink &header, cons
     TableSource &told = source ? *source : found;
     if (content.startsWith(zipSignature)) {
         told = { TableFormat::Xlsx, '\0' };
-        return readXlsxTable({}, content, name, options.maxBytes, assembler, error);
+        QString missing;
+        const XlsxLibrary *xlsx = XlsxLibrary::load(missing);
+        return xlsx ? xlsx->read({}, content, name, options.maxBytes, assembler, error)
+                    : refuse(error, missing);
     }
     told = { TableFormat::Csv, '\0' };
     QBuffer buffer;

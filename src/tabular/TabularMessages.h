@@ -186,4 +186,11 @@ inline QString sheetTooLong(int maxRows)
     return QStringLiteral("Una hoja XLSX admite como mucho %1 filas.").arg(spanishNumber(maxRows));
 }
 
+inline QString workbookLibraryMissing(const QString &library, const QString &reason)
+{
+    return QStringLiteral("No se pueden leer ni escribir libros XLSX: no se pudo cargar la "
+                          "biblioteca %1 (%2). Vuelva a instalar el programa.")
+        .arg(library, reason);
+}
+
 } // namespace TabularMessages

@@ -25,6 +25,7 @@ private slots:
     void everyProgramFindsItsLibrariesBesideItself_data();
     void everyProgramFindsItsLibrariesBesideItself();
     void theInstalledShellShowsTheScreenOnANewDemoDatabase();
+    void theInstalledShellWritesAWorkbook();
     void theDesktopEntryIsValidAndStartsTheInstalledShell();
     void theMetainfoIsValidAndAnnouncesThisRelease();
     void everyManualPageFormatsWithoutWarnings_data();
@@ -136,6 +137,29 @@ void TestInstall::theInstalledShellShowsTheScreenOnANewDemoDatabase()
             colours.insert(image.pixel(x, y));
     }
     QVERIFY2(colours.size() > 20, qPrintable(QString::number(colours.size())));
+}
+
+// The workbooks' library is loaded only when a workbook is written: it must be found beside the
+// others all the same.
+void TestInstall::theInstalledShellWritesAWorkbook()
+{
+    const QProcessEnvironment environment = userEnvironment();
+    const QString database
+        = QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("libro.sqlite"));
+    const ProgramRun init = runProgram(installed(QStringLiteral("bin/vardel")),
+        { QStringLiteral("init"), QStringLiteral("--db"), database, QStringLiteral("--demo") },
+        environment);
+    QVERIFY2(init.exitCode == 0, qPrintable(init.err));
+    const QString workbook = m_dir.filePath(QStringLiteral("reglas.xlsx"));
+    const ProgramRun exported = runProgram(installed(QStringLiteral("bin/vardel")),
+        { QStringLiteral("export"), QStringLiteral("--db"), database, QStringLiteral("--company"),
+            QStringLiteral("1"), QStringLiteral("--format"), QStringLiteral("xlsx"),
+            QStringLiteral("--out"), workbook },
+        environment);
+    QVERIFY2(exported.exitCode == 0, qPrintable(exported.err));
+    QFile file(workbook);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(4), QByteArray("PK\x03\x04"));
 }
 
 void TestInstall::theDesktopEntryIsValidAndStartsTheInstalledShell()
