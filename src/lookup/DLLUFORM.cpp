@@ -64,18 +64,14 @@ private:
 };
 } // namespace
 
-TCaptura::TCaptura(QObject *owner)
+TCaptura::TCaptura(QObject *owner, Widgets widgets)
     : QDialog(qobject_cast<QWidget *>(owner))
-    , m_ui(std::make_unique<Ui::TCaptura>())
 {
     if (auto *application = qobject_cast<HostApplication *>(owner))
         application->own(this);
-    m_ui->setupUi(this);
+    setObjectName(QStringLiteral("Captura"));
     // A dialog border with a title but no border icons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    QFont formFont = font();
-    formFont.setPixelSize(11);
-    setFont(formFont);
 
     m_cdsTmp = new SClientDataSet(this);
     m_cdsTmp->setObjectName(QStringLiteral("CdsTmp"));
@@ -88,6 +84,21 @@ TCaptura::TCaptura(QObject *owner)
     m_datos1->setDataSet(m_cdsTmp);
     connect(m_datos1, &TDataSource::dataChanged, this, &TCaptura::Datos1DataChange);
     connect(m_datos1, &TDataSource::layoutChanged, this, &TCaptura::Datos1DataChange);
+
+    FVariables = std::make_unique<QStringList>();
+    FValores = std::make_unique<QStringList>();
+    FDestino = std::make_unique<QStringList>();
+    if (widgets == Widgets::Now)
+        makeWidgets();
+}
+
+void TCaptura::makeWidgets()
+{
+    m_ui = std::make_unique<Ui::TCaptura>();
+    m_ui->setupUi(this);
+    QFont formFont = font();
+    formFont.setPixelSize(11);
+    setFont(formFont);
 
     // Colours the stored layout takes from the system palette.
     m_ui->DBGrid1->setColorFilaB(palette().color(QPalette::ToolTipBase));
@@ -112,10 +123,21 @@ TCaptura::TCaptura(QObject *owner)
     m_ui->LblVersion->setPalette(versionPalette);
 
     m_ui->edtBusqueda->installEventFilter(this);
+}
 
-    FVariables = std::make_unique<QStringList>();
-    FValores = std::make_unique<QStringList>();
-    FDestino = std::make_unique<QStringList>();
+Ui::TCaptura &TCaptura::ui() const
+{
+    if (!m_ui)
+        const_cast<TCaptura *>(this)->makeWidgets();
+    return *m_ui;
+}
+
+void TCaptura::setVisible(bool visible)
+{
+    // Made before the dialog shows: children made while it shows would stay hidden.
+    if (visible)
+        ui();
+    QDialog::setVisible(visible);
 }
 
 TCaptura::~TCaptura()
@@ -132,51 +154,51 @@ DataSet *TCaptura::dataSet() const
 }
 TVsCmbCodigo *TCaptura::CmbCampos() const
 {
-    return m_ui->CmbCampos;
+    return ui().CmbCampos;
 }
 QLineEdit *TCaptura::edtBusqueda() const
 {
-    return m_ui->edtBusqueda;
+    return ui().edtBusqueda;
 }
 QLineEdit *TCaptura::edtValor() const
 {
-    return m_ui->edtValor;
+    return ui().edtValor;
 }
 QToolButton *TCaptura::SpeedButton1() const
 {
-    return m_ui->SpeedButton1;
+    return ui().SpeedButton1;
 }
 TVardelDBgrid *TCaptura::DBGrid1() const
 {
-    return m_ui->DBGrid1;
+    return ui().DBGrid1;
 }
 TVNavegador *TCaptura::VNavegador1() const
 {
-    return m_ui->VNavegador1;
+    return ui().VNavegador1;
 }
 QPushButton *TCaptura::BitBtnAceptar() const
 {
-    return m_ui->BitBtnAceptar;
+    return ui().BitBtnAceptar;
 }
 QPushButton *TCaptura::BitBtn2() const
 {
-    return m_ui->BitBtn2;
+    return ui().BitBtn2;
 }
 TVSDBQbe *TCaptura::VSDBQbe1() const
 {
-    return m_ui->VSDBQbe1;
+    return ui().VSDBQbe1;
 }
 QPushButton *TCaptura::BitBtn3() const
 {
-    return m_ui->BitBtn3;
+    return ui().BitBtn3;
 }
 QLabel *TCaptura::ImgVardel() const
 {
-    return m_ui->ImgVardel;
+    return ui().ImgVardel;
 }
 QLabel *TCaptura::LblVersion() const
 {
-    return m_ui->LblVersion;
+    return ui().LblVersion;
 }
 
 bool TCaptura::MostrarCaptura(TVPField *button)
@@ -210,7 +232,7 @@ bool TCaptura::PrepararCaptura(SDCOMConnection *connection, DataSet *dataSet,
         commandText += line + QStringLiteral("\r\n");
     m_cdsTmp->setCommandText(commandText);
 
-    TVSDBQbe *qbe = m_ui->VSDBQbe1;
+    TVSDBQbe *qbe = ui().VSDBQbe1;
     qbe->SetDataset(m_cdsTmp);
     gSlTitulos = titulos;
 
@@ -228,7 +250,7 @@ bool TCaptura::PrepararCaptura(SDCOMConnection *connection, DataSet *dataSet,
     // Opens CdsTmp with the statement's columns and no rows.
     qbe->Vquery(qbe->tag() == 0 ? QStringLiteral(" WHERE 1=0") : QStringLiteral(" AND 1=0"));
 
-    m_ui->DBGrid1->setEnabled(true);
+    ui().DBGrid1->setEnabled(true);
     const int modalResult = ModalDialogs::exec(*this);
     result = modalResult == QDialog::Accepted || gBoDobleClic;
 
@@ -249,9 +271,9 @@ void TCaptura::showEvent(QShowEvent *event)
 
 bool TCaptura::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_ui->edtBusqueda && event->type() == QEvent::KeyPress)
+    if (watched == ui().edtBusqueda && event->type() == QEvent::KeyPress)
         edtBusquedaKeyPress();
-    else if (watched == m_ui->DBGrid1->viewport() && event->type() == QEvent::MouseButtonDblClick)
+    else if (watched == ui().DBGrid1->viewport() && event->type() == QEvent::MouseButtonDblClick)
         DBGrid1DblClick();
     return QDialog::eventFilter(watched, event);
 }
@@ -259,17 +281,17 @@ bool TCaptura::eventFilter(QObject *watched, QEvent *event)
 void TCaptura::FormShow()
 {
     guard([&] {
-        TVSDBQbe *qbe = m_ui->VSDBQbe1;
+        TVSDBQbe *qbe = ui().VSDBQbe1;
         qbe->setFlat(false);
         const QDate today = QDate::currentDate();
-        m_ui->LblVersion->setText(QStringLiteral("Versión ") + today.toString(QStringLiteral("yy"))
+        ui().LblVersion->setText(QStringLiteral("Versión ") + today.toString(QStringLiteral("yy"))
             + QStringLiteral(".0 ") + today.toString(QStringLiteral("yyyy")));
         if (FBoAbrir)
             qbe->Vquery(QString());
         else
             qbe->click();
 
-        TVsCmbCodigo *chooser = m_ui->CmbCampos;
+        TVsCmbCodigo *chooser = ui().CmbCampos;
         chooser->clearCodigos();
         const QList<Field *> &fields = m_cdsTmp->fields();
         for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -279,8 +301,8 @@ void TCaptura::FormShow()
             chooser->addCodigo(title, name);
         }
         chooser->setCurrentIndex(chooser->count() > 0 ? 0 : -1);
-        m_ui->edtBusqueda->clear();
-        m_ui->edtValor->clear();
+        ui().edtBusqueda->clear();
+        ui().edtValor->clear();
     });
 }
 
@@ -294,34 +316,34 @@ void TCaptura::CdsTmpAfterOpen()
     for (qsizetype i = 0; i < fields.size(); ++i)
         fields.at(i)->setDisplayLabel(titled ? gSlTitulos.at(i) : QString());
     // A resize makes the grid lay its columns out again under the new headings.
-    TVardelDBgrid *grid = m_ui->DBGrid1;
+    TVardelDBgrid *grid = ui().DBGrid1;
     grid->resize(grid->width() + 1, grid->height());
     grid->resize(grid->width() - 1, grid->height());
 }
 
 void TCaptura::Datos1DataChange()
 {
-    m_ui->BitBtnAceptar->setEnabled(m_cdsTmp->isActive() && !m_cdsTmp->isEmpty());
+    ui().BitBtnAceptar->setEnabled(m_cdsTmp->isActive() && !m_cdsTmp->isEmpty());
 }
 
 void TCaptura::CmbCamposClick()
 {
-    m_ui->edtBusqueda->clear();
-    m_ui->edtValor->clear();
+    ui().edtBusqueda->clear();
+    ui().edtValor->clear();
 }
 
 void TCaptura::edtBusquedaKeyPress()
 {
-    gStBusqueda = m_ui->edtBusqueda->text();
+    gStBusqueda = ui().edtBusqueda->text();
 }
 
 void TCaptura::edtBusquedaChange()
 {
     guard([&] {
-        const QString text = m_ui->edtBusqueda->text();
+        const QString text = ui().edtBusqueda->text();
         if (text.isEmpty())
             return;
-        Field *field = m_cdsTmp->fieldByName(m_ui->CmbCampos->codigo());
+        Field *field = m_cdsTmp->fieldByName(ui().CmbCampos->codigo());
         std::optional<FieldType> valueType;
         if (!m_cdsTmp->isEmpty() && !field->isNull())
             valueType = field->dataType();
@@ -331,8 +353,8 @@ void TCaptura::edtBusquedaChange()
                 LocateOption::CaseInsensitive | LocateOption::PartialKey);
         } catch (const EVariantError &) {
             // Undoes the keystroke without a word: the earlier text searches again.
-            m_ui->edtBusqueda->setText(gStBusqueda);
-            m_ui->edtValor->clear();
+            ui().edtBusqueda->setText(gStBusqueda);
+            ui().edtValor->clear();
             Abort();
         }
     });
@@ -340,8 +362,8 @@ void TCaptura::edtBusquedaChange()
 
 void TCaptura::SpeedButton1Click()
 {
-    gStBusqueda = m_ui->edtBusqueda->text();
-    m_ui->edtBusqueda->setText(m_ui->edtValor->text());
+    gStBusqueda = ui().edtBusqueda->text();
+    ui().edtBusqueda->setText(ui().edtValor->text());
 }
 
 void TCaptura::DBGrid1DblClick()

@@ -37,9 +37,13 @@ class TVsCmbCodigo;
 class TCaptura : public QDialog {
     Q_OBJECT
 public:
+    // When its widgets are made: now, or the first time they are needed (an accessor below, a
+    // launch, a showing), for a host that may never open a lookup.
+    enum class Widgets { Now, WhenNeeded };
+
     // `owner` frees the dialog: the host's application object (which then owns it), a widget
     // (which becomes its parent), or none.
-    explicit TCaptura(QObject *owner = nullptr);
+    explicit TCaptura(QObject *owner = nullptr, Widgets widgets = Widgets::Now);
     ~TCaptura() override;
 
     // Runs the lookup of `button`, whose statement lines its click handler has just written:
@@ -88,11 +92,15 @@ public slots:
     void DBGrid1DblClick();
     void BitBtnAceptarClick();
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void makeWidgets();
+    Ui::TCaptura &ui() const; // made first when they are not yet
     void edtBusquedaKeyPress();
     // The body of BitBtnAceptarClick; raises what a field access or assignment raises.
     void acceptRow();

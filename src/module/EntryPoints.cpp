@@ -134,7 +134,8 @@ uintptr_t load(const Login &login)
         adopt(FrmNmIcimp, application);
         RptNmIcimp = new TRptNmIcimp(application);
         adopt(RptNmIcimp, application);
-        Captura = new TCaptura(application);
+        // Its widgets wait for the first lookup: the first screen does not need them.
+        Captura = new TCaptura(application, TCaptura::Widgets::WhenNeeded);
         adopt(Captura, application);
 
         handle = FrmNmIcimp->winId();

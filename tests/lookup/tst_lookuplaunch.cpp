@@ -7,6 +7,7 @@
 #include "TVSDBQbe.h"
 #include "TVardelDBgrid.h"
 #include "TVsCmbCodigo.h"
+#include "Ugnnorma.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -36,6 +37,8 @@ private slots:
     void theDialogIsLaidOutAsStored_data();
     void theDialogIsLaidOutAsStored();
     void theDialogKeepsItsStoredSettings();
+    void aDialogWhoseWidgetsWaitHasThemAsStoredWhenNeeded_data();
+    void aDialogWhoseWidgetsWaitHasThemAsStoredWhenNeeded();
     void theLabelsReadInSpanish_data();
     void theLabelsReadInSpanish();
     void theDialogRendersTidily();
@@ -88,6 +91,37 @@ void TestLookupLaunch::theDialogIsLaidOutAsStored()
     QVERIFY(widget);
     QCOMPARE(widget->geometry(), geometry);
     QCOMPARE(dialog.size(), QSize(721, 409));
+}
+
+void TestLookupLaunch::aDialogWhoseWidgetsWaitHasThemAsStoredWhenNeeded_data()
+{
+    QTest::addColumn<bool>("byShowing"); // else by an accessor
+    QTest::newRow("asked for one of them") << false;
+    QTest::newRow("shown") << true;
+}
+
+void TestLookupLaunch::aDialogWhoseWidgetsWaitHasThemAsStoredWhenNeeded()
+{
+    QFETCH(bool, byShowing);
+    Application();
+    // Shown without a launch, the dialog says that its query has no dataset.
+    ShownErrors shown;
+    TCaptura dialog(nullptr, TCaptura::Widgets::WhenNeeded);
+    QCOMPARE(dialog.objectName(), QStringLiteral("Captura"));
+    QCOMPARE(dialog.findChild<QWidget *>(QStringLiteral("DBGrid1")), nullptr);
+    if (byShowing) {
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    } else {
+        QVERIFY(dialog.edtBusqueda());
+    }
+    auto *grid = dialog.findChild<QWidget *>(QStringLiteral("DBGrid1"));
+    QVERIFY(grid);
+    QCOMPARE(grid->geometry(), QRect(13, 50, 546, 327));
+    QCOMPARE(dialog.size(), QSize(721, 409));
+    QCOMPARE(dialog.font().pixelSize(), 11);
+    QCOMPARE(grid->isVisible(), byShowing);
+    QCOMPARE(dialog.BitBtnAceptar()->isVisible(), byShowing);
 }
 
 void TestLookupLaunch::theLabelsReadInSpanish_data()
