@@ -186,21 +186,12 @@ void MasterAnswerCache::forget()
         prefetch.lastMaster.reset();
 }
 
-std::optional<DataPacket> MasterAnswerCache::fromMaster(
-    Prefetch &prefetch, const QList<ParamValue> &params, const Reader &read)
+const MasterAnswerCache::Master *MasterAnswerCache::masterOf(
+    Prefetch &prefetch, const ParamValue &company, const Reader &read)
 {
-    const ParamValue *company = parameterNamed(params, prefetch.companyParameter);
-    if (!company)
-        return std::nullopt;
-    // The last one found for this statement is asked first.
-    std::shared_ptr<const Master> master;
-    if (prefetch.lastMaster && sameParameter(prefetch.lastCompany, *company))
-        master = prefetch.lastMaster;
-    const QList<ParamValue> companyOnly { *company };
-    const QByteArray masterKey
-        = master ? QByteArray() : keyOf(prefetch.masterStatement, companyOnly);
-    if (!master)
-        master = m_masters.value(masterKey);
+    const QList<ParamValue> companyOnly { company };
+    const QByteArray masterKey = keyOf(prefetch.masterStatement, companyOnly);
+    std::shared_ptr<const Master> master = m_masters.value(masterKey);
     if (!master) {
         auto made = std::make_shared<Master>();
         made->rows = read(prefetch.masterStatement, companyOnly);
@@ -252,8 +243,22 @@ std::optional<DataPacket> MasterAnswerCache::fromMaster(
         m_masters.insert(masterKey, made);
         master = made;
     }
-    prefetch.lastCompany = *company;
+    prefetch.lastCompany = company;
     prefetch.lastMaster = master;
+    return master.get();
+}
+
+std::optional<DataPacket> MasterAnswerCache::fromMaster(
+    Prefetch &prefetch, const QList<ParamValue> &params, const Reader &read)
+{
+    const ParamValue *company = parameterNamed(params, prefetch.companyParameter);
+    if (!company)
+        return std::nullopt;
+    // The last one found for this statement is asked first.
+    const bool sameAsLast = prefetch.lastMaster && sameParameter(prefetch.lastCompany, *company);
+    const Master *master = sameAsLast ? prefetch.lastMaster.get() : nullptr;
+    if (!master)
+        master = masterOf(prefetch, *company, read);
     if (!master->comparable)
         return std::nullopt;
 

@@ -78,6 +78,8 @@ private:
     const Decision &decide(const QString &text);
     std::optional<DataPacket> fromMaster(
         Prefetch &prefetch, const QList<ParamValue> &params, const Reader &read);
+    // The company's whole master, read now unless it was kept; the last one of `prefetch` then.
+    const Master *masterOf(Prefetch &prefetch, const ParamValue &company, const Reader &read);
     void forget(); // every kept answer and master
 
     Database &m_database;

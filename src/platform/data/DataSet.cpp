@@ -1202,6 +1202,13 @@ QVariant DataSet::lookup(
         return QVariant();
     Row &row = d->rows[std::size_t(d->rows.visible()[std::size_t(position)])];
     const QStringList names = KeyMatcher::names(resultField);
+    if (names.size() == 1) {
+        // A lookup field's case, once for every row shown: no list around the one value.
+        const Field *field = fieldByName(names.first());
+        if (field->isCalculated())
+            d->ensureCalculated(row);
+        return field->normalized(d->rows.valuesOf(row)[field->index()]);
+    }
     QVariantList results;
     for (const QString &name : names) {
         const Field *field = fieldByName(name);
