@@ -137,7 +137,8 @@ int main(int argc, char **argv)
             = Database::open(ConnectionSettings::fromLoginGlobals(), InitialData::None);
         const FieldHistory history = Schema::ruleHistory();
         if (!withHistory)
-            for (const QString &trigger : other->dialect().historyTriggerNames(history))
+            for (const QString &trigger :
+                other->dialect().schemaWriter().historyTriggerNames(history))
                 other->run(other->dialect().isEmbedded()
                         ? QStringLiteral("DROP TRIGGER %1").arg(trigger)
                         : QStringLiteral("DROP TRIGGER %1 ON %2").arg(trigger, history.table));
@@ -158,7 +159,7 @@ int main(int argc, char **argv)
         }
         if (!withHistory)
             for (const QString &statement :
-                other->dialect().historyStatements(history, other->schema()))
+                other->dialect().schemaWriter().historyStatements(history, other->schema()))
                 other->run(statement);
         std::printf("posts=%d seconds=%.4f\n", count, double(elapsed) / 1e9);
     } catch (const std::exception &error) {

@@ -311,7 +311,8 @@ void postRule(benchmark::State &state, bool withHistory)
     };
     clearRules();
     if (!withHistory)
-        for (const QString &trigger : other->dialect().historyTriggerNames(Schema::ruleHistory()))
+        for (const QString &trigger :
+            other->dialect().schemaWriter().historyTriggerNames(Schema::ruleHistory()))
             other->run(QStringLiteral("DROP TRIGGER %1").arg(trigger));
     DataSet *dataSet = rules.module.QryNmIcimp;
     dataSet->setFilter(QStringLiteral("cod_empr = 1"));

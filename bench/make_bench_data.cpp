@@ -315,9 +315,9 @@ bool removeHistory(const QString &file)
         sqlite3_close(db);
         return false;
     }
-    const SqlDialect dialect(SqlBackend::SQLite);
+    const SqlDialect &dialect = SqlDialect::of(SqlBackend::SQLite);
     QStringList statements { QStringLiteral("BEGIN") };
-    for (const QString &trigger : dialect.historyTriggerNames(Schema::ruleHistory()))
+    for (const QString &trigger : dialect.schemaWriter().historyTriggerNames(Schema::ruleHistory()))
         statements << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger);
     sqlite3_stmt *tables = nullptr;
     sqlite3_prepare_v2(
@@ -342,17 +342,17 @@ bool removeHistory(const QString &file)
 // SELECT; no seals, no triggers, no checks.
 void printUpgradeFloor(SqlBackend backend)
 {
-    const SqlDialect dialect(backend);
+    const SqlDialect &dialect = SqlDialect::of(backend);
     const FieldHistory history = Schema::ruleHistory();
     for (const SchemaTable &table : Schema::tables())
         if (isHistoryTable(table.name))
             std::printf("%s;\n", qPrintable(Schema::createStatement(table, dialect)));
     // The history's own tables (the user of the transaction on SQLite), which the baseline reads;
     // PostgreSQL's are kept aside for writes, not read by it, so no schema is named.
-    for (const QString &statement : dialect.historyStatements(history, QString()))
+    for (const QString &statement : dialect.schemaWriter().historyStatements(history, QString()))
         if (statement.startsWith(QLatin1String("CREATE TABLE")))
             std::printf("%s;\n", qPrintable(statement));
-    std::printf("%s;\n", qPrintable(dialect.historyBaselineStatement(history)));
+    std::printf("%s;\n", qPrintable(dialect.schemaWriter().historyBaselineStatement(history)));
 }
 
 // Writes `file` with `write` unless it is there: under a temporary name, renamed when complete.
@@ -386,7 +386,7 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     if (arguments.size() == 2 && arguments.at(1) == u"--postgresql-schema") {
-        const SqlDialect dialect(SqlBackend::PostgreSQL);
+        const SqlDialect &dialect = SqlDialect::of(SqlBackend::PostgreSQL);
         for (const SchemaTable &table : Schema::tables())
             if (!isHistoryTable(table.name))
                 std::printf("%s;\n", qPrintable(Schema::createStatement(table, dialect)));

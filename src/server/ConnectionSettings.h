@@ -20,5 +20,5 @@ struct ConnectionSettings {
     // EDatabaseError quoting a protocol it does not know.
     SqlBackend backend() const;
     // The dialect of that engine; raises as backend() does.
-    SqlDialect dialect() const { return SqlDialect(backend()); }
+    const SqlDialect &dialect() const { return SqlDialect::of(backend()); }
 };

@@ -27,7 +27,7 @@ QString newConnectionName()
 
 } // namespace
 
-Database::Database(SqlDialect dialect, QString connectionName, QString description)
+Database::Database(const SqlDialect &dialect, QString connectionName, QString description)
     : m_dialect(dialect)
     , m_connectionName(std::move(connectionName))
     , m_description(std::move(description))
@@ -47,7 +47,7 @@ Database::~Database()
 std::unique_ptr<Database> Database::open(
     const ConnectionSettings &settings, InitialData initialData)
 {
-    const SqlDialect dialect = settings.dialect();
+    const SqlDialect &dialect = settings.dialect();
     const std::unique_ptr<ConnectionOpener> opener = dialect.opener(settings);
     std::unique_ptr<Database> database(
         new Database(dialect, newConnectionName(), opener->description()));
@@ -102,7 +102,8 @@ void Database::createMissingTables(InitialData initialData)
         QList<WriteGuard> guards;
         for (const WriteGuard &guard : Schema::writeGuards()) {
             QSqlQuery query(connection());
-            if (!query.exec(m_dialect.guardCurrentStatement(guard, m_schema)) || !query.next())
+            if (!query.exec(m_dialect.schemaWriter().guardCurrentStatement(guard, m_schema))
+                || !query.next())
                 guards << guard;
         }
         return guards;
@@ -121,7 +122,8 @@ void Database::createMissingTables(InitialData initialData)
     const auto outdatedSignals = [this] {
         QStringList tables;
         for (const QString &table : Schema::watchedMasters()) {
-            const QString current = m_dialect.changeSignalCurrentStatement(table, m_schema);
+            const QString current
+                = m_dialect.schemaWriter().changeSignalCurrentStatement(table, m_schema);
             if (current.isEmpty())
                 continue;
             QSqlQuery query(connection());
@@ -133,7 +135,7 @@ void Database::createMissingTables(InitialData initialData)
     // Likewise a database made before the history, or whose history triggers were dropped.
     const FieldHistory history = Schema::ruleHistory();
     const auto historyMissing = [this, &history] {
-        for (const QString &name : m_dialect.historyTriggerNames(history)) {
+        for (const QString &name : m_dialect.schemaWriter().historyTriggerNames(history)) {
             QSqlQuery query(connection());
             if (!query.exec(m_dialect.triggerExistsStatement(name, history.table)) || !query.next())
                 return true;
@@ -143,7 +145,8 @@ void Database::createMissingTables(InitialData initialData)
     // A database whose triggers call an earlier function receives the current one, without a
     // new baseline: its history went on.
     const auto historyOutdated = [this, &history] {
-        const QString current = m_dialect.historyFunctionCurrentStatement(history, m_schema);
+        const QString current
+            = m_dialect.schemaWriter().historyFunctionCurrentStatement(history, m_schema);
         if (current.isEmpty())
             return false;
         QSqlQuery query(connection());
@@ -176,14 +179,14 @@ void Database::createMissingTables(InitialData initialData)
         for (const SchemaIndex &index : indexes)
             objects << index.name;
         for (const QString &table : unsignalled)
-            objects << m_dialect.changeSignalName(table);
+            objects << m_dialect.schemaWriter().changeSignalName(table);
         const bool installsHistory = historyMissing()
             || std::any_of(missing.cbegin(), missing.cend(), [&history](const SchemaTable *table) {
                    return table->name == history.historyTable;
                });
         const bool replacesHistory = !installsHistory && historyOutdated();
         if (installsHistory || replacesHistory)
-            objects << m_dialect.historyTriggerNames(history);
+            objects << m_dialect.schemaWriter().historyTriggerNames(history);
         const auto change = [this](const QString &statement) {
             QSqlQuery query(connection());
             if (query.exec(statement))
@@ -203,19 +206,22 @@ void Database::createMissingTables(InitialData initialData)
             m_tableColumns.clear();
         // Before any demo rule, so that each one's history begins with its insert.
         if (installsHistory || replacesHistory)
-            for (const QString &statement : m_dialect.historyStatements(history, m_schema))
+            for (const QString &statement :
+                m_dialect.schemaWriter().historyStatements(history, m_schema))
                 change(statement);
         if (installsHistory)
             writeBaseline();
         if (seedsDemo)
             DemoData::seedEarlierRules(*this);
         for (const WriteGuard &guard : guards)
-            for (const QString &statement : m_dialect.guardStatements(guard, m_schema))
+            for (const QString &statement :
+                m_dialect.schemaWriter().guardStatements(guard, m_schema))
                 change(statement);
         for (const SchemaIndex &index : indexes)
             change(Schema::createIndexStatement(index));
         for (const QString &table : unsignalled)
-            for (const QString &statement : m_dialect.changeSignalStatements(table, m_schema))
+            for (const QString &statement :
+                m_dialect.schemaWriter().changeSignalStatements(table, m_schema))
                 change(statement);
         if (seedsDemo)
             DemoData::seed(*this);
@@ -240,7 +246,7 @@ void Database::writeBaseline()
     // missing), so that the history of each starts from a known state.
     if (const QString lock = m_dialect.historyLockStatement(); !lock.isEmpty())
         run(lock);
-    run(m_dialect.historyBaselineStatement(Schema::ruleHistory()));
+    run(m_dialect.schemaWriter().historyBaselineStatement(Schema::ruleHistory()));
     HistoryChain::seal(*this);
 }
 

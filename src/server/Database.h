@@ -97,11 +97,11 @@ public:
     quint64 statementsRun() const { return m_statementsRun; }
 
 private:
-    Database(SqlDialect dialect, QString connectionName, QString description);
+    Database(const SqlDialect &dialect, QString connectionName, QString description);
     void createMissingTables(InitialData initialData);
     void writeBaseline();
 
-    SqlDialect m_dialect;
+    const SqlDialect &m_dialect;
     QString m_connectionName;
     QString m_description;
     QHash<QString, std::shared_ptr<PreparedStatement>> m_statements;

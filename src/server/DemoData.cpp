@@ -368,11 +368,12 @@ QList<TableRowCount> DemoData::seedIntoEmpty(Database &database)
     // The earlier rules are what the guards refuse; the guards stand again before the rest.
     const QList<WriteGuard> guards = Schema::writeGuards();
     for (const WriteGuard &guard : guards)
-        for (const QString &statement : dialect.dropGuardStatements(guard))
+        for (const QString &statement : dialect.schemaWriter().dropGuardStatements(guard))
             database.run(statement);
     seedEarlierRules(database);
     for (const WriteGuard &guard : guards)
-        for (const QString &statement : dialect.guardStatements(guard, database.schema()))
+        for (const QString &statement :
+            dialect.schemaWriter().guardStatements(guard, database.schema()))
             database.run(statement);
     seed(database);
     transaction.commit();

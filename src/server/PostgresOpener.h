@@ -15,7 +15,7 @@ public:
 
 private:
     ConnectionSettings m_settings;
-    SqlDialect m_dialect;
+    const SqlDialect &m_dialect;
     QString m_driverName;
     QString m_description;
 };

@@ -155,8 +155,8 @@ void SqliteStatement::fail()
         kind = SqlError::Kind::UniqueViolation;
     else if ((code & 0xff) == SQLITE_BUSY)
         kind = SqlError::Kind::Busy;
-    throw SqlError(
-        message, kind, SqlDialect(SqlBackend::SQLite).guardCodeIn(QString::number(code), message));
+    throw SqlError(message, kind,
+        SqlDialect::of(SqlBackend::SQLite).guardCodeIn(QString::number(code), message));
 }
 
 void SqliteStatement::run(const QVariantList &values)

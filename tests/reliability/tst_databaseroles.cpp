@@ -41,7 +41,7 @@ QString itemRule(int expense)
 QString temporaryCopyOf(const char *table)
 {
     return Schema::createStatement(
-        *Schema::table(QLatin1String(table)), SqlDialect(SqlBackend::PostgreSQL))
+        *Schema::table(QLatin1String(table)), SqlDialect::of(SqlBackend::PostgreSQL))
         .replace(QStringLiteral("CREATE TABLE"), QStringLiteral("CREATE TEMP TABLE"));
 }
 

@@ -360,12 +360,12 @@ void TestRuleImport::aLineIsWeighedOnlyWhenItWritesOverAFaultyStoredRule()
     // As another program stored it, before the guards stood.
     const SqlDialect &dialect = database.database().dialect();
     for (const WriteGuard &guard : Schema::writeGuards())
-        for (const QString &statement : dialect.dropGuardStatements(guard))
+        for (const QString &statement : dialect.schemaWriter().dropGuardStatements(guard))
             run(database.database(), statement);
     run(database.database(), stored);
     for (const WriteGuard &guard : Schema::writeGuards())
         for (const QString &statement :
-            dialect.guardStatements(guard, database.database().schema()))
+            dialect.schemaWriter().guardStatements(guard, database.database().schema()))
             run(database.database(), statement);
 
     SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});

@@ -308,12 +308,13 @@ public:
     {
         const SqlDialect &dialect = m_database.dialect();
         for (const WriteGuard &guard : Schema::writeGuards())
-            for (const QString &statement : dialect.dropGuardStatements(guard))
+            for (const QString &statement : dialect.schemaWriter().dropGuardStatements(guard))
                 RuleSetTest::run(m_database, statement);
         for (const QString &statement : statements)
             RuleSetTest::run(m_database, statement);
         for (const WriteGuard &guard : Schema::writeGuards())
-            for (const QString &statement : dialect.guardStatements(guard, m_database.schema()))
+            for (const QString &statement :
+                dialect.schemaWriter().guardStatements(guard, m_database.schema()))
                 RuleSetTest::run(m_database, statement);
     }
 

@@ -221,10 +221,10 @@ void TestAppServer::namedParametersBecomePositional()
     QFETCH(QString, text);
     QFETCH(QString, prepared);
     QFETCH(QStringList, names);
-    const SqlStatement statement(text, SqlDialect(SqlBackend::SQLite));
+    const SqlStatement statement(text, SqlDialect::of(SqlBackend::SQLite));
     QCOMPARE(statement.prepared(), prepared);
     QCOMPARE(statement.parameterNames(), names);
-    const SqlStatement forPostgres(text, SqlDialect(SqlBackend::PostgreSQL));
+    const SqlStatement forPostgres(text, SqlDialect::of(SqlBackend::PostgreSQL));
     QCOMPARE(forPostgres.prepared(), QString(prepared).replace(u'?', u'$'));
 }
 

@@ -46,7 +46,7 @@ void TestConnectionProblems::eachServerCodeNamesItsProblem()
     QFETCH(SqlBackend, backend);
     QFETCH(QString, sqlState);
     QFETCH(ConnectionProblem, problem);
-    QCOMPARE(SqlDialect(backend).connectionProblem(sqlState), problem);
+    QCOMPARE(SqlDialect::of(backend).connectionProblem(sqlState), problem);
 }
 
 void TestConnectionProblems::eachProblemIsSaidWithWhatItConcerns_data()

@@ -76,11 +76,11 @@ void TestConnectionSettings::anUnknownProtocolIsQuotedInTheRefusal()
 void TestConnectionSettings::theDialectIsTheEngines()
 {
     // The file is this machine's own, made on first use; the server's connection can be lost.
-    const SqlDialect file
+    const SqlDialect &file
         = ConnectionSettings { QStringLiteral("sqlite"), {}, {}, {}, {} }.dialect();
     QCOMPARE(file.isEmbedded(), true);
     QCOMPARE(file.canLoseConnection(), false);
-    const SqlDialect server
+    const SqlDialect &server
         = ConnectionSettings { QStringLiteral("postgresql"), {}, {}, {}, {} }.dialect();
     QCOMPARE(server.isEmbedded(), false);
     QCOMPARE(server.canLoseConnection(), true);

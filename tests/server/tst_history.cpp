@@ -131,7 +131,8 @@ QStringList wholeRule(const QString &operation, const QString &key, const QStrin
 void dropHistory(TestDatabase &database)
 {
     Database &connection = database.database();
-    for (const QString &trigger : connection.dialect().historyTriggerNames(Schema::ruleHistory()))
+    for (const QString &trigger :
+        connection.dialect().schemaWriter().historyTriggerNames(Schema::ruleHistory()))
         run(connection,
             database.backend() == Backend::SQLite
                 ? QStringLiteral("DROP TRIGGER %1").arg(trigger)
@@ -407,7 +408,7 @@ void TestHistory::aDatabaseWithoutHistoryReceivesItWithABaselineOfItsRules()
             ->applyUpdates({}, { ruleUpdate(UpdateKind::Insert) });
         kept = lastSequence(connection);
         for (const QString &trigger :
-            connection.dialect().historyTriggerNames(Schema::ruleHistory()))
+            connection.dialect().schemaWriter().historyTriggerNames(Schema::ruleHistory()))
             run(connection,
                 database.backend() == Backend::SQLite
                     ? QStringLiteral("DROP TRIGGER %1").arg(trigger)

@@ -207,7 +207,7 @@ void remakeGuardsRaising(Database &database, const QString &text)
         for (GuardRefusal &refusal : guard.refusals)
             refusal.message = text;
         for (const QString &statement :
-            database.dialect().guardStatements(guard, database.schema()))
+            database.dialect().schemaWriter().guardStatements(guard, database.schema()))
             run(database, statement);
     }
 }
@@ -215,7 +215,8 @@ void remakeGuardsRaising(Database &database, const QString &text)
 bool guardIsCurrent(Database &database, const WriteGuard &guard)
 {
     QSqlQuery query(database.connection());
-    if (!query.exec(database.dialect().guardCurrentStatement(guard, database.schema())))
+    if (!query.exec(
+            database.dialect().schemaWriter().guardCurrentStatement(guard, database.schema())))
         throw Exception(query.lastError().text());
     return query.next();
 }

@@ -298,13 +298,15 @@ void TestMasterAnswers::aDatabaseMadeBeforeTheChangeSignalsReceivesThemOnOpen()
     const SqlDialect &dialect = database.database().dialect();
     const auto exists = [&](const QString &table) {
         QSqlQuery query(database.database().connection());
-        return query.exec(dialect.triggerExistsStatement(dialect.changeSignalName(table), table))
+        return query.exec(dialect.triggerExistsStatement(
+                   dialect.schemaWriter().changeSignalName(table), table))
             && query.next();
     };
     for (const QString &table : Schema::watchedMasters()) {
         QVERIFY2(exists(table), qPrintable(table));
         run(database.database(),
-            QStringLiteral("DROP TRIGGER %1 ON %2").arg(dialect.changeSignalName(table), table));
+            QStringLiteral("DROP TRIGGER %1 ON %2")
+                .arg(dialect.schemaWriter().changeSignalName(table), table));
     }
 
     VNmIcimpDmr server(database.settings());

@@ -50,7 +50,7 @@ void TestParameterValues::aValueThatDoesNotFitIsNamedShortly()
     QFETCH(QString, message);
     QString raised;
     try {
-        SqlDialect(backend).toDatabase(value, FieldType(type), QStringLiteral("COD_CONC"));
+        SqlDialect::of(backend).toDatabase(value, FieldType(type), QStringLiteral("COD_CONC"));
     } catch (const EConvertError &error) {
         raised = error.message();
     }

@@ -33,7 +33,8 @@ void TestStoredDateTime::storedTextReadsAsLocalDateTime()
 {
     QFETCH(QString, text);
     QFETCH(QDateTime, expected);
-    const QVariant value = SqlDialect(SqlBackend::SQLite).fromDatabase(text, FieldType::DateTime);
+    const QVariant value
+        = SqlDialect::of(SqlBackend::SQLite).fromDatabase(text, FieldType::DateTime);
     QCOMPARE(value.metaType().id(), QMetaType::QDateTime);
     QCOMPARE(value.toDateTime(), expected);
     QCOMPARE(value.toDateTime().timeSpec(), Qt::LocalTime);
@@ -52,7 +53,8 @@ void TestStoredDateTime::otherTextIsHandedOnAsItIs_data()
 void TestStoredDateTime::otherTextIsHandedOnAsItIs()
 {
     QFETCH(QString, text);
-    const QVariant value = SqlDialect(SqlBackend::SQLite).fromDatabase(text, FieldType::DateTime);
+    const QVariant value
+        = SqlDialect::of(SqlBackend::SQLite).fromDatabase(text, FieldType::DateTime);
     QCOMPARE(value.metaType().id(), QMetaType::QString);
     QCOMPARE(value.toString(), text);
 }
@@ -60,8 +62,9 @@ void TestStoredDateTime::otherTextIsHandedOnAsItIs()
 void TestStoredDateTime::aDateTimeValuePassesThrough()
 {
     const QDateTime stamp(QDate(2024, 3, 1), QTime(10, 15, 30, 250));
-    QCOMPARE(
-        SqlDialect(SqlBackend::PostgreSQL).fromDatabase(stamp, FieldType::DateTime).toDateTime(),
+    QCOMPARE(SqlDialect::of(SqlBackend::PostgreSQL)
+                 .fromDatabase(stamp, FieldType::DateTime)
+                 .toDateTime(),
         stamp);
 }
 
