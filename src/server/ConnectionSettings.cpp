@@ -20,3 +20,14 @@ SqlBackend ConnectionSettings::backend() const
         "El protocolo de base de datos \"%1\" no se conoce; use sqlite o postgresql.")
                              .arg(cutForMessage(protocol)));
 }
+
+QString ConnectionSettings::protocolName(SqlBackend backend)
+{
+    switch (backend) {
+    case SqlBackend::SQLite:
+        break;
+    case SqlBackend::PostgreSQL:
+        return QStringLiteral("postgresql");
+    }
+    return QStringLiteral("sqlite");
+}

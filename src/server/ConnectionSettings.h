@@ -19,6 +19,8 @@ struct ConnectionSettings {
     // The engine the protocol names ("postgres" too, blanks around it ignored). Raises
     // EDatabaseError quoting a protocol it does not know.
     SqlBackend backend() const;
+    // The protocol text that names `backend`, as a login hands it over.
+    static QString protocolName(SqlBackend backend);
     // The dialect of that engine; raises as backend() does.
     const SqlDialect &dialect() const { return SqlDialect::of(backend()); }
 };

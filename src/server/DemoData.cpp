@@ -233,6 +233,11 @@ void insertRules(Database &database, int company, const Rule *begin, const Rule 
 
 } // namespace
 
+QString DemoData::fileName()
+{
+    return QStringLiteral("demo.sqlite");
+}
+
 QByteArray DemoData::logo(int company)
 {
     // Shapes only: drawing text would need the application's fonts.

@@ -30,6 +30,9 @@ public:
     // EDatabaseError.
     static QList<TableRowCount> seedIntoEmpty(Database &database);
 
+    // The name of the file the demo database is made in where no database is named.
+    static QString fileName();
+
     // The logo of demo company `company` (1 to 4) as PNG data.
     static QByteArray logo(int company);
 };

@@ -5,6 +5,7 @@
 #include "ConnectionProblem.h"
 #include "Exceptions.h"
 #include "MasterAnswerCache.h"
+#include "RuleMessages.h"
 #include "SqlProvider.h"
 #include "Ugnnorma.h"
 
@@ -120,6 +121,17 @@ QStringList VNmIcimpDmr::providerNames() const
     for (const auto &candidate : m_providers)
         names << candidate->name();
     return names;
+}
+
+void VNmIcimpDmr::requireCompany(int company)
+{
+    const DataPacket found
+        = provider(QStringLiteral("DtsPGeneral"))
+              ->execute(QStringLiteral("SELECT COD_EMPR FROM GN_EMPRE WHERE "
+                                       "COD_EMPR = :P_COD_EMPR"),
+                  { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, company } });
+    if (found.rowCount() == 0)
+        throw Exception(RuleMessages::companyMissing(company));
 }
 
 QVariant VNmIcimpDmr::MotivoSoloLectura()

@@ -49,6 +49,10 @@ public:
     DataProvider *provider(const QString &name) override;
     QStringList providerNames() const override;
     Database &database() { return *m_database; }
+
+    // Raises Exception when the companies' master lacks `company`: work on a mistyped company
+    // would otherwise look like work on one with no rules, no findings and nothing to post.
+    void requireCompany(int company);
     const MasterAnswerCache &answers() const { return *m_answers; }
 
     // The paths of the suite's programs. `programs` is an array whose element 0 is a comma text
