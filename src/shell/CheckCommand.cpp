@@ -1,35 +1,35 @@
-#include "CheckCommand.h"
-
 #include "CommandLine.h"
-#include "Exceptions.h"
 #include "FindingListing.h"
 #include "HelpText.h"
 #include "ItemType.h"
 #include "RuleSetCheck.h"
-#include "VNmIcimpDmr.h"
+#include "Subcommand.h"
 
 #include <QCommandLineParser>
+#include <QIODevice>
 
 namespace {
 
+enum class Format { Text, Csv, Json };
+
 struct FormatName {
     const char *name;
-    CheckOptions::Format format;
+    Format format;
 };
 
 constexpr FormatName formats[] = {
-    { "text", CheckOptions::Format::Text },
-    { "csv", CheckOptions::Format::Csv },
-    { "json", CheckOptions::Format::Json },
+    { "text", Format::Text },
+    { "csv", Format::Csv },
+    { "json", Format::Json },
 };
 
-} // namespace
-
-ParseResult parseCheckOptions(const QStringList &arguments, CheckOptions &options, QString &message)
-{
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        HelpDescription()
+// `vardel check`: the check of one company's stored rules, printed without a screen. Exits with
+// 0 when nothing is an error, 1 when a finding is or the check cannot be made.
+class CheckCommand : public Subcommand {
+public:
+    void describe(HelpDescription &description) const override
+    {
+        description
             .paragraph(QStringLiteral(
                 "Revisa sin pantalla las reglas de imputación guardadas de una empresa."))
             .paragraph(QStringLiteral("Cada hallazgo es de una de tres clases:"))
@@ -42,73 +42,69 @@ ParseResult parseCheckOptions(const QStringList &arguments, CheckOptions &option
                 QStringLiteral("un concepto o un gasto particular sin ninguna regla."))
             .paragraph(QStringLiteral(
                 "Estado de salida: 0 cuando ningún hallazgo es un error, 1 cuando alguno lo es o "
-                "la revisión no se puede hacer, 2 ante un error de uso."))
-            .paragraph(CommandLine::passwordSource())
-            .text());
-    const QCommandLineOption help(
-        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Muestra estas opciones."));
-    const QCommandLineOption db(QStringLiteral("db"),
-        QStringLiteral("Base de datos: sqlite:RUTA de un archivo que existe, o un URI "
-                       "postgresql://."),
-        QStringLiteral("base"));
-    const QCommandLineOption company(QStringLiteral("company"),
-        QStringLiteral("Código de la empresa revisada."), QStringLiteral("código"));
-    const QCommandLineOption tab(QStringLiteral("tab"),
+                "la revisión no se puede hacer, 2 ante un error de uso."));
+    }
+
+    void declare(QCommandLineParser &parser) const override
+    {
+        parser.addOptions({ m_company, m_tab, m_format });
+    }
+
+    bool read(const QCommandLineParser &parser, QString &message) override
+    {
+        if (!parser.isSet(databaseOption()) || !parser.isSet(m_company)) {
+            message = QStringLiteral("check necesita --db y --company. Vea vardel check --help.");
+            return false;
+        }
+        if (!readExistingDatabase(parser, message)
+            || !CommandLine::parseCompany(parser.value(m_company), m_companyCode, message))
+            return false;
+        if (parser.isSet(m_tab) && !CommandLine::parseTab(parser.value(m_tab), m_type, message))
+            return false;
+        return !parser.isSet(m_format)
+            || CommandLine::parseFormat(formats, parser.value(m_format), m_chosen, message);
+    }
+
+    int run(CommandSession &session, QString &) override
+    {
+        session.requireCompany(m_companyCode);
+        const QList<Finding> findings
+            = RuleSetCheck(session.rules())
+                  .run(m_companyCode, m_type.isEmpty() ? nullptr : ItemTypes::find(m_type));
+        switch (m_chosen) {
+        case Format::Text:
+            session.output().write(FindingListing::text(findings).toUtf8());
+            break;
+        case Format::Csv:
+            session.output().write(FindingListing::csv(findings).toUtf8());
+            break;
+        case Format::Json:
+            session.output().write(FindingListing::json(findings));
+            break;
+        }
+        return RuleSetFindings::count(findings, Severity::Error) > 0 ? 1 : 0;
+    }
+
+private:
+    const QCommandLineOption m_company { QStringLiteral("company"),
+        QStringLiteral("Código de la empresa revisada."), QStringLiteral("código") };
+    const QCommandLineOption m_tab { QStringLiteral("tab"),
         QStringLiteral("Revisa solo las reglas y los conceptos de este tipo (por omisión, todos "
                        "los tipos)."),
-        CommandLine::tabLetters().join(u'|'));
-    const QCommandLineOption format(QStringLiteral("format"),
+        CommandLine::tabLetters().join(u'|') };
+    const QCommandLineOption m_format { QStringLiteral("format"),
         QStringLiteral("text: una tabla alineada con los totales por clase; csv: RFC 4180 con una "
                        "fila de títulos; json: un arreglo de objetos (por omisión, text)."),
-        CommandLine::formatNames(formats).join(u'|'));
-    parser.addOptions({ help, db, company, tab, format });
+        CommandLine::formatNames(formats).join(u'|') };
 
-    if (const ParseResult parsed
-        = CommandLine::parse(parser, help, arguments, QStringLiteral("check"), message);
-        parsed != ParseResult::Run)
-        return parsed;
-    if (!parser.isSet(db) || !parser.isSet(company)) {
-        message = QStringLiteral("check necesita --db y --company. Vea vardel check --help.");
-        return ParseResult::Error;
-    }
-    options.database = parser.value(db);
-    if (!CommandLine::parseExistingDatabase(options.database, options.login, message)
-        || !CommandLine::parseCompany(parser.value(company), options.company, message))
-        return ParseResult::Error;
-    if (parser.isSet(tab) && !CommandLine::parseTab(parser.value(tab), options.tab, message))
-        return ParseResult::Error;
-    if (parser.isSet(format)
-        && !CommandLine::parseFormat(formats, parser.value(format), options.format, message))
-        return ParseResult::Error;
-    return ParseResult::Run;
-}
+    int m_companyCode = 0; // --company
+    QString m_type; // --tab: the one item type checked; empty for every type
+    Format m_chosen = Format::Text; // --format
+};
 
-int runCheck(
-    const CheckOptions &options, const QString &password, QByteArray &output, QString &message)
+} // namespace
+
+std::unique_ptr<Subcommand> checkCommand()
 {
-    const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
-    QList<Finding> findings;
-    try {
-        VNmIcimpDmr server(settings);
-        CommandLine::requireCompany(
-            server.provider(QStringLiteral("DtsPGeneral")), options.company);
-        RuleSetCheck check(server.provider(QStringLiteral("DtsPGeneral")));
-        findings = check.run(
-            options.company, options.tab.isEmpty() ? nullptr : ItemTypes::find(options.tab));
-    } catch (const Exception &error) {
-        message = error.message();
-        return 1;
-    }
-    switch (options.format) {
-    case CheckOptions::Format::Text:
-        output = FindingListing::text(findings).toUtf8();
-        break;
-    case CheckOptions::Format::Csv:
-        output = FindingListing::csv(findings).toUtf8();
-        break;
-    case CheckOptions::Format::Json:
-        output = FindingListing::json(findings);
-        break;
-    }
-    return RuleSetFindings::count(findings, Severity::Error) > 0 ? 1 : 0;
+    return std::make_unique<CheckCommand>();
 }

@@ -1,11 +1,8 @@
 #include "CommandLine.h"
 
-#include "DataProvider.h"
-#include "Exceptions.h"
 #include "HelpText.h"
 #include "ItemType.h"
 #include "Password.h"
-#include "RuleMessages.h"
 #include "TextFunctions.h"
 
 #include <QFileInfo>
@@ -46,14 +43,23 @@ ConnectionSettings connectionSettings(const DatabaseLogin &login, const QString 
 
 bool parseExistingDatabase(const QString &text, DatabaseLogin &login, QString &message)
 {
-    if (!parseDatabase(text, login, message))
-        return false;
-    if (login.protocol == u"sqlite" && !QFileInfo(login.server).isFile()) {
+    return parseDatabase(text, login, message) && databaseExists(login, message);
+}
+
+bool databaseExists(const DatabaseLogin &login, QString &message)
+{
+    if (connectionSettings(login, QString()).dialect().isEmbedded()
+        && !QFileInfo(login.server).isFile()) {
         message = QStringLiteral("--db: no existe el archivo de base de datos '%1'")
                       .arg(cutPathForMessage(login.server));
         return false;
     }
     return true;
+}
+
+bool isServerDatabase(const DatabaseLogin &login)
+{
+    return !connectionSettings(login, QString()).dialect().isEmbedded();
 }
 
 bool parseCompany(const QString &text, int &company, QString &message, const QString &option)
@@ -144,16 +150,7 @@ std::optional<int> statusUnlessRun(ParseResult result, const QString &message)
 
 QString passwordFor(const DatabaseLogin &login)
 {
-    return login.protocol == u"postgresql" ? resolvePassword(login.user, login.server) : QString();
-}
-
-void requireCompany(DataProvider *provider, int company)
-{
-    const DataPacket found = provider->execute(
-        QStringLiteral("SELECT COD_EMPR FROM GN_EMPRE WHERE COD_EMPR = :P_COD_EMPR"),
-        { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, company } });
-    if (found.rowCount() == 0)
-        throw Exception(RuleMessages::companyMissing(company));
+    return isServerDatabase(login) ? resolvePassword(login.user, login.server) : QString();
 }
 
 void printError(const QString &message)

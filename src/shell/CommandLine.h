@@ -3,8 +3,6 @@
 #include "ConnectionSettings.h"
 #include "ShellOptions.h"
 
-class DataProvider;
-
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
@@ -28,6 +26,10 @@ ConnectionSettings connectionSettings(const DatabaseLogin &login, const QString 
 
 // --db of a command that reads: a SQLite file must exist, so that no demo database is made.
 bool parseExistingDatabase(const QString &text, DatabaseLogin &login, QString &message);
+// False, with `message` set, when `login` names a database file that does not exist.
+bool databaseExists(const DatabaseLogin &login, QString &message);
+// Whether `login` names a database on a server (which asks for a password), not a file.
+bool isServerDatabase(const DatabaseLogin &login);
 
 // --company, or the company option named `option`: an integer of 16 bits.
 bool parseCompany(const QString &text, int &company, QString &message,
@@ -82,10 +84,6 @@ std::optional<int> statusUnlessRun(ParseResult result, const QString &message);
 
 // The PostgreSQL role's password for `login`, found or asked as the shell does; empty for SQLite.
 QString passwordFor(const DatabaseLogin &login);
-
-// Raises Exception when the companies' master lacks `company`: a mistyped company would
-// otherwise look like one with no rules, no findings and nothing to post.
-void requireCompany(DataProvider *provider, int company);
 
 // Prints a command's failure to the standard error, as "vardel: <message>".
 void printError(const QString &message);

@@ -1,17 +1,13 @@
-#include "ExportCommand.h"
-
 #include "CommandLine.h"
-#include "Exceptions.h"
 #include "ExportTerms.h"
 #include "HelpText.h"
 #include "ItemType.h"
 #include "RuleExport.h"
-#include "TextFunctions.h"
-#include "VNmIcimpDmr.h"
+#include "Subcommand.h"
+#include "TableReader.h"
 
 #include <QCommandLineParser>
-
-#include <cstdio>
+#include <QIODevice>
 
 namespace {
 
@@ -25,14 +21,14 @@ constexpr FormatName formats[] = {
     { "xlsx", TableFormat::Xlsx },
 };
 
-} // namespace
-
-ParseResult parseExportOptions(
-    const QStringList &arguments, ExportOptions &options, QString &message)
-{
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        HelpDescription()
+// `vardel export`: one company's rules written to a CSV or XLSX file without a screen; the
+// standard output says how many. Exits with 0 written, 1 when the file cannot be made (the
+// database cannot be opened or answers with an error, the file cannot be written).
+class ExportCommand : public Subcommand {
+public:
+    void describe(HelpDescription &description) const override
+    {
+        description
             .paragraph(QStringLiteral("Escribe en un archivo las reglas de imputación de una "
                                       "empresa."))
             .paragraph(QStringLiteral(
@@ -44,89 +40,75 @@ ParseResult parseExportOptions(
             .paragraph(
                 QStringLiteral("El archivo solo queda en su lugar cuando se escribió entero."))
             .paragraph(QStringLiteral("Estado de salida: 0 cuando se escribió el archivo, 1 "
-                                      "cuando no se puede escribir, 2 ante un error de uso."))
-            .paragraph(CommandLine::passwordSource())
-            .text());
-    const QCommandLineOption help(
-        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Muestra estas opciones."));
-    const QCommandLineOption db(QStringLiteral("db"),
-        QStringLiteral("Base de datos: sqlite:RUTA de un archivo que existe, o un URI "
-                       "postgresql://."),
-        QStringLiteral("base"));
-    const QCommandLineOption company(QStringLiteral("company"),
-        QStringLiteral("Código de la empresa cuyas reglas se escriben."), QStringLiteral("código"));
-    const QCommandLineOption tab(QStringLiteral("tab"),
+                                      "cuando no se puede escribir, 2 ante un error de uso."));
+    }
+
+    void declare(QCommandLineParser &parser) const override
+    {
+        parser.addOptions({ m_company, m_tab, m_format, m_out });
+    }
+
+    bool read(const QCommandLineParser &parser, QString &message) override
+    {
+        if (!parser.isSet(databaseOption()) || !parser.isSet(m_company) || !parser.isSet(m_format)
+            || !parser.isSet(m_out)) {
+            message = QStringLiteral(
+                "export necesita --db, --company, --format y --out. Vea vardel export --help.");
+            return false;
+        }
+        if (!readExistingDatabase(parser, message)
+            || !CommandLine::parseCompany(parser.value(m_company), m_companyCode, message)
+            || !CommandLine::parseFormat(formats, parser.value(m_format), m_chosen, message))
+            return false;
+        if (parser.isSet(m_tab) && !CommandLine::parseTab(parser.value(m_tab), m_type, message))
+            return false;
+        m_file = parser.value(m_out);
+        if (m_file.isEmpty()) {
+            message = QStringLiteral("--out: el nombre del archivo está vacío");
+            return false;
+        }
+        return true;
+    }
+
+    int run(CommandSession &session, QString &) override
+    {
+        session.requireCompany(m_companyCode);
+        const std::optional<int> written
+            = RuleExport(session.rules())
+                  .run(m_companyCode, m_type.isEmpty() ? nullptr : ItemTypes::find(m_type),
+                      m_chosen, m_file);
+        session.output().write(
+            (ExportTerms::written(written.value_or(0), m_file) + u'\n').toLocal8Bit());
+        return 0;
+    }
+
+private:
+    const QCommandLineOption m_company { QStringLiteral("company"),
+        QStringLiteral("Código de la empresa cuyas reglas se escriben."),
+        QStringLiteral("código") };
+    const QCommandLineOption m_tab { QStringLiteral("tab"),
         QStringLiteral("Escribe solo las reglas de este tipo de concepto (por omisión, todos los "
                        "tipos)."),
-        CommandLine::tabLetters().join(u'|'));
-    const QCommandLineOption format(QStringLiteral("format"),
+        CommandLine::tabLetters().join(u'|') };
+    const QCommandLineOption m_format { QStringLiteral("format"),
         QStringLiteral("csv: RFC 4180 en UTF-8 con marca de orden de bytes, y un apóstrofo delante "
                        "de cada texto que una hoja de cálculo ejecutaría como fórmula; xlsx: un "
                        "libro de una hoja, con los códigos como texto."),
-        CommandLine::formatNames(formats).join(u'|'));
-    const QCommandLineOption out(QStringLiteral("out"),
+        CommandLine::formatNames(formats).join(u'|') };
+    const QCommandLineOption m_out { QStringLiteral("out"),
         QStringLiteral("El archivo que se escribe; si ya existe un archivo normal con ese nombre, "
                        "se reemplaza."),
-        QStringLiteral("archivo"));
-    parser.addOptions({ help, db, company, tab, format, out });
+        QStringLiteral("archivo") };
 
-    if (const ParseResult parsed
-        = CommandLine::parse(parser, help, arguments, QStringLiteral("export"), message);
-        parsed != ParseResult::Run)
-        return parsed;
-    if (!parser.isSet(db) || !parser.isSet(company) || !parser.isSet(format)
-        || !parser.isSet(out)) {
-        message = QStringLiteral(
-            "export necesita --db, --company, --format y --out. Vea vardel export --help.");
-        return ParseResult::Error;
-    }
-    options.database = parser.value(db);
-    if (!CommandLine::parseExistingDatabase(options.database, options.login, message)
-        || !CommandLine::parseCompany(parser.value(company), options.company, message)
-        || !CommandLine::parseFormat(formats, parser.value(format), options.format, message))
-        return ParseResult::Error;
-    if (parser.isSet(tab) && !CommandLine::parseTab(parser.value(tab), options.tab, message))
-        return ParseResult::Error;
-    options.out = parser.value(out);
-    if (options.out.isEmpty()) {
-        message = QStringLiteral("--out: el nombre del archivo está vacío");
-        return ParseResult::Error;
-    }
-    return ParseResult::Run;
-}
+    int m_companyCode = 0; // --company
+    QString m_type; // --tab: the one item type written; empty for every type
+    TableFormat m_chosen = TableFormat::Csv; // --format
+    QString m_file; // --out
+};
 
-int runExport(
-    const ExportOptions &options, const QString &password, QString &report, QString &message)
+} // namespace
+
+std::unique_ptr<Subcommand> exportCommand()
 {
-    const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
-    try {
-        VNmIcimpDmr server(settings);
-        CommandLine::requireCompany(
-            server.provider(QStringLiteral("DtsPGeneral")), options.company);
-        RuleExport exporter(server.provider(QStringLiteral("DtsPGeneral")));
-        const std::optional<int> written = exporter.run(options.company,
-            options.tab.isEmpty() ? nullptr : ItemTypes::find(options.tab), options.format,
-            options.out);
-        report = ExportTerms::written(written.value_or(0), options.out);
-        return 0;
-    } catch (const Exception &error) {
-        message = error.message();
-        return 1;
-    }
-}
-
-int exportCommand(const QStringList &arguments)
-{
-    ExportOptions options;
-    QString message;
-    if (const std::optional<int> status
-        = CommandLine::statusUnlessRun(parseExportOptions(arguments, options, message), message))
-        return *status;
-    QString report;
-    const int status = runExport(options, CommandLine::passwordFor(options.login), report, message);
-    if (!message.isEmpty())
-        CommandLine::printError(message);
-    else
-        std::fputs((report + u'\n').toLocal8Bit().constData(), stdout);
-    return status;
+    return std::make_unique<ExportCommand>();
 }

@@ -1,21 +1,30 @@
-#include "GrantCommand.h"
-
+#include "AccessLevel.h"
 #include "CommandLine.h"
 #include "Database.h"
 #include "Exceptions.h"
 #include "HelpText.h"
 #include "RoleAdministration.h"
+#include "Subcommand.h"
 #include "TextFunctions.h"
 
 #include <QCommandLineParser>
+#include <QIODevice>
 
-#include <cstdio>
+namespace {
 
-ParseResult parseGrantOptions(const QStringList &arguments, GrantOptions &options, QString &message)
-{
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        HelpDescription()
+// `vardel grant`: a login role of a PostgreSQL server given one of the module's levels: made a
+// member of the level's group role and of no other level's. Exits with 0 given, 1 when the server
+// refuses or the database cannot be opened; a SQLite file, which has no roles, is a usage error.
+class GrantCommand : public Subcommand {
+public:
+    GrantCommand()
+        : Subcommand(QStringLiteral("Base de datos: un URI postgresql:// de una base preparada con "
+                                    "vardel init."))
+    { }
+
+    void describe(HelpDescription &description) const override
+    {
+        description
             .paragraph(QStringLiteral("Da a un rol de PostgreSQL uno de los niveles del módulo."))
             .paragraph(QStringLiteral("Los niveles:"))
             .item(QStringLiteral("lectura"),
@@ -33,93 +42,78 @@ ParseResult parseGrantOptions(const QStringList &arguments, GrantOptions &option
                 "Lo ejecuta un superusuario, un rol con CREATEROLE o uno con ADMIN OPTION sobre "
                 "los grupos. Un archivo SQLite no tiene roles."))
             .paragraph(QStringLiteral("Estado de salida: 0 dado, 1 rechazado o la base de datos no "
-                                      "se puede abrir, 2 ante un error de uso."))
-            .paragraph(CommandLine::passwordSource())
-            .text());
-    const QCommandLineOption help(
-        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Muestra estas opciones."));
-    const QCommandLineOption db(QStringLiteral("db"),
-        QStringLiteral("Base de datos: un URI postgresql:// de una base preparada con vardel "
-                       "init."),
-        QStringLiteral("base"));
-    const QCommandLineOption role(QStringLiteral("role"),
-        QStringLiteral("El rol de inicio de sesión que recibe el nivel."), QStringLiteral("rol"));
-    const QCommandLineOption level(QStringLiteral("level"),
-        QStringLiteral("El nivel: lectura o edicion."), QStringLiteral("lectura|edicion"));
-    parser.addOptions({ help, db, role, level });
-
-    if (const ParseResult parsed
-        = CommandLine::parse(parser, help, arguments, QStringLiteral("grant"), message);
-        parsed != ParseResult::Run)
-        return parsed;
-    if (!parser.isSet(db) || !parser.isSet(role) || !parser.isSet(level)) {
-        message = QStringLiteral("grant necesita --db, --role y --level. Vea vardel grant --help.");
-        return ParseResult::Error;
+                                      "se puede abrir, 2 ante un error de uso."));
     }
-    options.database = parser.value(db);
-    if (!CommandLine::parseExistingDatabase(options.database, options.login, message))
-        return ParseResult::Error;
-    const ConnectionSettings settings = CommandLine::connectionSettings(options.login, QString());
-    try {
-        if (!settings.dialect().hasRoles()) {
-            message = RoleTerms::noRoles(cutPathForMessage(options.login.server));
-            return ParseResult::Error;
+
+    void declare(QCommandLineParser &parser) const override
+    {
+        parser.addOptions({ m_role, m_level });
+    }
+
+    bool read(const QCommandLineParser &parser, QString &message) override
+    {
+        if (!parser.isSet(databaseOption()) || !parser.isSet(m_role) || !parser.isSet(m_level)) {
+            message
+                = QStringLiteral("grant necesita --db, --role y --level. Vea vardel grant --help.");
+            return false;
         }
-    } catch (const Exception &error) {
-        message = error.message();
-        return ParseResult::Error;
+        if (!readExistingDatabase(parser, message))
+            return false;
+        try {
+            if (!CommandLine::connectionSettings(login(), QString()).dialect().hasRoles()) {
+                message = RoleTerms::noRoles(cutPathForMessage(login().server));
+                return false;
+            }
+        } catch (const Exception &error) {
+            message = error.message();
+            return false;
+        }
+        m_roleName = parser.value(m_role);
+        if (m_roleName.isEmpty()) {
+            message = QStringLiteral("--role: el nombre del rol está vacío");
+            return false;
+        }
+        const std::optional<AccessLevel> named = AccessLevels::fromName(parser.value(m_level));
+        if (!named) {
+            message = QStringLiteral("--level: '%1' no es lectura ni edicion")
+                          .arg(cutForMessage(parser.value(m_level)));
+            return false;
+        }
+        m_given = *named;
+        return true;
     }
-    options.role = parser.value(role);
-    if (options.role.isEmpty()) {
-        message = QStringLiteral("--role: el nombre del rol está vacío");
-        return ParseResult::Error;
-    }
-    const std::optional<AccessLevel> named = AccessLevels::fromName(parser.value(level));
-    if (!named) {
-        message = QStringLiteral("--level: '%1' no es lectura ni edicion")
-                      .arg(cutForMessage(parser.value(level)));
-        return ParseResult::Error;
-    }
-    options.level = *named;
-    return ParseResult::Run;
-}
 
-int runGrant(
-    const GrantOptions &options, const QString &password, QString &report, QString &message)
-{
-    const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
-    try {
-        const std::unique_ptr<Database> database = Database::open(settings, InitialData::None);
+    int run(CommandSession &session, QString &) override
+    {
+        const std::unique_ptr<Database> database = session.openDatabase();
         const std::unique_ptr<RoleAdministration> roles = database->dialect().roleAdministration();
-        const LevelGrant grant = roles->grantLevel(*database, options.role, options.level);
-        report = QStringLiteral("Listo: el rol %1 tiene el nivel %2 (miembro de %3)")
-                     .arg(grant.role, AccessLevels::name(options.level),
-                         AccessLevels::groupRole(options.level));
+        const LevelGrant grant = roles->grantLevel(*database, m_roleName, m_given);
+        QString report
+            = QStringLiteral("Listo: el rol %1 tiene el nivel %2 (miembro de %3)")
+                  .arg(grant.role, AccessLevels::name(m_given), AccessLevels::groupRole(m_given));
         if (!grant.leftGroups.isEmpty())
             report += QStringLiteral(" y dejó de ser miembro de %1")
                           .arg(grant.leftGroups.join(QStringLiteral(", ")));
         report += u'.';
         if (grant.superuser)
             report += QStringLiteral(" Es un superusuario: puede todo, tenga el nivel que tenga.");
+        session.output().write((report + u'\n').toLocal8Bit());
         return 0;
-    } catch (const Exception &error) {
-        message = error.message();
-        return 1;
     }
-}
 
-int grantCommand(const QStringList &arguments)
+private:
+    const QCommandLineOption m_role { QStringLiteral("role"),
+        QStringLiteral("El rol de inicio de sesión que recibe el nivel."), QStringLiteral("rol") };
+    const QCommandLineOption m_level { QStringLiteral("level"),
+        QStringLiteral("El nivel: lectura o edicion."), QStringLiteral("lectura|edicion") };
+
+    QString m_roleName; // --role, as the server's catalog spells it
+    AccessLevel m_given = AccessLevel::Read; // --level
+};
+
+} // namespace
+
+std::unique_ptr<Subcommand> grantCommand()
 {
-    GrantOptions options;
-    QString message;
-    if (const std::optional<int> status
-        = CommandLine::statusUnlessRun(parseGrantOptions(arguments, options, message), message))
-        return *status;
-    QString report;
-    const int status = runGrant(options, CommandLine::passwordFor(options.login), report, message);
-    if (!message.isEmpty())
-        CommandLine::printError(message);
-    else
-        std::fputs((report + u'\n').toLocal8Bit().constData(), stdout);
-    return status;
+    return std::make_unique<GrantCommand>();
 }

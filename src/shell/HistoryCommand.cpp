@@ -1,33 +1,34 @@
-#include "HistoryCommand.h"
-
 #include "ChainMessages.h"
 #include "CommandLine.h"
-#include "Exceptions.h"
+#include "Database.h"
 #include "HelpText.h"
 #include "HistoryChain.h"
 #include "HistoryListing.h"
 #include "ItemType.h"
-#include "Password.h"
+#include "RuleHistory.h"
+#include "Subcommand.h"
 #include "TextFunctions.h"
-#include "VNmIcimpDmr.h"
 
 #include <QCommandLineParser>
-#include <QFile>
+#include <QDate>
+#include <QIODevice>
 
-#include <cstdio>
 #include <limits>
+#include <optional>
 
 namespace {
 
+using Format = HistoryListing::Format;
+
 struct FormatName {
     const char *name;
-    HistoryOptions::Format format;
+    Format format;
 };
 
 constexpr FormatName formats[] = {
-    { "text", HistoryOptions::Format::Text },
-    { "csv", HistoryOptions::Format::Csv },
-    { "json", HistoryOptions::Format::Json },
+    { "text", Format::Text },
+    { "csv", Format::Csv },
+    { "json", Format::Json },
 };
 
 std::optional<int> smallInteger(const QString &text)
@@ -68,14 +69,24 @@ bool parseRule(const QString &text, int company, std::optional<HistoryKey> &rule
     return true;
 }
 
-} // namespace
+// What the history is read of and how it is listed.
+struct HistoryOptions {
+    int company = 0; // --company
+    std::optional<QDate> since; // --since: from the start of this day
+    std::optional<QDate> until; // --until: to the end of this day
+    std::optional<HistoryKey> rule; // --rule TYPE:ITEM:EXPENSE, in the company
+    Format format = Format::Text; // --format
+    bool verify = false; // --verify: walks the seal chain instead of listing
+};
 
-ParseResult parseHistoryOptions(
-    const QStringList &arguments, HistoryOptions &options, QString &message)
-{
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        HelpDescription()
+// `vardel history`: the field-level history of one company's rules, printed without a screen, or
+// with --verify the walk of its seal chain. Exits with 0 done (the chain holds), 1 when the
+// history cannot be read or written (or the chain breaks).
+class HistoryCommand : public Subcommand {
+public:
+    void describe(HelpDescription &description) const override
+    {
+        description
             .paragraph(
                 QStringLiteral("Lista el historial de las reglas de imputación de una empresa."))
             .paragraph(QStringLiteral(
@@ -95,181 +106,150 @@ ParseResult parseHistoryOptions(
                 "Con --verify (y solo --db) revisa que ninguna fila del historial se haya "
                 "cambiado, quitado o metido fuera de turno desde que se selló; el estado de "
                 "salida es 0 cuando la cadena se mantiene, 1 cuando se rompe (y se nombra la "
-                "primera fila, SEC_HIST, donde se rompe) o no se puede leer."))
-            .paragraph(CommandLine::passwordSource())
-            .text());
-    const QCommandLineOption help(
-        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Muestra estas opciones."));
-    const QCommandLineOption db(QStringLiteral("db"),
-        QStringLiteral("Base de datos: sqlite:RUTA de un archivo que existe, o un URI "
-                       "postgresql://."),
-        QStringLiteral("base"));
-    const QCommandLineOption company(QStringLiteral("company"),
-        QStringLiteral("Código de la empresa cuyas reglas se listan."), QStringLiteral("código"));
-    const QCommandLineOption since(QStringLiteral("since"),
-        QStringLiteral("Solo las escrituras desde el comienzo de este día."),
-        QStringLiteral("AAAA-MM-DD"));
-    const QCommandLineOption until(QStringLiteral("until"),
-        QStringLiteral("Solo las escrituras hasta el final de este día."),
-        QStringLiteral("AAAA-MM-DD"));
-    const QCommandLineOption rule(QStringLiteral("rule"),
-        QStringLiteral("Solo el historial de esta regla (la letra de su tipo de concepto, el "
-                       "código del concepto y el del gasto), a través de cada cambio de su clave; "
-                       "también el de una regla borrada."),
-        QStringLiteral("TIPO:CONCEPTO:GASTO"));
-    const QCommandLineOption format(QStringLiteral("format"),
-        QStringLiteral("text: una tabla alineada; csv: RFC 4180 con una fila de títulos; json: un "
-                       "arreglo de objetos (por omisión, text)."),
-        CommandLine::formatNames(formats).join(u'|'));
-    const QCommandLineOption verify(QStringLiteral("verify"),
-        QStringLiteral("Verifica la cadena de sellos de todo el historial en vez de listarlo."));
-    parser.addOptions({ help, db, company, since, until, rule, format, verify });
+                "primera fila, SEC_HIST, donde se rompe) o no se puede leer."));
+    }
 
-    if (const ParseResult parsed
-        = CommandLine::parse(parser, help, arguments, QStringLiteral("history"), message);
-        parsed != ParseResult::Run)
-        return parsed;
-    if (parser.isSet(verify)) {
-        options.verify = true;
-        for (const QCommandLineOption *listing : { &company, &since, &until, &rule, &format })
-            if (parser.isSet(*listing)) {
-                message = QStringLiteral("--verify revisa todo el historial: solo lleva --db, no "
+    void declare(QCommandLineParser &parser) const override
+    {
+        parser.addOptions({ m_company, m_since, m_until, m_rule, m_format, m_verify });
+    }
+
+    bool read(const QCommandLineParser &parser, QString &message) override
+    {
+        if (parser.isSet(m_verify)) {
+            m_options.verify = true;
+            for (const QCommandLineOption *listing :
+                { &m_company, &m_since, &m_until, &m_rule, &m_format })
+                if (parser.isSet(*listing)) {
+                    message
+                        = QStringLiteral("--verify revisa todo el historial: solo lleva --db, no "
                                          "--%1. Vea vardel history --help.")
                               .arg(listing->names().constFirst());
-                return ParseResult::Error;
+                    return false;
+                }
+            if (!parser.isSet(databaseOption())) {
+                message
+                    = QStringLiteral("history --verify necesita --db. Vea vardel history --help.");
+                return false;
             }
-        if (!parser.isSet(db)) {
-            message = QStringLiteral("history --verify necesita --db. Vea vardel history --help.");
-            return ParseResult::Error;
+            return readExistingDatabase(parser, message);
         }
-        options.database = parser.value(db);
-        return CommandLine::parseExistingDatabase(options.database, options.login, message)
-            ? ParseResult::Run
-            : ParseResult::Error;
-    }
-    if (!parser.isSet(db) || !parser.isSet(company)) {
-        message = QStringLiteral("history necesita --db y --company. Vea vardel history --help.");
-        return ParseResult::Error;
-    }
-    options.database = parser.value(db);
-    if (!CommandLine::parseExistingDatabase(options.database, options.login, message)
-        || !CommandLine::parseCompany(parser.value(company), options.company, message))
-        return ParseResult::Error;
-    if (parser.isSet(since)
-        && !parseDate(QStringLiteral("since"), parser.value(since), options.since, message))
-        return ParseResult::Error;
-    if (parser.isSet(until)
-        && !parseDate(QStringLiteral("until"), parser.value(until), options.until, message))
-        return ParseResult::Error;
-    if (options.since && options.until && *options.until < *options.since) {
-        message
-            = QStringLiteral("--until: %1 es anterior a --since %2")
-                  .arg(options.until->toString(Qt::ISODate), options.since->toString(Qt::ISODate));
-        return ParseResult::Error;
-    }
-    if (parser.isSet(rule)
-        && !parseRule(parser.value(rule), options.company, options.rule, message))
-        return ParseResult::Error;
-    if (parser.isSet(format)
-        && !CommandLine::parseFormat(formats, parser.value(format), options.format, message))
-        return ParseResult::Error;
-    return ParseResult::Run;
-}
-
-int runHistory(const HistoryOptions &options, const QString &password, QIODevice &standardOutput,
-    QString &message)
-{
-    const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
-    HistoryFilter filter;
-    filter.since = options.since;
-    filter.until = options.until;
-    QString refused;
-    HistoryListing::Writer listing(
-        options.format, [&standardOutput, &refused](const QByteArray &bytes) {
-            if (standardOutput.write(bytes) == bytes.size())
-                return true;
-            refused = QStringLiteral("No se puede escribir el historial: %1")
-                          .arg(standardOutput.errorString());
+        if (!parser.isSet(databaseOption()) || !parser.isSet(m_company)) {
+            message
+                = QStringLiteral("history necesita --db y --company. Vea vardel history --help.");
             return false;
-        });
-    const RuleHistory::Sink list
-        = [&listing](const HistoryEntry &entry) { return listing.add(entry); };
-    try {
-        VNmIcimpDmr server(settings);
-        RuleHistory history(server.provider(QStringLiteral("DtsPGeneral")));
-        if (options.rule) {
+        }
+        if (!readExistingDatabase(parser, message)
+            || !CommandLine::parseCompany(parser.value(m_company), m_options.company, message))
+            return false;
+        if (parser.isSet(m_since)
+            && !parseDate(QStringLiteral("since"), parser.value(m_since), m_options.since, message))
+            return false;
+        if (parser.isSet(m_until)
+            && !parseDate(QStringLiteral("until"), parser.value(m_until), m_options.until, message))
+            return false;
+        if (m_options.since && m_options.until && *m_options.until < *m_options.since) {
+            message = QStringLiteral("--until: %1 es anterior a --since %2")
+                          .arg(m_options.until->toString(Qt::ISODate),
+                              m_options.since->toString(Qt::ISODate));
+            return false;
+        }
+        if (parser.isSet(m_rule)
+            && !parseRule(parser.value(m_rule), m_options.company, m_options.rule, message))
+            return false;
+        if (parser.isSet(m_format)
+            && !CommandLine::parseFormat(
+                formats, parser.value(m_format), m_options.format, message))
+            return false;
+        return true;
+    }
+
+    int run(CommandSession &session, QString &message) override
+    {
+        return m_options.verify ? verify(session) : listEntries(session, message);
+    }
+
+private:
+    // Reads the history a page at a time and writes the listing as it reads it, so that memory
+    // stays flat however long the history is: csv and json row by row, text (whose columns are as
+    // wide as their widest cell) once the last row is read, its rows waiting in a temporary file
+    // meanwhile. Where it cannot be read, csv and json may have written the rows before.
+    int listEntries(CommandSession &session, QString &message) const
+    {
+        HistoryFilter filter;
+        filter.since = m_options.since;
+        filter.until = m_options.until;
+        QString refused;
+        HistoryListing::Writer listing(
+            m_options.format, [&session, &refused](const QByteArray &bytes) {
+                if (session.output().write(bytes) == bytes.size())
+                    return true;
+                refused = QStringLiteral("No se puede escribir el historial: %1")
+                              .arg(session.output().errorString());
+                return false;
+            });
+        const RuleHistory::Sink list
+            = [&listing](const HistoryEntry &entry) { return listing.add(entry); };
+        RuleHistory history(session.rules());
+        if (m_options.rule) {
             const QDateTime from
                 = filter.since ? QDateTime(*filter.since, QTime(0, 0)) : QDateTime();
             const QDateTime to
                 = filter.until ? QDateTime(filter.until->addDays(1), QTime(0, 0)) : QDateTime();
-            history.readRule(*options.rule, std::nullopt, [&](const HistoryEntry &entry) {
+            history.readRule(*m_options.rule, std::nullopt, [&](const HistoryEntry &entry) {
                 if ((from.isValid() && entry.time < from) || (to.isValid() && entry.time >= to))
                     return true;
                 return list(entry);
             });
         } else {
-            history.readCompany(options.company, filter, list);
+            history.readCompany(m_options.company, filter, list);
         }
-    } catch (const Exception &error) {
-        message = error.message();
-        return 1;
-    }
-    if (!listing.finish(message) || !refused.isEmpty()) {
-        if (message.isEmpty())
-            message = refused;
-        return 1;
-    }
-    return 0;
-}
-
-int runHistoryVerify(
-    const HistoryOptions &options, const QString &password, QByteArray &output, QString &message)
-{
-    const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
-    try {
-        const std::unique_ptr<Database> database = Database::open(settings, InitialData::None);
-        const ChainCheck check = HistoryChain::verify(*database);
-        output = ((check.breaks ? check.breaks->message : ChainMessages::holds(check.rows)) + u'\n')
-                     .toUtf8();
-        return check.breaks ? 1 : 0;
-    } catch (const Exception &error) {
-        message = error.message();
-        return 1;
-    }
-}
-
-int historyCommand(const QStringList &arguments)
-{
-    HistoryOptions options;
-    QString message;
-    switch (parseHistoryOptions(arguments, options, message)) {
-    case ParseResult::Help:
-        std::fputs(message.toLocal8Bit().constData(), stdout);
+        if (!listing.finish(message) || !refused.isEmpty()) {
+            if (message.isEmpty())
+                message = refused;
+            return 1;
+        }
         return 0;
-    case ParseResult::Error:
-        CommandLine::printError(message);
-        return 2;
-    case ParseResult::Run:
-        break;
     }
-    const QString password = options.login.protocol == u"postgresql"
-        ? resolvePassword(options.login.user, options.login.server)
-        : QString();
-    if (!options.verify) {
-        QFile standardOutput;
-        standardOutput.open(stdout, QIODevice::WriteOnly);
-        const int status = runHistory(options, password, standardOutput, message);
-        standardOutput.close();
-        if (!message.isEmpty())
-            CommandLine::printError(message);
-        return status;
+
+    // Walks the history's seal chain and says that it holds (0) or the first row where it
+    // breaks (1).
+    static int verify(CommandSession &session)
+    {
+        const std::unique_ptr<Database> database = session.openDatabase();
+        const ChainCheck check = HistoryChain::verify(*database);
+        session.output().write(
+            ((check.breaks ? check.breaks->message : ChainMessages::holds(check.rows)) + u'\n')
+                .toUtf8());
+        return check.breaks ? 1 : 0;
     }
-    QByteArray output;
-    const int status = runHistoryVerify(options, password, output, message);
-    if (!message.isEmpty()) {
-        CommandLine::printError(message);
-        return status;
-    }
-    std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
-    return status;
+
+    const QCommandLineOption m_company { QStringLiteral("company"),
+        QStringLiteral("Código de la empresa cuyas reglas se listan."), QStringLiteral("código") };
+    const QCommandLineOption m_since { QStringLiteral("since"),
+        QStringLiteral("Solo las escrituras desde el comienzo de este día."),
+        QStringLiteral("AAAA-MM-DD") };
+    const QCommandLineOption m_until { QStringLiteral("until"),
+        QStringLiteral("Solo las escrituras hasta el final de este día."),
+        QStringLiteral("AAAA-MM-DD") };
+    const QCommandLineOption m_rule { QStringLiteral("rule"),
+        QStringLiteral("Solo el historial de esta regla (la letra de su tipo de concepto, el "
+                       "código del concepto y el del gasto), a través de cada cambio de su clave; "
+                       "también el de una regla borrada."),
+        QStringLiteral("TIPO:CONCEPTO:GASTO") };
+    const QCommandLineOption m_format { QStringLiteral("format"),
+        QStringLiteral("text: una tabla alineada; csv: RFC 4180 con una fila de títulos; json: un "
+                       "arreglo de objetos (por omisión, text)."),
+        CommandLine::formatNames(formats).join(u'|') };
+    const QCommandLineOption m_verify { QStringLiteral("verify"),
+        QStringLiteral("Verifica la cadena de sellos de todo el historial en vez de listarlo.") };
+
+    HistoryOptions m_options;
+};
+
+} // namespace
+
+std::unique_ptr<Subcommand> historyCommand()
+{
+    return std::make_unique<HistoryCommand>();
 }

@@ -3,12 +3,9 @@
 #include "CommandLine.h"
 #include "HelpText.h"
 #include "ImportTerms.h"
-#include "Password.h"
 #include "PreviewListing.h"
 
-#include <QFile>
-
-#include <cstdio>
+#include <QCommandLineParser>
 
 void describePreview(HelpDescription &description)
 {
@@ -56,8 +53,7 @@ void describePreview(HelpDescription &description)
         .paragraph(QStringLiteral(
             "Estado de salida: 0 cuando se grabó, o en una prueba sin nada rechazado; 1 cuando hay "
             "líneas rechazadas o la base de datos rechazó los cambios (no se grabó nada), o el "
-            "trabajo no se puede hacer; 2 ante un error de uso."))
-        .paragraph(CommandLine::passwordSource());
+            "trabajo no se puede hacer; 2 ante un error de uso."));
 }
 
 std::unique_ptr<PreviewListing::Writer> previewWriter(PreviewFormat format, QIODevice &output)
@@ -77,29 +73,31 @@ int finishPreview(
     return !result || result->status == ApplyResult::Status::Applied ? 0 : 1;
 }
 
-int runPreviewCommand(const QStringList &arguments,
-    const std::function<ParseResult(const QStringList &, DatabaseLogin &, QString &)> &parse,
-    const std::function<int(const QString &password, QIODevice &output, QString &message)> &run)
+PreviewOptions::PreviewOptions()
+    : m_format(QStringLiteral("format"),
+        QStringLiteral("text: una tabla alineada; json: un objeto (por omisión, text)."),
+        CommandLine::formatNames(previewFormats).join(u'|'))
+{ }
+
+void PreviewOptions::declare(QCommandLineParser &parser) const
 {
-    DatabaseLogin login;
-    QString message;
-    switch (parse(arguments, login, message)) {
-    case ParseResult::Help:
-        std::fputs(message.toLocal8Bit().constData(), stdout);
-        return 0;
-    case ParseResult::Error:
-        CommandLine::printError(message);
-        return 2;
-    case ParseResult::Run:
-        break;
+    parser.addOptions({ m_dryRun, m_format, m_user });
+}
+
+bool PreviewOptions::read(
+    const QCommandLineParser &parser, const QString &command, QString &message)
+{
+    if (parser.isSet(m_format)
+        && !CommandLine::parseFormat(previewFormats, parser.value(m_format), format, message))
+        return false;
+    if (parser.isSet(m_user))
+        user = parser.value(m_user);
+    if (user.isEmpty()) {
+        message = QStringLiteral("%1 necesita --user: no hay nombre de inicio de sesión con que "
+                                 "marcar las reglas.")
+                      .arg(command);
+        return false;
     }
-    const QString password
-        = login.protocol == u"postgresql" ? resolvePassword(login.user, login.server) : QString();
-    QFile standardOutput;
-    standardOutput.open(stdout, QIODevice::WriteOnly);
-    const int status = run(password, standardOutput, message);
-    standardOutput.close();
-    if (!message.isEmpty())
-        CommandLine::printError(message);
-    return status;
+    dryRun = parser.isSet(m_dryRun);
+    return true;
 }

@@ -2,16 +2,17 @@
 
 #include "PreviewListing.h"
 #include "RuleImport.h"
+
 #include "ShellOptions.h"
 
+#include <QCommandLineOption>
 #include <QIODevice>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
-// What `vardel import` and `vardel copy` share: their formats, the end of their work (the
-// preview printed, and applied unless it is a dry run) and the way main() runs them.
+// What `vardel import` and `vardel copy` share: their formats and the end of their work (the
+// preview printed, and applied unless it is a dry run).
 enum class PreviewFormat { Text, Json };
 
 struct PreviewFormatName {
@@ -25,6 +26,7 @@ inline constexpr PreviewFormatName previewFormats[] = {
 };
 
 class HelpDescription;
+class QCommandLineParser;
 
 // Adds to a command's help the paragraphs on the preview, its formats and the exit status.
 void describePreview(HelpDescription &description);
@@ -38,10 +40,25 @@ std::unique_ptr<PreviewListing::Writer> previewWriter(PreviewFormat format, QIOD
 int finishPreview(
     RuleImport &import, const ImportPreview &preview, bool dryRun, PreviewListing::Writer &writer);
 
-// A command as main() runs it: `parse` reads the command line into the command's options and
-// says the PostgreSQL login; `run` does the work with the password, writing the listing to
-// standard output as it goes. Prints the help or the failure, and returns the exit status (2 for
-// a usage error).
-int runPreviewCommand(const QStringList &arguments,
-    const std::function<ParseResult(const QStringList &, DatabaseLogin &, QString &)> &parse,
-    const std::function<int(const QString &password, QIODevice &output, QString &message)> &run);
+// The options that end both commands' lists: --dry-run, --format and --user.
+class PreviewOptions {
+public:
+    PreviewOptions();
+
+    void declare(QCommandLineParser &parser) const;
+    // False, with `message` set, on a usage error of `command`.
+    bool read(const QCommandLineParser &parser, const QString &command, QString &message);
+
+    bool dryRun = false; // --dry-run: the preview only
+    PreviewFormat format = PreviewFormat::Text; // --format
+    QString user = loginUserCode(); // --user: stamped on the written rules
+
+private:
+    const QCommandLineOption m_dryRun { QStringLiteral("dry-run"),
+        QStringLiteral("Imprime la vista previa y no graba nada.") };
+    const QCommandLineOption m_format;
+    const QCommandLineOption m_user { QStringLiteral("user"),
+        QStringLiteral("El usuario de la suite con que se marcan las reglas grabadas (por "
+                       "omisión, el nombre de inicio de sesión, en mayúsculas)."),
+        QStringLiteral("código") };
+};

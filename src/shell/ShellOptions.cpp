@@ -1,6 +1,8 @@
 #include "ShellOptions.h"
 
 #include "CommandLine.h"
+#include "CommandTable.h"
+#include "ConnectionSettings.h"
 #include "HelpText.h"
 #include "TextFunctions.h"
 
@@ -30,7 +32,7 @@ QString passwordInUri()
 
 bool parsePostgres(QStringView rest, DatabaseLogin &login, QString &error)
 {
-    login.protocol = QStringLiteral("postgresql");
+    login.protocol = ConnectionSettings::protocolName(SqlBackend::PostgreSQL);
     QStringView query;
     if (const qsizetype mark = rest.indexOf(u'?'); mark >= 0) {
         query = rest.sliced(mark + 1);
@@ -160,7 +162,7 @@ bool parseDatabase(const QString &text, DatabaseLogin &login, QString &error)
             error = QStringLiteral("--db: sqlite: necesita la ruta de un archivo (sqlite:RUTA)");
             return false;
         }
-        login.protocol = QStringLiteral("sqlite");
+        login.protocol = ConnectionSettings::protocolName(SqlBackend::SQLite);
         login.server = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
         return true;
     }
@@ -175,54 +177,18 @@ bool parseDatabase(const QString &text, DatabaseLogin &login, QString &error)
 
 ParseResult parseShellOptions(const QStringList &arguments, const QString &defaultModule,
     const QString &defaultDatabase, ShellOptions &options, QString &message,
-    const QString &savedDatabase)
+    const QString &savedDatabase, std::span<const CommandEntry> commands)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        HelpDescription()
-            .paragraph(QStringLiteral(
-                "Carga el módulo de las reglas de imputación y muestra su pantalla."))
-            .paragraph(QStringLiteral("Estas órdenes hacen su trabajo sin pantalla y terminan:"))
-            .item(QStringLiteral("check"),
-                QStringLiteral("Revisa las reglas guardadas de una empresa: vardel check --db BASE "
-                               "--company N [--tab LETRA] [--format text|csv|json] (vea vardel "
-                               "check --help)."))
-            .item(QStringLiteral("init"),
-                QStringLiteral("Prepara una base de datos nueva, vacía o con los datos de "
-                               "demostración: vardel init --db BASE [--demo] (vea vardel init "
-                               "--help)."))
-            .item(QStringLiteral("history"),
-                QStringLiteral("Lista el historial de las reglas de una empresa: vardel history "
-                               "--db BASE --company N [--since FECHA] [--until FECHA] [--rule "
-                               "TIPO:CONCEPTO:GASTO] [--format text|csv|json]; vardel history "
-                               "--verify --db BASE revisa que la cadena de sellos del historial "
-                               "se mantenga (vea vardel history --help)."))
-            .item(QStringLiteral("simulate"),
-                QStringLiteral("Muestra el asiento que harían los totales de una nómina: vardel "
-                               "simulate --db BASE --company N --amounts ARCHIVO [--format "
-                               "text|csv|json|pdf] [--out ARCHIVO] (vea vardel simulate --help)."))
-            .item(QStringLiteral("load"),
-                QStringLiteral("Carga un maestro de una empresa desde CSV o XLSX: vardel load --db "
-                               "BASE --master MAESTRO [--company N] [--dry-run] [--format "
-                               "text|json] ARCHIVO (vea vardel load --help)."))
-            .item(QStringLiteral("import"),
-                QStringLiteral("Importa un archivo CSV o XLSX de reglas, todas o ninguna: vardel "
-                               "import --db BASE --company N ARCHIVO [--dry-run] [--format "
-                               "text|json] (vea vardel import --help)."))
-            .item(QStringLiteral("copy"),
-                QStringLiteral("Copia las reglas de una empresa en otra: vardel copy --db BASE "
-                               "--from N --to M [--tab LETRAS] [--map ARCHIVO] [--replace] "
-                               "[--dry-run] [--format text|json] (vea vardel copy --help)."))
-            .item(QStringLiteral("export"),
-                QStringLiteral("Escribe las reglas de una empresa en un archivo: vardel export "
-                               "--db BASE --company N [--tab LETRA] --format csv|xlsx --out "
-                               "ARCHIVO (vea vardel export --help)."))
-            .item(QStringLiteral("grant"),
-                QStringLiteral("Da a un rol de PostgreSQL uno de los niveles del módulo: vardel "
-                               "grant --db BASE --role ROL --level lectura|edicion (vea vardel "
-                               "grant --help)."))
-            .paragraph(CommandLine::passwordSource())
-            .text());
+    HelpDescription description;
+    description
+        .paragraph(
+            QStringLiteral("Carga el módulo de las reglas de imputación y muestra su pantalla."))
+        .paragraph(QStringLiteral("Estas órdenes hacen su trabajo sin pantalla y terminan:"));
+    for (const CommandEntry &command : commands)
+        description.item(command.nameText(), command.summaryText());
+    description.paragraph(CommandLine::passwordSource());
+    parser.setApplicationDescription(description.text());
     const QCommandLineOption help(
         { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Muestra estas opciones."));
     const QCommandLineOption db(QStringLiteral("db"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandTable.h"
 #include "ItemType.h"
 
 #include <QString>
@@ -9,7 +10,7 @@
 
 // What the --db option names, mapped onto the host's login globals.
 struct DatabaseLogin {
-    QString protocol; // "sqlite" or "postgresql" (gStProtocolo)
+    QString protocol; // the engine's protocol name, ConnectionSettings::protocolName (gStProtocolo)
     QString alias; // PostgreSQL database; empty for SQLite (gStAliasCnx)
     QString server; // SQLite file (absolute), or PostgreSQL host[:port] (gStParSrv)
     QString user; // PostgreSQL role; empty means libpq's default (gStParUsu)
@@ -60,7 +61,9 @@ bool decodeArguments(const QList<QByteArray> &arguments, QStringList &decoded, Q
 // for options not given (an empty `defaultDatabase` means there is none: --db is then needed);
 // `savedDatabase`, the database the user's settings name, comes before the default database
 // (empty: none). The user defaults to what `options.user` holds, and without a user code the
-// shell does not start. On Help, `message` holds the help text; on Error, what is wrong.
+// shell does not start. The help names each of `commands`. On Help, `message` holds the help
+// text; on Error, what is wrong.
 ParseResult parseShellOptions(const QStringList &arguments, const QString &defaultModule,
     const QString &defaultDatabase, ShellOptions &options, QString &message,
-    const QString &savedDatabase = QString());
+    const QString &savedDatabase = QString(),
+    std::span<const CommandEntry> commands = commandTable());

@@ -1,7 +1,4 @@
-#include "SimulateCommand.h"
-
 #include "CommandLine.h"
-
 #include "Exceptions.h"
 #include "HelpText.h"
 #include "Money.h"
@@ -12,6 +9,7 @@
 #include "SimulationTables.h"
 #include "SimulationTerms.h"
 #include "SpoolFile.h"
+#include "Subcommand.h"
 #include "TableSpool.h"
 #include "TabularMessages.h"
 #include "VNmIcimpDmr.h"
@@ -25,16 +23,19 @@
 
 namespace {
 
+// Pdf: the simulation's listing, written to --out (SimulationPdf).
+enum class Format { Text, Csv, Json, Pdf };
+
 struct FormatName {
     const char *name;
-    SimulateOptions::Format format;
+    Format format;
 };
 
 constexpr FormatName formats[] = {
-    { "text", SimulateOptions::Format::Text },
-    { "csv", SimulateOptions::Format::Csv },
-    { "json", SimulateOptions::Format::Json },
-    { "pdf", SimulateOptions::Format::Pdf },
+    { "text", Format::Text },
+    { "csv", Format::Csv },
+    { "json", Format::Json },
+    { "pdf", Format::Pdf },
 };
 
 // Where the results are written before they reach their place: the --out file itself (replaced
@@ -96,8 +97,8 @@ private:
 // temporary file, so that memory stays flat however many there are.
 class StreamedListing {
 public:
-    StreamedListing(SimulateOptions::Format format, const QString &path)
-        : m_json(format == SimulateOptions::Format::Json)
+    StreamedListing(Format format, const QString &path)
+        : m_json(format == Format::Json)
         , m_file(path)
     {
         m_file.openForWriting();
@@ -195,15 +196,29 @@ bool writeNotes(
     return true;
 }
 
-} // namespace
+// What a simulation is run on and how its results are written.
+struct SimulateOptions {
+    int company = 0; // --company
+    QString amounts; // --amounts: the run's totals, CSV or XLSX
+    Format format = Format::Text; // --format
+    QString out; // --out: the file written instead of the standard output; empty for none
+};
 
-ParseResult parseSimulateOptions(
-    const QStringList &arguments, SimulateOptions &options, QString &message)
-{
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        HelpDescription()
-            .paragraph(QStringLiteral("Simula la contabilización de una nómina."))
+// `vardel simulate`: the journal a payroll run's totals would post, printed without a screen.
+// The results go to --out, or else to the standard output, only once the whole run has been
+// simulated: a refused file leaves no partial output anywhere. The journal and the findings never
+// stay in memory: they are written as they are made, to the --out file's temporary file (replaced
+// only at the end) or to a temporary file copied to the standard output at the end. Exits with 0
+// when every line posts on both sides and the journal balances, and 1 when not, or when the
+// simulation cannot be made (the database cannot be opened or answers with an error, the amounts
+// file is refused, the output cannot be written). With --format csv (the journal alone) and pdf
+// (a file for people), the balance and a line per finding go to the standard error once the run
+// is done.
+class SimulateCommand : public Subcommand {
+public:
+    void describe(HelpDescription &description) const override
+    {
+        description.paragraph(QStringLiteral("Simula la contabilización de una nómina."))
             .paragraph(QStringLiteral(
                 "Lee los totales de la nómina (un archivo CSV o XLSX con las columnas tipo, "
                 "concepto, gasto y valor; el importe con a lo sumo dos decimales tras un punto, o "
@@ -232,127 +247,123 @@ ParseResult parseSimulateOptions(
             .paragraph(QStringLiteral(
                 "Estado de salida: 0 cuando todas las líneas se contabilizan en los dos lados y el "
                 "asiento cuadra, 1 cuando no, o cuando la simulación no se puede hacer (el mensaje "
-                "dice por qué), 2 ante un error de uso."))
-            .paragraph(CommandLine::passwordSource())
-            .text());
-    const QCommandLineOption help(
-        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Muestra estas opciones."));
-    const QCommandLineOption db(QStringLiteral("db"),
-        QStringLiteral("Base de datos: sqlite:RUTA de un archivo que existe, o un URI "
-                       "postgresql://."),
-        QStringLiteral("base"));
-    const QCommandLineOption company(QStringLiteral("company"),
-        QStringLiteral("Código de la empresa cuyas reglas contabilizan la nómina."),
-        QStringLiteral("código"));
-    const QCommandLineOption amounts(QStringLiteral("amounts"),
-        QStringLiteral("Los totales de la nómina: un archivo CSV o XLSX, que se distinguen por su "
-                       "contenido."),
-        QStringLiteral("archivo"));
-    const QCommandLineOption format(QStringLiteral("format"),
-        QStringLiteral("El formato de los resultados: %1 (por omisión, text).")
-            .arg(CommandLine::oneOf(CommandLine::formatNames(formats))),
-        CommandLine::formatNames(formats).join(u'|'));
-    const QCommandLineOption out(QStringLiteral("out"),
-        QStringLiteral("Escribe los resultados en este archivo en vez de la salida estándar; un "
-                       "archivo normal que ya existe solo se reemplaza cuando todo quedó escrito."),
-        QStringLiteral("archivo"));
-    parser.addOptions({ help, db, company, amounts, format, out });
-
-    if (const ParseResult parsed
-        = CommandLine::parse(parser, help, arguments, QStringLiteral("simulate"), message);
-        parsed != ParseResult::Run)
-        return parsed;
-    if (!parser.isSet(db) || !parser.isSet(company) || !parser.isSet(amounts)) {
-        message = QStringLiteral(
-            "simulate necesita --db, --company y --amounts. Vea vardel simulate --help.");
-        return ParseResult::Error;
+                "dice por qué), 2 ante un error de uso."));
     }
-    options.database = parser.value(db);
-    // A simulation reads: it never makes the demo database a missing file would become.
-    if (!CommandLine::parseExistingDatabase(options.database, options.login, message)
-        || !CommandLine::parseCompany(parser.value(company), options.company, message))
-        return ParseResult::Error;
-    options.amounts = parser.value(amounts);
-    if (parser.isSet(format)
-        && !CommandLine::parseFormat(formats, parser.value(format), options.format, message))
-        return ParseResult::Error;
-    options.out = parser.value(out);
-    if (options.format == SimulateOptions::Format::Pdf && options.out.isEmpty()) {
-        message
-            = QStringLiteral("--format pdf necesita --out ARCHIVO. Vea vardel simulate --help.");
-        return ParseResult::Error;
-    }
-    return ParseResult::Run;
-}
 
-int runSimulate(const SimulateOptions &options, const QString &password, QIODevice &standardOutput,
-    QIODevice &standardError, QString &message)
-{
-    const ConnectionSettings settings = CommandLine::connectionSettings(options.login, password);
-    SpoolFile notes;
-    const PostingSimulation::FindingSink noteFinding
-        = [&notes](const SimulationFinding &finding) { notes.append(findingNote(finding)); };
-    if (options.format == SimulateOptions::Format::Pdf) {
-        const std::unique_ptr<QGuiApplication> gui = guiForFonts();
-        try {
-            VNmIcimpDmr server(settings);
-            CommandLine::requireCompany(
-                server.provider(QStringLiteral("DtsPGeneral")), options.company);
+    void declare(QCommandLineParser &parser) const override
+    {
+        parser.addOptions({ m_companyOption, m_amountsOption, m_formatOption, m_outOption });
+    }
+
+    bool read(const QCommandLineParser &parser, QString &message) override
+    {
+        if (!parser.isSet(databaseOption()) || !parser.isSet(m_companyOption)
+            || !parser.isSet(m_amountsOption)) {
+            message = QStringLiteral(
+                "simulate necesita --db, --company y --amounts. Vea vardel simulate --help.");
+            return false;
+        }
+        // A simulation reads: it never makes the demo database a missing file would become.
+        if (!readExistingDatabase(parser, message)
+            || !CommandLine::parseCompany(
+                parser.value(m_companyOption), m_options.company, message))
+            return false;
+        m_options.amounts = parser.value(m_amountsOption);
+        if (parser.isSet(m_formatOption)
+            && !CommandLine::parseFormat(
+                formats, parser.value(m_formatOption), m_options.format, message))
+            return false;
+        m_options.out = parser.value(m_outOption);
+        if (m_options.format == Format::Pdf && m_options.out.isEmpty()) {
+            message = QStringLiteral(
+                "--format pdf necesita --out ARCHIVO. Vea vardel simulate --help.");
+            return false;
+        }
+        return true;
+    }
+
+    bool needsFonts() const override { return m_options.format == Format::Pdf; }
+
+    int run(CommandSession &session, QString &message) override
+    {
+        SpoolFile notes;
+        const PostingSimulation::FindingSink noteFinding
+            = [&notes](const SimulationFinding &finding) { notes.append(findingNote(finding)); };
+        if (m_options.format == Format::Pdf) {
+            const std::unique_ptr<QGuiApplication> gui = guiForFonts();
+            session.requireCompany(m_options.company);
             const std::optional<SimulationResult> printed = writeSimulationPdf(
-                { server.provider(QStringLiteral("DtsPGeneral")),
-                    server.provider(QStringLiteral("DtsPRptGnEmpre")), options.company,
-                    options.amounts, options.out, options.login.user, noteFinding },
+                { session.rules(), session.server().provider(QStringLiteral("DtsPRptGnEmpre")),
+                    m_options.company, m_options.amounts, m_options.out, login().user,
+                    noteFinding },
                 message);
             if (!printed)
                 return 1;
             // The PDF is for people: the standard error still says whether the run can post.
-            if (!writeNotes(*printed, notes, standardError, message))
+            if (!writeNotes(*printed, notes, session.errors(), message))
                 return 1;
             return printed->isClean() ? 0 : 1;
-        } catch (const Exception &failure) {
-            message = failure.message();
-            return 1;
         }
-    }
-    Output output(options.out);
-    if (!output.prepare(message))
-        return 1;
-    std::optional<SimulationResult> result;
-    SimulationError error;
-    try {
-        VNmIcimpDmr server(settings);
-        DataProvider *provider = server.provider(QStringLiteral("DtsPGeneral"));
-        CommandLine::requireCompany(provider, options.company);
-        if (options.format == SimulateOptions::Format::Csv) {
+        Output output(m_options.out);
+        if (!output.prepare(message))
+            return 1;
+        std::optional<SimulationResult> result;
+        SimulationError error;
+        session.requireCompany(m_options.company);
+        DataProvider *provider = session.rules();
+        if (m_options.format == Format::Csv) {
             SimulationTables::JournalWriter journal(TableFormat::Csv, output.path());
             result = PostingSimulation::run(
-                provider, options.company, options.amounts,
+                provider, m_options.company, m_options.amounts,
                 [&journal](const JournalLine &line) { journal.line(line); }, noteFinding, {},
                 error);
             if (result && !journal.finish(message))
                 return 1;
         } else {
-            StreamedListing listing(options.format, output.path());
+            StreamedListing listing(m_options.format, output.path());
             result = PostingSimulation::run(
-                provider, options.company, options.amounts,
+                provider, m_options.company, m_options.amounts,
                 [&listing](const JournalLine &line) { listing.line(line); },
                 [&listing](const SimulationFinding &finding) { listing.finding(finding); }, {},
                 error);
             if (result && !listing.finish(*result, message))
                 return 1;
         }
-    } catch (const Exception &failure) {
-        message = failure.message();
-        return 1;
+        if (!result) {
+            message = error.message;
+            return 1;
+        }
+        if (!output.deliver(session.output(), message))
+            return 1;
+        if (m_options.format == Format::Csv
+            && !writeNotes(*result, notes, session.errors(), message))
+            return 1;
+        return result->isClean() ? 0 : 1;
     }
-    if (!result) {
-        message = error.message;
-        return 1;
-    }
-    if (!output.deliver(standardOutput, message))
-        return 1;
-    if (options.format == SimulateOptions::Format::Csv
-        && !writeNotes(*result, notes, standardError, message))
-        return 1;
-    return result->isClean() ? 0 : 1;
+
+private:
+    const QCommandLineOption m_companyOption { QStringLiteral("company"),
+        QStringLiteral("Código de la empresa cuyas reglas contabilizan la nómina."),
+        QStringLiteral("código") };
+    const QCommandLineOption m_amountsOption { QStringLiteral("amounts"),
+        QStringLiteral("Los totales de la nómina: un archivo CSV o XLSX, que se distinguen por su "
+                       "contenido."),
+        QStringLiteral("archivo") };
+    const QCommandLineOption m_formatOption { QStringLiteral("format"),
+        QStringLiteral("El formato de los resultados: %1 (por omisión, text).")
+            .arg(CommandLine::oneOf(CommandLine::formatNames(formats))),
+        CommandLine::formatNames(formats).join(u'|') };
+    const QCommandLineOption m_outOption { QStringLiteral("out"),
+        QStringLiteral("Escribe los resultados en este archivo en vez de la salida estándar; un "
+                       "archivo normal que ya existe solo se reemplaza cuando todo quedó escrito."),
+        QStringLiteral("archivo") };
+
+    SimulateOptions m_options;
+};
+
+} // namespace
+
+std::unique_ptr<Subcommand> simulateCommand()
+{
+    return std::make_unique<SimulateCommand>();
 }

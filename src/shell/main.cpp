@@ -1,22 +1,14 @@
-#include "CheckCommand.h"
 #include "CommandLine.h"
+#include "CommandRunner.h"
+#include "CommandTable.h"
 #include "ConnectionDialog.h"
-#include "CopyCommand.h"
 #include "DataFolder.h"
-#include "ExportCommand.h"
-#include "GrantCommand.h"
-#include "HistoryCommand.h"
-#include "ImportCommand.h"
-#include "InitCommand.h"
+#include "DemoData.h"
 #include "ListingPrint.h"
-#include "LoadCommand.h"
-#include "Password.h"
 #include "PngFile.h"
 #include "QtTexts.h"
 #include "ShellOptions.h"
 #include "ShellWindow.h"
-#include "SimulateCommand.h"
-#include "SimulationPdf.h"
 #include "Ugnnorma.h"
 #include "UserSettings.h"
 
@@ -29,19 +21,12 @@
 #include <QImage>
 #include <QStandardPaths>
 
-#include <cerrno>
 #include <clocale>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 namespace {
-void printError(const QString &message)
-{
-    std::fprintf(stderr, "vardel: %s\n", message.toLocal8Bit().constData());
-}
+using CommandLine::printError;
 
 // Installed, the module lives in the program's library folder, found from bin/ by the same
 // relative path wherever the installation is; in a build tree, the shell lives in <tree>/bin and
@@ -69,7 +54,7 @@ QString defaultDatabasePath()
     QString folder;
     if (!decodeLocalText(data, folder))
         return QString();
-    return folder + QStringLiteral("/vardel/demo.sqlite");
+    return folder + QStringLiteral("/vardel/") + DemoData::fileName();
 }
 
 // Qt translates its own texts (the command line's headings and complaints, among them) only
@@ -84,136 +69,14 @@ std::unique_ptr<QCoreApplication> commandLineApplication(int &argc, char **argv)
     return application;
 }
 
-// What a parsed command line ends with before anything runs: its help (0) or its usage error (2).
-std::optional<int> statusUnlessRun(ParseResult result, const QString &message)
-{
-    switch (result) {
-    case ParseResult::Help:
-        std::fputs(message.toLocal8Bit().constData(), stdout);
-        return 0;
-    case ParseResult::Error:
-        printError(message);
-        return 2;
-    case ParseResult::Run:
-        break;
-    }
-    return std::nullopt;
-}
-
-// `vardel check ...`: no screen, no module.
-int runCheckCommand(const QStringList &arguments)
-{
-    CheckOptions options;
-    QString message;
-    if (const std::optional<int> status
-        = statusUnlessRun(parseCheckOptions(arguments, options, message), message))
-        return *status;
-    const QString password = options.login.protocol == u"postgresql"
-        ? resolvePassword(options.login.user, options.login.server)
-        : QString();
-    QByteArray output;
-    const int status = runCheck(options, password, output, message);
-    if (!message.isEmpty()) {
-        printError(message);
-        return status;
-    }
-    std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
-    return status;
-}
-
-// `vardel init ...`: no screen, no module.
-int runInitCommand(const QStringList &arguments)
-{
-    InitOptions options;
-    QString message;
-    if (const std::optional<int> status
-        = statusUnlessRun(parseInitOptions(arguments, options, message), message))
-        return *status;
-    const QString password = options.login.protocol == u"postgresql"
-        ? resolvePassword(options.login.user, options.login.server)
-        : QString();
-    QString report;
-    const int status = runInit(options, password, report, message);
-    if (!message.isEmpty()) {
-        printError(message);
-        return status;
-    }
-    std::fputs((report + u'\n').toLocal8Bit().constData(), stdout);
-    return status;
-}
-
-// `vardel simulate ...`: no screen, no module. The PDF's fonts need a GUI application, which
-// takes the place of the one the command line was read in.
-int runSimulateCommand(const QStringList &arguments, std::unique_ptr<QCoreApplication> &application)
-{
-    SimulateOptions options;
-    QString message;
-    if (const std::optional<int> status
-        = statusUnlessRun(parseSimulateOptions(arguments, options, message), message))
-        return *status;
-    if (options.format == SimulateOptions::Format::Pdf) {
-        application.reset();
-        application = guiForFonts();
-        installSpanishQtTexts();
-    }
-    const QString password = options.login.protocol == u"postgresql"
-        ? resolvePassword(options.login.user, options.login.server)
-        : QString();
-    QFile standardOutput;
-    standardOutput.open(stdout, QIODevice::WriteOnly);
-    QFile standardError;
-    standardError.open(stderr, QIODevice::WriteOnly);
-    const int status = runSimulate(options, password, standardOutput, standardError, message);
-    standardOutput.close();
-    standardError.close();
-    if (!message.isEmpty())
-        printError(message);
-    return status;
-}
-
-// `vardel load ...`: no screen, no module.
-int runLoadCommand(const QStringList &arguments)
-{
-    LoadOptions options;
-    QString message;
-    if (const std::optional<int> status
-        = statusUnlessRun(parseLoadOptions(arguments, options, message), message))
-        return *status;
-    const QString password = options.login.protocol == u"postgresql"
-        ? resolvePassword(options.login.user, options.login.server)
-        : QString();
-    QFile standardOutput;
-    standardOutput.open(stdout, QIODevice::WriteOnly);
-    const int status = runLoad(options, password, standardOutput, message);
-    standardOutput.close();
-    if (!message.isEmpty())
-        printError(message);
-    return status;
-}
-
-// What a command printed is only written once standard output takes it: a full disk or a closed
-// pipe behind it is a failure, not the status the command reached.
-int withOutputWritten(int status)
-{
-    errno = 0;
-    const bool flushed = std::fflush(stdout) == 0;
-    const int error = errno;
-    if (flushed && !std::ferror(stdout))
-        return status;
-    printError(QStringLiteral("No se pudo escribir la salida del comando: %1.")
-                   .arg(error ? QString::fromLocal8Bit(std::strerror(error))
-                              : QStringLiteral("error de escritura")));
-    return status == 2 ? status : 1;
-}
-
 // The module's login for `database` with `password`; a SQLite file has no roles, and the suite
 // user stands in for one.
 ModuleLogin moduleLogin(const QString &database, const DatabaseLogin &login,
     const QString &password, const ShellOptions &options)
 {
     return { login.protocol, login.alias, login.server,
-        login.user.isEmpty() && login.protocol == u"sqlite" ? options.user : login.user, password,
-        QString::number(options.company), options.params,
+        login.user.isEmpty() && !CommandLine::isServerDatabase(login) ? options.user : login.user,
+        password, QString::number(options.company), options.params,
         QStringLiteral(VARDEL_VERSION ";")
             + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),
         database };
@@ -263,31 +126,16 @@ int main(int argc, char **argv)
     }
 
     std::unique_ptr<QCoreApplication> commandLine = commandLineApplication(argc, argv);
-    if (arguments.size() > 1 && arguments.at(1) == u"check")
-        return withOutputWritten(runCheckCommand(arguments));
-    if (arguments.size() > 1 && arguments.at(1) == u"init")
-        return withOutputWritten(runInitCommand(arguments));
-    if (arguments.size() > 1 && arguments.at(1) == u"history")
-        return withOutputWritten(historyCommand(arguments));
-    if (arguments.size() > 1 && arguments.at(1) == u"simulate")
-        return withOutputWritten(runSimulateCommand(arguments, commandLine));
-    if (arguments.size() > 1 && arguments.at(1) == u"load")
-        return withOutputWritten(runLoadCommand(arguments));
-    if (arguments.size() > 1 && arguments.at(1) == u"import")
-        return withOutputWritten(importCommand(arguments));
-    if (arguments.size() > 1 && arguments.at(1) == u"copy")
-        return withOutputWritten(copyCommand(arguments));
-    if (arguments.size() > 1 && arguments.at(1) == u"export")
-        return withOutputWritten(exportCommand(arguments));
-    if (arguments.size() > 1 && arguments.at(1) == u"grant")
-        return withOutputWritten(grantCommand(arguments));
+    if (arguments.size() > 1)
+        if (const CommandEntry *command = findCommand(commandTable(), arguments.at(1)))
+            return runSubcommand(*command, arguments, commandLine);
 
     ShellOptions options;
     const QString defaultDatabase = defaultDatabasePath();
     UserSettings settings;
     if (const std::optional<int> status
-        = statusUnlessRun(parseShellOptions(arguments, defaultModulePath(argv[0]), defaultDatabase,
-                              options, message, settings.database()),
+        = CommandLine::statusUnlessRun(parseShellOptions(arguments, defaultModulePath(argv[0]),
+                                           defaultDatabase, options, message, settings.database()),
             message))
         return *status;
     // The demo database is created on first use, but not the folders it lives in.
@@ -313,11 +161,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-    ModuleLogin login = moduleLogin(options.database, options.login,
-        options.login.protocol == u"postgresql"
-            ? resolvePassword(options.login.user, options.login.server)
-            : QString(),
-        options);
+    ModuleLogin login = moduleLogin(
+        options.database, options.login, CommandLine::passwordFor(options.login), options);
 
     // The screen's application takes the place of the command line's.
     commandLine.reset();
