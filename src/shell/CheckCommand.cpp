@@ -12,12 +12,7 @@ namespace {
 
 enum class Format { Text, Csv, Json };
 
-struct FormatName {
-    const char *name;
-    Format format;
-};
-
-constexpr FormatName formats[] = {
+constexpr CommandLine::FormatName<Format> formats[] = {
     { "text", Format::Text },
     { "csv", Format::Csv },
     { "json", Format::Json },
@@ -59,10 +54,9 @@ public:
         if (!readExistingDatabase(parser, message)
             || !CommandLine::parseCompany(parser.value(m_company), m_companyCode, message))
             return false;
-        if (parser.isSet(m_tab) && !CommandLine::parseTab(parser.value(m_tab), m_type, message))
+        if (!CommandLine::readTab(parser, m_tab, m_type, message))
             return false;
-        return !parser.isSet(m_format)
-            || CommandLine::parseFormat(formats, parser.value(m_format), m_chosen, message);
+        return CommandLine::readFormat(parser, m_format, formats, m_chosen, message);
     }
 
     int run(CommandSession &session, QString &) override
@@ -86,16 +80,14 @@ public:
     }
 
 private:
-    const QCommandLineOption m_company { QStringLiteral("company"),
-        QStringLiteral("Código de la empresa revisada."), QStringLiteral("código") };
-    const QCommandLineOption m_tab { QStringLiteral("tab"),
+    const QCommandLineOption m_company
+        = CommandLine::companyOption(QStringLiteral("Código de la empresa revisada."));
+    const QCommandLineOption m_tab = CommandLine::tabOption(
         QStringLiteral("Revisa solo las reglas y los conceptos de este tipo (por omisión, todos "
-                       "los tipos)."),
-        CommandLine::tabLetters().join(u'|') };
-    const QCommandLineOption m_format { QStringLiteral("format"),
+                       "los tipos)."));
+    const QCommandLineOption m_format = CommandLine::formatOption(formats,
         QStringLiteral("text: una tabla alineada con los totales por clase; csv: RFC 4180 con una "
-                       "fila de títulos; json: un arreglo de objetos (por omisión, text)."),
-        CommandLine::formatNames(formats).join(u'|') };
+                       "fila de títulos; json: un arreglo de objetos (por omisión, text)."));
 
     int m_companyCode = 0; // --company
     QString m_type; // --tab: the one item type checked; empty for every type

@@ -95,6 +95,22 @@ bool parseTab(const QString &text, QString &tab, QString &message)
     return true;
 }
 
+QCommandLineOption companyOption(const QString &text, const QString &name)
+{
+    return QCommandLineOption(name, text, QStringLiteral("código"));
+}
+
+QCommandLineOption tabOption(const QString &text)
+{
+    return QCommandLineOption(QStringLiteral("tab"), text, tabLetters().join(u'|'));
+}
+
+bool readTab(const QCommandLineParser &parser, const QCommandLineOption &option, QString &tab,
+    QString &message)
+{
+    return !parser.isSet(option) || parseTab(parser.value(option), tab, message);
+}
+
 QString formatComplaint(const QString &text, const QStringList &names)
 {
     return QStringLiteral("--format: '%1' no es %2").arg(cutForMessage(text), noneOf(names));

@@ -55,6 +55,12 @@ QString seeHelp(const QString &command);
 // The paragraph of every command's help that says where the PostgreSQL password comes from.
 QString passwordSource();
 
+// One name of a --format: the option's text and what it stands for.
+template <class Format> struct FormatName {
+    const char *name;
+    Format format;
+};
+
 // The names of `formats` (each with `name` and `format`) for a help text or a complaint.
 template <class Name, std::size_t n> QStringList formatNames(const Name (&formats)[n])
 {
@@ -76,6 +82,32 @@ bool parseFormat(const Name (&formats)[n], const QString &text, Format &format, 
     }
     format = found->format;
     return true;
+}
+
+// The company option `name` ("company", or "from" and "to" of a copy), with its help `text`.
+QCommandLineOption companyOption(
+    const QString &text, const QString &name = QStringLiteral("company"));
+// --tab, one of tabLetters(), with its help `text`.
+QCommandLineOption tabOption(const QString &text);
+// --tab as parsed into `tab`: left as it is when not given; false with `message` set for a text
+// that is no item type's letter.
+bool readTab(const QCommandLineParser &parser, const QCommandLineOption &option, QString &tab,
+    QString &message);
+
+// --format, one of `formats`, with its help `text`.
+template <class Name, std::size_t n>
+QCommandLineOption formatOption(const Name (&formats)[n], const QString &text)
+{
+    return QCommandLineOption(QStringLiteral("format"), text, formatNames(formats).join(u'|'));
+}
+
+// --format as parsed into `format`: left as it is when not given; false with `message` set for a
+// name none of `formats` has.
+template <class Name, std::size_t n, class Format>
+bool readFormat(const QCommandLineParser &parser, const QCommandLineOption &option,
+    const Name (&formats)[n], Format &format, QString &message)
+{
+    return !parser.isSet(option) || parseFormat(formats, parser.value(option), format, message);
 }
 
 // What a parsed command line ends with before anything runs: its help printed (0) or its usage

@@ -102,15 +102,13 @@ public:
     }
 
 private:
-    const QCommandLineOption m_from { QStringLiteral("from"),
-        QStringLiteral("Código de la empresa de la que salen las reglas."),
-        QStringLiteral("código") };
-    const QCommandLineOption m_to { QStringLiteral("to"),
-        QStringLiteral("Código de la empresa a la que van las reglas."), QStringLiteral("código") };
-    const QCommandLineOption m_tab { QStringLiteral("tab"),
+    const QCommandLineOption m_from = CommandLine::companyOption(
+        QStringLiteral("Código de la empresa de la que salen las reglas."), QStringLiteral("from"));
+    const QCommandLineOption m_to = CommandLine::companyOption(
+        QStringLiteral("Código de la empresa a la que van las reglas."), QStringLiteral("to"));
+    const QCommandLineOption m_tab = CommandLine::tabOption(
         QStringLiteral("Copia las reglas de este tipo de concepto; repetida, o con las letras "
-                       "separadas por comas, para varios (por omisión, todos los tipos)."),
-        CommandLine::tabLetters().join(u'|') };
+                       "separadas por comas, para varios (por omisión, todos los tipos)."));
     const QCommandLineOption m_map { QStringLiteral("map"),
         QStringLiteral("El mapa de los códigos de la empresa origen a los de la empresa destino."),
         QStringLiteral("archivo") };

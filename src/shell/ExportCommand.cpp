@@ -11,12 +11,7 @@
 
 namespace {
 
-struct FormatName {
-    const char *name;
-    TableFormat format;
-};
-
-constexpr FormatName formats[] = {
+constexpr CommandLine::FormatName<TableFormat> formats[] = {
     { "csv", TableFormat::Csv },
     { "xlsx", TableFormat::Xlsx },
 };
@@ -60,7 +55,7 @@ public:
             || !CommandLine::parseCompany(parser.value(m_company), m_companyCode, message)
             || !CommandLine::parseFormat(formats, parser.value(m_format), m_chosen, message))
             return false;
-        if (parser.isSet(m_tab) && !CommandLine::parseTab(parser.value(m_tab), m_type, message))
+        if (!CommandLine::readTab(parser, m_tab, m_type, message))
             return false;
         m_file = parser.value(m_out);
         if (m_file.isEmpty()) {
@@ -83,18 +78,15 @@ public:
     }
 
 private:
-    const QCommandLineOption m_company { QStringLiteral("company"),
-        QStringLiteral("Código de la empresa cuyas reglas se escriben."),
-        QStringLiteral("código") };
-    const QCommandLineOption m_tab { QStringLiteral("tab"),
+    const QCommandLineOption m_company = CommandLine::companyOption(
+        QStringLiteral("Código de la empresa cuyas reglas se escriben."));
+    const QCommandLineOption m_tab = CommandLine::tabOption(
         QStringLiteral("Escribe solo las reglas de este tipo de concepto (por omisión, todos los "
-                       "tipos)."),
-        CommandLine::tabLetters().join(u'|') };
-    const QCommandLineOption m_format { QStringLiteral("format"),
+                       "tipos)."));
+    const QCommandLineOption m_format = CommandLine::formatOption(formats,
         QStringLiteral("csv: RFC 4180 en UTF-8 con marca de orden de bytes, y un apóstrofo delante "
                        "de cada texto que una hoja de cálculo ejecutaría como fórmula; xlsx: un "
-                       "libro de una hoja, con los códigos como texto."),
-        CommandLine::formatNames(formats).join(u'|') };
+                       "libro de una hoja, con los códigos como texto."));
     const QCommandLineOption m_out { QStringLiteral("out"),
         QStringLiteral("El archivo que se escribe; si ya existe un archivo normal con ese nombre, "
                        "se reemplaza."),

@@ -20,12 +20,7 @@ namespace {
 
 using Format = HistoryListing::Format;
 
-struct FormatName {
-    const char *name;
-    Format format;
-};
-
-constexpr FormatName formats[] = {
+constexpr CommandLine::FormatName<Format> formats[] = {
     { "text", Format::Text },
     { "csv", Format::Csv },
     { "json", Format::Json },
@@ -157,11 +152,7 @@ public:
         if (parser.isSet(m_rule)
             && !parseRule(parser.value(m_rule), m_options.company, m_options.rule, message))
             return false;
-        if (parser.isSet(m_format)
-            && !CommandLine::parseFormat(
-                formats, parser.value(m_format), m_options.format, message))
-            return false;
-        return true;
+        return CommandLine::readFormat(parser, m_format, formats, m_options.format, message);
     }
 
     int run(CommandSession &session, QString &message) override
@@ -224,8 +215,8 @@ private:
         return check.breaks ? 1 : 0;
     }
 
-    const QCommandLineOption m_company { QStringLiteral("company"),
-        QStringLiteral("Código de la empresa cuyas reglas se listan."), QStringLiteral("código") };
+    const QCommandLineOption m_company = CommandLine::companyOption(
+        QStringLiteral("Código de la empresa cuyas reglas se listan."));
     const QCommandLineOption m_since { QStringLiteral("since"),
         QStringLiteral("Solo las escrituras desde el comienzo de este día."),
         QStringLiteral("AAAA-MM-DD") };
@@ -237,10 +228,9 @@ private:
                        "código del concepto y el del gasto), a través de cada cambio de su clave; "
                        "también el de una regla borrada."),
         QStringLiteral("TIPO:CONCEPTO:GASTO") };
-    const QCommandLineOption m_format { QStringLiteral("format"),
+    const QCommandLineOption m_format = CommandLine::formatOption(formats,
         QStringLiteral("text: una tabla alineada; csv: RFC 4180 con una fila de títulos; json: un "
-                       "arreglo de objetos (por omisión, text)."),
-        CommandLine::formatNames(formats).join(u'|') };
+                       "arreglo de objetos (por omisión, text)."));
     const QCommandLineOption m_verify { QStringLiteral("verify"),
         QStringLiteral("Verifica la cadena de sellos de todo el historial en vez de listarlo.") };
 

@@ -92,8 +92,8 @@ public:
     }
 
 private:
-    const QCommandLineOption m_company { QStringLiteral("company"),
-        QStringLiteral("Código de la empresa a la que van las reglas."), QStringLiteral("código") };
+    const QCommandLineOption m_company = CommandLine::companyOption(
+        QStringLiteral("Código de la empresa a la que van las reglas."));
     PreviewOptions m_preview;
 
     int m_companyCode = 0; // --company: the target

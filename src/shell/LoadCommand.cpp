@@ -18,12 +18,7 @@ namespace {
 
 enum class Format { Text, Json };
 
-struct FormatName {
-    const char *name;
-    Format format;
-};
-
-constexpr FormatName formats[] = {
+constexpr CommandLine::FormatName<Format> formats[] = {
     { "text", Format::Text },
     { "json", Format::Json },
 };
@@ -108,7 +103,7 @@ public:
 
     void declare(QCommandLineParser &parser) const override
     {
-        parser.addOptions({ m_masterOption, m_companyOption, m_dryRunOption, m_formatOption });
+        parser.addOptions({ m_master, m_company, m_dryRun, m_format });
         parser.addPositionalArgument(
             QStringLiteral("ARCHIVO"), QStringLiteral("El archivo CSV o XLSX."));
     }
@@ -126,12 +121,12 @@ public:
                       .arg(cutForMessage(files.at(1)));
             return false;
         }
-        if (!parser.isSet(databaseOption()) || !parser.isSet(m_masterOption) || files.isEmpty()) {
+        if (!parser.isSet(databaseOption()) || !parser.isSet(m_master) || files.isEmpty()) {
             message = QStringLiteral(
                 "load necesita --db, --master y un ARCHIVO. Vea vardel load --help.");
             return false;
         }
-        m_options.master = parser.value(m_masterOption);
+        m_options.master = parser.value(m_master);
         const MasterTable *table = MasterTables::find(m_options.master);
         if (!table) {
             message = QStringLiteral("--master: '%1' no es %2")
@@ -139,7 +134,7 @@ public:
                               CommandLine::noneOf(MasterTables::names()));
             return false;
         }
-        if (table->underCompany != parser.isSet(m_companyOption)) {
+        if (table->underCompany != parser.isSet(m_company)) {
             message = table->underCompany
                 ? QStringLiteral("--master %1 necesita --company. Vea vardel load --help.")
                       .arg(table->name)
@@ -155,16 +150,11 @@ public:
             return false;
         }
         if (table->underCompany
-            && !CommandLine::parseCompany(
-                parser.value(m_companyOption), m_options.company, message))
+            && !CommandLine::parseCompany(parser.value(m_company), m_options.company, message))
             return false;
         m_options.file = files.first();
-        m_options.dryRun = parser.isSet(m_dryRunOption);
-        if (parser.isSet(m_formatOption)
-            && !CommandLine::parseFormat(
-                formats, parser.value(m_formatOption), m_options.format, message))
-            return false;
-        return true;
+        m_options.dryRun = parser.isSet(m_dryRun);
+        return CommandLine::readFormat(parser, m_format, formats, m_options.format, message);
     }
 
     int run(CommandSession &session, QString &message) override
@@ -221,19 +211,17 @@ public:
     }
 
 private:
-    const QCommandLineOption m_masterOption { QStringLiteral("master"),
+    const QCommandLineOption m_master { QStringLiteral("master"),
         QStringLiteral("El maestro que se carga: %1.")
             .arg(CommandLine::oneOf(MasterTables::names())),
         QStringLiteral("maestro") };
-    const QCommandLineOption m_companyOption { QStringLiteral("company"),
-        QStringLiteral("Código de la empresa cuyo maestro se carga (no para empresas)."),
-        QStringLiteral("código") };
-    const QCommandLineOption m_dryRunOption { QStringLiteral("dry-run"),
+    const QCommandLineOption m_company = CommandLine::companyOption(
+        QStringLiteral("Código de la empresa cuyo maestro se carga (no para empresas)."));
+    const QCommandLineOption m_dryRun { QStringLiteral("dry-run"),
         QStringLiteral("Revisa y lista las líneas sin escribir nada.") };
-    const QCommandLineOption m_formatOption { QStringLiteral("format"),
+    const QCommandLineOption m_format = CommandLine::formatOption(formats,
         QStringLiteral("text: una tabla alineada con los totales por estado; json: un objeto con "
-                       "las líneas (por omisión, text)."),
-        CommandLine::formatNames(formats).join(u'|') };
+                       "las líneas (por omisión, text)."));
 
     LoadOptions m_options;
 };

@@ -87,8 +87,7 @@ void PreviewOptions::declare(QCommandLineParser &parser) const
 bool PreviewOptions::read(
     const QCommandLineParser &parser, const QString &command, QString &message)
 {
-    if (parser.isSet(m_format)
-        && !CommandLine::parseFormat(previewFormats, parser.value(m_format), format, message))
+    if (!CommandLine::readFormat(parser, m_format, previewFormats, format, message))
         return false;
     if (parser.isSet(m_user))
         user = parser.value(m_user);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandLine.h"
 #include "PreviewListing.h"
 #include "RuleImport.h"
 
@@ -15,12 +16,7 @@
 // preview printed, and applied unless it is a dry run).
 enum class PreviewFormat { Text, Json };
 
-struct PreviewFormatName {
-    const char *name;
-    PreviewFormat format;
-};
-
-inline constexpr PreviewFormatName previewFormats[] = {
+inline constexpr CommandLine::FormatName<PreviewFormat> previewFormats[] = {
     { "text", PreviewFormat::Text },
     { "json", PreviewFormat::Json },
 };

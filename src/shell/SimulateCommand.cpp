@@ -26,12 +26,7 @@ namespace {
 // Pdf: the simulation's listing, written to --out (SimulationPdf).
 enum class Format { Text, Csv, Json, Pdf };
 
-struct FormatName {
-    const char *name;
-    Format format;
-};
-
-constexpr FormatName formats[] = {
+constexpr CommandLine::FormatName<Format> formats[] = {
     { "text", Format::Text },
     { "csv", Format::Csv },
     { "json", Format::Json },
@@ -252,28 +247,25 @@ public:
 
     void declare(QCommandLineParser &parser) const override
     {
-        parser.addOptions({ m_companyOption, m_amountsOption, m_formatOption, m_outOption });
+        parser.addOptions({ m_company, m_amounts, m_format, m_out });
     }
 
     bool read(const QCommandLineParser &parser, QString &message) override
     {
-        if (!parser.isSet(databaseOption()) || !parser.isSet(m_companyOption)
-            || !parser.isSet(m_amountsOption)) {
+        if (!parser.isSet(databaseOption()) || !parser.isSet(m_company)
+            || !parser.isSet(m_amounts)) {
             message = QStringLiteral(
                 "simulate necesita --db, --company y --amounts. Vea vardel simulate --help.");
             return false;
         }
         // A simulation reads: it never makes the demo database a missing file would become.
         if (!readExistingDatabase(parser, message)
-            || !CommandLine::parseCompany(
-                parser.value(m_companyOption), m_options.company, message))
+            || !CommandLine::parseCompany(parser.value(m_company), m_options.company, message))
             return false;
-        m_options.amounts = parser.value(m_amountsOption);
-        if (parser.isSet(m_formatOption)
-            && !CommandLine::parseFormat(
-                formats, parser.value(m_formatOption), m_options.format, message))
+        m_options.amounts = parser.value(m_amounts);
+        if (!CommandLine::readFormat(parser, m_format, formats, m_options.format, message))
             return false;
-        m_options.out = parser.value(m_outOption);
+        m_options.out = parser.value(m_out);
         if (m_options.format == Format::Pdf && m_options.out.isEmpty()) {
             message = QStringLiteral(
                 "--format pdf necesita --out ARCHIVO. Vea vardel simulate --help.");
@@ -342,18 +334,16 @@ public:
     }
 
 private:
-    const QCommandLineOption m_companyOption { QStringLiteral("company"),
-        QStringLiteral("Código de la empresa cuyas reglas contabilizan la nómina."),
-        QStringLiteral("código") };
-    const QCommandLineOption m_amountsOption { QStringLiteral("amounts"),
+    const QCommandLineOption m_company = CommandLine::companyOption(
+        QStringLiteral("Código de la empresa cuyas reglas contabilizan la nómina."));
+    const QCommandLineOption m_amounts { QStringLiteral("amounts"),
         QStringLiteral("Los totales de la nómina: un archivo CSV o XLSX, que se distinguen por su "
                        "contenido."),
         QStringLiteral("archivo") };
-    const QCommandLineOption m_formatOption { QStringLiteral("format"),
+    const QCommandLineOption m_format = CommandLine::formatOption(formats,
         QStringLiteral("El formato de los resultados: %1 (por omisión, text).")
-            .arg(CommandLine::oneOf(CommandLine::formatNames(formats))),
-        CommandLine::formatNames(formats).join(u'|') };
-    const QCommandLineOption m_outOption { QStringLiteral("out"),
+            .arg(CommandLine::oneOf(CommandLine::formatNames(formats))));
+    const QCommandLineOption m_out { QStringLiteral("out"),
         QStringLiteral("Escribe los resultados en este archivo en vez de la salida estándar; un "
                        "archivo normal que ya existe solo se reemplaza cuando todo quedó escrito."),
         QStringLiteral("archivo") };
