@@ -1,6 +1,6 @@
 #include "DataSet.h"
 #include "Exceptions.h"
-#include "RulesFixture.h"
+#include "RuleTableFixture.h"
 
 #include <QSignalSpy>
 #include <QTest>

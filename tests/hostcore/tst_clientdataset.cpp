@@ -1,6 +1,7 @@
 #include "AppServer.h"
 #include "Exceptions.h"
 #include "Field.h"
+#include "RaisedError.h"
 #include "SDCOMConnection.h"
 #include "TestDatabase.h"
 #include "Ugnlibre.h"
@@ -14,16 +15,6 @@
 using namespace VardelTest;
 
 namespace {
-
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &error) {
-        return error.message();
-    }
-    return {};
-}
 
 // A connection to the module's server, as the maintenance form sets it up.
 void setUp(SDCOMConnection &connection)

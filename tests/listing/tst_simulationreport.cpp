@@ -2,6 +2,7 @@
 #include "Exceptions.h"
 #include "FindingTerms.h"
 #include "ItemType.h"
+#include "PdfText.h"
 #include "ReportDataSource.h"
 #include "ReportLayout.h"
 #include "ReportOutput.h"
@@ -10,7 +11,6 @@
 #include "TestDatabase.h"
 #include "VNmIcimpDmr.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -134,15 +134,6 @@ QStringList texts(const LayoutBand &band)
         if (item.object->kind() == ObjectKind::Memo)
             result << item.text();
     return result;
-}
-
-QString pdfText(const QString &fileName)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), fileName, "-" });
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "DataSet.h"
 #include "Exceptions.h"
+#include "RaisedError.h"
 #include "RuleRecord.h"
 #include "VNmIcimpDmr.h"
 
@@ -120,15 +121,6 @@ private:
     DataSet m_rules;
 };
 
-// The message of what `action` raises; empty when it raises nothing.
-template <class Action> QString errorOf(Action &&action)
-{
-    try {
-        action();
-    } catch (const Exception &error) {
-        return error.message();
-    }
-    return {};
-}
+using VardelTest::errorOf;
 
 } // namespace Reliability

@@ -1,6 +1,7 @@
 #include "Exceptions.h"
 #include "FileModes.h"
 #include "NonRegularFiles.h"
+#include "PdfText.h"
 #include "PrinterSettings.h"
 #include "ReportExport.h"
 #include "ReportOutput.h"
@@ -11,12 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstring>
+
+using VardelTest::pdfText;
 
 namespace {
 
@@ -25,17 +27,6 @@ LayoutOptions fixedTime()
     LayoutOptions options;
     options.now = QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9));
     return options;
-}
-
-QString pdfText(const QString &fileName)
-{
-    QProcess process;
-    process.start(
-        QStringLiteral("pdftotext"), { QStringLiteral("-layout"), fileName, QStringLiteral("-") });
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed: %1>")
-            .arg(QString::fromLocal8Bit(process.readAllStandardError()));
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 int pdfPages(const QString &fileName)

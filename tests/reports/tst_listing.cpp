@@ -1,6 +1,7 @@
 #include "DNmIcimp.h"
 #include "DReporte.h"
 #include "DemoData.h"
+#include "PdfText.h"
 #include "PrinterSettings.h"
 #include "ReportFonts.h"
 #include "ReportLayout.h"
@@ -74,15 +75,6 @@ QStringList bandNames(const LayoutPage &page)
     for (const auto &band : page.bands)
         names.append(band.band->name);
     return names;
-}
-
-QString pdfText(const QString &fileName)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), fileName, "-" });
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The printed listing end to end: the shell loads the module headless over a demo database and
 // writes the listing as it would print; its text is read back with pdftotext.
 
+#include "PdfText.h"
 #include "TestDatabase.h"
 
 #include <QProcess>
@@ -31,15 +32,6 @@ Run runShell(const QStringList &arguments)
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.err = QString::fromLocal8Bit(process.readAllStandardError());
     return result;
-}
-
-QString pdfText(const QString &fileName)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), fileName, "-" });
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 struct Rule {

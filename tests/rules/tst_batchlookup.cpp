@@ -1,7 +1,7 @@
 #include "BatchMasterLookup.h"
 #include "ItemType.h"
 #include "ReQueryMasterLookup.h"
-#include "RulesFixture.h"
+#include "RecordRulesFixture.h"
 #include "SDCOMConnection.h"
 
 using namespace RulesTest;

@@ -1,4 +1,4 @@
-#include "RulesFixture.h"
+#include "RecordRulesFixture.h"
 
 using namespace RulesTest;
 using namespace VardelTest;

@@ -1,5 +1,5 @@
 #include "MaintenanceScreen.h"
-#include "RulesFixture.h"
+#include "RecordRulesFixture.h"
 
 using namespace RulesTest;
 using namespace VardelTest;

@@ -1,5 +1,5 @@
 #include "MasterAnswerCache.h"
-#include "RulesFixture.h"
+#include "RecordRulesFixture.h"
 
 #include <QProcess>
 

@@ -1,4 +1,5 @@
-#include "RulesFixture.h"
+#include "BrowseStatement.h"
+#include "RecordRulesFixture.h"
 
 using namespace RulesTest;
 using namespace VardelTest;
@@ -12,28 +13,6 @@ const QString beneficiaries = QStringLiteral("DTSPNMBEPRO");
 
 const char *const nameFields[]
     = { "DtfNmbGasto", "DtfNmbCuenta", "DtfNmbContrapa", "DtfNmConcepto" };
-
-const QString browseStatement
-    = QStringLiteral("SELECT N.COD_EMPR,N.COD_CONC,N.COD_CUEN,N.COD_CTRP,N.COD_GAST, "
-                     "N.TIP_CONC,N.NIT_BENE,N.OBS_ERVA,N.ACT_USUA,"
-                     "N.ACT_HORA, N.ACT_ESTA,N.CAS_CONT, G.INI_EMPR AS DTFNMBEMPRESA, A.NOM_GAST "
-                     "AS DTFNMBGASTO, C.NOM_CUEN AS "
-                     "DTFNMBCUENTA, T.NOM_CUEN AS DTFNMBCONTRAPA, CASE N.TIP_CONC WHEN 'C' THEN "
-                     "(SELECT NOM_CONC FROM NM_CONCE WHERE "
-                     "COD_EMPR = N.COD_EMPR AND COD_CONC = N.COD_CONC)  WHEN 'A' THEN (SELECT "
-                     "NOM_PROV FROM NM_BEPRO WHERE COD_EMPR = "
-                     "N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = 'A')  WHEN 'P' THEN "
-                     "(SELECT NOM_PROV FROM NM_BEPRO WHERE "
-                     "COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = 'P')  WHEN "
-                     "'O' THEN (SELECT NOM_PROV FROM NM_BEPRO "
-                     "WHERE COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = 'O')  "
-                     "ELSE ''  END AS DTFNMCONCEPTO   FROM "
-                     "NM_ICIMP N    INNER JOIN GN_EMPRE G ON     N.COD_EMPR = G.COD_EMPR    LEFT "
-                     "JOIN NM_GACON A ON    N.COD_EMPR = "
-                     "A.COD_EMPR AND   N.COD_GAST = A.COD_GAST   LEFT JOIN NM_CTACO C ON    "
-                     "N.COD_EMPR = C.COD_EMPR AND   N.COD_CUEN = "
-                     "C.COD_CUEN   LEFT JOIN NM_CTACO T ON   N.COD_EMPR = T.COD_EMPR AND   "
-                     "N.COD_CTRP = T.COD_CUEN  ");
 
 QStringList namesOf(const Session &session)
 {

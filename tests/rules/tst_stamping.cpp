@@ -1,4 +1,4 @@
-#include "RulesFixture.h"
+#include "RecordRulesFixture.h"
 
 #include <QSignalSpy>
 

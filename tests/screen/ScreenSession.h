@@ -22,7 +22,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QTabBar>
 #include <QtTest>
 
@@ -134,16 +133,6 @@ private:
     ScreenTest::ScreenSession variable(backend, company);                                          \
     if (!variable.isValid())                                                                       \
     QFAIL(qPrintable(variable.errorString()))
-
-inline QString pdfText(const QString &fileName)
-{
-    QProcess process;
-    process.start(
-        QStringLiteral("pdftotext"), { QStringLiteral("-layout"), fileName, QStringLiteral("-") });
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 // Runs `action` on the next turn of the event loop, once a modal window is up: for tests that
 // click something which opens a dialog.

@@ -2,6 +2,7 @@
 
 #include "AppServer.h"
 #include "CommaText.h"
+#include "PdfText.h"
 #include "PrinterSettings.h"
 #include "SuitePrograms.h"
 #include "TVInfoAyuda.h"
@@ -120,7 +121,7 @@ QString printedListing(ScreenSession &session)
     PrinterSettings::instance().setOutputFileName(printed);
     session.form().spbReporte()->click();
     PrinterSettings::instance().setOutputFileName(QString());
-    return ScreenTest::pdfText(printed);
+    return VardelTest::pdfText(printed);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ScreenSession.h"
 
+#include "BrowseStatement.h"
+#include "PdfText.h"
 #include "PrinterSettings.h"
 #include "ReportPreview.h"
 #include "TColumn.h"
@@ -89,20 +91,7 @@ void TestMaintenanceForm::opensOnPayrollConceptsWithTheirNames()
 void TestMaintenanceForm::browseStatementIsHandedOverAsWritten()
 {
     SCREEN_SESSION(session, 1);
-    QCOMPARE(session.form().browseStatement(),
-        QStringLiteral(
-            "SELECT N.COD_EMPR,N.COD_CONC,N.COD_CUEN,N.COD_CTRP,N.COD_GAST, N.TIP_CONC,N.NIT_BENE,N.OBS_ERVA,"
-            "N.ACT_USUA,N.ACT_HORA, N.ACT_ESTA,N.CAS_CONT, G.INI_EMPR AS DTFNMBEMPRESA, A.NOM_GAST AS "
-            "DTFNMBGASTO, C.NOM_CUEN AS DTFNMBCUENTA, T.NOM_CUEN AS DTFNMBCONTRAPA, CASE N.TIP_CONC WHEN 'C' "
-            "THEN (SELECT NOM_CONC FROM NM_CONCE WHERE COD_EMPR = N.COD_EMPR AND COD_CONC = N.COD_CONC)  WHEN "
-            "'A' THEN (SELECT NOM_PROV FROM NM_BEPRO WHERE COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND "
-            "IND_PROV = 'A')  WHEN 'P' THEN (SELECT NOM_PROV FROM NM_BEPRO WHERE COD_EMPR = N.COD_EMPR AND "
-            "COD_PROV = N.COD_CONC AND IND_PROV = 'P')  WHEN 'O' THEN (SELECT NOM_PROV FROM NM_BEPRO WHERE "
-            "COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = 'O')  ELSE ''  END AS "
-            "DTFNMCONCEPTO   FROM NM_ICIMP N    INNER JOIN GN_EMPRE G ON     N.COD_EMPR = G.COD_EMPR    LEFT "
-            "JOIN NM_GACON A ON    N.COD_EMPR = A.COD_EMPR AND   N.COD_GAST = A.COD_GAST   LEFT JOIN NM_CTACO C "
-            "ON    N.COD_EMPR = C.COD_EMPR AND   N.COD_CUEN = C.COD_CUEN   LEFT JOIN NM_CTACO T ON   N.COD_EMPR "
-            "= T.COD_EMPR AND   N.COD_CTRP = T.COD_CUEN  "));
+    QCOMPARE(session.form().browseStatement(), VardelTest::browseStatement);
 }
 
 void TestMaintenanceForm::tabsCarryTheirCaptionsAndControls_data()
@@ -542,7 +531,7 @@ void TestMaintenanceForm::reportSenders()
     QCOMPARE(previewShown, previews);
     if (previews)
         QCOMPARE(previewPages, 1);
-    const QString text = ScreenTest::pdfText(printed);
+    const QString text = VardelTest::pdfText(printed);
     QVERIFY2(text.contains(QStringLiteral("Cantidad de registros: 4")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("INDUSTRIAS ANDINAS DEL VALLE")));
     // The listing walked every rule; the grid is back on the user's.

@@ -1,5 +1,6 @@
 #include "CommaText.h"
 #include "Exceptions.h"
+#include "RaisedError.h"
 #include "SqlDialect.h"
 #include "SqlStatement.h"
 #include "TestDatabase.h"
@@ -15,16 +16,6 @@ namespace {
 
 const QString programList = QStringLiteral(
     "\"VNmConce\",\"VNmBepro\",\"VNmBepro\",\"VNmBepro\",\"VNmGacon\",\"VNmctaco\",\"VNmctaco\"");
-
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &error) {
-        return error.message();
-    }
-    return {};
-}
 
 } // namespace
 

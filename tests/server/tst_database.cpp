@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "Exceptions.h"
+#include "RaisedError.h"
 #include "Schema.h"
 #include "TestDatabase.h"
 #include "TestRole.h"
@@ -17,16 +18,6 @@
 using namespace VardelTest;
 
 namespace {
-
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &error) {
-        return error.message();
-    }
-    return {};
-}
 
 int count(Database &database, const QString &table)
 {

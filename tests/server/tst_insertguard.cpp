@@ -6,6 +6,7 @@
 // may not create it is told who can.
 
 #include "Exceptions.h"
+#include "RaisedError.h"
 #include "Schema.h"
 #include "TestDatabase.h"
 #include "TestRole.h"
@@ -53,16 +54,6 @@ RowUpdate ruleInsert(int company, int item, int expense, const QString &letter,
         update.fields << field;
     }
     return update;
-}
-
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &error) {
-        return error.message();
-    }
-    return {};
 }
 
 void run(Database &database, const QString &statement)

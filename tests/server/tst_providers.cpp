@@ -1,4 +1,6 @@
+#include "BrowseStatement.h"
 #include "Exceptions.h"
+#include "RaisedError.h"
 #include "TestDatabase.h"
 #include "VNmIcimpDmr.h"
 
@@ -10,18 +12,6 @@ using namespace VardelTest;
 Q_DECLARE_METATYPE(QList<ParamValue>)
 
 namespace {
-
-const QString browseStatement = QStringLiteral(
-    "SELECT N.COD_EMPR,N.COD_CONC,N.COD_CUEN,N.COD_CTRP,N.COD_GAST, N.TIP_CONC,N.NIT_BENE,N.OBS_ERVA,N.ACT_USUA,"
-    "N.ACT_HORA, N.ACT_ESTA,N.CAS_CONT, G.INI_EMPR AS DTFNMBEMPRESA, A.NOM_GAST AS DTFNMBGASTO, C.NOM_CUEN AS "
-    "DTFNMBCUENTA, T.NOM_CUEN AS DTFNMBCONTRAPA, CASE N.TIP_CONC WHEN 'C' THEN (SELECT NOM_CONC FROM NM_CONCE WHERE "
-    "COD_EMPR = N.COD_EMPR AND COD_CONC = N.COD_CONC)  WHEN 'A' THEN (SELECT NOM_PROV FROM NM_BEPRO WHERE COD_EMPR = "
-    "N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = 'A')  WHEN 'P' THEN (SELECT NOM_PROV FROM NM_BEPRO WHERE "
-    "COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = 'P')  WHEN 'O' THEN (SELECT NOM_PROV FROM NM_BEPRO "
-    "WHERE COD_EMPR = N.COD_EMPR AND COD_PROV = N.COD_CONC AND IND_PROV = 'O')  ELSE ''  END AS DTFNMCONCEPTO   FROM "
-    "NM_ICIMP N    INNER JOIN GN_EMPRE G ON     N.COD_EMPR = G.COD_EMPR    LEFT JOIN NM_GACON A ON    N.COD_EMPR = "
-    "A.COD_EMPR AND   N.COD_GAST = A.COD_GAST   LEFT JOIN NM_CTACO C ON    N.COD_EMPR = C.COD_EMPR AND   N.COD_CUEN = "
-    "C.COD_CUEN   LEFT JOIN NM_CTACO T ON   N.COD_EMPR = T.COD_EMPR AND   N.COD_CTRP = T.COD_CUEN  ");
 
 const QString accountStatement = QStringLiteral(
     "SELECT COD_CUEN, NOM_CUEN\r\nFROM NM_CTACO\r\nWHERE COD_EMPR = :P_COD_EMPR\r\n  AND COD_CUEN = :P_COD_CUEN\r\n");
@@ -112,16 +102,6 @@ RowUpdate ruleChange(const DataPacket &packet, int row, const QString &column,
         update.fields << field;
     }
     return update;
-}
-
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &error) {
-        return error.message();
-    }
-    return {};
 }
 
 const QString orderedRules

@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "Exceptions.h"
 #include "PrivateCluster.h"
+#include "RaisedError.h"
 #include "RoleAdministration.h"
 #include "TestDatabase.h"
 #include "TestRole.h"
@@ -73,16 +74,6 @@ QStringList wrongRights(Database &database)
                     wrong << QStringLiteral("%1 %2 %3").arg(group, privilege, table);
             }
     return wrong;
-}
-
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &error) {
-        return error.message();
-    }
-    return QString();
 }
 
 bool isMember(Database &database, const QString &role, const QString &group)

@@ -198,14 +198,10 @@ void TestConnectionDialog::eachProblemIsSaidInSpanishAndTheDialogStays()
         settings.database = database;
         if (!role.isEmpty())
             settings.user = role;
-        uri = QStringLiteral("postgresql:///%1?host=%2&user=%3")
-                  .arg(database, settings.server.section(u':', 0, 0), settings.user);
-        if (settings.server.contains(u':'))
-            uri += QStringLiteral("&port=") + settings.server.section(u':', 1);
+        uri = postgresArgument(settings);
     } else {
-        uri = QStringLiteral("postgresql:///%1?host=%2&user=%3")
-                  .arg(database, noServer.path(), role);
         settings = { QStringLiteral("postgresql"), noServer.path(), database, role, password };
+        uri = postgresArgument(settings);
     }
     const QByteArray settingsBefore = fileText(m_settings->path());
 

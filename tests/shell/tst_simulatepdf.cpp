@@ -3,6 +3,7 @@
 // the run cannot be made.
 
 #include "Money.h"
+#include "PdfText.h"
 #include "PostingSimulation.h"
 #include "ShellCommand.h"
 #include "SimulationTerms.h"
@@ -10,7 +11,6 @@
 #include "TestDatabase.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,16 +32,6 @@ QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteA
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         return QString();
     return path;
-}
-
-QString pdfText(const QString &fileName)
-{
-    QProcess process;
-    process.start(
-        QStringLiteral("pdftotext"), { QStringLiteral("-layout"), fileName, QStringLiteral("-") });
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 QStringList simulateArguments(const TestDatabase &database, const QString &amounts)

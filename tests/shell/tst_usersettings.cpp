@@ -1,6 +1,7 @@
 // The user's settings file: where it lives by the XDG rules, the database it names, and the
 // shell started without --db (as the desktop's menu entry starts it) opening that database.
 
+#include "PdfText.h"
 #include "ShellOptions.h"
 #include "TestDatabase.h"
 #include "UserSettings.h"
@@ -39,16 +40,6 @@ Run runShell(const QStringList &arguments, const QString &home)
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.err = QString::fromLocal8Bit(process.readAllStandardError());
     return result;
-}
-
-QString pdfText(const QString &fileName)
-{
-    QProcess process;
-    process.start(
-        QStringLiteral("pdftotext"), { QStringLiteral("-layout"), fileName, QStringLiteral("-") });
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "PrivateCluster.h"
 
+#include "ShellCommand.h"
+
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
@@ -7,7 +9,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -147,10 +148,7 @@ ConnectionSettings PrivateCluster::settings(
 
 QString PrivateCluster::uri(const QString &database, const QString &user) const
 {
-    return QStringLiteral("postgresql:///%1?host=%2&user=%3")
-        .arg(QString::fromLatin1(QUrl::toPercentEncoding(database)),
-            QString::fromLatin1(QUrl::toPercentEncoding(socketFolder())),
-            QString::fromLatin1(QUrl::toPercentEncoding(user)));
+    return postgresArgument(settings(database, user));
 }
 
 } // namespace VardelTest

@@ -5,9 +5,11 @@
 // that a test can count and read every request the rules send, provider by provider.
 
 #include "AppServer.h"
+#include "CountingProvider.h"
 #include "DNmIcimp.h"
 #include "Exceptions.h"
 #include "Field.h"
+#include "RaisedError.h"
 #include "SDCOMConnection.h"
 #include "TestDatabase.h"
 #include "Ugnnorma.h"
@@ -23,11 +25,7 @@
 
 namespace RulesTest {
 
-struct Request {
-    QString provider;
-    QString commandText;
-    QList<ParamValue> params;
-};
+using Request = ProviderRequest;
 
 // Every request the counting server received, in order.
 inline QList<Request> &requestLog()
@@ -44,29 +42,6 @@ inline int requestsTo(const QString &provider)
     return count;
 }
 
-class CountingProvider : public DataProvider {
-public:
-    CountingProvider(QString name, DataProvider *inner)
-        : m_name(std::move(name))
-        , m_inner(inner)
-    { }
-
-    DataPacket execute(const QString &commandText, const QList<ParamValue> &params) override
-    {
-        requestLog().append({ m_name, commandText, params });
-        return m_inner->execute(commandText, params);
-    }
-
-    void applyUpdates(const QString &tableName, const QList<RowUpdate> &updates) override
-    {
-        m_inner->applyUpdates(tableName, updates);
-    }
-
-private:
-    QString m_name;
-    DataProvider *m_inner;
-};
-
 class CountingServer : public AppServer {
 public:
     CountingServer()
@@ -79,7 +54,9 @@ public:
         const QString key = name.toUpper();
         auto found = m_providers.find(key);
         if (found == m_providers.end())
-            found = m_providers.emplace(key, std::make_unique<CountingProvider>(key, inner)).first;
+            found = m_providers
+                        .emplace(key, std::make_unique<CountingProvider>(inner, key, &requestLog()))
+                        .first;
         return found->second.get();
     }
 
@@ -174,16 +151,7 @@ inline void setTyped(Field *field, const QString &text)
         field->setAsString(text);
 }
 
-// The message of what `action` raises; empty when it raises nothing.
-template <class Action> QString errorOf(Action &&action)
-{
-    try {
-        action();
-    } catch (const Exception &error) {
-        return error.message();
-    }
-    return {};
-}
+using VardelTest::errorOf;
 
 struct Session {
     // Company 1, user "PRUEBA", letter `letter`.
