@@ -2,7 +2,7 @@
 // to the counter rule's workflow number and posts it, then inserts the next rule of a sequence
 // that another editor inserts too. It reports what it did on standard output:
 //
-//     increments=N conflicts=N inserted=N duplicates=N errors=N
+//     increments=N conflicts=N inserted=N duplicates=N errors=N first=increment|conflict
 //
 // and every unexpected message on standard error.
 //
@@ -10,15 +10,24 @@
 // that another editor goes through too, it checks as the record rules do before posting whether
 // a rule with that kind of expense may be inserted, and inserts it if so. It reports
 //
-//     inserted=N refused=N caught=N errors=N
+//     inserted=N refused=N caught=N errors=N first=inserted|refused|caught
 //
 // refused counting the refusals of its own check, caught those of the server's.
 //
-// Usage: vardel_concurrent_editor PROTOCOL SERVER DATABASE USER ITERATIONS [general|particular]
+// The two editors meet in the folder MEETING before their first write, each having read what it
+// is about to write over: the first writes of the two race for certain, and `first` says how
+// this editor's ended. An editor that waits a minute there for the other gives up (exit 1).
+//
+// Usage: vardel_concurrent_editor PROTOCOL SERVER DATABASE USER ITERATIONS MEETING
+//            [general|particular]
 
 #include "RuleSession.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
 
 #include <cstdio>
 
@@ -43,6 +52,28 @@ void report(const QString &message)
 {
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
+
+// Leaves this editor's mark in `folder` and waits there for the other's; false, said on standard
+// error, when it does not come.
+bool meetTheOther(const QString &folder)
+{
+    const QDir meeting(folder);
+    QFile mark(meeting.filePath(QString::number(QCoreApplication::applicationPid())));
+    if (!mark.open(QIODevice::WriteOnly)) {
+        report(mark.fileName() + QStringLiteral(": ") + mark.errorString());
+        return false;
+    }
+    mark.close();
+    const QDeadlineTimer patience(60000);
+    while (meeting.entryList(QDir::Files).size() < 2) {
+        if (patience.hasExpired()) {
+            report(QStringLiteral("the other editor never came to ") + folder);
+            return false;
+        }
+        QThread::msleep(5);
+    }
+    return true;
+}
 // The check the record rules make before posting, for other items (letter O) of company 1.
 bool expenseRuleAllows(RuleSession &session, bool general, int item)
 {
@@ -63,19 +94,25 @@ bool expenseRuleAllows(RuleSession &session, bool general, int item)
         == 0;
 }
 
-int race(RuleSession &session, bool general, int iterations)
+int race(RuleSession &session, bool general, int iterations, const QString &meeting)
 {
     const QString refusal = general ? generalTaken : particularTaken;
     int inserted = 0;
     int refused = 0;
     int caught = 0;
     int errors = 0;
+    const char *first = "none";
     DataSet &rules = session.rules();
     rules.open();
     for (int i = 0; i < iterations; ++i) {
         const int item = firstRacedItem + i;
-        if (!expenseRuleAllows(session, general, item)) {
+        const bool allowed = expenseRuleAllows(session, general, item);
+        if (i == 0 && !meetTheOther(meeting))
+            return 1;
+        if (!allowed) {
             ++refused;
+            if (i == 0)
+                first = "refused";
             continue;
         }
         session.typeNewRule(
@@ -84,9 +121,13 @@ int race(RuleSession &session, bool general, int iterations)
         try {
             rules.postAndApply();
             ++inserted;
+            if (i == 0)
+                first = "inserted";
         } catch (const Exception &error) {
             if (error.message() == refusal) {
                 ++caught;
+                if (i == 0)
+                    first = "caught";
             } else {
                 ++errors;
                 report(error.message());
@@ -94,7 +135,8 @@ int race(RuleSession &session, bool general, int iterations)
             rules.cancel();
         }
     }
-    std::printf("inserted=%d refused=%d caught=%d errors=%d\n", inserted, refused, caught, errors);
+    std::printf("inserted=%d refused=%d caught=%d errors=%d first=%s\n", inserted, refused, caught,
+        errors, first);
     return 0;
 }
 
@@ -104,20 +146,21 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    const QString mode = arguments.size() == 7 ? arguments.at(6) : QString();
-    if ((arguments.size() != 6 && arguments.size() != 7)
-        || (arguments.size() == 7 && mode != u"general" && mode != u"particular")) {
-        report(QStringLiteral(
-            "usage: vardel_concurrent_editor PROTOCOL SERVER DATABASE USER ITERATIONS [general|particular]"));
+    const QString mode = arguments.size() == 8 ? arguments.at(7) : QString();
+    if ((arguments.size() != 7 && arguments.size() != 8)
+        || (arguments.size() == 8 && mode != u"general" && mode != u"particular")) {
+        report(QStringLiteral("usage: vardel_concurrent_editor PROTOCOL SERVER DATABASE USER "
+                              "ITERATIONS MEETING [general|particular]"));
         return 2;
     }
     const ConnectionSettings settings { arguments.at(1), arguments.at(2), arguments.at(3),
         arguments.at(4), {} };
     const int iterations = arguments.at(5).toInt();
+    const QString meeting = arguments.at(6);
     if (!mode.isEmpty()) {
         try {
             RuleSession session(settings);
-            return race(session, mode == u"general", iterations);
+            return race(session, mode == u"general", iterations, meeting);
         } catch (const Exception &error) {
             report(error.message());
             return 1;
@@ -129,6 +172,7 @@ int main(int argc, char **argv)
     int inserted = 0;
     int duplicates = 0;
     int errors = 0;
+    const char *first = "none";
     try {
         RuleSession session(settings);
         DataSet &rules = session.rules();
@@ -142,12 +186,18 @@ int main(int argc, char **argv)
             rules.edit();
             Field *counter = rules.fieldByName(QStringLiteral("CAS_CONT"));
             counter->setAsInteger(counter->asInteger() + 1);
+            if (i == 0 && !meetTheOther(meeting))
+                return 1;
             try {
                 rules.postAndApply();
                 ++increments;
+                if (i == 0)
+                    first = "increment";
             } catch (const Exception &error) {
                 if (error.message() == conflictMessage) {
                     ++conflicts;
+                    if (i == 0)
+                        first = "conflict";
                 } else {
                     ++errors;
                     report(error.message());
@@ -176,7 +226,7 @@ int main(int argc, char **argv)
         report(error.message());
         return 1;
     }
-    std::printf("increments=%d conflicts=%d inserted=%d duplicates=%d errors=%d\n", increments,
-        conflicts, inserted, duplicates, errors);
+    std::printf("increments=%d conflicts=%d inserted=%d duplicates=%d errors=%d first=%s\n",
+        increments, conflicts, inserted, duplicates, errors, first);
     return 0;
 }

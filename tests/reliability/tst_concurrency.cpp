@@ -1,9 +1,10 @@
 // Several users on one database: a change to a rule someone else changed since it was read is
 // refused with the conflict message and stays on screen; two editors racing in two processes lose
 // no update, insert no key twice and never leave a general expense beside another rule of the
-// same item; SQLite waits for another writer's lock instead of failing at once. On PostgreSQL
-// writers of different companies do not wait for each other: a small import commits while a
-// large one of another company is half written, and the history numbers them in commit order.
+// same item, their first writes made at once (the server refuses one of the two); SQLite waits for
+// another writer's lock instead of failing at once. On PostgreSQL writers of different companies do
+// not wait for each other: a small import commits while a large one of another company is half
+// written, and the history numbers them in commit order.
 
 #include "RuleSession.h"
 
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
+
 using namespace Reliability;
 using namespace VardelTest;
 
@@ -34,17 +37,19 @@ struct EditorReport {
     int inserted = -1;
     int duplicates = -1;
     int errors = -1;
+    QString first; // how its first write, made at once with the other editor's, ended
 };
 
 EditorReport parseReport(const QString &line)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "increments=(\\d+) conflicts=(\\d+) inserted=(\\d+) duplicates=(\\d+) errors=(\\d+)"));
+    static const QRegularExpression pattern(
+        QStringLiteral("increments=(\\d+) conflicts=(\\d+) inserted=(\\d+) duplicates=(\\d+) "
+                       "errors=(\\d+) first=(\\w+)"));
     const QRegularExpressionMatch match = pattern.match(line);
     if (!match.hasMatch())
         return {};
     return { match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
-        match.captured(4).toInt(), match.captured(5).toInt() };
+        match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6) };
 }
 
 struct RaceReport {
@@ -52,17 +57,61 @@ struct RaceReport {
     int refused = -1;
     int caught = -1;
     int errors = -1;
+    QString first;
 };
 
 RaceReport parseRaceReport(const QString &line)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("inserted=(\\d+) refused=(\\d+) caught=(\\d+) errors=(\\d+)"));
+        QStringLiteral("inserted=(\\d+) refused=(\\d+) caught=(\\d+) errors=(\\d+) first=(\\w+)"));
     const QRegularExpressionMatch match = pattern.match(line);
     if (!match.hasMatch())
         return {};
     return { match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
-        match.captured(4).toInt() };
+        match.captured(4).toInt(), match.captured(5) };
+}
+
+QString editorProgram()
+{
+    return qEnvironmentVariable("VARDEL_BIN_DIR") + QStringLiteral("/vardel_concurrent_editor");
+}
+
+struct EditorRun {
+    int exitCode = -1; // -1 when it crashed or did not end
+    QString out;
+    QString err;
+};
+
+// Runs two editors on `settings` at once, the one with `extra[0]` after the common arguments,
+// the other with `extra[1]`, and waits for both. They meet before their first writes.
+std::array<EditorRun, 2> runTwoEditors(
+    const ConnectionSettings &settings, const std::array<QStringList, 2> &extra)
+{
+    const QTemporaryDir meeting;
+    QProcess editors[2];
+    for (int i = 0; i < 2; ++i)
+        editors[i].start(editorProgram(),
+            QStringList { settings.protocol, settings.server, settings.database, settings.user,
+                QString::number(iterations), meeting.path() }
+                + extra[i]);
+    std::array<EditorRun, 2> runs;
+    for (int i = 0; i < 2; ++i) {
+        if (editors[i].state() != QProcess::NotRunning && !editors[i].waitForFinished(300000))
+            continue;
+        if (editors[i].exitStatus() == QProcess::NormalExit)
+            runs[i].exitCode = editors[i].exitCode();
+        runs[i].out = QString::fromLocal8Bit(editors[i].readAllStandardOutput());
+        runs[i].err = QString::fromLocal8Bit(editors[i].readAllStandardError());
+    }
+    return runs;
+}
+
+// The two outcomes, in the order of their names.
+QStringList bothOf(const QString &one, const QString &other)
+{
+    QStringList both { one, other };
+    both.sort();
+    return both;
 }
 
 int countOf(RuleSession &session, const QString &statement)
@@ -178,32 +227,27 @@ void TestConcurrency::aRuleRemovedMeanwhileIsReportedAsAConflict()
 void TestConcurrency::twoEditorsInTwoProcessesLoseNoUpdateAndDuplicateNoKey()
 {
     VARDEL_TEST_DATABASE(database, Content::Demo);
-    const QString editor
-        = qEnvironmentVariable("VARDEL_BIN_DIR") + QStringLiteral("/vardel_concurrent_editor");
-    QVERIFY2(QFile::exists(editor), qPrintable(editor));
+    QVERIFY2(QFile::exists(editorProgram()), qPrintable(editorProgram()));
     const ConnectionSettings settings = database.settings();
     RuleSession reader(settings);
     const int rulesBefore = int(reader.allRules().size());
     const int counterBefore = counterOf(reader).toInt();
 
-    QProcess editors[2];
-    for (QProcess &process : editors)
-        process.start(editor,
-            { settings.protocol, settings.server, settings.database, settings.user,
-                QString::number(iterations) });
+    const std::array<EditorRun, 2> runs = runTwoEditors(settings, {});
     EditorReport reports[2];
     for (int i = 0; i < 2; ++i) {
-        QVERIFY(editors[i].waitForFinished(300000));
-        const QString errors = QString::fromLocal8Bit(editors[i].readAllStandardError());
-        reports[i] = parseReport(QString::fromLocal8Bit(editors[i].readAllStandardOutput()));
-        if (editors[i].exitCode() != 0 || reports[i].errors != 0)
-            QFAIL(qPrintable(QStringLiteral("editor %1: %2").arg(i + 1).arg(errors)));
+        reports[i] = parseReport(runs[i].out);
+        if (runs[i].exitCode != 0 || reports[i].errors != 0)
+            QFAIL(qPrintable(QStringLiteral("editor %1: %2").arg(i + 1).arg(runs[i].err)));
     }
     qInfo(
         "editors: %d and %d increments, %d and %d conflicts, %d and %d inserts, %d and %d duplicates",
         reports[0].increments, reports[1].increments, reports[0].conflicts, reports[1].conflicts,
         reports[0].inserted, reports[1].inserted, reports[0].duplicates, reports[1].duplicates);
 
+    // Both had read the counter when they posted their first increments: the second was refused.
+    QCOMPARE(bothOf(reports[0].first, reports[1].first),
+        QStringList({ QStringLiteral("conflict"), QStringLiteral("increment") }));
     QCOMPARE(reports[0].increments + reports[0].conflicts, iterations);
     QCOMPARE(reports[1].increments + reports[1].conflicts, iterations);
     // Every increment that was reported as posted is in the counter: none overwrote another.
@@ -218,32 +262,28 @@ void TestConcurrency::twoEditorsInTwoProcessesLoseNoUpdateAndDuplicateNoKey()
 void TestConcurrency::aGeneralAndAParticularExpenseInsertedAtOnceNeverStandSideBySide()
 {
     VARDEL_TEST_DATABASE(database, Content::Demo);
-    const QString editor
-        = qEnvironmentVariable("VARDEL_BIN_DIR") + QStringLiteral("/vardel_concurrent_editor");
-    QVERIFY2(QFile::exists(editor), qPrintable(editor));
+    QVERIFY2(QFile::exists(editorProgram()), qPrintable(editorProgram()));
     const ConnectionSettings settings = database.settings();
 
     // Both go through the same items in the same order, each checking before it inserts as the
     // record rules do: the one a general expense, the other a particular one.
     const QString modes[2] = { QStringLiteral("general"), QStringLiteral("particular") };
-    QProcess editors[2];
-    for (int i = 0; i < 2; ++i)
-        editors[i].start(editor,
-            { settings.protocol, settings.server, settings.database, settings.user,
-                QString::number(iterations), modes[i] });
+    const std::array<EditorRun, 2> runs
+        = runTwoEditors(settings, { QStringList { modes[0] }, QStringList { modes[1] } });
     RaceReport reports[2];
     for (int i = 0; i < 2; ++i) {
-        QVERIFY(editors[i].waitForFinished(300000));
-        const QString errors = QString::fromLocal8Bit(editors[i].readAllStandardError());
-        reports[i] = parseRaceReport(QString::fromLocal8Bit(editors[i].readAllStandardOutput()));
-        if (editors[i].exitCode() != 0 || reports[i].errors != 0)
-            QFAIL(qPrintable(QStringLiteral("%1 editor: %2").arg(modes[i], errors)));
+        reports[i] = parseRaceReport(runs[i].out);
+        if (runs[i].exitCode != 0 || reports[i].errors != 0)
+            QFAIL(qPrintable(QStringLiteral("%1 editor: %2").arg(modes[i], runs[i].err)));
     }
     qInfo(
         "general: %d inserted, %d refused before posting, %d by the server; particular: %d, %d, %d",
         reports[0].inserted, reports[0].refused, reports[0].caught, reports[1].inserted,
         reports[1].refused, reports[1].caught);
 
+    // Both had checked the first item before either inserted it: the server refused the second.
+    QCOMPARE(bothOf(reports[0].first, reports[1].first),
+        QStringList({ QStringLiteral("caught"), QStringLiteral("inserted") }));
     for (const RaceReport &report : reports)
         QCOMPARE(report.inserted + report.refused + report.caught, iterations);
     // Each item received exactly one of the two rules: whichever came second was refused.
