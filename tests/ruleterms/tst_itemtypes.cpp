@@ -1,9 +1,10 @@
 #include "FilterExpression.h"
 #include "ItemType.h"
-#include "RuleMessages.h"
 
-#include <QSet>
 #include <QTest>
+
+Q_DECLARE_METATYPE(ItemKind)
+Q_DECLARE_METATYPE(ItemMaster)
 
 namespace {
 
@@ -20,41 +21,82 @@ bool passes(const QString &filter, const QString &stored)
     return expression.matches(row);
 }
 
+// The four types as the screen and the messages know them, one row each in tab order.
+void addTypeRows()
+{
+    QTest::addColumn<ItemKind>("kind");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("gridTitle");
+    QTest::addColumn<QString>("tabCaption");
+    QTest::addColumn<ItemMaster>("master");
+    QTest::addColumn<QString>("missingMessage");
+    QTest::addColumn<QString>("ofItem");
+    QTest::newRow("payroll concepts are C on the first tab")
+        << ItemKind::Concept << 0 << "C"
+        << "Nombre Concepto"
+        << "Conceptos &Nómina" << ItemMaster::Concepts
+        << "Concepto No Existe en Maestro de Conceptos"
+        << "del concepto";
+    QTest::newRow("parafiscal contributions are A on the second tab")
+        << ItemKind::Parafiscal << 1 << "A"
+        << "Nombre Parafiscal"
+        << "P&arafiscales" << ItemMaster::Beneficiaries
+        << "Parafiscal No Existe en Maestro de Beneficiarios"
+        << "del parafiscal";
+    QTest::newRow("provisions are P on the third tab")
+        << ItemKind::Provision << 2 << "P"
+        << "Nombre Provisión"
+        << "&Provisión" << ItemMaster::Beneficiaries
+        << "Provisión No Existe en Maestro de Beneficiarios"
+        << "de la provisión";
+    QTest::newRow("other items are O on the fourth tab and any code is accepted")
+        << ItemKind::Other << 3 << "O"
+        << "Nombre Otros"
+        << "&Otros" << ItemMaster::Beneficiaries << ""
+        << "del otro concepto";
+}
+
 } // namespace
 
 class TestItemTypes : public QObject {
     Q_OBJECT
 
 private slots:
-    void everyTypeIsFoundByItsOwnLetterOnly_data();
+    void thereAreFourTypes();
+    void everyTypeIsFoundByItsOwnLetterOnly_data() { addTypeRows(); }
     void everyTypeIsFoundByItsOwnLetterOnly();
     void textsThatAreNoLetterFindNoType_data();
     void textsThatAreNoLetterFindNoType();
+    void everyTypeIsReachedByItsKindAtItsTabPosition_data() { addTypeRows(); }
     void everyTypeIsReachedByItsKindAtItsTabPosition();
-    void theFilterOfATypeShowsItsRulesAndNoOthers_data();
+    void theFilterOfATypeShowsItsRulesAndNoOthers_data() { addTypeRows(); }
     void theFilterOfATypeShowsItsRulesAndNoOthers();
+    void onlyBeneficiaryTypesHaveAnIndicator_data() { addTypeRows(); }
     void onlyBeneficiaryTypesHaveAnIndicator();
+    void everyTypeSpeaksOfItselfInItsOwnWords_data() { addTypeRows(); }
     void everyTypeSpeaksOfItselfInItsOwnWords();
     void theLetterListNamesEveryLetterOnceInTabOrder();
 };
 
-void TestItemTypes::everyTypeIsFoundByItsOwnLetterOnly_data()
+void TestItemTypes::thereAreFourTypes()
 {
-    QTest::addColumn<int>("index");
-    for (const ItemType &type : ItemTypes::all)
-        QTest::addRow("letter %s", qPrintable(type.letterText())) << ItemTypes::indexOf(type);
+    QCOMPARE(ItemTypes::all.size(), std::size_t(4));
 }
 
 void TestItemTypes::everyTypeIsFoundByItsOwnLetterOnly()
 {
-    QFETCH(int, index);
-    const ItemType &type = ItemTypes::all[index];
-    const ItemType *found = ItemTypes::find(type.letterText());
+    QFETCH(ItemKind, kind);
+    QFETCH(int, tab);
+    QFETCH(QString, letter);
+    const ItemType *found = ItemTypes::find(letter);
     QVERIFY(found);
-    QCOMPARE(ItemTypes::indexOf(*found), index);
+    QCOMPARE(found->kind, kind);
+    QCOMPARE(ItemTypes::indexOf(*found), tab);
+    QCOMPARE(found->letterText(), letter);
     // A rule row stores the letter in a one-character column; the lower case is another letter.
-    QCOMPARE(ItemTypes::find(type.letterText().toLower()), nullptr);
-    QCOMPARE(ItemTypes::find(type.letterText() + u' '), nullptr);
+    QCOMPARE(ItemTypes::find(letter.toLower()), nullptr);
+    QCOMPARE(ItemTypes::find(letter + u' '), nullptr);
 }
 
 void TestItemTypes::textsThatAreNoLetterFindNoType_data()
@@ -76,82 +118,55 @@ void TestItemTypes::textsThatAreNoLetterFindNoType()
 
 void TestItemTypes::everyTypeIsReachedByItsKindAtItsTabPosition()
 {
-    QSet<QChar> letters;
-    for (const ItemType &type : ItemTypes::all) {
-        QCOMPARE(&ItemTypes::of(type.kind), &type);
-        QCOMPARE(ItemTypes::indexOf(type), static_cast<int>(type.kind));
-        letters.insert(QChar(type.letter));
-    }
-    QCOMPARE(letters.size(), qsizetype(ItemTypes::all.size()));
-}
-
-void TestItemTypes::theFilterOfATypeShowsItsRulesAndNoOthers_data()
-{
-    QTest::addColumn<int>("index");
-    for (const ItemType &type : ItemTypes::all)
-        QTest::addRow("the %s tab", qPrintable(type.letterText())) << ItemTypes::indexOf(type);
+    QFETCH(ItemKind, kind);
+    QFETCH(int, tab);
+    QFETCH(QString, letter);
+    const ItemType &type = ItemTypes::of(kind);
+    QCOMPARE(type.kind, kind);
+    QCOMPARE(type.letterText(), letter);
+    QCOMPARE(ItemTypes::indexOf(type), tab);
+    QCOMPARE(&ItemTypes::all[std::size_t(tab)], &type);
 }
 
 void TestItemTypes::theFilterOfATypeShowsItsRulesAndNoOthers()
 {
-    QFETCH(int, index);
-    const QString filter = ItemTypes::all[index].filterText();
-    for (const ItemType &other : ItemTypes::all)
-        QCOMPARE(passes(filter, other.letterText()), ItemTypes::indexOf(other) == index);
-    QCOMPARE(passes(filter, QStringLiteral("X")), false);
-    QCOMPARE(passes(filter, QString()), false);
+    QFETCH(ItemKind, kind);
+    QFETCH(QString, letter);
+    const QString filter = ItemTypes::of(kind).filterText();
+    QCOMPARE(filter, QStringLiteral("tip_conc = '%1'").arg(letter));
+    for (const char *stored : { "C", "A", "P", "O", "X", "" })
+        QCOMPARE(passes(filter, QString::fromLatin1(stored)), letter == QLatin1String(stored));
 }
 
 void TestItemTypes::onlyBeneficiaryTypesHaveAnIndicator()
 {
-    for (const ItemType &type : ItemTypes::all) {
-        if (type.master == ItemMaster::Concepts)
-            QCOMPARE(type.beneficiaryIndicator(), QString());
-        else
-            QCOMPARE(type.beneficiaryIndicator(), type.letterText());
-    }
+    QFETCH(ItemKind, kind);
+    QFETCH(QString, letter);
+    QFETCH(ItemMaster, master);
+    const ItemType &type = ItemTypes::of(kind);
+    QCOMPARE(type.master, master);
+    QCOMPARE(type.beneficiaryIndicator(), master == ItemMaster::Concepts ? QString() : letter);
 }
 
 void TestItemTypes::everyTypeSpeaksOfItselfInItsOwnWords()
 {
-    QSet<QString> titles;
-    QSet<QString> captions;
-    QSet<QString> phrases;
-    QSet<QString> messages;
-    int checked = 0;
-    for (const ItemType &type : ItemTypes::all) {
-        titles.insert(type.gridTitle.toString());
-        captions.insert(type.tabCaption.toString());
-        phrases.insert(type.ofItem.toString());
-        // Every tab is reached by its own key.
-        QCOMPARE(type.tabCaption.count(u'&'), qsizetype(1));
-        if (type.isCheckedAgainstMaster()) {
-            ++checked;
-            messages.insert(type.missingMessage.toString());
-        }
-    }
-    const qsizetype types = qsizetype(ItemTypes::all.size());
-    QCOMPARE(titles.size(), types);
-    QCOMPARE(captions.size(), types);
-    QCOMPARE(phrases.size(), types);
-    QCOMPARE(messages.size(), qsizetype(checked));
-    // The other items are accepted with any code.
-    QCOMPARE(ItemTypes::of(ItemKind::Other).isCheckedAgainstMaster(), false);
-    QCOMPARE(checked, int(types) - 1);
+    QFETCH(ItemKind, kind);
+    QFETCH(QString, gridTitle);
+    QFETCH(QString, tabCaption);
+    QFETCH(QString, missingMessage);
+    QFETCH(QString, ofItem);
+    const ItemType &type = ItemTypes::of(kind);
+    QCOMPARE(type.gridTitle.toString(), gridTitle);
+    QCOMPARE(type.tabCaption.toString(), tabCaption);
+    QCOMPARE(type.ofItem.toString(), ofItem);
+    QCOMPARE(type.missingMessage.toString(), missingMessage);
+    // Only the other items are accepted with any code.
+    QCOMPARE(type.isCheckedAgainstMaster(), kind != ItemKind::Other);
 }
 
 void TestItemTypes::theLetterListNamesEveryLetterOnceInTabOrder()
 {
-    const QString list = ItemTypes::letterList();
-    qsizetype from = 0;
-    for (const ItemType &type : ItemTypes::all) {
-        const qsizetype at = list.indexOf(QChar(type.letter), from);
-        QVERIFY2(at >= 0, qPrintable(list));
-        QCOMPARE(list.count(QChar(type.letter)), qsizetype(1));
-        from = at + 1;
-    }
-    QVERIFY2(list.endsWith(QStringLiteral(" u ") + ItemTypes::all.back().letterText()),
-        qPrintable(list));
+    QCOMPARE(ItemTypes::letterList(), QStringLiteral("C, A, P u O"));
 }
 
 QTEST_GUILESS_MAIN(TestItemTypes)
