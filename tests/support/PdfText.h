@@ -4,8 +4,8 @@
 
 namespace VardelTest {
 
-// The text of the PDF `fileName` as pdftotext lays it out, a form feed after each page; when
-// pdftotext fails, a text that says so (and matches no expected content).
+// The text of the PDF `fileName` as pdftotext lays it out, a form feed after each page; empty,
+// with a warning that says why, when pdftotext fails.
 QString pdfText(const QString &fileName);
 
 } // namespace VardelTest
