@@ -2,9 +2,9 @@
 // writes the listing as it would print; its text is read back with pdftotext.
 
 #include "PdfText.h"
+#include "ShellCommand.h"
 #include "TestDatabase.h"
 
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -13,26 +13,6 @@
 using namespace VardelTest;
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString err;
-};
-
-Run runShell(const QStringList &arguments)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.start(qEnvironmentVariable("VARDEL_BIN_DIR") + QStringLiteral("/vardel"), arguments);
-    Run result;
-    if (!process.waitForFinished(120000))
-        return result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return result;
-}
 
 struct Rule {
     QString item;
@@ -105,8 +85,10 @@ void TestListingPdf::listingOfATab()
     VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("listado.pdf"));
-    const Run run = runShell({ "--db", "sqlite:" + database.sqliteFile(), "--user", "JPEREZ",
-        "--company", QString::number(company), "--print-pdf", file, "--tab", tab });
+    const ShellRun run
+        = runShell({ "--db", databaseArgument(database), "--user", "JPEREZ", "--company",
+                       QString::number(company), "--print-pdf", file, "--tab", tab },
+            folder.path());
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
 
     const QString text = pdfText(file);
@@ -154,8 +136,9 @@ void TestListingPdf::failuresExitNonZeroWithAMessage()
     const QString file = writableFolder
         ? folder.filePath(QStringLiteral("listado.pdf"))
         : folder.filePath(QStringLiteral("no-such-folder/listado.pdf"));
-    const Run run = runShell({ "--db", "sqlite:" + database.sqliteFile(), "--user", "JPEREZ",
-        "--company", company, "--print-pdf", file, "--tab", "C" });
+    const ShellRun run = runShell({ "--db", databaseArgument(database), "--user", "JPEREZ",
+                                      "--company", company, "--print-pdf", file, "--tab", "C" },
+        folder.path());
     QVERIFY(run.exitCode > 0);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(!QFile::exists(file));

@@ -2,6 +2,7 @@
 // shell started without --db (as the desktop's menu entry starts it) opening that database.
 
 #include "PdfText.h"
+#include "ShellCommand.h"
 #include "ShellOptions.h"
 #include "TestDatabase.h"
 #include "UserSettings.h"
@@ -9,40 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace VardelTest;
-
-namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString err;
-};
-
-// The built shell with HOME, XDG_CONFIG_HOME and XDG_DATA_HOME in the test's folder.
-Run runShell(const QStringList &arguments, const QString &home)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_DATA_HOME" })
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(qEnvironmentVariable("VARDEL_BIN_DIR") + QStringLiteral("/vardel"), arguments);
-    Run result;
-    if (!process.waitForFinished(120'000))
-        return result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return result;
-}
-
-} // namespace
 
 class TestUserSettings : public QObject {
     Q_OBJECT
@@ -129,7 +101,7 @@ void TestUserSettings::theShellWithoutDbOpensTheDatabaseTheSettingsName()
     QStringList arguments { QStringLiteral("--print-pdf"), pdf };
     if (givenDb)
         arguments << QStringLiteral("--db") << QStringLiteral("sqlite:") + given;
-    const Run run = runShell(arguments, home.path());
+    const ShellRun run = runShell(arguments, home.path());
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(pdfText(pdf).contains(QStringLiteral("EMPRESA DE LA CONFIGURACION")), !givenDb);
     QCOMPARE(QFileInfo::exists(given), givenDb);
@@ -143,7 +115,7 @@ void TestUserSettings::aSavedDatabaseThatIsNoneIsSaid()
     UserSettings settings(home.filePath(QStringLiteral(".config/vardel/vardel.conf")));
     QString error;
     QVERIFY(settings.setDatabase(QStringLiteral("mysql://db1/nomina"), error));
-    const Run run = runShell(
+    const ShellRun run = runShell(
         { QStringLiteral("--screenshot"), home.filePath(QStringLiteral("p.png")) }, home.path());
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(QStringLiteral("La base de datos que nombra su configuración")),

@@ -42,6 +42,9 @@ void start(QProcess &process, const QStringList &arguments, const QString &home,
     // No screen is needed: nothing says where one would be shown.
     for (const char *display : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
         environment.remove(QString::fromLatin1(display));
+    // HOME alone says where the user's settings and data are, whatever the caller's are.
+    for (const char *folder : { "XDG_CONFIG_HOME", "XDG_DATA_HOME" })
+        environment.remove(QString::fromLatin1(folder));
     environment.insert(QStringLiteral("HOME"), home);
     if (!password.isEmpty())
         environment.insert(QStringLiteral("VARDEL_PASSWORD"), password);

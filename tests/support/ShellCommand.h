@@ -22,8 +22,9 @@ struct ShellRun {
     QString err;
 };
 
-// Runs the built `vardel` with `arguments` as a script would: no display, HOME at `home`, and
-// the test database's password, when it has one, in VARDEL_PASSWORD.
+// Runs the built `vardel` with `arguments` as a script would: no display, HOME at `home` (and no
+// XDG_CONFIG_HOME or XDG_DATA_HOME to say otherwise), and the test database's password, when it
+// has one, in VARDEL_PASSWORD.
 ShellRun runShell(
     const QStringList &arguments, const QString &home, const TestDatabase *database = nullptr);
 // The same with `password` given, asking `goesOn` again and again while the shell runs: when it
