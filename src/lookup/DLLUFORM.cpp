@@ -428,6 +428,10 @@ void TCaptura::acceptRow()
             return;
         }
 
+        // A choice is what the user typed into the field: on a browsing record it starts the
+        // edit, as a key would, instead of being dropped without a word.
+        if (FDataSet->state() == DataSet::State::Browse)
+            FDataSet->edit();
         const DataSet::State state = FDataSet->state();
         if (state != DataSet::State::Edit && state != DataSet::State::Insert)
             continue;

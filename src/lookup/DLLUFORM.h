@@ -29,8 +29,9 @@ class TVsCmbCodigo;
 // (MostrarCaptura); the dialog runs the button's statement on the application server through
 // the temporary dataset CdsTmp (provider "DtsPTemporal", reached through the button's remote
 // connection: by default the connection of the form the button sits on), lets the user
-// search and browse, and copies the accepted row into the button's values list and, while
-// that dataset is being edited, into the button's target dataset.
+// search and browse, and copies the accepted row into the button's values list and into the
+// current record of the button's target dataset: a browsing record is put into edit mode first
+// (an empty dataset into insert mode), as a key typed into the field would.
 //
 // Faults in a lookup definition are reported through ShowMessage / ShowErrorMessage
 // (LookupMessages.h) with texts that name the list and the line.

@@ -32,7 +32,8 @@ private slots:
     void theCounterAccountLandsInItsOwnField_data() { addBackendRows(); }
     void theCounterAccountLandsInItsOwnField();
     void namesCompareWithoutCaseOrBlanks();
-    void aTargetThatIsBrowsingReceivesNothing();
+    void aBrowsingTargetStartsItsEditAndReceivesTheChoice();
+    void anEmptyTargetStartsANewRecordWithTheChoice();
     void withoutATargetOnlyTheValuesListFills();
     void withoutATargetAVariableTheStatementLacksIsThePlatformsError();
     void faultsOfTheDefinitionAreNamedByLine_data();
@@ -95,7 +96,7 @@ void TestLookupAccept::namesCompareWithoutCaseOrBlanks()
     QCOMPARE(fixture.messageTexts(), QStringList());
 }
 
-void TestLookupAccept::aTargetThatIsBrowsingReceivesNothing()
+void TestLookupAccept::aBrowsingTargetStartsItsEditAndReceivesTheChoice()
 {
     VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
     Fixture fixture(database);
@@ -103,13 +104,29 @@ void TestLookupAccept::aTargetThatIsBrowsingReceivesNothing()
     fixture.button.setLookUpField(QStringLiteral("nom_cuen"));
     fixture.button.setValorLookUp(QStringLiteral("previo"));
     fixture.openRules(false);
-    const QString account = text(fixture.rules, "cod_cuen");
-    QVERIFY(acceptAccount(fixture));
-    QCOMPARE(text(fixture.rules, "cod_cuen"), account);
+    const QString item = text(fixture.rules, "cod_conc");
     QCOMPARE(fixture.rules.state(), DataSet::State::Browse);
-    QCOMPARE(fixture.rules.changeCount(), 0);
+    QVERIFY(acceptAccount(fixture));
+    QCOMPARE(fixture.rules.state(), DataSet::State::Edit);
+    QCOMPARE(text(fixture.rules, "cod_cuen"), chosenAccount);
+    QCOMPARE(text(fixture.rules, "cod_conc"), item);
     QCOMPARE(fixture.button.valores(), QStringList({ chosenAccount }));
-    QCOMPARE(fixture.button.valorLookUp(), QStringLiteral("previo"));
+    QCOMPARE(fixture.button.valorLookUp(), chosenName);
+    QCOMPARE(fixture.messageTexts(), QStringList());
+}
+
+void TestLookupAccept::anEmptyTargetStartsANewRecordWithTheChoice()
+{
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
+    Fixture fixture(database);
+    fixture.accountLookup(1);
+    fixture.openRules(false);
+    fixture.rules.setFilter(QStringLiteral("tip_conc = 'X'"));
+    fixture.rules.setFiltered(true);
+    QVERIFY(fixture.rules.isEmpty());
+    QVERIFY(acceptAccount(fixture));
+    QCOMPARE(fixture.rules.state(), DataSet::State::Insert);
+    QCOMPARE(text(fixture.rules, "cod_cuen"), chosenAccount);
     QCOMPARE(fixture.messageTexts(), QStringList());
 }
 
@@ -227,8 +244,8 @@ void TestLookupAccept::theLookUpFieldIsKeptByTheButton_data()
     QTest::newRow(
         "a missing column is reported once per written line and the values are still written")
         << "nom_otra " << true << "previo" << 2;
-    QTest::newRow("nothing is looked up while the target is browsing")
-        << "nom_otra " << false << "previo" << 0;
+    QTest::newRow("a browsing target starts its edit and is written and looked up alike")
+        << "nom_otra " << false << "previo" << 2;
 }
 
 void TestLookupAccept::theLookUpFieldIsKeptByTheButton()
@@ -255,10 +272,9 @@ void TestLookupAccept::theLookUpFieldIsKeptByTheButton()
     QCOMPARE(fixture.messageTexts(), QStringList(errors, message));
     for (const Message &each : std::as_const(fixture.messages))
         QCOMPARE(each.kind, LookupMessageKind::Error);
-    if (edit) {
-        QCOMPARE(text(fixture.rules, "cod_cuen"), chosenAccount);
-        QCOMPARE(text(fixture.rules, "cod_ctrp"), chosenAccount);
-    }
+    QCOMPARE(text(fixture.rules, "cod_cuen"), chosenAccount);
+    QCOMPARE(text(fixture.rules, "cod_ctrp"), chosenAccount);
+    QCOMPARE(fixture.rules.state(), DataSet::State::Edit);
     QCOMPARE(fixture.button.valores(), QStringList({ chosenAccount, chosenAccount }));
 }
 

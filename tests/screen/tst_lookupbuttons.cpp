@@ -3,6 +3,7 @@
 #include "DataProvider.h"
 #include "TVPField.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 using namespace VardelTest;
@@ -16,6 +17,8 @@ private slots:
     void clickWritesTheStatementOfTheCurrentCompany();
     void counterAccountListsAccountsAndFillsTheCounterAccount_data() { addBackendRows(); }
     void counterAccountListsAccountsAndFillsTheCounterAccount();
+    void aChoiceOnABrowsingRuleStartsItsEditAndLandsInTheField_data() { addBackendRows(); }
+    void aChoiceOnABrowsingRuleStartsItsEditAndLandsInTheField();
 };
 
 void TestLookupButtons::clickWritesTheStatementOfTheCurrentCompany_data()
@@ -112,6 +115,34 @@ void TestLookupButtons::counterAccountListsAccountsAndFillsTheCounterAccount()
     QVERIFY(!chosen.isEmpty());
     QCOMPARE(session.field("cod_ctrp")->asString().trimmed(), chosen.trimmed());
     QCOMPARE(session.field("cod_cuen")->asString(), account);
+}
+
+void TestLookupButtons::aChoiceOnABrowsingRuleStartsItsEditAndLandsInTheField()
+{
+    SCREEN_SESSION(session, 1);
+    session.form().show();
+    session.form().showEditArea();
+    QCOMPARE(session.rules().state(), DataSet::State::Browse);
+    const QString item = session.field("cod_conc")->asString();
+
+    QString chosen;
+    ScreenTest::whenModalShown([&](QWidget *modal) {
+        if (modal != Captura)
+            return;
+        DataSet *listed = Captura->CdsTmp();
+        listed->last();
+        chosen = listed->fieldByName(QStringLiteral("cod_cuen"))->asString();
+        QTest::keyClick(modal, Qt::Key_Return);
+    });
+    session.widget<TVPField>("VPFldcod_cuen")->click();
+
+    QCOMPARE(session.shownErrors(), QStringList());
+    QVERIFY(!chosen.isEmpty());
+    QCOMPARE(session.rules().state(), DataSet::State::Edit);
+    QCOMPARE(session.field("cod_cuen")->asString(), chosen);
+    QCOMPARE(session.widget<QLineEdit>("DBEcod_cuen")->text(), chosen);
+    QCOMPARE(session.field("cod_conc")->asString(), item);
+    QVERIFY(session.rules().isEdited());
 }
 
 QTEST_MAIN(TestLookupButtons)
