@@ -107,6 +107,12 @@ void TCaptura::makeWidgets()
     // A double click anywhere on the rows' area accepts the current row, on the blank space
     // below the last row too (the headings are not part of it).
     m_ui->DBGrid1->viewport()->installEventFilter(this);
+    // The user picking a row, or the rows moving to one, ends a search that found nothing.
+    connect(m_ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex &current) {
+            if (current.isValid())
+                setSearchMissed(false);
+        });
     m_ui->VNavegador1->setVisibleButtons(
         TVNavegador::First | TVNavegador::Prior | TVNavegador::Next | TVNavegador::Last);
     m_ui->VNavegador1->setDataSource(m_datos1);
@@ -303,6 +309,9 @@ void TCaptura::FormShow()
         chooser->setCurrentIndex(chooser->count() > 0 ? 0 : -1);
         ui().edtBusqueda->clear();
         ui().edtValor->clear();
+        setSearchMissed(false);
+        // What the user types first is a search.
+        ui().edtBusqueda->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -323,7 +332,21 @@ void TCaptura::CdsTmpAfterOpen()
 
 void TCaptura::Datos1DataChange()
 {
-    ui().BitBtnAceptar->setEnabled(m_cdsTmp->isActive() && !m_cdsTmp->isEmpty());
+    ui().BitBtnAceptar->setEnabled(
+        m_cdsTmp->isActive() && !m_cdsTmp->isEmpty() && !m_searchMissed);
+}
+
+void TCaptura::setSearchMissed(bool missed)
+{
+    if (m_searchMissed == missed)
+        return;
+    m_searchMissed = missed;
+    TVardelDBgrid *grid = ui().DBGrid1;
+    if (missed)
+        grid->selectionModel()->clearCurrentIndex();
+    else if (!grid->currentIndex().isValid())
+        grid->setSelectedIndex(grid->selectedIndex());
+    Datos1DataChange();
 }
 
 void TCaptura::CmbCamposClick()
@@ -341,16 +364,20 @@ void TCaptura::edtBusquedaChange()
 {
     guard([&] {
         const QString text = ui().edtBusqueda->text();
-        if (text.isEmpty())
+        if (text.isEmpty()) {
+            setSearchMissed(false);
             return;
+        }
         Field *field = m_cdsTmp->fieldByName(ui().CmbCampos->codigo());
         std::optional<FieldType> valueType;
         if (!m_cdsTmp->isEmpty() && !field->isNull())
             valueType = field->dataType();
         try {
             // A null cell searches as text, which the locate itself converts to the column's type.
-            m_cdsTmp->locate(field->fieldName(), SearchKey(text, valueType),
+            const bool found = m_cdsTmp->locate(field->fieldName(), SearchKey(text, valueType),
                 LocateOption::CaseInsensitive | LocateOption::PartialKey);
+            // Nothing found selects nothing: Enter must not take the row the cursor was on.
+            setSearchMissed(!found);
         } catch (const EVariantError &) {
             // Undoes the keystroke without a word: the earlier text searches again.
             ui().edtBusqueda->setText(gStBusqueda);
@@ -369,7 +396,7 @@ void TCaptura::SpeedButton1Click()
 void TCaptura::DBGrid1DblClick()
 {
     guard([&] {
-        if (!m_cdsTmp->isActive() || m_cdsTmp->isEmpty())
+        if (!m_cdsTmp->isActive() || m_cdsTmp->isEmpty() || m_searchMissed)
             return;
         acceptRow();
         close();

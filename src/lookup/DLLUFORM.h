@@ -29,9 +29,10 @@ class TVsCmbCodigo;
 // (MostrarCaptura); the dialog runs the button's statement on the application server through
 // the temporary dataset CdsTmp (provider "DtsPTemporal", reached through the button's remote
 // connection: by default the connection of the form the button sits on), lets the user
-// search and browse, and copies the accepted row into the button's values list and into the
-// current record of the button's target dataset: a browsing record is put into edit mode first
-// (an empty dataset into insert mode), as a key typed into the field would.
+// search and browse (the focus starts in the search box; a search that finds nothing selects
+// no row, and nothing can be accepted until one is), and copies the accepted row into the button's
+// values list and into the current record of the button's target dataset: a browsing record is put
+// into edit mode first (an empty dataset into insert mode), as a key typed into the field would.
 //
 // Faults in a lookup definition are reported through ShowMessage / ShowErrorMessage
 // (LookupMessages.h) with texts that name the list and the line.
@@ -103,6 +104,9 @@ private:
     void makeWidgets();
     Ui::TCaptura &ui() const; // made first when they are not yet
     void edtBusquedaKeyPress();
+    // A search that found nothing: no row is selected and nothing can be accepted until the
+    // user picks a row or searches again.
+    void setSearchMissed(bool missed);
     // The body of BitBtnAceptarClick; raises what a field access or assignment raises.
     void acceptRow();
 
@@ -110,6 +114,7 @@ private:
     SClientDataSet *m_cdsTmp = nullptr;
     TDataSource *m_datos1 = nullptr;
 
+    bool m_searchMissed = false;
     bool FBoAbrir = true;
     std::unique_ptr<QStringList> FValores;
     std::unique_ptr<QStringList> FVariables;

@@ -65,6 +65,10 @@ private slots:
     void theValueButtonSearchesTheValueBox_data();
     void theValueButtonSearchesTheValueBox();
     void acceptIsEnabledOnlyWhileThereAreRows();
+    void whatTheUserTypesFirstGoesToTheSearchBox_data();
+    void whatTheUserTypesFirstGoesToTheSearchBox();
+    void aSearchThatFindsNothingSelectsNothingAndEnterTakesNothing();
+    void pickingARowAfterAMissedSearchCanBeAccepted();
     void aDoubleClickOnAnEmptyGridDoesNothing();
 };
 
@@ -382,6 +386,104 @@ void TestLookupSearch::aDoubleClickOnAnEmptyGridDoesNothing()
     QVERIFY(!accepted);
     QVERIFY(!gBoDobleClic);
     QCOMPARE(fixture.button.valores(), QStringList({ "anterior" }));
+}
+
+void TestLookupSearch::whatTheUserTypesFirstGoesToTheSearchBox_data()
+{
+    QTest::addColumn<QString>("lookup");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("the account lookup") << "accounts"
+                                        << "5105"
+                                        << "cod_cuen"
+                                        << "510506";
+    QTest::newRow("the expense lookup") << "expenses"
+                                        << "20"
+                                        << "cod_gast"
+                                        << "20";
+    QTest::newRow("the concept lookup") << "concepts"
+                                        << "4"
+                                        << "cod_conc"
+                                        << "4";
+}
+
+void TestLookupSearch::whatTheUserTypesFirstGoesToTheSearchBox()
+{
+    QFETCH(QString, lookup);
+    QFETCH(QString, typed);
+    QFETCH(QString, field);
+    QFETCH(QString, found);
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
+    Fixture fixture(database);
+    if (lookup == QLatin1String("accounts"))
+        fixture.accountLookup(1);
+    else if (lookup == QLatin1String("expenses"))
+        fixture.expenseLookup(1);
+    else
+        fixture.conceptLookup(1);
+    // The focus a former lookup left elsewhere does not carry over.
+    fixture.runLookup([](TCaptura &dialog) { dialog.DBGrid1()->setFocus(); });
+    QWidget *focused = nullptr;
+    QString text;
+    QString current;
+    fixture.runLookup([&](TCaptura &dialog) {
+        focused = dialog.focusWidget();
+        QTest::keyClicks(focused, typed);
+        text = dialog.edtBusqueda()->text();
+        current = currentText(dialog, field);
+    });
+    QCOMPARE(focused, fixture.dialog.edtBusqueda());
+    QCOMPARE(text, typed);
+    QCOMPARE(current, found);
+}
+
+void TestLookupSearch::aSearchThatFindsNothingSelectsNothingAndEnterTakesNothing()
+{
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
+    Fixture fixture(database);
+    fixture.accountLookup(1);
+    fixture.button.setValores({ QStringLiteral("anterior") });
+    fixture.openRules(true);
+    const QString account = fixture.rules.fieldByName(QStringLiteral("cod_cuen"))->asString();
+    bool selected = true;
+    bool acceptEnabled = true;
+    bool openAfterEnter = false;
+    const bool accepted = fixture.runLookup([&](TCaptura &dialog) {
+        QTest::keyClicks(dialog.edtBusqueda(), QStringLiteral("9"));
+        selected = dialog.DBGrid1()->currentIndex().isValid();
+        acceptEnabled = dialog.BitBtnAceptar()->isEnabled();
+        QTest::keyClick(dialog.edtBusqueda(), Qt::Key_Return);
+        openAfterEnter = dialog.isVisible();
+    });
+    QVERIFY(!selected);
+    QVERIFY(!acceptEnabled);
+    QVERIFY(openAfterEnter);
+    QVERIFY(!accepted);
+    QCOMPARE(fixture.button.valores(), QStringList({ "anterior" }));
+    QCOMPARE(fixture.rules.fieldByName(QStringLiteral("cod_cuen"))->asString(), account);
+}
+
+void TestLookupSearch::pickingARowAfterAMissedSearchCanBeAccepted()
+{
+    VARDEL_TEST_DATABASE_ON(database, Backend::SQLite, Content::Demo);
+    Fixture fixture(database);
+    fixture.accountLookup(1);
+    fixture.openRules(true);
+    bool selectedAgain = false;
+    QString picked;
+    const bool accepted = fixture.runLookup([&](TCaptura &dialog) {
+        QTest::keyClicks(dialog.edtBusqueda(), QStringLiteral("9"));
+        dialog.DBGrid1()->setFocus();
+        QTest::keyClick(dialog.DBGrid1(), Qt::Key_Down);
+        selectedAgain = dialog.DBGrid1()->currentIndex().isValid();
+        picked = currentText(dialog, QStringLiteral("cod_cuen"));
+        QTest::keyClick(dialog.DBGrid1(), Qt::Key_Return);
+    });
+    QVERIFY(selectedAgain);
+    QVERIFY(accepted);
+    QCOMPARE(fixture.button.valores(), QStringList({ picked }));
+    QCOMPARE(fixture.rules.fieldByName(QStringLiteral("cod_cuen"))->asString(), picked);
 }
 
 QTEST_MAIN(TestLookupSearch)
