@@ -86,6 +86,10 @@ private slots:
     void keysLeaveTheFocusOnAField();
     void enterInAGridCellStoresTheValueAndSelectsTheNextColumn_data();
     void enterInAGridCellStoresTheValueAndSelectsTheNextColumn();
+    void aValueOutOfRangeIsSaidWhenTheFieldIsLeftOrConfirmed_data();
+    void aValueOutOfRangeIsSaidWhenTheFieldIsLeftOrConfirmed();
+    void thePostKeysPostAGridCellBeingTyped_data();
+    void thePostKeysPostAGridCellBeingTyped();
     void aRefusedPostTakesTheUserToTheFieldAtFault_data();
     void aRefusedPostTakesTheUserToTheFieldAtFault();
     void aRefusalShowsTheRulesItClashesWith_data();
@@ -217,6 +221,122 @@ void TestFocusAndKeys::enterInAGridCellStoresTheValueAndSelectsTheNextColumn()
     QCOMPARE(grid->selectedIndex(), next);
     QVERIFY(!session.form().isEditAreaShown());
     QCOMPARE(QApplication::focusWidget(), grid);
+}
+
+void TestFocusAndKeys::aValueOutOfRangeIsSaidWhenTheFieldIsLeftOrConfirmed_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QString>("leaving");
+    for (Backend backend : availableBackends()) {
+        QTest::newRow(rowName("Enter says it", backend)) << backend << "Return";
+        QTest::newRow(rowName("Tab says it", backend)) << backend << "Tab";
+        QTest::newRow(rowName("a click on another field says it", backend)) << backend << "Click";
+        QTest::newRow(rowName("posting with Ctrl+S says it and posts nothing", backend))
+            << backend << "Ctrl+S";
+    }
+}
+
+void TestFocusAndKeys::aValueOutOfRangeIsSaidWhenTheFieldIsLeftOrConfirmed()
+{
+    QFETCH(QString, leaving);
+    SCREEN_SESSION(session, 1);
+    QVERIFY(showOnTab(session, 0));
+    startIn(session, QStringLiteral("DBEcod_gast"));
+    auto *expense = session.widget<TDBEdit>("DBEcod_gast");
+    expense->selectAll();
+    const QString typed = QStringLiteral("100000");
+    for (const QChar digit : typed) {
+        type(QString(digit));
+        QCOMPARE(session.shownErrors(), QStringList());
+    }
+    QCOMPARE(expense->text(), typed);
+
+    if (leaving == u"Click")
+        QTest::mouseClick(session.widget("DBEobs_erva"), Qt::LeftButton);
+    else if (leaving == u"Ctrl+S")
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    else
+        press(session, leaving);
+
+    const QString range = QStringLiteral(
+        "El valor 100000 no es válido para el campo 'Gasto': debe estar entre -32768 y 32767");
+    QTRY_COMPARE(session.shownErrors(), QStringList { range });
+    QCOMPARE(expense->text(), typed);
+    QCOMPARE(expense->cursorPosition(), int(typed.size()));
+    QCOMPARE(focusName(), QStringLiteral("DBEcod_gast"));
+    QCOMPARE(session.rules().state(), DataSet::State::Edit);
+
+    // Corrected, the field is left without a word.
+    QTest::keyClick(expense, Qt::Key_Backspace);
+    press(session, QStringLiteral("Return"));
+    QCOMPARE(focusName(), QStringLiteral("DBEcod_cuen"));
+    QTest::qWait(0);
+    QCOMPARE(session.shownErrors(), QStringList { range });
+    QCOMPARE(session.field("cod_gast")->asString(), QStringLiteral("10000"));
+}
+
+void TestFocusAndKeys::thePostKeysPostAGridCellBeingTyped_data()
+{
+    addBackendColumn();
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("message");
+    for (Backend backend : availableBackends()) {
+        QTest::newRow(rowName("Ctrl+S posts the account being typed", backend))
+            << backend << int(Qt::Key_S) << 2 << "520506"
+            << "cod_cuen" << QString();
+        QTest::newRow(rowName("Ctrl+Enter posts the account being typed", backend))
+            << backend << int(Qt::Key_Return) << 2 << "520506"
+            << "cod_cuen" << QString();
+        QTest::newRow(rowName("Ctrl+Enter of the keypad posts the remark being typed", backend))
+            << backend << int(Qt::Key_Enter) << 8 << "nueva nota"
+            << "obs_erva" << QString();
+        QTest::newRow(
+            rowName("Ctrl+S with an expense out of range says so and posts nothing", backend))
+            << backend << int(Qt::Key_S) << 6 << "100000"
+            << "cod_gast"
+            << "El valor 100000 no es válido para el campo 'Gasto': debe estar entre -32768 y "
+               "32767";
+    }
+}
+
+void TestFocusAndKeys::thePostKeysPostAGridCellBeingTyped()
+{
+    QFETCH(int, key);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, field);
+    QFETCH(QString, message);
+    SCREEN_SESSION(session, 1);
+    QVERIFY(showOnTab(session, 0));
+    startIn(session, QStringLiteral("DBGFrm"));
+    TVardelDBgrid *grid = session.form().DBGFrm();
+    grid->setSelectedIndex(column);
+    const QString before = session.field(qPrintable(field))->asString();
+    const int row = session.rules().recNo();
+
+    type(typed);
+    QVERIFY(grid->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::ControlModifier);
+
+    qDebug() << int(session.rules().state()) << session.rules().changeCount()
+             << session.field(qPrintable(field))->asString() << QApplication::focusWidget()
+             << grid->selectedIndex();
+    if (message.isEmpty()) {
+        QCOMPARE(session.shownErrors(), QStringList());
+        QCOMPARE(session.rules().state(), DataSet::State::Browse);
+        QCOMPARE(session.rules().changeCount(), 0);
+        QCOMPARE(session.field(qPrintable(field))->asString(), typed.toUpper());
+        QCOMPARE(QApplication::focusWidget(), grid);
+    } else {
+        QCOMPARE(session.shownErrors(), QStringList { message });
+        QCOMPARE(session.rules().state(), DataSet::State::Edit);
+        QCOMPARE(session.field(qPrintable(field))->asString(), before);
+    }
+    QCOMPARE(session.rules().recNo(), row);
+    QVERIFY(!session.form().isEditAreaShown());
 }
 
 void TestFocusAndKeys::aRefusedPostTakesTheUserToTheFieldAtFault_data()

@@ -216,8 +216,24 @@ void TestDbControls::refusedTextIsShownAndKept()
     typeText(&edit, typed);
     QCOMPARE(edit.text(), typed);
     QCOMPARE(rules.dataSet.fieldByName(fieldName)->asString(), fieldAfter);
+    // Nothing is said while the user types: a message would take the keys that follow.
+    QCOMPARE(rules.errors.all().size(), 0);
+    QVERIFY(edit.holdsRefusedText());
+
+    // About to be posted, the refusal is said and the record is not ready.
+    QVERIFY(!rules.source.updateRecord());
     QCOMPARE(rules.errors.all().size(), 1);
     QVERIFY2(!rules.errors.all().first().isEmpty(), "the refusal carries a message");
+    QCOMPARE(edit.text(), typed);
+    // Said again for as long as the text stays.
+    QVERIFY(!rules.source.updateRecord());
+    QCOMPARE(rules.errors.all().size(), 2);
+
+    QTest::keyClick(&edit, Qt::Key_Escape);
+    QCOMPARE(edit.text(), fieldAfter);
+    QVERIFY(!edit.holdsRefusedText());
+    QVERIFY(rules.source.updateRecord());
+    QCOMPARE(rules.errors.all().size(), 2);
 }
 
 void TestDbControls::typingIntoAFieldThatCannotChangeIsUndone_data()

@@ -456,6 +456,9 @@ bool TfrmFormaMaestro::mayLeaveRecord()
         return true;
     switch (askToSave(window())) {
     case SaveAnswer::Save:
+        // A text a field refused is said, and the user stays to correct it.
+        if (!m_dataSource->updateRecord())
+            return false;
         main->postAndApply();
         return true;
     case SaveAnswer::Discard:

@@ -219,7 +219,10 @@ void TVNavegador::btnClick(Button which)
         dataSet->edit();
         break;
     case Post:
-        dataSet->postAndApply();
+        // What a control still holds (a grid cell being typed) goes in first; a text its field
+        // refused keeps the record from being posted.
+        if (m_dataSource->updateRecord())
+            dataSet->postAndApply();
         break;
     case Cancel:
         dataSet->cancel();
@@ -259,8 +262,11 @@ void TVNavegador::refresh()
     DataSet *dataSet = m_dataSource ? m_dataSource->activeDataSet() : nullptr;
     if (!dataSet || !dataSet->isActive())
         return;
-    if (dataSet->state() == DataSet::State::Edit || dataSet->state() == DataSet::State::Insert)
+    if (dataSet->state() == DataSet::State::Edit || dataSet->state() == DataSet::State::Insert) {
+        if (!m_dataSource->updateRecord())
+            return;
         dataSet->postAndApply();
+    }
     const int position = dataSet->recNo();
     dataSet->close();
     dataSet->open();

@@ -15,7 +15,9 @@ class TDataSource;
 // The suite's navigator: buttons that move through, insert, delete, edit, post, cancel and
 // refresh the records of a data source's dataset.
 //
-// Post applies the change to the provider at once (DataSet::postAndApply); a refusal of the
+// Post first has the controls hand over what they still hold (TDataSource::updateRecord: a grid
+// cell being typed), and stops where one holds a text its field refused; then it applies the
+// change to the provider at once (DataSet::postAndApply); a refusal of the
 // record rules, the provider or the database (a duplicate key, a row changed by someone else)
 // is shown with its message and the record stays in edit or insert mode with what the user
 // typed. Delete asks first ("¿Eliminar el registro?") through the confirmation, a message box

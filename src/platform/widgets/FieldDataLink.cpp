@@ -37,6 +37,8 @@ void FieldDataLink::setDataSource(TDataSource *dataSource)
                     if (!taken && asking && asking == field())
                         emit focusRequested(taken);
                 }),
+            connect(dataSource, &TDataSource::updateRecordRequested, this,
+                &FieldDataLink::updateRecordRequested),
         };
     }
     emit changed();
@@ -84,7 +86,8 @@ bool FieldDataLink::canModify() const
     return bound && bound->fieldKind() == FieldKind::Data && hasRecord();
 }
 
-FieldDataLink::WriteResult FieldDataLink::write(const std::function<void(Field &)> &assign)
+FieldDataLink::WriteResult FieldDataLink::write(
+    const std::function<void(Field &)> &assign, std::exception_ptr *refusal)
 {
     if (!canModify())
         return WriteResult::NotEditable;
@@ -99,7 +102,17 @@ FieldDataLink::WriteResult FieldDataLink::write(const std::function<void(Field &
     Field *bound = field();
     if (!bound)
         return WriteResult::NotEditable;
-    return guard([&] { assign(*bound); }) ? WriteResult::Written : WriteResult::Refused;
+    if (!refusal)
+        return guard([&] { assign(*bound); }) ? WriteResult::Written : WriteResult::Refused;
+    try {
+        const UserAction action;
+        assign(*bound);
+        *refusal = nullptr;
+        return WriteResult::Written;
+    } catch (...) {
+        *refusal = std::current_exception();
+        return WriteResult::Refused;
+    }
 }
 
 void FieldDataLink::notify()

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <exception>
 #include <functional>
 
 class DataSet;
@@ -35,14 +36,19 @@ public:
     bool canModify() const; // a data field of an open dataset with a record
 
     // Puts the dataset into edit mode (a browsing dataset with AutoEdit on), then runs
-    // `assign` on the field. Errors are shown, never thrown.
-    WriteResult write(const std::function<void(Field &)> &assign);
+    // `assign` on the field. Errors are shown, never thrown; with `refusal` given, the field's
+    // refusal of the value is kept there instead of shown (and emptied on success), for the
+    // control to say when the user leaves or confirms what was typed.
+    WriteResult write(
+        const std::function<void(Field &)> &assign, std::exception_ptr *refusal = nullptr);
 
 signals:
     void changed(); // what the control shows may have changed
     // The bound field asks for the focus and no control has taken it yet: a control that can
     // take it does, and sets `taken`.
     void focusRequested(bool &taken);
+    // The data source's updateRecord(): see TDataSource::updateRecordRequested.
+    void updateRecordRequested(bool &refused);
 
 private:
     void notify();

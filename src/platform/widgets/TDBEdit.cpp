@@ -4,7 +4,9 @@
 #include "Exceptions.h"
 #include "Field.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QTimer>
 
 namespace {
 constexpr int unlimitedLength = 32767; // QLineEdit's own default
@@ -27,6 +29,10 @@ TDBEdit::TDBEdit(QWidget *parent)
     });
     connect(this, &QLineEdit::textEdited, this,
         [this](const QString &text) { guard([&] { userEdited(text); }); });
+    connect(&m_link, &FieldDataLink::updateRecordRequested, this, [this](bool &refused) {
+        if (!refused && reportRefusal())
+            refused = true;
+    });
 }
 
 TDataSource *TDBEdit::dataSource() const
@@ -92,6 +98,7 @@ void TDBEdit::applyMaxLength()
 
 void TDBEdit::showField()
 {
+    m_refusal = nullptr;
     applyMaxLength();
     const Field *bound = field();
     setAlignment(bound && isNumeric(bound->dataType()) ? Qt::AlignRight | Qt::AlignVCenter
@@ -102,21 +109,49 @@ void TDBEdit::showField()
 
 void TDBEdit::userEdited(const QString &text)
 {
-    const auto result = m_link.write([&](Field &bound) {
-        if (text.isEmpty())
-            bound.clear();
-        else
-            bound.setAsString(text);
-    });
+    const auto result = m_link.write(
+        [&](Field &bound) {
+            if (text.isEmpty())
+                bound.clear();
+            else
+                bound.setAsString(text);
+        },
+        &m_refusal);
     if (result == FieldDataLink::WriteResult::NotEditable)
         showField();
+}
+
+bool TDBEdit::reportRefusal()
+{
+    if (!m_refusal)
+        return false;
+    // The text stays for the user to correct, and is refused again until it is.
+    const std::exception_ptr refusal = m_refusal;
+    setFocus(Qt::OtherFocusReason);
+    handleException(refusal);
+    return true;
+}
+
+void TDBEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    // The user leaving the edit (a window or menu taking the focus is no leaving): said once
+    // the focus has settled, so that the message does not open inside the move.
+    const Qt::FocusReason reason = event->reason();
+    if (!m_refusal || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
+        || reason == Qt::MenuBarFocusReason)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (m_refusal)
+            reportRefusal();
+    });
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent *event)
 {
     // Escape drops a text the field refused and shows the field's value again.
     const Field *bound = field();
-    if (event->key() == Qt::Key_Escape && bound && text() != bound->asString()) {
+    if (event->key() == Qt::Key_Escape && bound && (m_refusal || text() != bound->asString())) {
         guard([this] { showField(); });
         event->accept();
         return;

@@ -4,15 +4,20 @@
 
 #include <QLineEdit>
 
+#include <exception>
+
 class Field;
 class TDataSource;
 
 // A one-line edit of one field of the current record. The first keystroke in a browsing
 // dataset starts its edit mode; every change is written to the field at once (see
 // FieldDataLink). A keystroke that cannot be written because the field cannot change (a
-// calculated field, a closed dataset, AutoEdit off) is undone. Escape drops a refused text and
-// shows the field's value again. When its field asks for the focus (Field::focusControl), a
-// shown and enabled edit takes it.
+// calculated field, a closed dataset, AutoEdit off) is undone. A text the field refuses (a
+// number out of its range) stays as typed, and the field keeps its last accepted value: the
+// refusal is said when the user leaves the edit (Tab, Enter, a click elsewhere) or the record
+// is about to be posted (TDataSource::updateRecord), and the focus comes back to the edit.
+// Escape drops a refused text and shows the field's value again. When its field asks for the focus
+// (Field::focusControl), a shown and enabled edit takes it.
 //
 // MaxLength is the most characters the user can type: by default the field's width (0 for a
 // field without one), or what was set; 0 means no limit. It hides QLineEdit's maxLength,
@@ -39,14 +44,21 @@ public:
     void setMaxLength(int length);
     void resetMaxLength(); // back to the field's width
 
+    // Whether the text on screen is one the field refused.
+    bool holdsRefusedText() const { return bool(m_refusal); }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void showField();
     void applyMaxLength();
     void userEdited(const QString &text);
+    // Says why the text on screen was refused and takes the focus back; false when none was.
+    bool reportRefusal();
 
     FieldDataLink m_link;
     int m_maxLength = -1; // -1: the field's width
+    std::exception_ptr m_refusal;
 };

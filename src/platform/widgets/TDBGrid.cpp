@@ -8,7 +8,9 @@
 #include "TDBGridModel.h"
 #include "TDataSource.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QMetaProperty>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -135,6 +137,8 @@ void TDBGrid::setDataSource(TDataSource *dataSource)
                 [this](Field *field) { guard([&] { dataSetFieldChanged(field); }); }),
             connect(dataSource, &TDataSource::focusControlRequested, this,
                 &TDBGrid::focusControlRequested),
+            connect(dataSource, &TDataSource::updateRecordRequested, this,
+                &TDBGrid::updateRecordRequested),
         };
     }
     dataSetReplaced();
@@ -289,6 +293,44 @@ TDBGridModel *TDBGrid::gridModel() const
 void TDBGrid::keyboardSearch(const QString &)
 {
     // Searching by typing would read every row's text; the grid leaves search to its screen.
+}
+
+bool TDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    // The cell's editor is open with the user's first key: the record is being edited from now
+    // on, so that what posts it (the navigator's keys) is offered while the cell is typed.
+    DataSet *set = dataSet();
+    if (state() != EditingState || !set || set->state() != DataSet::State::Browse
+        || !m_dataSource->autoEdit() || set->currentRow() != index.row())
+        return true;
+    // Entering edit mode repaints the row, which puts the field's value back into the editor:
+    // what the user typed is kept across it.
+    QWidget *editor = QApplication::focusWidget();
+    const QMetaProperty typed = editor && viewport()->isAncestorOf(editor)
+        ? editor->metaObject()->userProperty()
+        : QMetaProperty();
+    const QVariant text = typed.isValid() ? typed.read(editor) : QVariant();
+    guard([&] { set->edit(); });
+    if (typed.isValid() && state() == EditingState && QApplication::focusWidget() == editor)
+        typed.write(editor, text);
+    return true;
+}
+
+void TDBGrid::updateRecordRequested(bool &refused)
+{
+    QWidget *editor = QApplication::focusWidget();
+    if (state() != EditingState || !editor || !viewport()->isAncestorOf(editor))
+        return;
+    const int refusedBefore = m_model->refusedWrites();
+    commitData(editor);
+    if (m_model->refusedWrites() != refusedBefore) {
+        // The refusal has been shown; the cell stays open on what the user typed.
+        refused = true;
+        return;
+    }
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

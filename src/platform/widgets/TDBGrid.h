@@ -16,6 +16,9 @@ class TDBGridModel;
 //
 // Columns: without columns of its own the grid shows one per field, in field order, rebuilt
 // when the dataset's fields change; addColumn() gives it columns of its own.
+// Typing into a cell starts the edit mode of a browsing dataset at once, as typing into an edit
+// does; the cell's text is written when the user leaves or confirms the cell, or when the
+// record is about to be posted (TDataSource::updateRecord), whose posting a refused text stops.
 // Cells are drawn by the grid: the current cell in ColorFoco, other cells in their column's
 // own colour when it has one, else alternately ColorFilaA (even rows, from 0) and ColorFilaB
 // when both are set, else in the grid's Color. Cell editing writes through the dataset, unless
@@ -78,6 +81,7 @@ signals:
     void titleClicked(TColumn *column);
 
 protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     // A resize lays the columns out again, picking up display labels changed meanwhile.
     void resizeEvent(QResizeEvent *event) override;
@@ -89,6 +93,7 @@ private:
     void dataSetStateChanged();
     void dataSetFieldChanged(Field *field);
     void focusControlRequested(Field *field, bool &taken);
+    void updateRecordRequested(bool &refused);
     void columnChanged();
     void rebuildDefaultColumns();
     void applyWidths();

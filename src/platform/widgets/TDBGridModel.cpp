@@ -103,6 +103,8 @@ bool TDBGridModel::setData(const QModelIndex &index, const QVariant &value, int 
     });
     if (written)
         emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
+    else
+        ++m_refusedWrites;
     return written;
 }
 

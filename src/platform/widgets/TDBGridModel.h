@@ -34,6 +34,8 @@ public:
     void refreshHeadings();
     // Reloads when the number of rows changed behind the model's back, else refreshes.
     void sync();
+    // Writes of a cell the field refused, counted from the model's creation.
+    int refusedWrites() const { return m_refusedWrites; }
 
 private:
     struct VisibleColumn {
@@ -47,4 +49,5 @@ private:
     TDBGrid *m_grid;
     QList<VisibleColumn> m_columns;
     int m_rowCount = 0;
+    int m_refusedWrites = 0;
 };

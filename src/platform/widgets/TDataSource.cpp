@@ -59,6 +59,13 @@ DataSet *TDataSource::activeDataSet() const
     return m_enabled ? m_dataSet.data() : nullptr;
 }
 
+bool TDataSource::updateRecord()
+{
+    bool refused = false;
+    emit updateRecordRequested(refused);
+    return !refused;
+}
+
 DataSet::State TDataSource::state() const
 {
     const DataSet *dataSet = activeDataSet();

@@ -31,6 +31,11 @@ public:
     DataSet *activeDataSet() const; // the dataset when enabled, else null
     DataSet::State state() const; // Inactive when there is no enabled dataset
 
+    // Before the record is posted: every control holding input it has not written yet (a grid
+    // cell being edited) writes it now, and one holding a text its field refused says why and
+    // takes the focus. False when something was refused: the record is not ready to post.
+    bool updateRecord();
+
 signals:
     void dataChanged(Field *field); // null: the whole current record
     void stateChanged();
@@ -38,6 +43,9 @@ signals:
     void currentRowChanged();
     void dataSetChanged(); // another dataset, or enabled toggled
     void focusControlRequested(Field *field, bool &taken); // see DataSet
+    // updateRecord(): a control that cannot hand over what it holds sets `refused` (once one
+    // has, the others only write).
+    void updateRecordRequested(bool &refused);
 
 private:
     QPointer<DataSet> m_dataSet;
