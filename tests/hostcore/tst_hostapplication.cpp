@@ -3,8 +3,11 @@
 #include "Sanitizers.h"
 #include "Ugnnorma.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <malloc.h>
 
@@ -13,7 +16,54 @@ class TestHostApplication : public QObject {
 private slots:
     void objectsFreedByTheirModuleLeaveNothingBehind_data();
     void objectsFreedByTheirModuleLeaveNothingBehind();
+    void enterClosesTheMessage_data();
+    void enterClosesTheMessage();
 };
+
+void TestHostApplication::enterClosesTheMessage_data()
+{
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<bool>("detailsOpened");
+    QTest::newRow("a message alone") << QString() << false;
+    QTest::newRow("a message with details") << QStringLiteral("- Regla 1 con el gasto 10") << false;
+    QTest::newRow("a message whose details the user opened")
+        << QStringLiteral("- Regla 1 con el gasto 10") << true;
+}
+
+void TestHostApplication::enterClosesTheMessage()
+{
+    QFETCH(QString, details);
+    QFETCH(bool, detailsOpened);
+    HostApplication *application = Application();
+    application->setHeadless(false);
+    QString shownText;
+    bool closedByEnter = false;
+    QTimer answering;
+    answering.setInterval(0);
+    connect(&answering, &QTimer::timeout, &answering, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        // The user reads the box once it is up and has the keyboard.
+        if (!box || !box->isVisible() || !box->isActiveWindow())
+            return;
+        answering.stop();
+        shownText = box->text();
+        if (detailsOpened) {
+            for (QAbstractButton *button : box->buttons())
+                if (box->buttonRole(button) == QMessageBox::ActionRole)
+                    QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QTest::keyClick(
+            QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
+        closedByEnter = !box->isVisible();
+        if (box->isVisible())
+            box->reject();
+    });
+    answering.start();
+    application->showMessage(QStringLiteral("No puede ingresar un gasto general."), details);
+    application->setHeadless(true);
+    QCOMPARE(shownText, QStringLiteral("No puede ingresar un gasto general."));
+    QVERIFY(closedByEnter);
+}
 
 void TestHostApplication::objectsFreedByTheirModuleLeaveNothingBehind_data()
 {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 #include <cstdio>
@@ -111,5 +112,12 @@ void HostApplication::showMessage(const QString &message, const QString &details
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message,
         QMessageBox::Ok, QApplication::activeWindow());
     box.setDetailedText(details);
+    box.setDefaultButton(QMessageBox::Ok);
+    // The details' button, once clicked, keeps the focus: Enter must still close the box (Space
+    // opens and closes the details).
+    for (QAbstractButton *button : box.buttons())
+        if (auto *push = qobject_cast<QPushButton *>(button);
+            push && push != box.button(QMessageBox::Ok))
+            push->setAutoDefault(false);
     box.exec();
 }
