@@ -108,8 +108,8 @@ private slots:
     void companyAndUserComeFromTheLoginUnlessTheHostSetThem_data();
     void companyAndUserComeFromTheLoginUnlessTheHostSetThem();
     void aFailedLoadLeavesTheModuleUnloaded();
-    void unloadSettlesTypedWorkWithSiOrNoAlone_data();
-    void unloadSettlesTypedWorkWithSiOrNoAlone();
+    void unloadDropsTypedWorkWithoutAQuestion_data();
+    void unloadDropsTypedWorkWithoutAQuestion();
 
 private:
     uintptr_t loadWithBstr(const Login &login);
@@ -594,38 +594,23 @@ void TestEntryPoints::companyAndUserComeFromTheLoginUnlessTheHostSetThem()
     QCOMPARE(gStCodiUsua, hostUser);
 }
 
-void TestEntryPoints::unloadSettlesTypedWorkWithSiOrNoAlone_data()
+void TestEntryPoints::unloadDropsTypedWorkWithoutAQuestion_data()
 {
     QTest::addColumn<QString>("edit"); // the edit typed into; empty: nothing typed
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("answer"); // the button pressed; empty: no question may come
-    QTest::addColumn<int>("stored"); // rules holding what was typed, after the unload
-    QTest::addColumn<QString>("refusal"); // the message shown; empty: none
-    QTest::newRow("a typed remark the user saves is posted") << "DBEobs_erva"
-                                                             << "revisado"
-                                                             << "Sí" << 1 << "";
-    QTest::newRow("a typed remark the user drops is gone") << "DBEobs_erva"
-                                                           << "revisado"
-                                                           << "No" << 0 << "";
-    QTest::newRow("a box closed without an answer drops the typed remark") << "DBEobs_erva"
-                                                                           << "revisado"
-                                                                           << "Cancelar" << 0 << "";
-    QTest::newRow("a typed account the checks refuse is dropped after the reason")
+    QTest::newRow("a typed remark is dropped") << "DBEobs_erva"
+                                               << "revisado";
+    QTest::newRow("a typed account the checks would refuse is dropped without its reason")
         << "DBEcod_cuen"
-        << "999999"
-        << "Sí" << 0 << "Cuenta Contable No Existe en Maestro de Cuentas Contables";
-    QTest::newRow("nothing typed is asked nothing") << ""
-                                                    << ""
-                                                    << "" << 0 << "";
+        << "999999";
+    QTest::newRow("nothing typed leaves nothing") << ""
+                                                  << "";
 }
 
-void TestEntryPoints::unloadSettlesTypedWorkWithSiOrNoAlone()
+void TestEntryPoints::unloadDropsTypedWorkWithoutAQuestion()
 {
     QFETCH(QString, edit);
     QFETCH(QString, typed);
-    QFETCH(QString, answer);
-    QFETCH(int, stored);
-    QFETCH(QString, refusal);
     QTemporaryDir folder;
     Login login;
     login.server = folder.filePath(QStringLiteral("demo.sqlite"));
@@ -645,23 +630,13 @@ void TestEntryPoints::unloadSettlesTypedWorkWithSiOrNoAlone()
         QTest::keyClicks(widget, typed);
     }
 
-    const VardelTest::QuestionAnswerer answerer(
-        answer.isEmpty() ? QStringLiteral("Cancelar") : answer);
+    // A host unloading at shutdown has nobody to answer: a question would post what was typed.
+    const VardelTest::QuestionAnswerer answerer(QStringLiteral("Sí"));
     m_unload();
 
     QVERIFY(form.isNull());
-    QCOMPARE(answerer.asked(),
-        answer.isEmpty() ? QStringList()
-                         : QStringList { QStringLiteral("¿Desea guardar los cambios?") });
-    // The unload goes on whatever the answer: staying is never offered.
-    QList<QStringList> offered = answerer.offered();
-    for (QStringList &buttons : offered)
-        buttons.sort(); // the style decides their order
-    const QList<QStringList> onlySaveOrDrop { { QStringLiteral("No"), QStringLiteral("Sí") } };
-    QCOMPARE(offered, answer.isEmpty() ? QList<QStringList>() : onlySaveOrDrop);
-    QCOMPARE(m_errors->all().size(), refusal.isEmpty() ? 0 : 1);
-    if (!refusal.isEmpty())
-        QVERIFY2(m_errors->all().first().contains(refusal), qPrintable(m_errors->all().first()));
+    QCOMPARE(answerer.asked(), QStringList());
+    QCOMPARE(m_errors->all(), QStringList());
     int count = -1;
     {
         QSqlDatabase database
@@ -676,7 +651,7 @@ void TestEntryPoints::unloadSettlesTypedWorkWithSiOrNoAlone()
         count = query.value(0).toInt();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("after-unload"));
-    QCOMPARE(count, stored);
+    QCOMPARE(count, 0);
 }
 
 QTEST_MAIN(TestEntryPoints)

@@ -75,6 +75,7 @@ void TestShellWindow::closingTheWindowAsksAboutTypedWork_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("closes");
+    QTest::newRow("the user saves the typed remark: the window closes") << "Sí" << true;
     QTest::newRow("the user drops the typed remark: the window closes") << "No" << true;
     QTest::newRow("the user stays: the window and the remark stay") << "Cancelar" << false;
 }

@@ -100,29 +100,22 @@ bool isPending(const DataSet *dataSet)
 }
 
 enum class SaveAnswer { Save, Discard, Stay };
-// Whether the user may stay on the record, or only choose what becomes of it.
-enum class StayOffered { Yes, No };
 
-SaveAnswer askToSave(QWidget *parent, StayOffered stay = StayOffered::Yes)
+SaveAnswer askToSave(QWidget *parent)
 {
-    const bool canStay = stay == StayOffered::Yes;
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmar"),
         QStringLiteral("¿Desea guardar los cambios?"),
-        QMessageBox::Yes | QMessageBox::No
-            | (canStay ? QMessageBox::Cancel : QMessageBox::NoButton),
-        parent);
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("&Sí"));
     box.button(QMessageBox::No)->setText(QStringLiteral("&No"));
-    if (canStay)
-        box.button(QMessageBox::Cancel)->setText(QStringLiteral("&Cancelar"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("&Cancelar"));
     box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(canStay ? QMessageBox::Cancel : QMessageBox::No);
-    // A box closed by anything but Sí or No (an unload closing the module's dialogs) stays, or,
-    // where staying is not offered, drops.
+    box.setEscapeButton(QMessageBox::Cancel);
+    // A box closed by anything but Sí or No (an unload closing the module's dialogs) stays.
     ModalDialogs::exec(box);
     if (box.clickedButton() == box.button(QMessageBox::Yes))
         return SaveAnswer::Save;
-    if (box.clickedButton() == box.button(QMessageBox::No) || !canStay)
+    if (box.clickedButton() == box.button(QMessageBox::No))
         return SaveAnswer::Discard;
     return SaveAnswer::Stay;
 }
@@ -492,13 +485,7 @@ void TfrmFormaMaestro::dropPendingRecord()
 void TfrmFormaMaestro::closeEvent(QCloseEvent *event)
 {
     if (m_closingForGood) {
-        guard([&] {
-            DataSet *main = m_dataSource->dataSet();
-            if (isPending(main) && main->isEdited()
-                && askToSave(window(), StayOffered::No) == SaveAnswer::Save)
-                main->postAndApply();
-        });
-        dropPendingRecord();
+        guard([&] { dropPendingRecord(); });
         QWidget::closeEvent(event);
         return;
     }

@@ -181,9 +181,9 @@ public:
     // record (the listing walks the rows). False when the user chose to stay.
     bool leaveRecord();
 
-    // Closes the form for good, as an unload does: the form goes whatever the user answers, so
-    // typed work is settled with "¿Desea guardar los cambios?" (Sí, No) alone. Sí posts it; a
-    // refusal is shown and the work dropped. Nothing is asked when nothing was typed.
+    // Closes the form for good, as an unload does: typed work not yet posted is dropped without
+    // a question, since a host may unload with no user at hand (at shutdown). A host that has a
+    // user asks first, by closing the form (close()) before it unloads.
     void closeForGood();
 
 public slots:
