@@ -3,6 +3,7 @@
 #include "ListingFrame.h"
 #include "Money.h"
 #include "ReportDataSource.h"
+#include "SimulationTables.h"
 #include "SimulationTerms.h"
 
 #include <functional>
@@ -64,22 +65,24 @@ struct Column {
 constexpr auto Left = HorizontalAlignment::Left;
 constexpr auto Right = HorizontalAlignment::Right;
 
-// The sections' columns, in the order of their titles in SimulationTerms.
+// The sections' columns, in the order of their titles as a person reads them
+// (SimulationTables::header with Reader::Person).
 constexpr Column journalColumns[] = {
-    { "line", 0, 14, Right },
-    { "item_type", 16, 10, Left },
-    { "item_code", 28, 18, Right },
-    { "expense_code", 48, 18, Right },
-    { "account", 70, 50, Left },
-    { "debit", 122, 36, Right },
-    { "credit", 159.9, 36, Right },
+    { "line", 0, 12, Right },
+    { "item_type", 14, 8, Left },
+    { "item_code", 23, 15, Right },
+    { "expense_code", 39, 14, Right },
+    { "account", 55, 26, Left },
+    { "account_name", 82, 48, Left },
+    { "debit", 131, 32, Right },
+    { "credit", 163.9, 32, Right },
 };
 constexpr Column totalColumns[] = {
-    { "code", 0, 28, Left },
-    { "name", 30, 56, Left },
-    { "debit", 88, 35, Right },
-    { "credit", 124.5, 35, Right },
-    { "balance", 160.9, 35, Right },
+    { "code", 0, 26, Left },
+    { "name", 27, 64, Left },
+    { "debit", 92, 33, Right },
+    { "credit", 126.5, 33, Right },
+    { "balance", 162.9, 33, Right },
 };
 constexpr Column findingColumns[] = {
     { "code", 0, 26, Left },
@@ -112,8 +115,9 @@ MemoObject &addCell(
 // A section's heading: its title on a band of colour, then its column titles over a rule.
 template <std::size_t N>
 void addHeading(Report &report, const QString &name, QStringView title, const Column (&columns)[N],
-    const std::array<QStringView, N> &titles)
+    const QStringList &titles)
 {
+    Q_ASSERT(titles.size() == qsizetype(N));
     ReportBand &band = report.addMasterData(name, 2 + 2 * RowHeight + 1, QStringLiteral("Once"));
     MemoObject &heading = band.addMemo(
         name + QStringLiteral("Title"), { 0, 2, ContentWidth, RowHeight }, title.toString());
@@ -122,27 +126,35 @@ void addHeading(Report &report, const QString &name, QStringView title, const Co
     heading.fill = SkyBlue;
     for (std::size_t i = 0; i < N; ++i) {
         MemoObject &memo = addCell(band, name + QString::fromLatin1(columns[i].field), columns[i],
-            2 + RowHeight, titles[i].toString());
+            2 + RowHeight, titles.at(qsizetype(i)));
         memo.font.bold = true;
     }
     band.addLine(name + QStringLiteral("Rule"), { 0, 2 + 2 * RowHeight, ContentWidth, 0 });
 }
 
-// A band per row of `dataSet`, one memo per column.
+// A band per row of `dataSet`, one memo per column, under its heading band `heading`, which
+// comes again on every page the rows go on to. A name is printed whole, on more lines where
+// its column is too narrow for it.
 template <std::size_t N>
-ReportBand &addRows(Report &report, const QString &name, const Column (&columns)[N])
+ReportBand &addRows(
+    Report &report, const QString &name, const Column (&columns)[N], const QString &heading)
 {
     ReportBand &band = report.addMasterData(name, RowHeight, name);
+    band.repeatedHeading = heading;
     for (const Column &column : columns) {
-        addCell(band, name + QString::fromLatin1(column.field), column, 0,
+        MemoObject &memo = addCell(band, name + QString::fromLatin1(column.field), column, 0,
             QStringLiteral("[%1.\"%2\"]").arg(name, QString::fromLatin1(column.field)));
+        if (QByteArrayView(column.field).endsWith("name")) {
+            memo.wordWrap = true;
+            memo.stretch = StretchMode::ActualHeight;
+        }
     }
     return band;
 }
 
 QString amount(qint64 cents)
 {
-    return Money::format(cents);
+    return Money::spanish(cents);
 }
 
 // A journal line prints its one side; a line of amount 0 prints both as 0.00.
@@ -200,6 +212,8 @@ SimulationReport::SimulationReport(
                 case 4:
                     return line.account;
                 case 5:
+                    return line.accountName;
+                case 6:
                     return side(line.debit, line.credit);
                 default:
                     return side(line.credit, line.debit);
@@ -285,15 +299,17 @@ void SimulationReport::buildPage()
     m_report.addBand(BandKind::ColumnHeader, QStringLiteral("Header1"), 5);
 
     using namespace SimulationTerms;
-    addHeading(
-        m_report, QStringLiteral("JournalHeading"), journalHeading, journalColumns, journalTitles);
-    addRows(m_report, QStringLiteral("Journal"), journalColumns);
-    addHeading(
-        m_report, QStringLiteral("AccountsHeading"), accountsHeading, totalColumns, accountTitles);
-    addRows(m_report, QStringLiteral("Accounts"), totalColumns);
-    addHeading(
-        m_report, QStringLiteral("ExpensesHeading"), expensesHeading, totalColumns, expenseTitles);
-    addRows(m_report, QStringLiteral("Expenses"), totalColumns);
+    using SimulationTables::Reader;
+    using SimulationTables::Table;
+    addHeading(m_report, QStringLiteral("JournalHeading"), journalHeading, journalColumns,
+        SimulationTables::header(Table::Journal, Reader::Person));
+    addRows(m_report, QStringLiteral("Journal"), journalColumns, QStringLiteral("JournalHeading"));
+    addHeading(m_report, QStringLiteral("AccountsHeading"), accountsHeading, totalColumns,
+        SimulationTables::header(Table::Accounts, Reader::Person));
+    addRows(m_report, QStringLiteral("Accounts"), totalColumns, QStringLiteral("AccountsHeading"));
+    addHeading(m_report, QStringLiteral("ExpensesHeading"), expensesHeading, totalColumns,
+        SimulationTables::header(Table::Expenses, Reader::Person));
+    addRows(m_report, QStringLiteral("Expenses"), totalColumns, QStringLiteral("ExpensesHeading"));
 
     ReportBand &balance = m_report.addMasterData(
         QStringLiteral("Balance"), 2 + 3 * RowHeight + 1, QStringLiteral("Once"));
@@ -328,8 +344,9 @@ void SimulationReport::buildPage()
         state.fill = LightGrey;
 
     addHeading(m_report, QStringLiteral("FindingsHeading"), findingsHeading, findingColumns,
-        findingTitles);
-    ReportBand &findings = addRows(m_report, QStringLiteral("Findings"), findingColumns);
+        SimulationTables::header(Table::Findings, Reader::Person));
+    ReportBand &findings = addRows(
+        m_report, QStringLiteral("Findings"), findingColumns, QStringLiteral("FindingsHeading"));
     auto *message
         = static_cast<MemoObject *>(findings.findObject(QStringLiteral("Findingsmessage")));
     message->wordWrap = true;

@@ -14,7 +14,8 @@ class ReportDataSource;
 
 // The posting simulation's listing: under the suite's company header (ListingFrame), the
 // journal, the totals per account and per expense, the balance check and the findings, each a
-// section with its heading and column titles; amounts right-aligned with two decimals. Sections
+// section with its heading and column titles, headed again on every page it goes on to; amounts
+// right-aligned as money ("51.368.700,50"), each journal line with its account's name. Sections
 // are master bands in that order:
 //
 //   JournalHeading, Journal (a band per journal line), AccountsHeading, Accounts,

@@ -1,5 +1,7 @@
 #include "Money.h"
 
+#include "TextFunctions.h"
+
 #include <QList>
 #include <QtNumeric>
 
@@ -139,6 +141,14 @@ QString format(qint64 cents)
     const quint64 magnitude = cents < 0 ? quint64(0) - quint64(cents) : quint64(cents);
     return QStringLiteral("%1%2.%3")
         .arg(cents < 0 ? QStringLiteral("-") : QString(), QString::number(magnitude / 100))
+        .arg(magnitude % 100, 2, 10, QChar(u'0'));
+}
+
+QString spanish(qint64 cents)
+{
+    const quint64 magnitude = cents < 0 ? quint64(0) - quint64(cents) : quint64(cents);
+    return QStringLiteral("%1%2,%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString(), spanishNumber(qint64(magnitude / 100)))
         .arg(magnitude % 100, 2, 10, QChar(u'0'));
 }
 

@@ -44,8 +44,13 @@ inline std::optional<qint64> parse(QStringView text, ParseError *error = nullptr
     return parse(text, Notation::Point, error);
 }
 
-// "1234.00", "-0.05": a point and always two decimals, no thousands separators.
+// "1234.00", "-0.05": a point and always two decimals, no thousands separators. For files and
+// programs.
 QString format(qint64 cents);
+
+// "51.368.700,50", "-0,05": as a person reads money here, the units grouped by threes with
+// points (spanishNumber) and a comma before the two decimals. For screens and listings.
+QString spanish(qint64 cents);
 
 // `a + b`, or nothing where the sum leaves 64 bits.
 std::optional<qint64> add(qint64 a, qint64 b);

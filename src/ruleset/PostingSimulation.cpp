@@ -64,9 +64,13 @@ SimulationFinding findingOf(const AmountLine &line, QStringView code)
     return finding;
 }
 
-JournalLine journalLine(const AmountLine &line, const QString &account, qint64 debit, qint64 credit)
+JournalLine journalLine(const AmountLine &line, const QString &account, qint64 debit, qint64 credit,
+    BatchMasterLookup &masters, int company)
 {
-    return { line.line, line.type, line.itemCode, line.expenseCode, account, debit, credit };
+    // The chart is read once, with the rules' first line; every later name comes from it.
+    const std::optional<QString> name = masters.accountName(company, account);
+    return { line.line, line.type, line.itemCode, line.expenseCode, account, debit, credit,
+        name ? *name : QString() };
 }
 
 } // namespace
@@ -109,7 +113,8 @@ bool PostingSimulation::post(const AmountLine &line, const JournalSink &sink,
     Totals &totals = *m_totals;
     const Resolution resolution = m_rules->resolve(*line.type, line.itemCode, line.expenseCode);
     const QStringView ofItem = line.type->ofItem;
-    const QString amount = Money::format(line.cents);
+    // The messages are read by people: the amount as money.
+    const QString amount = Money::spanish(line.cents);
     if (!resolution.rule) {
         SimulationFinding finding = findingOf(line,
             resolution.isAmbiguous() ? FindingTerms::ambiguousCode : FindingTerms::noRuleCode);
@@ -169,10 +174,11 @@ bool PostingSimulation::post(const AmountLine &line, const JournalSink &sink,
     ++totals.lines;
     ++totals.postedLines;
     if (sink) {
-        sink(journalLine(line, rule.account, reversed ? 0 : value, reversed ? value : 0));
+        sink(journalLine(line, rule.account, reversed ? 0 : value, reversed ? value : 0,
+            totals.masters, m_company));
         if (!oneSided)
-            sink(
-                journalLine(line, rule.counterAccount, reversed ? value : 0, reversed ? 0 : value));
+            sink(journalLine(line, rule.counterAccount, reversed ? value : 0, reversed ? 0 : value,
+                totals.masters, m_company));
     }
     if (oneSided) {
         SimulationFinding finding = findingOf(line, FindingTerms::oneSidedCode);

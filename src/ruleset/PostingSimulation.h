@@ -36,6 +36,7 @@ struct JournalLine {
     QString account;
     qint64 debit = 0; // exactly one of debit and credit is nonzero (both zero for an amount of 0)
     qint64 credit = 0;
+    QString accountName; // from the chart; null where the chart has no such account
 };
 
 // An amount line the journal leaves out or posts on one side only. `code` is one of

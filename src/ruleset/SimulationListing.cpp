@@ -13,22 +13,32 @@
 
 namespace {
 
+using SimulationTables::Reader;
+
 // The journal's columns are as wide as their widest possible value, so that lines can be
 // written before the widest one is known: a line number, a letter, two codes of 16 bits, an
-// account of 16 characters and two amounts of 64 bits.
-constexpr std::array<qsizetype, 7> journalWidths { 9, 4, 8, 6, 16, 21, 21 };
+// account of 16 characters and two amounts of 64 bits as money. The account's name comes last,
+// where its length moves no other column.
+constexpr std::array<qsizetype, 7> journalWidths { 9, 4, 8, 6, 16, 26, 26 };
+constexpr qsizetype journalNameColumn = 5; // in the person's journal row
 
 QString cellText(const QVariant &cell)
 {
     return cell.isNull() ? QString() : cell.toString();
 }
 
-QString fixedLine(const QStringList &cells)
+// `cells` in the order of the person's journal row.
+QString fixedLine(QStringList cells)
 {
+    cells.move(journalNameColumn, cells.size() - 1);
     QString line;
     for (qsizetype c = 0; c < cells.size(); ++c) {
+        if (c >= qsizetype(journalWidths.size())) {
+            line += cells.at(c);
+            break;
+        }
         const qsizetype width = journalWidths[std::size_t(c)];
-        // Amounts line up on the right, where their points meet.
+        // Amounts line up on the right, where their commas meet.
         line += c >= 5 ? cells.at(c).rightJustified(width) : cells.at(c).leftJustified(width);
         if (c + 1 < cells.size())
             line += QStringLiteral("  ");
@@ -98,13 +108,13 @@ namespace SimulationListing {
 QString textJournalHeading()
 {
     return SimulationTerms::journalHeading.toString() + u'\n'
-        + fixedLine(SimulationTables::header(SimulationTables::Table::Journal));
+        + fixedLine(SimulationTables::header(SimulationTables::Table::Journal, Reader::Person));
 }
 
 QString textJournalLine(const JournalLine &line)
 {
     QStringList cells;
-    for (const QVariant &cell : SimulationTables::row(line))
+    for (const QVariant &cell : SimulationTables::row(line, Reader::Person))
         cells << cellText(cell);
     return fixedLine(cells);
 }
@@ -114,19 +124,19 @@ QString textTotals(const SimulationResult &result)
     using SimulationTables::Table;
     QList<QVariantList> accounts;
     for (const AccountTotal &total : result.accounts)
-        accounts << SimulationTables::row(total);
+        accounts << SimulationTables::row(total, Reader::Person);
     QList<QVariantList> expenses;
     for (const ExpenseTotal &total : result.expenses)
-        expenses << SimulationTables::row(total);
+        expenses << SimulationTables::row(total, Reader::Person);
     QString text = heading(SimulationTerms::accountsHeading)
         + table(SimulationTables::header(Table::Accounts), accounts, 2)
         + heading(SimulationTerms::expensesHeading)
         + table(SimulationTables::header(Table::Expenses), expenses, 2);
 
     text += heading(SimulationTerms::balanceHeading)
-        + table({ SimulationTerms::totalDebit.toString(), Money::format(result.totalDebit) },
-            { { SimulationTerms::totalCredit.toString(), Money::format(result.totalCredit) },
-                { SimulationTerms::difference.toString(), Money::format(result.difference()) } },
+        + table({ SimulationTerms::totalDebit.toString(), Money::spanish(result.totalDebit) },
+            { { SimulationTerms::totalCredit.toString(), Money::spanish(result.totalCredit) },
+                { SimulationTerms::difference.toString(), Money::spanish(result.difference()) } },
             1)
         + (result.balanced() ? SimulationTerms::balanced : SimulationTerms::unbalanced).toString()
         + u'\n';
@@ -145,7 +155,7 @@ QStringList textFindingTitles()
 QStringList textFindingCells(const SimulationFinding &finding)
 {
     QStringList cells;
-    for (const QVariant &cell : SimulationTables::row(finding))
+    for (const QVariant &cell : SimulationTables::row(finding, Reader::Person))
         cells << cellText(cell);
     return cells;
 }

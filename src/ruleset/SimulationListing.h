@@ -10,7 +10,8 @@
 // is done.
 namespace SimulationListing {
 
-// Text: the journal as a table of fixed columns (its heading, then a line per journal line),
+// Text, for a person: amounts as money ("51.368.700,50"), each journal line with its account's
+// name last. The journal as a table of fixed columns (its heading, then a line per journal line),
 // then the aligned tables of the totals per account and per expense, the balance, the findings
 // and the counts (with, for an amounts file separated by semicolons or tabs, the separator it
 // was read by: "Separador: punto y coma"), all in Spanish. Written as textJournalHeading(),

@@ -18,15 +18,30 @@ QString letterOf(const ItemType *type)
     return type ? type->letterText() : QString();
 }
 
+// A name the master lacks is an empty cell, not an empty text.
+QVariant nameOf(const QString &name)
+{
+    return name.isNull() ? QVariant() : QVariant(name);
+}
+
+QString (*amountFor(SimulationTables::Reader reader))(qint64)
+{
+    return reader == SimulationTables::Reader::Person ? &Money::spanish : &Money::format;
+}
+
 } // namespace
 
 namespace SimulationTables {
 
-QStringList header(Table table)
+QStringList header(Table table, Reader reader)
 {
     switch (table) {
-    case Table::Journal:
-        return titles(SimulationTerms::journalTitles);
+    case Table::Journal: {
+        QStringList titles = ::titles(SimulationTerms::journalTitles);
+        if (reader == Reader::Person)
+            titles.insert(5, SimulationTerms::accountNameTitle.toString());
+        return titles;
+    }
     case Table::Accounts:
         return titles(SimulationTerms::accountTitles);
     case Table::Expenses:
@@ -37,11 +52,11 @@ QStringList header(Table table)
     return {};
 }
 
-QList<qsizetype> amountColumns(Table table)
+QList<qsizetype> amountColumns(Table table, Reader reader)
 {
     switch (table) {
     case Table::Journal:
-        return { 5, 6 };
+        return reader == Reader::Person ? QList<qsizetype> { 6, 7 } : QList<qsizetype> { 5, 6 };
     case Table::Accounts:
     case Table::Expenses:
         return { 2, 3, 4 };
@@ -51,28 +66,33 @@ QList<qsizetype> amountColumns(Table table)
     return {};
 }
 
-QVariantList row(const JournalLine &line)
+QVariantList row(const JournalLine &line, Reader reader)
 {
+    if (reader == Reader::Person)
+        return { line.line, letterOf(line.type), line.itemCode, line.expenseCode, line.account,
+            nameOf(line.accountName), Money::spanish(line.debit), Money::spanish(line.credit) };
     return { line.line, letterOf(line.type), line.itemCode, line.expenseCode, line.account,
         Money::format(line.debit), Money::format(line.credit) };
 }
 
-QVariantList row(const AccountTotal &total)
+QVariantList row(const AccountTotal &total, Reader reader)
 {
-    return { total.account, total.name.isNull() ? QVariant() : QVariant(total.name),
-        Money::format(total.debit), Money::format(total.credit), Money::format(total.balance()) };
+    const auto amount = amountFor(reader);
+    return { total.account, nameOf(total.name), amount(total.debit), amount(total.credit),
+        amount(total.balance()) };
 }
 
-QVariantList row(const ExpenseTotal &total)
+QVariantList row(const ExpenseTotal &total, Reader reader)
 {
-    return { total.expense, total.name.isNull() ? QVariant() : QVariant(total.name),
-        Money::format(total.debit), Money::format(total.credit), Money::format(total.balance()) };
+    const auto amount = amountFor(reader);
+    return { total.expense, nameOf(total.name), amount(total.debit), amount(total.credit),
+        amount(total.balance()) };
 }
 
-QVariantList row(const SimulationFinding &finding)
+QVariantList row(const SimulationFinding &finding, Reader reader)
 {
     return { finding.code, finding.line, letterOf(finding.type), finding.itemCode,
-        finding.expenseCode, Money::format(finding.cents), finding.message };
+        finding.expenseCode, amountFor(reader)(finding.cents), finding.message };
 }
 
 } // namespace SimulationTables

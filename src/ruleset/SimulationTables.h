@@ -12,24 +12,27 @@
 
 class TableWriter;
 
-// The results of a posting simulation as tables, for a file (CSV or XLSX, TableWriter) or a
-// screen's grid. Amounts are texts with a point and two decimals ("1234.00"), so no spreadsheet
-// turns them into binary floating point; codes are numbers, except accounts, which are texts.
+// The results of a posting simulation as tables, for a file (CSV or XLSX, TableWriter), a
+// screen's grid or a text listing. For a program amounts are texts with a point and two decimals
+// ("1234.00"), so no spreadsheet turns them into binary floating point; for a person they read
+// as money ("1.234,00", Money::spanish) and the journal names each account beside its code.
+// Codes are numbers, except accounts, which are texts.
 namespace SimulationTables {
 
 enum class Table { Journal, Accounts, Expenses, Findings };
+enum class Reader { Program, Person };
 
 // The column titles of `table`, in Spanish.
-QStringList header(Table table);
+QStringList header(Table table, Reader reader = Reader::Program);
 
 // The columns of `table` (from 0) that hold amounts: numbers written as texts.
-QList<qsizetype> amountColumns(Table table);
+QList<qsizetype> amountColumns(Table table, Reader reader = Reader::Program);
 
 // A row's cells, in the order of header().
-QVariantList row(const JournalLine &line);
-QVariantList row(const AccountTotal &total);
-QVariantList row(const ExpenseTotal &total);
-QVariantList row(const SimulationFinding &finding);
+QVariantList row(const JournalLine &line, Reader reader = Reader::Program);
+QVariantList row(const AccountTotal &total, Reader reader = Reader::Program);
+QVariantList row(const ExpenseTotal &total, Reader reader = Reader::Program);
+QVariantList row(const SimulationFinding &finding, Reader reader = Reader::Program);
 
 // Writes one table of the results to `path` (nothing appears there unless it all succeeds).
 // The journal comes from `journal`, the other tables from `result`. False with `error` set.

@@ -10,7 +10,8 @@
 #include <array>
 
 // What the posting simulation says, in one place for the shell's command, the screen and the
-// tests. Amounts arrive here already as text ("1234.00"), codes as numbers.
+// tests. Amounts arrive here already as text, as a person reads them ("1.234,00"), codes as
+// numbers.
 namespace SimulationTerms {
 
 // The columns of the amounts file, by the names its header row gives them.
@@ -140,6 +141,8 @@ inline QString ambiguous(QStringView ofItem, int item, int expense, const QList<
 // The titles of the results' tables.
 inline constexpr std::array<QStringView, 7> journalTitles { u"Línea", u"Tipo", u"Concepto",
     u"Gasto", u"Cuenta", u"Débito", u"Crédito" };
+// What a person reads beside the journal's account: its name in the chart.
+inline constexpr QStringView accountNameTitle = u"Nombre";
 inline constexpr std::array<QStringView, 5> accountTitles { u"Cuenta", u"Nombre", u"Débito",
     u"Crédito", u"Saldo" };
 inline constexpr std::array<QStringView, 5> expenseTitles { u"Gasto", u"Nombre", u"Débito",

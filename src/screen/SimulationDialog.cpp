@@ -34,16 +34,6 @@ namespace {
 const QString csvFilter = QStringLiteral("Archivos CSV (*.csv)");
 const QString xlsxFilter = QStringLiteral("Libros XLSX (*.xlsx)");
 
-bool isAmountTitle(const QString &title)
-{
-    using namespace SimulationTerms;
-    for (QStringView amount :
-        { journalTitles[5], journalTitles[6], accountTitles[4], findingTitles[5] })
-        if (title == amount)
-            return true;
-    return false;
-}
-
 } // namespace
 
 // One table of the results, read row by row from the dialog's lists as the grid paints.
@@ -55,7 +45,8 @@ public:
     ResultModel(Table table, Count count, Row row, QObject *parent)
         : QAbstractTableModel(parent)
         , m_table(table)
-        , m_header(SimulationTables::header(table))
+        , m_header(SimulationTables::header(table, SimulationTables::Reader::Person))
+        , m_amounts(SimulationTables::amountColumns(table, SimulationTables::Reader::Person))
         , m_count(std::move(count))
         , m_row(std::move(row))
     { }
@@ -80,7 +71,7 @@ public:
         if (!index.isValid() || index.row() >= rowCount())
             return {};
         if (role == Qt::TextAlignmentRole) {
-            const bool right = isAmountTitle(m_header.at(index.column()))
+            const bool right = m_amounts.contains(index.column())
                 || m_row(index.row()).value(index.column()).typeId() == QMetaType::Int;
             return int((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         }
@@ -98,6 +89,7 @@ public:
 private:
     Table m_table;
     QStringList m_header;
+    QList<qsizetype> m_amounts;
     Count m_count;
     Row m_row;
 };
@@ -123,6 +115,9 @@ SimulationDialog::SimulationDialog(
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("TabResultados"));
+    // The grids are read by the user: amounts as money, the journal's accounts with their names.
+    // "Guardar..." writes the tables for programs.
+    constexpr auto person = SimulationTables::Reader::Person;
     const struct {
         const char *page;
         const char *grid;
@@ -133,16 +128,19 @@ SimulationDialog::SimulationDialog(
     } tables[] = {
         { "TbShtCuentas", "GrdCuentas", SimulationTerms::accountsHeading, Table::Accounts,
             [this] { return m_result ? m_result->accounts.size() : 0; },
-            [this](qsizetype r) { return SimulationTables::row(m_result->accounts.at(r)); } },
+            [this](
+                qsizetype r) { return SimulationTables::row(m_result->accounts.at(r), person); } },
         { "TbShtGastos", "GrdGastos", SimulationTerms::expensesHeading, Table::Expenses,
             [this] { return m_result ? m_result->expenses.size() : 0; },
-            [this](qsizetype r) { return SimulationTables::row(m_result->expenses.at(r)); } },
+            [this](
+                qsizetype r) { return SimulationTables::row(m_result->expenses.at(r), person); } },
         { "TbShtAsiento", "GrdAsiento", SimulationTerms::journalHeading, Table::Journal,
             [this] { return m_journal.size(); },
-            [this](qsizetype r) { return SimulationTables::row(m_journal.at(r)); } },
+            [this](qsizetype r) { return SimulationTables::row(m_journal.at(r), person); } },
         { "TbShtHallazgos", "GrdHallazgos", SimulationTerms::findingsHeading, Table::Findings,
             [this] { return m_result ? m_result->findings.size() : 0; },
-            [this](qsizetype r) { return SimulationTables::row(m_result->findings.at(r)); } },
+            [this](
+                qsizetype r) { return SimulationTables::row(m_result->findings.at(r), person); } },
     };
     for (const auto &entry : tables) {
         auto *page = new QWidget(m_tabs);
@@ -272,9 +270,9 @@ void SimulationDialog::showResults()
             QStringLiteral("%1   %2: %3   %4: %5   %6: %7   (%8)")
                 .arg((result.balanced() ? SimulationTerms::balanced : SimulationTerms::unbalanced)
                          .toString(),
-                    SimulationTerms::totalDebit.toString(), Money::format(result.totalDebit),
-                    SimulationTerms::totalCredit.toString(), Money::format(result.totalCredit),
-                    SimulationTerms::difference.toString(), Money::format(result.difference()),
+                    SimulationTerms::totalDebit.toString(), Money::spanish(result.totalDebit),
+                    SimulationTerms::totalCredit.toString(), Money::spanish(result.totalCredit),
+                    SimulationTerms::difference.toString(), Money::spanish(result.difference()),
                     SimulationTerms::summary(
                         result.lines, result.postedLines, result.findingCount())));
         // The findings tab holds the first findings only: the label counts the others.

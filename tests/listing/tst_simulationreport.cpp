@@ -33,9 +33,10 @@ const ItemType *parafiscal()
 }
 
 JournalLine entry(int line, const ItemType *type, int item, int expense, const char *account,
-    qint64 debit, qint64 credit)
+    qint64 debit, qint64 credit, const char *name = "SUELDOS")
 {
-    return { line, type, item, expense, QString::fromLatin1(account), debit, credit };
+    return { line, type, item, expense, QString::fromLatin1(account), debit, credit,
+        QString::fromLatin1(name) };
 }
 
 // A small run: a salary on a general expense, a parafiscal on a particular one, a refund (a
@@ -48,13 +49,13 @@ struct SmallRun {
     SmallRun()
     {
         journal = {
-            entry(2, payrollConcept(), 1, 1, "510506", 123456789, 0),
-            entry(2, payrollConcept(), 1, 1, "250505", 0, 123456789),
-            entry(3, parafiscal(), 5, 20, "510568", 4166667, 0),
-            entry(3, parafiscal(), 5, 20, "237005", 0, 4166667),
-            entry(4, payrollConcept(), 1, 1, "510506", 0, 50000),
-            entry(4, payrollConcept(), 1, 1, "250505", 50000, 0),
-            entry(6, payrollConcept(), 7, 1, "510527", 30000, 0),
+            entry(2, payrollConcept(), 1, 1, "510506", 123456789, 0, "SUELDOS"),
+            entry(2, payrollConcept(), 1, 1, "250505", 0, 123456789, "SALARIOS POR PAGAR"),
+            entry(3, parafiscal(), 5, 20, "510568", 4166667, 0, "APORTES ARL"),
+            entry(3, parafiscal(), 5, 20, "237005", 0, 4166667, "APORTES SALUD"),
+            entry(4, payrollConcept(), 1, 1, "510506", 0, 50000, "SUELDOS"),
+            entry(4, payrollConcept(), 1, 1, "250505", 50000, 0, "SALARIOS POR PAGAR"),
+            entry(6, payrollConcept(), 7, 1, "510527", 30000, 0, "AUXILIO DE TRANSPORTE"),
         };
         result.company = 1;
         result.lines = 5;
@@ -75,7 +76,7 @@ struct SmallRun {
         noRule.itemCode = 99;
         noRule.expenseCode = 1;
         noRule.cents = 1500;
-        noRule.message = SimulationTerms::noRule(payrollConcept()->ofItem, 99, 1, "15.00");
+        noRule.message = SimulationTerms::noRule(payrollConcept()->ofItem, 99, 1, "15,00");
         SimulationFinding oneSided;
         oneSided.code = FindingTerms::oneSidedCode.toString();
         oneSided.line = 6;
@@ -85,7 +86,7 @@ struct SmallRun {
         oneSided.cents = 30000;
         oneSided.account = "510527";
         oneSided.message
-            = SimulationTerms::oneSided(payrollConcept()->ofItem, 7, 1, "510527", "300.00");
+            = SimulationTerms::oneSided(payrollConcept()->ofItem, 7, 1, "510527", "300,00");
         result.findings = { noRule, oneSided };
         result.totalDebit = 123456789 + 4166667 + 50000 + 30000;
         result.totalCredit = 123456789 + 4166667 + 50000;
@@ -203,25 +204,27 @@ void TestSimulationReport::memosLandAtTheirPlace_data()
     row("Memo2", 0, { 50, h + 12, 70, 4 }, SimulationTerms::summary(5, 4, 2));
     row("SysMemo2", 0, { 180, h + 12, 26, 4 }, "Fecha: 07/03/2024");
     row("JournalHeadingTitle", 0, { 10, BodyTop + 2, 195.9, RowHeight }, "Asiento");
-    row("JournalHeadingdebit", 0, { 132, BodyTop + 2 + RowHeight, 36, RowHeight }, "Débito");
-    row("Journalline", 0, { 10, journal, 14, RowHeight }, "2");
-    row("Journalitem_type", 2, { 26, journal + 2 * RowHeight, 10, RowHeight }, "A");
-    row("Journalaccount", 2, { 80, journal + 2 * RowHeight, 50, RowHeight }, "510568");
-    row("Journaldebit", 0, { 132, journal, 36, RowHeight }, "1234567.89");
-    row("Journalcredit", 0, { 169.9, journal, 36, RowHeight }, "");
-    row("Journalcredit", 1, { 169.9, journal + RowHeight, 36, RowHeight }, "1234567.89");
-    row("Journalcredit", 4, { 169.9, journal + 4 * RowHeight, 36, RowHeight }, "500.00");
-    row("Accountsname", 1, { 40, accounts + RowHeight, 56, RowHeight }, "SALARIOS POR PAGAR");
-    row("Accountsbalance", 1, { 170.9, accounts + RowHeight, 35, RowHeight }, "-1234067.89");
-    row("TotalDebitTitle", 0, { 98, balance + 2 + RowHeight, 35, RowHeight }, "Total débito");
-    row("TotalDebit", 0, { 98, balance + 2 + 2 * RowHeight, 35, RowHeight }, "1277034.56");
-    row("TotalCredit", 0, { 134.5, balance + 2 + 2 * RowHeight, 35, RowHeight }, "1276734.56");
-    row("Difference", 0, { 170.9, balance + 2 + 2 * RowHeight, 35, RowHeight }, "300.00");
+    row("JournalHeadingdebit", 0, { 141, BodyTop + 2 + RowHeight, 32, RowHeight }, "Débito");
+    row("JournalHeadingaccount_name", 0, { 92, BodyTop + 2 + RowHeight, 48, RowHeight }, "Nombre");
+    row("Journalline", 0, { 10, journal, 12, RowHeight }, "2");
+    row("Journalitem_type", 2, { 24, journal + 2 * RowHeight, 8, RowHeight }, "A");
+    row("Journalaccount", 2, { 65, journal + 2 * RowHeight, 26, RowHeight }, "510568");
+    row("Journalaccount_name", 2, { 92, journal + 2 * RowHeight, 48, RowHeight }, "APORTES ARL");
+    row("Journaldebit", 0, { 141, journal, 32, RowHeight }, "1.234.567,89");
+    row("Journalcredit", 0, { 173.9, journal, 32, RowHeight }, "");
+    row("Journalcredit", 1, { 173.9, journal + RowHeight, 32, RowHeight }, "1.234.567,89");
+    row("Journalcredit", 4, { 173.9, journal + 4 * RowHeight, 32, RowHeight }, "500,00");
+    row("Accountsname", 1, { 37, accounts + RowHeight, 64, RowHeight }, "SALARIOS POR PAGAR");
+    row("Accountsbalance", 1, { 172.9, accounts + RowHeight, 33, RowHeight }, "-1.234.067,89");
+    row("TotalDebitTitle", 0, { 102, balance + 2 + RowHeight, 33, RowHeight }, "Total débito");
+    row("TotalDebit", 0, { 102, balance + 2 + 2 * RowHeight, 33, RowHeight }, "1.277.034,56");
+    row("TotalCredit", 0, { 136.5, balance + 2 + 2 * RowHeight, 33, RowHeight }, "1.276.734,56");
+    row("Difference", 0, { 172.9, balance + 2 + 2 * RowHeight, 33, RowHeight }, "300,00");
     row("BalanceState", 0, { 10, balance + 2 + 2 * RowHeight, 86, RowHeight },
         SimulationTerms::unbalanced.toString());
     row("Findingscode", 0, { 10, findings, 26, RowHeight }, "sin-regla");
     row("Findingsline", 0, { 37, findings, 12, RowHeight }, "5");
-    row("Findingsamount", 0, { 90, findings, 30, RowHeight }, "15.00");
+    row("Findingsamount", 0, { 90, findings, 30, RowHeight }, "15,00");
 }
 
 void TestSimulationReport::memosLandAtTheirPlace()
@@ -250,7 +253,7 @@ void TestSimulationReport::everyAmountEndsAtItsColumnsRightEdge()
     int amounts = 0;
     for (const LayoutBand &band : pages.at(0).bands) {
         for (const LayoutItem &item : band.items) {
-            if (!QRegularExpression(QStringLiteral("^-?\\d+\\.\\d\\d$"))
+            if (!QRegularExpression(QStringLiteral("^-?\\d{1,3}(\\.\\d{3})*,\\d\\d$"))
                      .match(item.text())
                      .hasMatch())
                 continue;
@@ -277,20 +280,22 @@ void TestSimulationReport::sectionRowsHoldTheResults()
     for (const LayoutBand *band : page.bandsOf("Journal"))
         journal << texts(*band).join(u'|');
     QCOMPARE(journal,
-        QStringList({ "2|C|1|1|510506|1234567.89|", "2|C|1|1|250505||1234567.89",
-            "3|A|5|20|510568|41666.67|", "3|A|5|20|237005||41666.67", "4|C|1|1|510506||500.00",
-            "4|C|1|1|250505|500.00|", "6|C|7|1|510527|300.00|" }));
+        QStringList({ "2|C|1|1|510506|SUELDOS|1.234.567,89|",
+            "2|C|1|1|250505|SALARIOS POR PAGAR||1.234.567,89",
+            "3|A|5|20|510568|APORTES ARL|41.666,67|", "3|A|5|20|237005|APORTES SALUD||41.666,67",
+            "4|C|1|1|510506|SUELDOS||500,00", "4|C|1|1|250505|SALARIOS POR PAGAR|500,00|",
+            "6|C|7|1|510527|AUXILIO DE TRANSPORTE|300,00|" }));
     QStringList expenses;
     for (const LayoutBand *band : page.bandsOf("Expenses"))
         expenses << texts(*band).join(u'|');
     QCOMPARE(expenses,
-        QStringList({ "1|ADMINISTRACION|1235367.89|1235067.89|300.00",
-            "20|VENTAS|41666.67|41666.67|0.00" }));
+        QStringList({ "1|ADMINISTRACION|1.235.367,89|1.235.067,89|300,00",
+            "20|VENTAS|41.666,67|41.666,67|0,00" }));
     QStringList findings;
     for (const LayoutBand *band : page.bandsOf("Findings"))
         findings << texts(*band).mid(0, 6).join(u'|');
     QCOMPARE(
-        findings, QStringList({ "sin-regla|5|C|99|1|15.00", "sin-contrapartida|6|C|7|1|300.00" }));
+        findings, QStringList({ "sin-regla|5|C|99|1|15,00", "sin-contrapartida|6|C|7|1|300,00" }));
     QCOMPARE(texts(*page.bandsOf("AccountsHeading").constFirst()),
         QStringList({ "Totales por cuenta", "Cuenta", "Nombre", "Débito", "Crédito", "Saldo" }));
 }
@@ -302,11 +307,11 @@ void TestSimulationReport::theBalanceCheckSaysWhetherTheJournalBalances_data()
     QTest::addColumn<QString>("difference");
     QTest::addColumn<bool>("findingsListed");
     QTest::newRow("equal totals balance")
-        << qint64(130000) << SimulationTerms::balanced.toString() << "0.00" << false;
+        << qint64(130000) << SimulationTerms::balanced.toString() << "0,00" << false;
     QTest::newRow("more debit than credit does not")
-        << qint64(100000) << SimulationTerms::unbalanced.toString() << "300.00" << true;
+        << qint64(100000) << SimulationTerms::unbalanced.toString() << "300,00" << true;
     QTest::newRow("more credit than debit does not, the difference negative")
-        << qint64(130001) << SimulationTerms::unbalanced.toString() << "-0.01" << true;
+        << qint64(130001) << SimulationTerms::unbalanced.toString() << "-0,01" << true;
 }
 
 void TestSimulationReport::theBalanceCheckSaysWhetherTheJournalBalances()
@@ -327,7 +332,7 @@ void TestSimulationReport::theBalanceCheckSaysWhetherTheJournalBalances()
     const auto pages = *layoutReport(listing.report());
     const LayoutPage &page = pages.at(0);
     QCOMPARE(page.findItem("BalanceState")->text(), state);
-    QCOMPARE(page.findItem("TotalDebit")->text(), QStringLiteral("1300.00"));
+    QCOMPARE(page.findItem("TotalDebit")->text(), QStringLiteral("1.300,00"));
     QCOMPARE(page.findItem("Difference")->text(), difference);
     // Without findings the section says there are none instead of listing rows.
     QCOMPARE(page.bandsOf("Findings").size(), findingsListed ? 2 : 0);
@@ -362,8 +367,8 @@ void TestSimulationReport::aLongJournalRunsOverPagesWithEveryLineOnce()
         journal << entry(i + 2, payrollConcept(), 1, 1, "510506", 100 * (i + 1), 0);
     const SimulationReport listing(result, journal);
     const auto pages = *layoutReport(listing.report());
-    // 225.4 mm between the headers and the page footer: the heading and 47 lines on the first
-    // page, 50 on the next.
+    // 225.4 mm between the headers and the page footer: the heading and 47 lines on every page,
+    // since each page the journal goes on to heads it again.
     QCOMPARE(pages.size(), 3);
     QStringList lines;
     for (const LayoutPage &page : pages) {
@@ -374,12 +379,20 @@ void TestSimulationReport::aLongJournalRunsOverPagesWithEveryLineOnce()
             lines << item->text();
     }
     QCOMPARE(pages.at(0).bandsOf("Journal").size(), 47);
-    QCOMPARE(pages.at(1).bandsOf("Journal").size(), 50);
+    QCOMPARE(pages.at(1).bandsOf("Journal").size(), 47);
+    for (const LayoutPage &page : pages) {
+        QCOMPARE(bandNames(page).at(2), QStringLiteral("JournalHeading"));
+        QCOMPARE(texts(*page.bandsOf("JournalHeading").constFirst()),
+            QStringList({ "Asiento", "Línea", "Tipo", "Concepto", "Gasto", "Cuenta", "Nombre",
+                "Débito", "Crédito" }));
+    }
+    // The sections after the journal begin on its last page, each under its own heading once.
+    QCOMPARE(pages.at(2).bandsOf("AccountsHeading").size(), 1);
     QStringList expected;
     for (int i = 0; i < 120; ++i)
         expected << QString::number(i + 2);
     QCOMPARE(lines, expected);
-    QCOMPARE(pages.at(2).findItems("Journaldebit").constLast()->text(), QStringLiteral("120.00"));
+    QCOMPARE(pages.at(2).findItems("Journaldebit").constLast()->text(), QStringLiteral("120,00"));
 }
 
 void TestSimulationReport::footerShowsUserAndProgram()
@@ -433,8 +446,8 @@ void TestSimulationReport::thePdfShowsTheTotals()
     QVERIFY(writeReportPdf(listing.listing.report(), file));
     const QString text = pdfText(file);
     for (const char *expected :
-        { "Simulación de contabilización", "Totales por cuenta", "SALARIOS POR PAGAR", "1277034.56",
-            "1276734.56", "El asiento no cuadra.", "sin-contrapartida" })
+        { "Simulación de contabilización", "Totales por cuenta", "SALARIOS POR PAGAR",
+            "1.277.034,56", "1.276.734,56", "El asiento no cuadra.", "sin-contrapartida" })
         QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
 }
 

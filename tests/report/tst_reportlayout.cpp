@@ -58,6 +58,9 @@ private slots:
     void longTextWrapsAndFixedMemoKeepsWhatFits();
     void bandTallerThanAPageIsPlacedAndTheReportEnds();
     void masterBandWithoutItsDatasetIsRefused();
+    void rowsGoingOnToAPageAreHeadedAgain();
+    void aHeadingIsNotLeftWithoutItsFirstRow_data();
+    void aHeadingIsNotLeftWithoutItsFirstRow();
     void layouterStreamsPageByPage();
 };
 
@@ -339,6 +342,67 @@ void TestReportLayout::bandTallerThanAPageIsPlacedAndTheReportEnds()
     QCOMPARE(pages.size(), 2);
     QCOMPARE(pages.at(0).findItem("N")->text(), QStringLiteral("1"));
     QCOMPARE(pages.at(1).findItem("N")->text(), QStringLiteral("2"));
+}
+
+void TestReportLayout::rowsGoingOnToAPageAreHeadedAgain()
+{
+    Report report;
+    MemoryReportSource once({ "x" }, { { 0 } });
+    QList<QVariantList> values;
+    for (int n = 1; n <= 60; ++n)
+        values.append(QVariantList { n });
+    MemoryReportSource rows({ "n" }, values);
+    report.setDataSource("Once", &once);
+    report.setDataSource("Rows", &rows);
+    report.addMasterData("Heading", 20, "Once").addMemo("Title", { 0, 0, 50, 5 }, "Números");
+    report.addMasterData("Row", 10, "Rows").addMemo("N", { 0, 0, 20, 5 }, "[Rows.n]");
+    report.findBand("Row")->repeatedHeading = QStringLiteral("Heading");
+    const auto pages = layoutAll(report);
+    // 259.4 mm a page: the heading and 23 rows on each.
+    QCOMPARE(pages.size(), 3);
+    QStringList numbers;
+    for (const LayoutPage &page : pages) {
+        QCOMPARE(bandNames(page).constFirst(), QStringLiteral("Heading"));
+        QCOMPARE(page.bandsOf("Heading").size(), 1);
+        QCOMPARE(page.bandsOf("Heading").constFirst()->rect.top(), 10.0);
+        for (const LayoutItem *item : page.findItems("N"))
+            numbers << item->text();
+    }
+    QCOMPARE(pages.at(0).bandsOf("Row").size(), 23);
+    QCOMPARE(pages.at(1).bandsOf("Row").size(), 23);
+    QCOMPARE(pages.at(2).bandsOf("Row").size(), 14);
+    QCOMPARE(numbers.size(), 60);
+    QCOMPARE(numbers.constLast(), QStringLiteral("60"));
+}
+
+void TestReportLayout::aHeadingIsNotLeftWithoutItsFirstRow_data()
+{
+    QTest::addColumn<qreal>("filler");
+    QTest::addColumn<QStringList>("firstPage");
+    QTest::newRow("room for the heading and a row keeps them together")
+        << qreal(230) << QStringList { "Filler", "Heading", "Row" };
+    QTest::newRow("room for the heading alone moves it with its row")
+        << qreal(245) << QStringList { "Filler" };
+}
+
+void TestReportLayout::aHeadingIsNotLeftWithoutItsFirstRow()
+{
+    QFETCH(qreal, filler);
+    QFETCH(QStringList, firstPage);
+    Report report;
+    MemoryReportSource once({ "x" }, { { 0 } });
+    MemoryReportSource rows({ "n" }, { { 1 }, { 2 } });
+    report.setDataSource("Once", &once);
+    report.setDataSource("Rows", &rows);
+    report.addMasterData("Filler", filler, "Once");
+    report.addMasterData("Heading", 10, "Once");
+    report.addMasterData("Row", 10, "Rows").addMemo("N", { 0, 0, 20, 5 }, "[Rows.n]");
+    report.findBand("Row")->repeatedHeading = QStringLiteral("Heading");
+    const auto pages = layoutAll(report);
+    QCOMPARE(pages.size(), 2);
+    QCOMPARE(bandNames(pages.at(0)), firstPage);
+    QCOMPARE(bandNames(pages.at(1)).constFirst(), QStringLiteral("Heading"));
+    QCOMPARE(pages.at(1).bandsOf("Heading").size(), 1);
 }
 
 void TestReportLayout::masterBandWithoutItsDatasetIsRefused()

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -63,6 +64,7 @@ private slots:
     void anOutputTheDiskCannotHoldKeepsTheOldFile_data();
     void anOutputTheDiskCannotHoldKeepsTheOldFile();
     void previewNavigatesAndExports();
+    void printAndPdfLookApart();
 };
 
 void TestReportOutput::pdfHoldsEveryText()
@@ -528,6 +530,25 @@ void TestReportOutput::previewNavigatesAndExports()
     QVERIFY(preview.exportPdfAction()->isEnabled());
     QVERIFY(preview.exportPdfTo(dir.filePath("vista.pdf")));
     QCOMPARE(pdfPages(dir.filePath("vista.pdf")), 3);
+}
+
+void TestReportOutput::printAndPdfLookApart()
+{
+    SampleListing sample(1);
+    ReportPreview preview(sample.report, nullptr, fixedTime());
+    const QImage print = preview.printAction()->icon().pixmap(16, 16).toImage();
+    const QImage pdf = preview.exportPdfAction()->icon().pixmap(16, 16).toImage();
+    QVERIFY(!print.isNull());
+    QVERIFY(!pdf.isNull());
+    QVERIFY2(print != pdf, "Imprimir and Exportar a PDF show the same picture");
+    // The style's nearest pictures are disks, which say neither printing nor PDF, and look
+    // alike.
+    for (const QStyle::StandardPixmap disk :
+        { QStyle::SP_DialogSaveButton, QStyle::SP_DriveFDIcon, QStyle::SP_DriveHDIcon }) {
+        const QImage diskImage = preview.style()->standardIcon(disk).pixmap(16, 16).toImage();
+        QVERIFY2(print != diskImage, "Imprimir shows a disk");
+        QVERIFY2(pdf != diskImage, "Exportar a PDF shows a disk");
+    }
 }
 
 QTEST_MAIN(TestReportOutput)

@@ -95,10 +95,14 @@ private slots:
     void aSpreadsheetsSemicolonFilePostsToTheCent();
     void amountsAreWrittenWithTwoDecimals_data();
     void amountsAreWrittenWithTwoDecimals();
+    void amountsReadAsMoney_data();
+    void amountsReadAsMoney();
     void eachRunGivesItsJournal_data();
     void eachRunGivesItsJournal();
     void totalsAreKeptPerAccountAndExpense_data() { addBackendRows(); }
     void totalsAreKeptPerAccountAndExpense();
+    void eachJournalLineNamesItsAccount_data() { addBackendRows(); }
+    void eachJournalLineNamesItsAccount();
     void aTotalThatWouldOverflowIsRefused_data() { addBackendRows(); }
     void aTotalThatWouldOverflowIsRefused();
     void manyLinesCostNoMoreStatementsThanOne_data() { addBackendRows(); }
@@ -277,6 +281,27 @@ void TestPostingSimulation::amountsAreWrittenWithTwoDecimals()
     QCOMPARE(Money::format(cents), text);
 }
 
+void TestPostingSimulation::amountsReadAsMoney_data()
+{
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << QStringLiteral("0,00");
+    QTest::newRow("cents alone, negative") << qint64(-5) << QStringLiteral("-0,05");
+    QTest::newRow("hundreds are not grouped") << qint64(99999) << QStringLiteral("999,99");
+    QTest::newRow("thousands are grouped") << qint64(123450) << QStringLiteral("1.234,50");
+    QTest::newRow("a month's payroll") << qint64(5136870050) << QStringLiteral("51.368.700,50");
+    QTest::newRow("a negative million") << qint64(-100000000) << QStringLiteral("-1.000.000,00");
+    QTest::newRow("the most negative value")
+        << std::numeric_limits<qint64>::min() << QStringLiteral("-92.233.720.368.547.758,08");
+}
+
+void TestPostingSimulation::amountsReadAsMoney()
+{
+    QFETCH(qint64, cents);
+    QFETCH(QString, text);
+    QCOMPARE(Money::spanish(cents), text);
+}
+
 void TestPostingSimulation::eachRunGivesItsJournal_data()
 {
     addBackendColumn();
@@ -316,10 +341,10 @@ void TestPostingSimulation::eachRunGivesItsJournal_data()
             { "2|C|1|1|510506|0.00|0.00", "2|C|1|1|250505|0.00|0.00" }, {} },
         { "a line no rule covers is not posted", {},
             { "C,2,1,40.00", "C,99,10,5.00", "O,7,1,1.00" }, {},
-            { "sin-regla|2|40.00|" + SimulationTerms::noRule(c, 2, 1, QStringLiteral("40.00")),
-                "sin-regla|3|5.00|" + SimulationTerms::noRule(c, 99, 10, QStringLiteral("5.00")),
+            { "sin-regla|2|40.00|" + SimulationTerms::noRule(c, 2, 1, QStringLiteral("40,00")),
+                "sin-regla|3|5.00|" + SimulationTerms::noRule(c, 99, 10, QStringLiteral("5,00")),
                 "sin-regla|4|1.00|"
-                    + SimulationTerms::noRule(ofType(u'O'), 7, 1, QStringLiteral("1.00")) } },
+                    + SimulationTerms::noRule(ofType(u'O'), 7, 1, QStringLiteral("1,00")) } },
         { "a rule without counter-account posts the debit alone",
             { ruleInsert(1, 3, 10, "C", "510506", nullptr),
                 ruleInsert(1, 4, 10, "C", "510506", "  ") },
@@ -327,10 +352,10 @@ void TestPostingSimulation::eachRunGivesItsJournal_data()
             { "2|C|3|10|510506|80.00|0.00", "3|C|4|10|510506|0.00|1.50" },
             { "sin-contrapartida|2|80.00|"
                     + SimulationTerms::oneSided(
-                        c, 3, 10, QStringLiteral("510506"), QStringLiteral("80.00")),
+                        c, 3, 10, QStringLiteral("510506"), QStringLiteral("80,00")),
                 "sin-contrapartida|3|-1.50|"
                     + SimulationTerms::oneSided(
-                        c, 4, 10, QStringLiteral("510506"), QStringLiteral("-1.50")) } },
+                        c, 4, 10, QStringLiteral("510506"), QStringLiteral("-1,50")) } },
         // The database refuses such rules now; an expense that became general after the rules
         // were made leaves them behind.
         { "a general rule beside a particular one is ambiguous where both answer",
@@ -339,7 +364,7 @@ void TestPostingSimulation::eachRunGivesItsJournal_data()
             { "C,2,10,7.00", "C,2,30,3.00" },
             { "3|C|2|30|250505|3.00|0.00", "3|C|2|30|510506|0.00|3.00" },
             { "ambigua|2|7.00|"
-                + SimulationTerms::ambiguous(c, 2, 10, { 10, 40 }, QStringLiteral("7.00")) } },
+                + SimulationTerms::ambiguous(c, 2, 10, { 10, 40 }, QStringLiteral("7,00")) } },
         // The database refuses a change of a kind that leaves general expenses beside other rules;
         // expenses written again by another program, as general, after the rules were made leave
         // them so all the same.
@@ -349,7 +374,7 @@ void TestPostingSimulation::eachRunGivesItsJournal_data()
                                "'PRODUCCIÓN', 'G')") },
             { "C,2,30,3.00" }, {},
             { "ambigua|2|3.00|"
-                + SimulationTerms::ambiguous(c, 2, 30, { 10, 20 }, QStringLiteral("3.00")) } },
+                + SimulationTerms::ambiguous(c, 2, 30, { 10, 20 }, QStringLiteral("3,00")) } },
         { "the same account on both sides posts to it twice",
             { QStringLiteral("UPDATE NM_ICIMP SET COD_CTRP = '510506' WHERE TIP_CONC = 'A'") },
             { "A,7,1,9.99" }, { "2|A|7|1|510506|9.99|0.00", "2|A|7|1|510506|0.00|9.99" }, {} },
@@ -357,7 +382,7 @@ void TestPostingSimulation::eachRunGivesItsJournal_data()
             { QStringLiteral("INSERT INTO NM_CONCE VALUES (2, 6, 'PRIMA', 'D')"),
                 ruleInsert(2, 6, 10, "C", "510506", "250505") },
             { "C,6,10,1.00" }, {},
-            { "sin-regla|2|1.00|" + SimulationTerms::noRule(c, 6, 10, QStringLiteral("1.00")) } },
+            { "sin-regla|2|1.00|" + SimulationTerms::noRule(c, 6, 10, QStringLiteral("1,00")) } },
     };
     for (Backend backend : availableBackends())
         for (const Case &run : cases)
@@ -427,6 +452,25 @@ void TestPostingSimulation::totalsAreKeptPerAccountAndExpense()
     QCOMPARE(result.postedLines, 4);
 }
 
+void TestPostingSimulation::eachJournalLineNamesItsAccount()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedCleanSet(database.database());
+    run(database.database(), QStringLiteral("INSERT INTO NM_CONCE VALUES (1, 3, 'BONO', 'D')"));
+    run(database.database(), ruleInsert(1, 3, 10, "C", "520518", nullptr));
+    SqlProvider provider(database.database(), QStringLiteral("DtsPGeneral"), {}, {});
+    PostingSimulation simulation(&provider, 1);
+    QStringList named;
+    const auto sink = [&named](const JournalLine &line) {
+        named << line.account + u'|' + (line.accountName.isNull() ? "-" : line.accountName);
+    };
+    SimulationError error;
+    for (const AmountLine &line : amountLines({ "C,1,10,1000.10", "C,3,10,5.00" }))
+        QVERIFY(simulation.post(line, sink, error));
+    // An account the chart lacks has no name, not an empty one.
+    QCOMPARE(named, QStringList({ "510506|SUELDOS", "250505|SALARIOS POR PAGAR", "520518|-" }));
+}
+
 void TestPostingSimulation::aTotalThatWouldOverflowIsRefused()
 {
     VARDEL_TEST_DATABASE(database, Content::EmptySchema);
@@ -440,7 +484,7 @@ void TestPostingSimulation::aTotalThatWouldOverflowIsRefused()
     QVERIFY(simulation.post({ 2, payrollConcept, 1, 1, maxCents - 1 }, sink, error));
     QVERIFY(!simulation.post({ 3, payrollConcept, 1, 1, 2 }, sink, error));
     QCOMPARE(error.line, 3);
-    QCOMPARE(error.message, SimulationTerms::totalTooLarge(3, QStringLiteral("0.02")));
+    QCOMPARE(error.message, SimulationTerms::totalTooLarge(3, QStringLiteral("0,02")));
     // The refused line left the totals as they were, so a smaller one still fits.
     QVERIFY(simulation.post({ 4, payrollConcept, 1, 1, 1 }, sink, error));
     const SimulationResult result = simulation.result();
@@ -507,7 +551,7 @@ void TestPostingSimulation::theSampleRunOfTheDemoCompanyBalances()
     QCOMPARE(result->findings.size(), 1);
     QCOMPARE(findingText(result->findings.first()),
         "sin-regla|12|320000.00|"
-            + SimulationTerms::noRule(ofType(u'C'), 3, 30, QStringLiteral("320000.00")));
+            + SimulationTerms::noRule(ofType(u'C'), 3, 30, QStringLiteral("320.000,00")));
     QCOMPARE(result->lines, 20);
     QCOMPARE(journalLines, 38);
     QStringList expenses;
@@ -543,7 +587,7 @@ void TestPostingSimulation::badAmountFilesAreRefusedByLine_data()
         << SimulationTerms::amountTooLarge(2, QStringLiteral("123456789012345678901234.00"));
     QTest::newRow("a total past 64 bits")
         << header + "C,1,10,92233720368547758.07\nC,1,10,0.01\n"
-        << 3 << 0 << SimulationTerms::totalTooLarge(3, QStringLiteral("0.01"));
+        << 3 << 0 << SimulationTerms::totalTooLarge(3, QStringLiteral("0,01"));
     QTest::newRow("an item code that is no number")
         << header + "C,uno,10,1.00\n"
         << 2 << 2

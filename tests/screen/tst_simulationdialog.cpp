@@ -79,7 +79,7 @@ template <class Row> QStringList tableRows(const QList<Row> &rows)
     QStringList texts;
     for (const Row &row : rows) {
         QStringList cells;
-        for (const QVariant &cell : SimulationTables::row(row))
+        for (const QVariant &cell : SimulationTables::row(row, SimulationTables::Reader::Person))
             cells << cell.toString();
         texts << cells.join(u'|');
     }
@@ -179,8 +179,17 @@ void TestSimulationDialog::theToolsMenuShowsTheEnginesResultsOnTabs()
     QCOMPARE(findings, tableRows(expected.result->findings));
     QCOMPARE(journal.size(), 6); // three lines posted, each on both sides
     QCOMPARE(findings.size(), 1);
-    QVERIFY2(balance.contains(Money::format(expected.result->totalDebit)), qPrintable(balance));
-    QVERIFY(balance.contains(Money::format(expected.result->totalCredit)));
+    // Amounts read as money, and each journal line names its account as the chart does.
+    const QStringList first = journal.constFirst().split(u'|');
+    QCOMPARE(first.mid(6), QStringList({ "12.500.000,00", "0,00" }));
+    QString chartName;
+    for (const AccountTotal &total : expected.result->accounts)
+        if (total.account == first.at(4))
+            chartName = total.name;
+    QVERIFY(!chartName.isEmpty());
+    QCOMPARE(first.at(5), chartName);
+    QVERIFY2(balance.contains(QStringLiteral("13.310.000,00")), qPrintable(balance));
+    QVERIFY(balance.contains(Money::spanish(expected.result->totalCredit)));
     QVERIFY(balance.contains(
         (expected.result->balanced() ? SimulationTerms::balanced : SimulationTerms::unbalanced)
             .toString()));

@@ -173,10 +173,11 @@ void TestSimulateCommand::textAndCsvShowTheSameJournal()
     QVERIFY(listing.startsWith(QStringLiteral("Asiento\n")));
     for (const char *heading : { "Totales por cuenta", "Totales por gasto", "Cuadre", "Hallazgos" })
         QVERIFY2(listing.contains(u'\n' + QString::fromUtf8(heading) + u'\n'), heading);
-    QVERIFY2(listing.contains(
-                 QRegularExpression(QStringLiteral("\n2 +C +1 +10 +510506 +1500.00 +0.00\n"))),
+    // Amounts read as money; each journal line ends in its account's name.
+    QVERIFY2(listing.contains(QRegularExpression(
+                 QStringLiteral("\n2 +C +1 +10 +510506 +1\\.500,00 +0,00  SUELDOS\n"))),
         qPrintable(listing));
-    QVERIFY(listing.contains(QString::fromUtf8("Total débito   1520.05")));
+    QVERIFY(listing.contains(QString::fromUtf8("Total débito   1.520,05")));
     QVERIFY(listing.contains(QStringLiteral("El asiento cuadra.")));
     QVERIFY(listing.contains(QStringLiteral("Líneas: 4, contabilizadas: 2, hallazgos: 2")));
 
@@ -371,7 +372,7 @@ void TestSimulateCommand::aLongRunStaysWithinItsMemory()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray output = file.readAll();
     const QString message
-        = SimulationTerms::noRule(ItemTypes::find(u"C")->ofItem, 99, 10, QStringLiteral("1.00"));
+        = SimulationTerms::noRule(ItemTypes::find(u"C")->ofItem, 99, 10, QStringLiteral("1,00"));
     const QByteArray summary = SimulationTerms::summary(lines, 0, lines).toUtf8() + '\n';
     if (format == u"text") {
         QCOMPARE(run.err, QString());

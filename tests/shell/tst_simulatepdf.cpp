@@ -77,8 +77,8 @@ void TestSimulatePdf::thePdfShowsTheTotalsAndTheBalance()
     const QString text = pdfText(pdf);
     QVERIFY2(!text.isEmpty(), qPrintable(run.err));
     for (const QString &shown : { QStringLiteral("Simulación de contabilización"),
-             SimulationTerms::accountsHeading.toString(), Money::format(expected->totalDebit),
-             Money::format(expected->totalCredit), Money::format(expected->difference()),
+             SimulationTerms::accountsHeading.toString(), Money::spanish(expected->totalDebit),
+             Money::spanish(expected->totalCredit), Money::spanish(expected->difference()),
              (expected->balanced() ? SimulationTerms::balanced : SimulationTerms::unbalanced)
                  .toString(),
              expected->accounts.constFirst().name })

@@ -382,6 +382,19 @@ bool ReportLayouter::nextPage(LayoutPage &page)
         }
     }
 
+    // Rows that go on from the page before are headed again.
+    if (d->step < d->body.size() && d->masterStarted) {
+        const ReportBand *band = d->body.at(d->step);
+        const ReportBand *heading
+            = band->repeatedHeading.isEmpty() ? nullptr : d->report.findBand(band->repeatedHeading);
+        if (heading && !d->masterSource(band)->eof()) {
+            LayoutBand instance = d->instance(*heading, -1);
+            const qreal height = instance.rect.height();
+            d->place(page, std::move(instance), top);
+            top += height;
+        }
+    }
+
     bool placedBody = false;
     while (d->step < d->body.size()) {
         const ReportBand *band = d->body.at(d->step);
@@ -400,7 +413,15 @@ bool ReportLayouter::nextPage(LayoutPage &page)
         }
         LayoutBand instance = d->instance(*band, source ? d->counts.value(band) : -1);
         const qreal height = instance.rect.height();
-        if (placedBody && top + height > bottom + Tolerance)
+        // A heading is not left at the foot of a page without its first row.
+        qreal keptWith = 0;
+        if (d->step + 1 < d->body.size()) {
+            const ReportBand *following = d->body.at(d->step + 1);
+            if (!following->repeatedHeading.isEmpty() && following->repeatedHeading == band->name
+                && (!source || d->counts.value(band) == 0))
+                keptWith = following->heightMm;
+        }
+        if (placedBody && top + height + keptWith > bottom + Tolerance)
             break;
         d->place(page, std::move(instance), top);
         top += height;

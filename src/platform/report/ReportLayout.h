@@ -62,6 +62,9 @@ struct LayoutOptions {
 // - master, footer and summary bands follow in order; a band instance that does not fit in
 //   what is left above the page footer moves whole to the next page, unless the page holds no
 //   such band yet (a band taller than an empty page is placed there and runs over);
+// - a master band's repeatedHeading is printed again, below the column header, on every page
+//   its rows continue on; the heading itself moves to the next page when its first row would
+//   not follow it on this one;
 // - COUNT(band) counts the instances of a master band placed so far.
 // Raises Exception when a master band names a dataset the report does not have.
 class ReportLayouter {

@@ -128,6 +128,10 @@ public:
     QString name;
     qreal heightMm; // designed height; stretched objects may grow an instance
     QString dataSet; // master data: user name of the dataset walked
+    // Master data: the name of the band that heads its rows (their section's title and column
+    // titles), printed again at the top of every page the rows continue on, and kept on the
+    // page of the first row. Empty: none.
+    QString repeatedHeading;
 
     MemoObject &addMemo(const QString &name, const QRectF &geometry, const QString &text);
     PictureObject &addPicture(

@@ -26,6 +26,49 @@
 
 namespace {
 constexpr int PageGap = 12; // pixels of background around the page
+
+// The styles have no printer and no PDF among their pictures, and their nearest ones (a disk,
+// a floppy drive) look alike: both are drawn here, 16 x 16, for a desktop without icon theme.
+QIcon drawnIcon(void (*draw)(QPainter &))
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    return QIcon(pixmap);
+}
+
+void drawPrinter(QPainter &painter)
+{
+    const QColor ink(40, 40, 40);
+    painter.setPen(QPen(ink, 1));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(4.5, 1.5, 7, 5));
+    painter.setBrush(ink);
+    painter.drawRoundedRect(QRectF(1.5, 6.5, 13, 6), 1.5, 1.5);
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(4.5, 10.5, 7, 4));
+}
+
+void drawPdf(QPainter &painter)
+{
+    // A page with its corner folded and a red band across it.
+    const QPolygonF page { QPointF(3.5, 0.5), QPointF(10, 0.5), QPointF(13.5, 4),
+        QPointF(13.5, 15.5), QPointF(3.5, 15.5) };
+    painter.setPen(QPen(QColor(90, 90, 90), 1));
+    painter.setBrush(Qt::white);
+    painter.drawPolygon(page);
+    painter.drawPolyline(QPolygonF { QPointF(10, 0.5), QPointF(10, 4), QPointF(13.5, 4) });
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(200, 30, 30));
+    painter.drawRect(QRectF(1, 7, 14, 6));
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawLine(QPointF(3, 8.5), QPointF(3, 11.5));
+    painter.drawLine(QPointF(7, 8.5), QPointF(7, 11.5));
+    painter.drawLine(QPointF(11, 8.5), QPointF(11, 11.5));
+    painter.drawLine(QPointF(11, 8.5), QPointF(13.5, 8.5));
+}
 constexpr qreal MinimumZoom = 0.1;
 constexpr qreal MaximumZoom = 8;
 } // namespace
@@ -97,9 +140,10 @@ ReportPreview::ReportPreview(const Report &report, QWidget *parent, const Layout
     };
     m_print
         = addAction(QStyle::SP_DialogSaveButton, QStringLiteral("Imprimir"), QKeySequence::Print);
-    m_print->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), m_print->icon()));
+    m_print->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), drawnIcon(drawPrinter)));
     m_exportPdf
         = addAction(QStyle::SP_DriveFDIcon, QStringLiteral("Exportar a PDF"), QKeySequence::Save);
+    m_exportPdf->setIcon(QIcon::fromTheme(QStringLiteral("application-pdf"), drawnIcon(drawPdf)));
     toolBar->addSeparator();
     m_first
         = addAction(QStyle::SP_MediaSkipBackward, QStringLiteral("Primera página"), Qt::Key_Home);
