@@ -181,8 +181,14 @@ void TFrmNmIcimp::applyInheritedSettings()
         { "DtfNmbGasto", 64 },
         { "obs_erva", 64 },
     };
-    for (const Column &column : columns)
-        DBGFrm()->addColumn(QString::fromLatin1(column.field))->setWidth(column.width);
+    for (const Column &column : columns) {
+        TColumn *added = DBGFrm()->addColumn(QString::fromLatin1(column.field));
+        added->setWidth(column.width);
+        // A wider window is read first in the names, which the stored widths cut.
+        if (QByteArrayView(column.field).startsWith("DtfNm"))
+            added->setGrowth(TColumn::Growth::First);
+    }
+    DBGFrm()->setColumnsGrow(true);
 
     for (const ItemType &type : ItemTypes::all)
         m_ui->PgCtrlTipo->setTabText(ItemTypes::indexOf(type), type.tabCaption.toString());

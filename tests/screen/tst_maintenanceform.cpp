@@ -53,6 +53,8 @@ private slots:
     void lookupButtonsCarryTheirDefinitions();
     void gridShowsTheNineColumnsInOrder_data() { addBackendRows(); }
     void gridShowsTheNineColumnsInOrder();
+    void aMaximisedWindowReadsTheGridsTitlesAndNamesWhole_data() { addBackendRows(); }
+    void aMaximisedWindowReadsTheGridsTitlesAndNamesWhole();
     void gridTitlesAndCellsShowWholeInTheirTooltips_data() { addBackendRows(); }
     void gridTitlesAndCellsShowWholeInTheirTooltips();
     void reportSenders_data();
@@ -444,6 +446,46 @@ void TestMaintenanceForm::gridShowsTheNineColumnsInOrder()
         QStringList({ "cod_conc", "DtfNmConcepto", "cod_cuen", "DtfNmbCuenta", "cod_ctrp",
             "DtfNmbContrapa", "cod_gast", "DtfNmbGasto", "obs_erva" }));
     QCOMPARE(ownWidths, QList<int>({ 0, 0, 64, 64, 64, 64, 0, 64, 64 }));
+}
+
+void TestMaintenanceForm::aMaximisedWindowReadsTheGridsTitlesAndNamesWhole()
+{
+    SCREEN_SESSION(session, 1);
+    session.form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&session.form()));
+    TVardelDBgrid *grid = session.form().DBGFrm();
+    QHeaderView *header = grid->horizontalHeader();
+    // As designed, the stored widths.
+    QList<int> designed;
+    for (int column = 0; column < grid->fieldCount(); ++column)
+        designed << grid->columnWidth(column);
+    QCOMPARE(designed.mid(2, 4), QList<int>({ 64, 64, 64, 64 }));
+
+    // A maximised window of a common screen.
+    session.form().resize(1920, 1040);
+    QCoreApplication::processEvents();
+    QVERIFY(grid->viewport()->width() > 1800);
+    int used = 0;
+    for (int column = 0; column < grid->fieldCount(); ++column) {
+        const QString title = grid->column(column)->titleCaption();
+        // No title is cut short ("Conce…", "Cuenta …", "Nombre …").
+        QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column), qPrintable(title));
+        QVERIFY2(grid->columnWidth(column) >= designed.at(column), qPrintable(title));
+        used += grid->columnWidth(column);
+    }
+    // The names took the room first, as far as their text goes.
+    for (const int name : { 1, 3, 5, 7 })
+        QCOMPARE(grid->columnWidth(name), grid->column(name)->wholeWidth());
+    QCOMPARE(used, grid->viewport()->width());
+    // The stored widths stay what they were.
+    QCOMPARE(grid->column(3)->width(), 64);
+
+    session.form().resize(715, 491);
+    QCoreApplication::processEvents();
+    QList<int> again;
+    for (int column = 0; column < grid->fieldCount(); ++column)
+        again << grid->columnWidth(column);
+    QCOMPARE(again, designed);
 }
 
 void TestMaintenanceForm::gridTitlesAndCellsShowWholeInTheirTooltips()

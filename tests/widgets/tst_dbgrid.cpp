@@ -106,6 +106,8 @@ private slots:
     void titlesReadFromTheirStartAndEndInAnEllipsis_data();
     void titlesReadFromTheirStartAndEndInAnEllipsis();
     void userWidensAColumnFromItsOwnWidth();
+    void aWiderGridWidensTheNamesFirst_data();
+    void aWiderGridWidensTheNamesFirst();
     void tooltipShowsTheWholeText_data();
     void tooltipShowsTheWholeText();
     void headingMarksTheSortedColumnAndReportsClicks();
@@ -508,6 +510,77 @@ void TestDbGrid::userWidensAColumnFromItsOwnWidth()
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge + QPoint(100, 0));
     QCOMPARE(grid.columnWidth(2), 164);
     QCOMPARE(grid.columns().at(2)->width(), 164);
+}
+
+void TestDbGrid::aWiderGridWidensTheNamesFirst_data()
+{
+    QTest::addColumn<int>("extra"); // pixels of room beyond the columns' own widths; -1: a lot
+    QTest::addColumn<bool>("titleCut"); // the code's own width cuts its title
+    QTest::addColumn<bool>("nameWhole");
+    QTest::addColumn<bool>("othersWider");
+    QTest::newRow("no room keeps the widths") << 0 << false << false << false;
+    QTest::newRow("a little room goes to the name alone") << 30 << false << false << false;
+    QTest::newRow("a cut title is read whole before the name grows")
+        << 30 << true << false << false;
+    QTest::newRow("a lot of room reads the name whole, then widens the others")
+        << -1 << false << true << true;
+}
+
+void TestDbGrid::aWiderGridWidensTheNamesFirst()
+{
+    QFETCH(int, extra);
+    QFETCH(bool, titleCut);
+    QFETCH(bool, nameWhole);
+    QFETCH(bool, othersWider);
+    Rules rules;
+    TDBGrid grid;
+    addRuleColumns(grid);
+    grid.columns().at(1)->setGrowth(TColumn::Growth::First);
+    grid.setDataSource(&rules.source);
+    grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid.show();
+    // Own widths at which every title but, where asked, the code's reads whole.
+    const int titleOfCode = grid.columns().at(0)->titleWidth();
+    const int code = titleCut ? titleOfCode - 10 : titleOfCode;
+    const int name = grid.columns().at(1)->titleWidth();
+    const int other = qMax(64, grid.columns().at(2)->titleWidth());
+    grid.columns().at(0)->setWidth(code);
+    grid.columns().at(1)->setWidth(name);
+    grid.columns().at(2)->setWidth(other);
+    grid.setColumnsGrow(true);
+    const int chrome = grid.width() - grid.viewport()->width();
+    const int own = code + name + other;
+    const int whole = grid.columns().at(1)->wholeWidth();
+    QVERIFY(whole > name + 30);
+    const int room = extra < 0 ? 2 * whole + 400 : extra;
+    grid.resize(chrome + own + room, 200);
+    QCOMPARE(grid.viewport()->width(), own + room);
+
+    // The own widths are the least: none is ever narrower.
+    QVERIFY(grid.columnWidth(0) >= code);
+    QVERIFY(grid.columnWidth(1) >= name);
+    QVERIFY(grid.columnWidth(2) >= other);
+    if (titleCut) {
+        QCOMPARE(grid.columnWidth(0), titleOfCode);
+        QCOMPARE(grid.columnWidth(1), name + room - 10);
+    } else {
+        QCOMPARE(
+            grid.columnWidth(0), qMax(code, othersWider ? grid.columns().at(0)->wholeWidth() : 0));
+        QCOMPARE(grid.columnWidth(1), nameWhole ? whole : name + room);
+    }
+    QCOMPARE(grid.columnWidth(2) > other, othersWider);
+    // The room is used, and no more than the room.
+    QCOMPARE(
+        grid.columnWidth(0) + grid.columnWidth(1) + grid.columnWidth(2), grid.viewport()->width());
+    // The columns keep the widths they were given as theirs.
+    QCOMPARE(grid.columns().at(1)->width(), name);
+
+    // Narrower again, the grid gives the room back.
+    grid.resize(chrome + own, 200);
+    QCOMPARE(grid.columnWidth(0), code);
+    QCOMPARE(grid.columnWidth(1), name);
+    QCOMPARE(grid.columnWidth(2), other);
 }
 
 void TestDbGrid::tooltipShowsTheWholeText_data()

@@ -76,6 +76,35 @@ bool TColumn::hasOwnWidth() const
     return m_width > 0;
 }
 
+int TColumn::titleWidth() const
+{
+    // The heading's own margins and sort mark, as its style draws them.
+    const QHeaderView *header = m_grid->horizontalHeader();
+    int section = 0;
+    for (const TColumn *column : m_grid->columns()) {
+        if (column == this)
+            break;
+        if (column->isVisible())
+            ++section;
+    }
+    return m_visible && section < header->count() ? header->sectionSizeHint(section) : 0;
+}
+
+int TColumn::wholeWidth() const
+{
+    const Field *bound = field();
+    const int characters = bound ? bound->displayWidth() : defaultCharacters;
+    const int forText
+        = characters * QFontMetrics(m_grid->font()).averageCharWidth() + 2 * cellPadding;
+    return qMax(forText, titleWidth());
+}
+
+void TColumn::setGrowth(Growth growth)
+{
+    m_growth = growth;
+    emit changed();
+}
+
 QColor TColumn::color() const
 {
     return m_color.isValid() ? m_color : m_grid->color();

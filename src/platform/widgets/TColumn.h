@@ -16,6 +16,9 @@ class TColumn : public QObject {
     Q_PROPERTY(bool ReadOnly READ isReadOnly WRITE setReadOnly)
     Q_PROPERTY(bool Visible READ isVisible WRITE setVisible)
 public:
+    // Which columns a grid wider than its columns widens first (TDBGrid::columnsGrow).
+    enum class Growth { Later, First };
+
     explicit TColumn(TDBGrid *grid);
 
     TDBGrid *grid() const;
@@ -34,6 +37,13 @@ public:
     int width() const;
     void setWidth(int pixels); // 0: the field's own
     bool hasOwnWidth() const;
+    // Pixels the column's title takes whole, with the heading's margins and sort mark.
+    int titleWidth() const;
+    // Pixels the column's title and its field's text (at the field's display width) take whole.
+    int wholeWidth() const;
+
+    Growth growth() const { return m_growth; } // default Later
+    void setGrowth(Growth growth);
 
     QColor color() const; // the cell background; the grid's colour by default
     void setColor(const QColor &color);
@@ -55,4 +65,5 @@ private:
     QColor m_color;
     bool m_readOnly = false;
     bool m_visible = true;
+    Growth m_growth = Growth::Later;
 };

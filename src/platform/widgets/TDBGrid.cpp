@@ -446,11 +446,64 @@ void TDBGrid::rebuildDefaultColumns()
     }
 }
 
+void TDBGrid::setColumnsGrow(bool grow)
+{
+    m_columnsGrow = grow;
+    applyWidths();
+}
+
 void TDBGrid::applyWidths()
 {
     const QScopedValueRollback applying(m_applyingWidths, true);
-    for (int section = 0; section < m_model->columnCount(); ++section)
-        setColumnWidth(section, m_model->columnAt(section)->width());
+    const int count = m_model->columnCount();
+    QList<int> widths;
+    for (int section = 0; section < count; ++section)
+        widths << m_model->columnAt(section)->width();
+    if (m_columnsGrow && count > 0) {
+        int room = viewport()->width();
+        for (int width : std::as_const(widths))
+            room -= width;
+        // Every title read whole, then the names' texts, then the others'.
+        enum class Pass { Titles, First, Later };
+        for (const Pass pass : { Pass::Titles, Pass::First, Pass::Later }) {
+            if (room <= 0)
+                break;
+            // Shared in proportion to what each column of the pass lacks.
+            QList<int> lacking(count, 0);
+            qint64 totalLacking = 0;
+            for (int section = 0; section < count; ++section) {
+                const TColumn *column = m_model->columnAt(section);
+                int wanted = 0;
+                if (pass == Pass::Titles)
+                    wanted = column->titleWidth();
+                else if ((column->growth() == TColumn::Growth::First) == (pass == Pass::First))
+                    wanted = column->wholeWidth();
+                lacking[section] = qMax(0, wanted - widths.at(section));
+                totalLacking += lacking.at(section);
+            }
+            if (totalLacking == 0)
+                continue;
+            const int given = int(qMin<qint64>(room, totalLacking));
+            int handedOut = 0;
+            for (int section = 0; section < count; ++section) {
+                const int share = int(lacking.at(section) * given / totalLacking);
+                widths[section] += share;
+                handedOut += share;
+            }
+            // What the rounding kept goes to the first column that lacks room.
+            for (int section = 0; section < count && handedOut < given; ++section) {
+                if (lacking.at(section) > 0) {
+                    widths[section] += given - handedOut;
+                    handedOut = given;
+                }
+            }
+            room -= given;
+        }
+        if (room > 0)
+            widths.last() += room;
+    }
+    for (int section = 0; section < count; ++section)
+        setColumnWidth(section, widths.at(section));
 }
 
 void TDBGrid::followDataSet()

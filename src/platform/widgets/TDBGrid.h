@@ -26,7 +26,13 @@ class TDBGridModel;
 // focus (Field::focusControl), a shown grid with a visible column of it takes the focus on that
 // column.
 // Titles and cell texts read from their start, cut with "…" at the end where the column is too
-// narrow; the tooltip of a title or a cell shows it whole. Column widths are the columns' own.
+// narrow; the tooltip of a title or a cell shows it whole. Column widths are the columns' own;
+// with columnsGrow on, a grid wider than its columns shares the room out: first so that every
+// title reads whole (TColumn::titleWidth), then to the columns whose growth is First up to what
+// their text takes whole (TColumn::wholeWidth), then to the others up to theirs, and what is
+// left to the last column. The columns' own
+// widths stay the least they take, so a narrower grid gives the room back; a width the user
+// drags a heading to becomes the column's own.
 // The heading marks the column whose field the dataset is sorted by, with the sort order.
 class TDBGrid : public QTableView {
     Q_OBJECT
@@ -59,6 +65,9 @@ public:
 
     bool isReadOnly() const; // default false
     void setReadOnly(bool readOnly);
+
+    bool columnsGrow() const { return m_columnsGrow; } // default false
+    void setColumnsGrow(bool grow);
 
     QColor color() const; // the Base palette role
     void setColor(const QColor &color);
@@ -109,6 +118,7 @@ private:
     bool m_ownColumns = false;
     bool m_following = false;
     bool m_applyingWidths = false;
+    bool m_columnsGrow = false;
     QColor m_colorFilaA;
     QColor m_colorFilaB;
     QColor m_colorFoco;
