@@ -9,6 +9,9 @@
 
 namespace {
 
+// The columns of numbers, by columnTitles(): the sequence, the item's code and the expense's.
+const QList<qsizetype> numberColumns { 0, 7, 8 };
+
 QJsonValue jsonText(const QString &text)
 {
     return text.isNull() ? QJsonValue() : QJsonValue(text);
@@ -31,6 +34,7 @@ QJsonObject jsonObject(const HistoryEntry &entry)
                                  : QJsonValue() },
         { QStringLiteral("user"), entry.user },
         { QStringLiteral("role"), jsonText(entry.role) },
+        { QStringLiteral("origin"), jsonText(entry.origin) },
         { QStringLiteral("operation"), entry.operation },
         { QStringLiteral("company"), entry.key.company },
         { QStringLiteral("item_type"), entry.key.itemType },
@@ -62,8 +66,8 @@ QStringList columnsOf(const HistoryEntry &entry)
 {
     return { QString::number(entry.sequence),
         entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), entry.user, entry.role,
-        HistoryTerms::operationLabel(entry.operation), entry.key.itemType,
-        QString::number(entry.key.item), QString::number(entry.key.expense),
+        HistoryTerms::originLabel(entry.origin), HistoryTerms::operationLabel(entry.operation),
+        entry.key.itemType, QString::number(entry.key.item), QString::number(entry.key.expense),
         HistoryTerms::fieldLabel(entry.field),
         HistoryTerms::codeWithName(entry.oldValue, entry.oldName),
         HistoryTerms::codeWithName(entry.newValue, entry.newName) };
@@ -76,8 +80,7 @@ QString text(const QList<HistoryEntry> &entries)
 
 QString csv(const QList<HistoryEntry> &entries)
 {
-    // The sequence, the item's code and the expense's code.
-    return ListingText::csv(rowsOf(entries), { 0, 5, 6 });
+    return ListingText::csv(rowsOf(entries), numberColumns);
 }
 
 QByteArray json(const QList<HistoryEntry> &entries)
@@ -120,7 +123,7 @@ bool Writer::add(const HistoryEntry &entry)
         m_text.add(columnsOf(entry));
         return true;
     case Format::Csv:
-        return put(ListingText::csvLine(columnsOf(entry)).toUtf8());
+        return put(ListingText::csvLine(columnsOf(entry), numberColumns).toUtf8());
     case Format::Json: {
         // Laid out as json() lays out the whole array: an element is the document of an array
         // of one without its brackets' lines.

@@ -26,10 +26,11 @@ QString text(const QList<HistoryEntry> &entries);
 QString csv(const QList<HistoryEntry> &entries);
 
 // An array of objects with the keys sequence, time (ISO 8601 with milliseconds, local time),
-// user, role (the database role that wrote), operation ("A" created, "M" modified, "E" deleted, "L"
-// initial state), company, item_type, item_code, expense_code (the rule's key after the write),
-// field (the column of NM_ICIMP), field_label, old_value, new_value (stored texts) and old_name,
-// new_name (the masters' names of codes); absent values null. UTF-8.
+// user, role (the database role that wrote), origin (where the write came from: pantalla,
+// importacion, copia, restauracion, carga, otro), operation ("A" created, "M" modified, "E"
+// deleted, "L" initial state), company, item_type, item_code, expense_code (the rule's key after
+// the write), field (the column of NM_ICIMP), field_label, old_value, new_value (stored texts) and
+// old_name, new_name (the masters' names of codes); absent values null. UTF-8.
 QByteArray json(const QList<HistoryEntry> &entries);
 
 enum class Format { Text, Csv, Json };

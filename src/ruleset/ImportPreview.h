@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RuleColumns.h"
+#include "WriteOrigin.h"
 
 #include <QDateTime>
 #include <QList>
@@ -70,6 +71,8 @@ struct ImportPreview {
 
     int company = 0; // the target
     QString userCode; // who the written rules are stamped with
+    // Where its writes come from, for the history (WriteOrigin): an import's or a copy's.
+    QString origin = WriteOrigin::import.toString();
     std::function<QDateTime()> clock; // when, asked once as the apply starts
     // Why nothing at all can be written (the user code cannot be stamped); null for none.
     QString refusal;

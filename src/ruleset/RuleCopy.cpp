@@ -247,7 +247,9 @@ std::optional<ImportPreview> RuleCopy::check(const CopyRequest &request,
                               return;
                   },
                   sink, progress);
-    if (preview)
+    if (preview) {
         preview->suggestions = std::move(suggestions);
+        preview->origin = WriteOrigin::copy.toString();
+    }
     return preview;
 }

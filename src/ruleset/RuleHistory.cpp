@@ -12,9 +12,9 @@
 
 namespace {
 
-const QString historyColumns
-    = QStringLiteral("SELECT SEC_HIST, FEC_HIST, USU_HIST, OPE_HIST, COD_EMPR, TIP_CONC, COD_CONC, "
-                     "COD_GAST, CAM_HIST, VAL_ANTE, VAL_NUEV, ROL_HIST FROM NM_ICIMP_HIST ");
+const QString historyColumns = QStringLiteral(
+    "SELECT SEC_HIST, FEC_HIST, USU_HIST, OPE_HIST, COD_EMPR, TIP_CONC, COD_CONC, "
+    "COD_GAST, CAM_HIST, VAL_ANTE, VAL_NUEV, ROL_HIST, ORI_HIST FROM NM_ICIMP_HIST ");
 
 QDateTime timeOf(const QVariant &value)
 {
@@ -44,6 +44,7 @@ HistoryEntry entryOf(const PacketRow &row)
     entry.oldValue = textOf(row.at(9));
     entry.newValue = textOf(row.at(10));
     entry.role = textOf(row.at(11));
+    entry.origin = textOf(row.at(12));
     return entry;
 }
 
@@ -56,7 +57,7 @@ bool sameWrite(
 {
     return row.sequence == last.sequence + 1 && row.operation == last.operation
         && row.time == last.time && row.user == last.user && row.role == last.role
-        && row.key == last.key && !fieldsOfWrite.contains(row.field);
+        && row.origin == last.origin && row.key == last.key && !fieldsOfWrite.contains(row.field);
 }
 
 bool startsLife(const QString &operation)

@@ -32,6 +32,7 @@ struct HistoryEntry {
     QDateTime time;
     QString user; // the user code the writing session gave
     QString role; // the database role that wrote; null where none was recorded
+    QString origin; // where the write came from (WriteOrigin); null where none was recorded
     QString operation; // HistoryTerms: "A", "M", "E", "L"
     HistoryKey key; // the rule's key after the write; for a deletion, the key it had
     QString field; // the column of NM_ICIMP, as CAM_HIST stores it

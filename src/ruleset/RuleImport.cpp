@@ -619,6 +619,8 @@ ApplyResult RuleImport::apply(const ImportPreview &preview, const Progress &prog
     const DataProvider::ApplyProgress told = [&progress](qsizetype done, qsizetype total) {
         return !progress || progress(int(done), int(total));
     };
+    // The history says whether an import or a copy wrote them.
+    const WriteOrigin::Scope origin(preview.origin);
     try {
         if (!m_provider->applyUpdatesWithProgress(QStringLiteral("NM_ICIMP"), updates, told)) {
             result = ApplyResult { ApplyResult::Status::Cancelled,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ItemType.h"
 #include "TextFunctions.h"
+#include "WriteOrigin.h"
 
 #include <QString>
 #include <QStringList>
@@ -66,10 +68,32 @@ inline QString operationLabel(QStringView operation)
     return operation.toString();
 }
 
+// ORI_HIST: where the write came from, as people read it; empty for a row written before the
+// history recorded it, the code itself for one it does not know.
+inline QString originLabel(const QString &origin)
+{
+    struct Origin {
+        QStringView code;
+        QStringView label;
+    };
+    static constexpr Origin origins[] = {
+        { WriteOrigin::screen, u"pantalla" },
+        { WriteOrigin::import, u"importación" },
+        { WriteOrigin::copy, u"copia" },
+        { WriteOrigin::restore, u"restauración" },
+        { WriteOrigin::load, u"carga" },
+        { WriteOrigin::other, u"otro programa" },
+    };
+    for (const Origin &known : origins)
+        if (origin == known.code)
+            return known.label.toString();
+    return origin;
+}
+
 // The titles of the history's columns, on the screen and in listings. "Rol" is the database
-// role that wrote, beside the user it said it wrote for.
-inline constexpr std::array<QStringView, 11> columnTitles { u"Secuencia", u"Fecha", u"Usuario",
-    u"Rol", u"Operación", u"Tipo", u"Concepto", u"Gasto", u"Campo", u"Valor anterior",
+// role that wrote, beside the user it said it wrote for; "Origen" where the write came from.
+inline constexpr std::array<QStringView, 12> columnTitles { u"Secuencia", u"Fecha", u"Usuario",
+    u"Rol", u"Origen", u"Operación", u"Tipo", u"Concepto", u"Gasto", u"Campo", u"Valor anterior",
     u"Valor nuevo" };
 
 // A code with its master's name beside it; the code alone when there is no name.
@@ -95,6 +119,28 @@ inline QString companyTitle(int company)
     return QStringLiteral("Historial de las reglas de la empresa %1").arg(company);
 }
 inline constexpr QStringView noEntryChosen = u"Elija una entrada del historial.";
+
+// "la regla del concepto 2 con el gasto 10", as a sentence names a rule.
+inline QString ruleInSentence(const QString &letter, int item, int expense)
+{
+    const ItemType *type = ItemTypes::find(letter);
+    return QStringLiteral("la regla %1 %2 con el gasto %3")
+        .arg(type ? type->ofItem.toString() : letter, QString::number(item),
+            QString::number(expense));
+}
+// Asked before a restore, and said after it; `when` is the version's time as the screen shows
+// it.
+inline QString restoreQuestion(const QString &letter, int item, int expense, const QString &when)
+{
+    return QStringLiteral("¿Restaurar %1 a su versión del %2?")
+        .arg(ruleInSentence(letter, item, expense), when);
+}
+inline QString restored(const QString &letter, int item, int expense, const QString &when)
+{
+    QString sentence = ruleInSentence(letter, item, expense);
+    sentence[0] = sentence.at(0).toUpper();
+    return QStringLiteral("%1 volvió a su versión del %2.").arg(sentence, when);
+}
 inline constexpr QStringView noRuleChosen
     = u"No hay una regla elegida: elija la regla en la pantalla o use el historial de la empresa.";
 

@@ -6,6 +6,7 @@
 #include "ItemType.h"
 #include "ModalDialogs.h"
 #include "ReplacingFile.h"
+#include "ValueText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -27,6 +29,9 @@ template <class Widget> Widget *named(Widget *widget, const char *name)
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
+
+// The column of the write's time, by HistoryTerms::columnTitles.
+constexpr int timeColumn = 1;
 
 QDateEdit *dateEdit(QWidget *parent, const char *name)
 {
@@ -91,22 +96,25 @@ RuleHistoryDialog::RuleHistoryDialog(
         "BtnExportarCsv");
     named(buttons->addButton(QStringLiteral("&Cerrar"), QDialogButtonBox::RejectRole), "BtnCerrar");
 
-    auto *filters = new QHBoxLayout;
+    // The filters narrow the company's history only, and go with their captions.
+    m_filters = named(new QWidget(this), "PnlFiltros");
+    auto *filters = new QHBoxLayout(m_filters);
+    filters->setContentsMargins(0, 0, 0, 0);
     filters->addWidget(m_useSince);
     filters->addWidget(m_since);
     filters->addWidget(m_useUntil);
     filters->addWidget(m_until);
-    filters->addWidget(new QLabel(QStringLiteral("Usuario:"), this));
+    filters->addWidget(new QLabel(QStringLiteral("Usuario:"), m_filters));
     filters->addWidget(m_user);
-    filters->addWidget(new QLabel(QStringLiteral("Tipo:"), this));
+    filters->addWidget(new QLabel(QStringLiteral("Tipo:"), m_filters));
     filters->addWidget(m_itemType);
-    filters->addWidget(new QLabel(QStringLiteral("Campo:"), this));
+    filters->addWidget(new QLabel(QStringLiteral("Campo:"), m_filters));
     filters->addWidget(m_field);
     filters->addWidget(m_query);
     filters->addStretch();
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_title);
-    layout->addLayout(filters);
+    layout->addWidget(m_filters);
     layout->addWidget(m_grid);
     layout->addWidget(m_rows);
     layout->addWidget(buttons);
@@ -119,7 +127,8 @@ RuleHistoryDialog::RuleHistoryDialog(
     connect(m_grid, &QTableWidget::cellDoubleClicked, this,
         [this] { guard([this] { showChosenRule(); }); });
     connect(m_restoreButton, &QPushButton::clicked, this, [this] {
-        if (guard([this] { restoreChosen(); }))
+        bool restoredVersion = false;
+        if (guard([&] { restoredVersion = askAndRestore(); }) && restoredVersion)
             accept();
     });
     connect(exportButton, &QPushButton::clicked, this,
@@ -182,14 +191,14 @@ int RuleHistoryDialog::run()
 
 void RuleHistoryDialog::fillGrid()
 {
-    // The filters narrow the company's history only.
-    for (QWidget *filter : std::initializer_list<QWidget *> {
-             m_useSince, m_since, m_useUntil, m_until, m_user, m_itemType, m_field, m_query })
-        filter->setVisible(!m_rule);
+    m_filters->setVisible(!m_rule);
     m_showRule->setVisible(!m_rule);
     m_grid->setRowCount(int(m_entries.size()));
     for (int row = 0; row < m_entries.size(); ++row) {
-        const QStringList values = HistoryListing::columnsOf(m_entries.at(row));
+        const HistoryEntry &entry = m_entries.at(row);
+        QStringList values = HistoryListing::columnsOf(entry);
+        // As the screen shows times, where the listings write them for programs.
+        values[timeColumn] = ValueText::formatDateTime(entry.time);
         for (int column = 0; column < values.size(); ++column)
             m_grid->setItem(row, column, new QTableWidgetItem(values.at(column)));
     }
@@ -262,6 +271,34 @@ void RuleHistoryDialog::restoreChosen()
         ? std::nullopt
         : std::optional<HistoryKey>(last->key);
     m_restore(version, current);
+}
+
+bool RuleHistoryDialog::askAndRestore()
+{
+    const HistoryEntry *entry = chosenEntry();
+    if (!entry)
+        throw Exception(HistoryTerms::noEntryChosen.toString());
+    const HistoryEntry chosen = *entry;
+    const QString when = ValueText::formatDateTime(chosen.time);
+    QMessageBox question(QMessageBox::Question, windowTitle(),
+        HistoryTerms::restoreQuestion(
+            chosen.key.itemType, chosen.key.item, chosen.key.expense, when),
+        QMessageBox::Yes | QMessageBox::No, this);
+    question.setObjectName(QStringLiteral("MsgRestaurar"));
+    question.button(QMessageBox::Yes)->setText(QStringLiteral("&Sí"));
+    question.button(QMessageBox::No)->setText(QStringLiteral("&No"));
+    question.setDefaultButton(QMessageBox::No);
+    ModalDialogs::exec(question);
+    if (question.clickedButton() != question.button(QMessageBox::Yes))
+        return false;
+    restoreChosen();
+    QMessageBox done(QMessageBox::Information, windowTitle(),
+        HistoryTerms::restored(chosen.key.itemType, chosen.key.item, chosen.key.expense, when),
+        QMessageBox::Ok, this);
+    done.setObjectName(QStringLiteral("MsgRestaurado"));
+    done.button(QMessageBox::Ok)->setText(QStringLiteral("&Aceptar"));
+    ModalDialogs::exec(done);
+    return true;
 }
 
 void RuleHistoryDialog::exportCsv(const QString &fileName)

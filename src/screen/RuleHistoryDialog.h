@@ -20,16 +20,18 @@ class QTableWidget;
 // The history of the rules in a grid of time, user, operation, field, old and new value (codes
 // with their masters' names): one rule's, or the company's through filters (dates, user, item
 // type, field). From the company's grid "Ver la regla" (or a double click) shows the history of
-// the chosen row's rule, a deleted rule's too. "Restaurar esta versión" hands the rule as it stood
-// after the chosen row to the screen, which writes it back as a post; the dialog closes once the
-// post is accepted and stays, with the screen's refusal shown, when it is not. The grid holds the
+// the chosen row's rule, a deleted rule's too. "Restaurar esta versión" asks first, then hands the
+// rule as it stood after the chosen row to the screen, which writes it back as a post; the
+// dialog says what it restored and closes once the post is accepted, and stays, with the
+// screen's refusal shown, when it is not. The grid holds the
 // newest shownRows rows at most, LblFilas saying how many there are in all when there are more;
 // "Exportar CSV..." writes every row of the history shown (the rule's, or the company's the
 // filters let through), read a page at a time, as the shell's history command writes them.
 //
-// Components under their names: LblHistorial, ChkDesde, DteDesde, ChkHasta, DteHasta,
-// EdtUsuario, CmbTipo, CmbCampo, BtnConsultar, GrdHistorial, LblFilas, BtnVerRegla,
-// BtnRestaurar, BtnExportarCsv, BtnCerrar; the file dialog DlgExportarCsv.
+// Components under their names: LblHistorial, PnlFiltros (ChkDesde, DteDesde, ChkHasta,
+// DteHasta, EdtUsuario, CmbTipo, CmbCampo, BtnConsultar), GrdHistorial, LblFilas, BtnVerRegla,
+// BtnRestaurar, BtnExportarCsv, BtnCerrar; the file dialog DlgExportarCsv and the message boxes
+// MsgRestaurar and MsgRestaurado. Times read as the screen shows them (dd/MM/yyyy HH:mm:ss).
 class RuleHistoryDialog : public QDialog {
     Q_OBJECT
 public:
@@ -64,6 +66,9 @@ public:
     // The rule of the chosen row as it stood after that row's write, and the key it holds now.
     // Raises when no row is chosen.
     void restoreChosen();
+    // "Restaurar esta versión": asks first (MsgRestaurar, "¿Restaurar la regla ... a su versión
+    // del ...?"), restores on Sí and says so (MsgRestaurado). False when the user said No.
+    bool askAndRestore();
     // Writes every row of the history shown to `fileName`. Raises on failure, leaving the file
     // as it was.
     void exportCsv(const QString &fileName);
@@ -85,6 +90,7 @@ private:
     QList<HistoryEntry> m_entries;
     qint64 m_total = 0;
     QLabel *m_title;
+    QWidget *m_filters; // the company's filters, with their captions
     QLabel *m_rows;
     QCheckBox *m_useSince;
     QDateEdit *m_since;

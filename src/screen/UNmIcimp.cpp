@@ -36,6 +36,7 @@
 #include "UtilVardel.h"
 #include "VNmIcimpDmr.h"
 #include "WriteLockProgress.h"
+#include "WriteOrigin.h"
 #include "ui_UNmIcimp.h"
 
 #include <QAction>
@@ -530,6 +531,8 @@ void TFrmNmIcimp::restoreVersion(
             else
                 field->setAsString(value);
         }
+        // The history tells a version put back from a post typed on the screen.
+        const WriteOrigin::Scope origin(WriteOrigin::restore);
         main->postAndApply();
     } catch (...) {
         // A refused version leaves the rule as it is stored.

@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "HistoryChain.h"
 #include "Schema.h"
+#include "WriteOrigin.h"
 
 #include <QAtomicInt>
 #include <QElapsedTimer>
@@ -209,10 +210,16 @@ void Database::createMissingTables(InitialData initialData)
             for (const QString &statement :
                 m_dialect.schemaWriter().historyStatements(history, m_schema))
                 change(statement);
+        // What the installation writes itself is its load: the history's start and the demo,
+        // which is its demo user's.
+        if (installsHistory)
+            transaction.handOver(QString(), WriteOrigin::load);
         if (installsHistory)
             writeBaseline();
-        if (seedsDemo)
+        if (seedsDemo) {
+            transaction.handOver(DemoData::userCode.toString(), WriteOrigin::load);
             DemoData::seedEarlierRules(*this);
+        }
         for (const WriteGuard &guard : guards)
             for (const QString &statement :
                 m_dialect.schemaWriter().guardStatements(guard, m_schema))
@@ -449,6 +456,12 @@ QString Database::userCode() const
     return m_userCode ? m_userCode() : QString();
 }
 
+QString Database::writeOrigin() const
+{
+    const QString current = WriteOrigin::current();
+    return current.isEmpty() ? m_defaultOrigin : current;
+}
+
 void Database::fail(const QString &what, const QSqlError &error) const
 {
     raiseIfLost(
@@ -467,20 +480,29 @@ Transaction::Transaction(Database &database)
     m_database.beginWriting();
     m_open = true;
     const QString user = m_database.userCode();
-    if (user.isEmpty())
+    const QString origin = m_database.writeOrigin();
+    if (user.isEmpty() && origin.isEmpty())
         return;
     try {
-        const auto statement = m_database.prepare(m_database.dialect().historyUserStatement());
-        m_database.execute(*statement,
-            { { QStringLiteral("USU_HIST"), FieldType::String,
-                user.left(HistoryChain::userCodeSize) } });
-        statement->finish();
+        handOver(user, origin);
     } catch (...) {
         // No destructor runs for an object whose constructor raised.
         QSqlQuery query(m_database.connection());
         query.exec(QStringLiteral("ROLLBACK"));
+        m_open = false;
         throw;
     }
+}
+
+void Transaction::handOver(const QString &user, QStringView origin)
+{
+    // Empty texts where there is nothing to say: the history then records its own defaults.
+    const auto statement = m_database.prepare(m_database.dialect().historyUserStatement());
+    m_database.execute(*statement,
+        { { QStringLiteral("USU_HIST"), FieldType::String, user.left(HistoryChain::userCodeSize) },
+            { QStringLiteral("ORI_HIST"), FieldType::String,
+                origin.left(HistoryChain::originSize).toString() } });
+    statement->finish();
     m_userHandedOver = true;
 }
 

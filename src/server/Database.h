@@ -86,6 +86,13 @@ public:
     void setUserCodeSource(std::function<QString()> source);
     QString userCode() const;
 
+    // Where the writes of each transaction come from, for the history beside the user: the
+    // current WriteOrigin of the thread, else this database's default (the application server
+    // of a screen's connection says WriteOrigin::screen). Empty: the history records the write
+    // as another program's.
+    void setDefaultWriteOrigin(QStringView origin) { m_defaultOrigin = origin.toString(); }
+    QString writeOrigin() const;
+
     [[noreturn]] void fail(const QString &what, const QSqlError &error) const;
 
     // Takes note that the connection to the server was lost, as learnt outside a statement: the
@@ -111,6 +118,7 @@ private:
     quint64 m_session = 1;
     quint64 m_statementsRun = 0;
     std::function<QString()> m_userCode;
+    QString m_defaultOrigin;
     std::shared_ptr<WriteLockWait> m_writeLockWait;
     QString m_schema;
 };
@@ -127,6 +135,11 @@ public:
     Transaction &operator=(const Transaction &) = delete;
 
     void commit(); // raises EDatabaseError when the engine refuses
+
+    // From here on the history records `user` and `origin` for this transaction's writes,
+    // whatever the database said at its start; for writes the database itself makes (the
+    // installation's baseline and demo), once the history's objects exist.
+    void handOver(const QString &user, QStringView origin);
 
 private:
     Database &m_database;

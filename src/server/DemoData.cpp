@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Schema.h"
+#include "WriteOrigin.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -227,8 +228,9 @@ void insertRules(Database &database, int company, const Rule *begin, const Rule 
         insert(database, QStringLiteral("NM_ICIMP"),
             { company, rule->item, QString::fromLatin1(rule->account),
                 textOrNull(rule->counterAccount), rule->expense, QString::fromLatin1(rule->type),
-                numberOrNull(rule->beneficiary), textOrNull(rule->remark), QStringLiteral("ADMIN"),
-                stamp.addSecs(60 * minute++), QStringLiteral("A"), QVariant() });
+                numberOrNull(rule->beneficiary), textOrNull(rule->remark),
+                DemoData::userCode.toString(), stamp.addSecs(60 * minute++), QStringLiteral("A"),
+                QVariant() });
 }
 
 } // namespace
@@ -358,6 +360,8 @@ QList<TableRowCount> DemoData::seedIntoEmpty(Database &database)
     // Two processes seeding at once would each find the tables empty.
     if (const QString lock = dialect.schemaLockStatement(); !lock.isEmpty())
         database.run(lock);
+    // The demo's rules are its demo user's, loaded by the installation.
+    transaction.handOver(userCode.toString(), WriteOrigin::load);
     QList<TableRowCount> holding;
     for (const SchemaTable &table : Schema::tables()) {
         const QString statement = QStringLiteral("SELECT COUNT(*) FROM %1").arg(table.name);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 class Database;
 
@@ -18,6 +19,9 @@ struct TableRowCount {
 // a rule set finds; the first two companies share a rule set whose only error is on purpose.
 class DemoData {
 public:
+    // Who the demo's rules are stamped with, and whose writes the history records them as.
+    static constexpr QStringView userCode = u"ADMIN";
+
     // Inserts the rows into the (empty) tables of `database`; raises EDatabaseError.
     static void seed(Database &database);
     // Inserts the rules stored before the write guards existed, which the guards would refuse:

@@ -19,13 +19,14 @@ QString contentColumns(const SqlDialect &dialect)
         dialect.historyTimeText(QStringLiteral("FEC_HIST")), text("USU_HIST"), text("OPE_HIST"),
         text("COD_EMPR", FieldType::SmallInt), text("TIP_CONC"),
         text("COD_CONC", FieldType::SmallInt), text("COD_GAST", FieldType::SmallInt),
-        text("CAM_HIST"), text("VAL_ANTE"), text("VAL_NUEV"), text("ROL_HIST") }
+        text("CAM_HIST"), text("VAL_ANTE"), text("VAL_NUEV"), text("ROL_HIST"), text("ORI_HIST") }
         .join(QStringLiteral(", "));
 }
 
-// The texts every row's seal covers, and the role, which a row covers only when it has one.
+// The texts every row's seal covers, and the role and the origin, which a row covers only when
+// it has them.
 constexpr int contentCount = 11;
-constexpr int columnCount = contentCount + 1;
+constexpr int columnCount = contentCount + 2;
 
 // One page of rows from `after` on, optionally only the unsealed ones: SEC_HIST, the content's
 // texts and HAS_HIST.
@@ -43,6 +44,7 @@ QString pageStatement(const SqlDialect &dialect, bool unsealedOnly)
 struct HistoryRow {
     qint64 sequence = 0;
     QVariantList content;
+    QVariant origin;
     QVariant seal;
 };
 
@@ -59,6 +61,7 @@ bool readPage(Database &database, const QString &text, qint64 after, QList<Histo
             row.content << statement->value(1 + i);
         if (const QVariant role = statement->value(1 + contentCount); !role.isNull())
             row.content << role;
+        row.origin = statement->value(2 + contentCount);
         row.seal = statement->value(1 + columnCount);
         rows << row;
     }
@@ -178,7 +181,8 @@ ChainCheck walk(Database &database, qint64 sealedByServer)
             after = row.sequence;
             if (suspect) {
                 const bool follows = row.sequence == suspect->sequence + 1
-                    && HistoryChain::sealOf(suspect->seal, row.content) == row.seal.toString();
+                    && HistoryChain::sealOf(suspect->seal, row.content, row.origin)
+                        == row.seal.toString();
                 return brokenAt(follows ? ChainBreak::Kind::Changed : ChainBreak::Kind::OutOfTurn,
                     suspect->sequence,
                     follows ? ChainMessages::changed(suspect->sequence)
@@ -205,7 +209,7 @@ ChainCheck walk(Database &database, qint64 sealedByServer)
                 return brokenAt(ChainBreak::Kind::SealRemoved, *firstUnsealed,
                     ChainMessages::sealRemoved(*firstUnsealed));
             ++check.rows;
-            if (HistoryChain::sealOf(previous, row.content) != row.seal.toString())
+            if (HistoryChain::sealOf(previous, row.content, row.origin) != row.seal.toString())
                 suspect = row;
             previous = row.seal;
         }
@@ -231,12 +235,17 @@ void appendItem(QString &text, const QVariant &value)
 
 } // namespace
 
-QString HistoryChain::sealOf(const QVariant &previous, const QVariantList &content)
+QString HistoryChain::sealOf(
+    const QVariant &previous, const QVariantList &content, const QVariant &origin)
 {
     QString text;
     appendItem(text, previous);
     for (const QVariant &value : content)
         appendItem(text, value);
+    if (!origin.isNull()) {
+        text += originMark;
+        appendItem(text, origin);
+    }
     return QString::fromLatin1(
         QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
@@ -264,7 +273,7 @@ void HistoryChain::seal(Database &database)
     while (more) {
         more = readPage(database, page, after, rows);
         for (const HistoryRow &row : std::as_const(rows)) {
-            const QString seal = sealOf(previous, row.content);
+            const QString seal = sealOf(previous, row.content, row.origin);
             database.execute(*update,
                 { { QStringLiteral("HAS_HIST"), FieldType::String, seal },
                     { QStringLiteral("SEC_HIST"), FieldType::Integer, row.sequence } });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 
 #include <optional>
@@ -33,8 +34,10 @@ struct ChainCheck {
 // SEC_HIST, FEC_HIST, USU_HIST, OPE_HIST, COD_EMPR, TIP_CONC, COD_CONC, COD_GAST, CAM_HIST,
 // VAL_ANTE and VAL_NUEV, each as its length in characters, ":" and its text, or "-" for a null
 // (the first row's previous seal is null), and then, only when the row has one, ROL_HIST the
-// same way: a row without a role (every row on SQLite, and the rows written before the history
-// recorded roles) is sealed as it always was. Numbers are in figures, the time as
+// same way, and, only when the row has one, originMark and ORI_HIST the same way: a row without
+// a role and an origin (the rows written before the history recorded them; on SQLite, which has
+// no roles, the rows before origins) is sealed as it always was, and the mark keeps an origin
+// from reading as a role. Numbers are in figures, the time as
 // "yyyy-MM-dd HH:mm:ss.zzz". PostgreSQL's triggers seal each row they write, at its commit; on
 // SQLite the server seals the unsealed rows, in order, in its writing transactions, and keeps
 // the number of the last row it sealed in NM_ICIMP_HIST_SEL, so that a seal removed afterwards
@@ -42,10 +45,13 @@ struct ChainCheck {
 class HistoryChain {
 public:
     static constexpr int userCodeSize = 64; // USU_HIST
+    static constexpr int originSize = 16; // ORI_HIST
+    static constexpr QStringView originMark = u"o";
 
     // The seal of a row whose texts (in the order above; null for a null, the role only when
-    // the row has one) follow `previous`.
-    static QString sealOf(const QVariant &previous, const QVariantList &content);
+    // the row has one) follow `previous`; `origin` is the row's ORI_HIST (null: none).
+    static QString sealOf(
+        const QVariant &previous, const QVariantList &content, const QVariant &origin = {});
 
     // Seals the unsealed rows in order, in the caller's writing transaction. Only rows that
     // follow the last sealed row, without a gap, after the last row the server sealed, are

@@ -164,8 +164,9 @@ QString PostgresDialect::historyLockStatement() const
 
 QString PostgresDialect::historyUserStatement() const
 {
-    return QStringLiteral("SELECT set_config('%1', :USU_HIST, true)")
-        .arg(QLatin1String(historyUserSetting));
+    return QStringLiteral("SELECT set_config('%1', :USU_HIST, true), set_config('%2', :ORI_HIST, "
+                          "true)")
+        .arg(QLatin1String(historyUserSetting), QLatin1String(historyOriginSetting));
 }
 
 QString PostgresDialect::historyUserClearStatement() const

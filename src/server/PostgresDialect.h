@@ -63,6 +63,8 @@ public:
     static constexpr auto historyLockKey = "7265111";
     // The module's user code of the writing transaction, which the history's triggers read.
     static constexpr auto historyUserSetting = "vardel.usuario";
+    // Where the transaction's writes come from (WriteOrigin), which the triggers read too.
+    static constexpr auto historyOriginSetting = "vardel.origen";
 
 protected:
     QString dateTimeColumnType() const override;

@@ -26,6 +26,7 @@ protected:
     QString historyNow() const override;
     QString historyWriter() const override;
     QString historyRole() const override;
+    QString historyOrigin() const override;
 
 private:
     // The bodies of the functions that keep a write's rows of `history` aside, and that number,

@@ -82,13 +82,15 @@ QList<SchemaTable> makeTables()
         // The rules' history, one row per field a write changed, written by the database
         // itself (see Schema::ruleHistory()). Each row's HAS_HIST seals it to the one before.
         // USU_HIST is the user the session says; ROL_HIST the database role it logged in as
-        // (PostgreSQL; SQLite has no roles), which it cannot choose.
+        // (PostgreSQL; SQLite has no roles), which it cannot choose; ORI_HIST where the write
+        // came from (WriteOrigin), as the session says too. Both NULL in rows written before
+        // the history recorded them.
         { QStringLiteral("NM_ICIMP_HIST"),
             { integer("SEC_HIST", true), dateTime("FEC_HIST"), text("USU_HIST", 64),
-                text("ROL_HIST", 64, false), text("OPE_HIST", 1), smallInt("COD_EMPR"),
-                text("TIP_CONC", 1), smallInt("COD_CONC"), smallInt("COD_GAST"),
-                text("CAM_HIST", 8), text("VAL_ANTE", 4000, false), text("VAL_NUEV", 4000, false),
-                text("HAS_HIST", 64, false) },
+                text("ROL_HIST", 64, false), text("ORI_HIST", 16, false), text("OPE_HIST", 1),
+                smallInt("COD_EMPR"), text("TIP_CONC", 1), smallInt("COD_CONC"),
+                smallInt("COD_GAST"), text("CAM_HIST", 8), text("VAL_ANTE", 4000, false),
+                text("VAL_NUEV", 4000, false), text("HAS_HIST", 64, false) },
             { QStringLiteral("SEC_HIST") } },
         // Users' notes on a field of a record: form, field, key value of the record, user, time.
         { QStringLiteral("GN_NOTAS"),

@@ -38,12 +38,12 @@ QString SchemaWriter::historyBaselineStatement(const FieldHistory &history) cons
     const bool withRole = !role.isEmpty();
     return QStringLiteral(
         "INSERT INTO %1 (%2%3) SELECT (SELECT COALESCE(MAX(SEC_HIST), 0) FROM %1) + ROW_NUMBER() "
-        "OVER (ORDER BY %4, ORD_HIST), %5, %6, 'L', %4, CAM_HIST, NULL, VAL_HIST%7 FROM (%8) AS "
-        "BASE_HIST")
+        "OVER (ORDER BY %4, ORD_HIST), %5, %6, %9, 'L', %4, CAM_HIST, NULL, VAL_HIST%7 FROM (%8) "
+        "AS BASE_HIST")
         .arg(history.historyTable, historyColumns(history),
             withRole ? QStringLiteral(", ROL_HIST") : QString(), key, historyNow(), historyWriter(),
             withRole ? QStringLiteral(", ") + role : QString(),
-            perField.join(QStringLiteral(" UNION ALL ")));
+            perField.join(QStringLiteral(" UNION ALL ")), historyOrigin());
 }
 
 SchemaWriter::RecordedField SchemaWriter::recordedField(
@@ -76,7 +76,7 @@ SchemaWriter::GuardEvent SchemaWriter::guardEvent(const WriteGuard &guard) const
 QString SchemaWriter::historyColumns(const FieldHistory &history)
 {
     return QStringLiteral(
-        "SEC_HIST, FEC_HIST, USU_HIST, OPE_HIST, %1, CAM_HIST, VAL_ANTE, VAL_NUEV")
+        "SEC_HIST, FEC_HIST, USU_HIST, ORI_HIST, OPE_HIST, %1, CAM_HIST, VAL_ANTE, VAL_NUEV")
         .arg(history.key.join(QStringLiteral(", ")));
 }
 

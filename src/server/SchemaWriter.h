@@ -138,11 +138,13 @@ protected:
     // A condition that holds when `a` and `b` differ, a null differing from any value.
     virtual QString differ(const QString &a, const QString &b) const = 0;
     // What a history row records as its time, its user (the module's user code handed over for
-    // the transaction, else the engine's idea of who writes) and its role (empty where the
-    // engine has none).
+    // the transaction, else the engine's idea of who writes), its role (empty where the engine
+    // has none) and where the write came from (as handed over for the transaction, WriteOrigin;
+    // a session that handed none over is another program's).
     virtual QString historyNow() const = 0;
     virtual QString historyWriter() const = 0;
     virtual QString historyRole() const = 0;
+    virtual QString historyOrigin() const = 0;
 
     const SqlDialect &m_dialect;
 };

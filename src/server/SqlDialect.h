@@ -130,9 +130,10 @@ public:
     // Makes the history rows that writers append wait for each other until each commits, so
     // that their numbers follow one another without a gap; empty when beginning does.
     virtual QString historyLockStatement() const = 0;
-    // Run in a writing transaction: the history records the module's user code :USU_HIST for
-    // its writes; the second statement, run before committing (empty when not needed), takes it
-    // back so that no writer after it inherits it.
+    // Run in a writing transaction: the history records the module's user code :USU_HIST and
+    // where the writes come from, :ORI_HIST (WriteOrigin), for its writes; the second statement,
+    // run before committing (empty when not needed), takes it back so that no writer after it
+    // inherits it.
     virtual QString historyUserStatement() const = 0;
     virtual QString historyUserClearStatement() const = 0;
     // Whether the history's triggers seal each row they write (HAS_HIST), by the commit; where

@@ -167,7 +167,8 @@ QString SqliteDialect::historyLockStatement() const
 
 QString SqliteDialect::historyUserStatement() const
 {
-    return QStringLiteral("INSERT OR REPLACE INTO %1 (UNO, USU_HIST) VALUES (1, :USU_HIST)")
+    return QStringLiteral("INSERT OR REPLACE INTO %1 (UNO, USU_HIST, ORI_HIST) VALUES (1, "
+                          ":USU_HIST, :ORI_HIST)")
         .arg(QLatin1String(historyUserTable));
 }
 

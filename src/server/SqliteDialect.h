@@ -47,9 +47,9 @@ public:
     std::unique_ptr<PreparedStatement> prepare(
         const QSqlDatabase &connection, const QString &text) const override;
 
-    // The one-row table that carries the module's user code of the writing transaction to the
-    // history's triggers, in the main schema so that the triggers see it; SQLite's single
-    // writer keeps one transaction's user from being another's.
+    // The one-row table that carries the module's user code of the writing transaction and
+    // where its writes come from to the history's triggers, in the main schema so that the triggers
+    // see it; SQLite's single writer keeps one transaction's user from being another's.
     static constexpr auto historyUserTable = "NM_ICIMP_HIST_USU";
 
 protected:

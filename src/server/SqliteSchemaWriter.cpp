@@ -1,6 +1,8 @@
 #include "SqliteSchemaWriter.h"
 
+#include "HistoryChain.h"
 #include "SqliteDialect.h"
+#include "WriteOrigin.h"
 
 namespace {
 
@@ -14,6 +16,15 @@ QString textLiteral(const QString &text)
 QString raisedText(const GuardRefusal &refusal)
 {
     return refusal.code + QStringLiteral(": ") + refusal.message;
+}
+
+// The one-row table of the transaction's user and origin (SqliteDialect::historyUserStatement()).
+QString userTableStatement()
+{
+    return QStringLiteral("CREATE TABLE %1 (UNO INTEGER PRIMARY KEY CHECK (UNO = 1), USU_HIST "
+                          "VARCHAR(64), ORI_HIST VARCHAR(%2))")
+        .arg(QLatin1String(SqliteDialect::historyUserTable),
+            QString::number(HistoryChain::originSize));
 }
 
 } // namespace
@@ -62,16 +73,12 @@ QString SqliteSchemaWriter::changeSignalCurrentStatement(const QString &, const 
     return {};
 }
 
-QStringList SqliteSchemaWriter::historyStatements(
-    const FieldHistory &history, const QString &) const
+QStringList SqliteSchemaWriter::historyTriggerStatements(const FieldHistory &history) const
 {
     const QString table = history.table;
     const QString historyTable = history.historyTable;
     const QStringList triggers = historyTriggerNames(history);
-    QStringList statements;
-    statements << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (UNO INTEGER PRIMARY KEY "
-                                 "CHECK (UNO = 1), USU_HIST VARCHAR(64) NOT NULL)")
-                      .arg(QLatin1String(SqliteDialect::historyUserTable));
+    QStringList creations;
     for (int i = 0; i < 3; ++i) {
         const HistoryOperation &operation = historyOperations[i];
         QStringList key;
@@ -82,23 +89,51 @@ QStringList SqliteSchemaWriter::historyStatements(
             const RecordedField rows = recordedField(operation, field);
             body += QStringLiteral(
                 " INSERT INTO %1 (%2) SELECT (SELECT COALESCE(MAX(SEC_HIST), 0) + 1 FROM %1), "
-                "%3, %4, '%5', %6, '%7', %8, %9 WHERE %10;")
+                "%3, %4, %11, '%5', %6, '%7', %8, %9 WHERE %10;")
                         .arg(historyTable, historyColumns(history), historyNow(), historyWriter(),
                             QLatin1String(operation.code), key.join(QStringLiteral(", ")),
                             field.name, rows.before, rows.after)
-                        .arg(rows.when);
+                        .arg(rows.when, historyOrigin());
         }
-        statements << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(triggers.at(i))
-                   << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW BEGIN%4 END")
-                          .arg(triggers.at(i), QLatin1String(operation.event), table, body);
+        creations << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW BEGIN%4 END")
+                         .arg(triggers.at(i), QLatin1String(operation.event), table, body);
     }
+    return creations;
+}
+
+QStringList SqliteSchemaWriter::historyStatements(
+    const FieldHistory &history, const QString &) const
+{
+    // The user's table is made again as it is now: it holds a row only inside a writing
+    // transaction, and an earlier one lacks the origin.
+    QStringList statements { QStringLiteral("DROP TABLE IF EXISTS %1")
+                                 .arg(QLatin1String(SqliteDialect::historyUserTable)),
+        userTableStatement() };
+    const QStringList triggers = historyTriggerNames(history);
+    const QStringList creations = historyTriggerStatements(history);
+    for (int i = 0; i < 3; ++i)
+        statements << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(triggers.at(i))
+                   << creations.at(i);
     return statements << unsealedIndexStatement(history);
 }
 
 QString SqliteSchemaWriter::historyFunctionCurrentStatement(
-    const FieldHistory &, const QString &) const
+    const FieldHistory &history, const QString &) const
 {
-    return {};
+    // SQLite keeps each trigger's creation as it was given: triggers made by an earlier version
+    // read differently, as does the user's table without the origin.
+    const QStringList triggers = historyTriggerNames(history);
+    const QStringList creations = historyTriggerStatements(history);
+    QStringList same;
+    for (int i = 0; i < 3; ++i)
+        same << QStringLiteral("EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND "
+                               "name = %1 AND sql = %2)")
+                    .arg(textLiteral(triggers.at(i)), textLiteral(creations.at(i)));
+    same << QStringLiteral("EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
+                           "%1 AND sql = %2)")
+                .arg(textLiteral(QLatin1String(SqliteDialect::historyUserTable)),
+                    textLiteral(userTableStatement()));
+    return QStringLiteral("SELECT 1 WHERE ") + same.join(QStringLiteral(" AND "));
 }
 
 QString SqliteSchemaWriter::differ(const QString &a, const QString &b) const
@@ -114,11 +149,17 @@ QString SqliteSchemaWriter::historyNow() const
 QString SqliteSchemaWriter::historyWriter() const
 {
     // The module's user code handed over for the transaction, else "?": a file has no users.
-    return QStringLiteral("COALESCE((SELECT USU_HIST FROM %1), '?')")
+    return QStringLiteral("COALESCE((SELECT NULLIF(USU_HIST, '') FROM %1), '?')")
         .arg(QLatin1String(SqliteDialect::historyUserTable));
 }
 
 QString SqliteSchemaWriter::historyRole() const
 {
     return {};
+}
+
+QString SqliteSchemaWriter::historyOrigin() const
+{
+    return QStringLiteral("COALESCE((SELECT NULLIF(ORI_HIST, '') FROM %1), '%2')")
+        .arg(QLatin1String(SqliteDialect::historyUserTable), WriteOrigin::other);
 }

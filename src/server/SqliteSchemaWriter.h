@@ -26,4 +26,9 @@ protected:
     QString historyNow() const override;
     QString historyWriter() const override;
     QString historyRole() const override;
+    QString historyOrigin() const override;
+
+private:
+    // The creations of the history's three triggers, in historyTriggerNames() order.
+    QStringList historyTriggerStatements(const FieldHistory &history) const;
 };

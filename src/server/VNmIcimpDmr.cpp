@@ -8,6 +8,7 @@
 #include "RuleMessages.h"
 #include "SqlProvider.h"
 #include "Ugnnorma.h"
+#include "WriteOrigin.h"
 
 namespace {
 
@@ -36,8 +37,13 @@ QString VNmIcimpDmr::programId()
 
 void VNmIcimpDmr::registerClass()
 {
-    ServerRegistry::registerClass(classId(), programId(),
-        [] { return std::make_unique<VNmIcimpDmr>(ConnectionSettings::fromLoginGlobals()); });
+    ServerRegistry::registerClass(classId(), programId(), [] {
+        auto server = std::make_unique<VNmIcimpDmr>(ConnectionSettings::fromLoginGlobals());
+        // The server a client connection makes is the screen's: what it writes without saying
+        // more is posted there.
+        server->database().setDefaultWriteOrigin(WriteOrigin::screen);
+        return server;
+    });
 }
 
 VNmIcimpDmr::VNmIcimpDmr(const ConnectionSettings &settings, QObject *parent)

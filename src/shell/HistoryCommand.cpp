@@ -86,12 +86,15 @@ public:
                 QStringLiteral("Lista el historial de las reglas de imputación de una empresa."))
             .paragraph(QStringLiteral(
                 "Una línea por campo cambiado de cada escritura, de la más antigua a la más "
-                "reciente: la hora, el usuario, el rol de la base de datos, la operación, la "
-                "regla, el campo y sus valores anterior y nuevo, con los nombres de los maestros "
-                "junto a los códigos."))
+                "reciente: la hora, el usuario, el rol de la base de datos, de dónde vino la "
+                "escritura, la operación, la regla, el campo y sus valores anterior y nuevo, con "
+                "los nombres de los maestros junto a los códigos."))
             .paragraph(QStringLiteral(
                 "Las claves de --format json son sequence, time, user, role (el rol de PostgreSQL "
-                "que escribió; null en SQLite y antes de que se registraran los roles), operation "
+                "que escribió; null en SQLite y antes de que se registraran los roles), origin "
+                "(pantalla, importacion, copia, restauracion, carga u otro: la pantalla, una "
+                "importación, una copia, una restauración, los datos de la propia instalación, "
+                "otro programa; null antes de que se registraran los orígenes), operation "
                 "(A creación, M modificación, E eliminación, L estado inicial), company, "
                 "item_type, item_code, expense_code, field, field_label, old_value, new_value, "
                 "old_name y new_name; un valor que falta es null."))

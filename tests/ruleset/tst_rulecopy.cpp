@@ -125,6 +125,9 @@ void TestRuleCopy::codesTheTargetHasAreKept()
             ImportTerms::nameDiffers(u"nombre_contrapartida", QStringLiteral("SALARIOS POR PAGAR"),
                 QStringLiteral("SALARIOS  POR PAGAR")) }));
     QCOMPARE(RuleImport(&provider).apply(*preview).status, ApplyResult::Status::Applied);
+    // The history says a copy wrote them, after the target's own rules written by hand.
+    QCOMPARE(
+        RuleSetTest::historyOrigins(database.database(), 2).constLast(), QStringLiteral("copia"));
     QCOMPARE(rulesOf(database.database(), 2),
         (QStringList { QStringLiteral("A|7|1|510506|250505|COPIA|A"),
             QStringLiteral("C|1|1|510506|250505|COPIA|A"),

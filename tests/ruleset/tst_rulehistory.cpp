@@ -290,11 +290,11 @@ void TestRuleHistory::theListingsShowEveryEntry()
     const QStringList csv = HistoryListing::csv(entries).split(QStringLiteral("\r\n"));
     QCOMPARE(csv.size(), entries.size() + 2);
     QCOMPARE(csv.first(),
-        QStringLiteral("Secuencia,Fecha,Usuario,Rol,Operación,Tipo,Concepto,Gasto,Campo,Valor "
-                       "anterior,Valor nuevo"));
-    // A row from before roles were recorded has none.
+        QStringLiteral("Secuencia,Fecha,Usuario,Rol,Origen,Operación,Tipo,Concepto,Gasto,Campo,"
+                       "Valor anterior,Valor nuevo"));
+    // A row from before roles and origins were recorded has neither.
     QCOMPARE(csv.at(10),
-        QStringLiteral("1010,2024-03-21 09:00:00,ANA,,Modificación,C,2,10,Observaciones,AJUSTE,"
+        QStringLiteral("1010,2024-03-21 09:00:00,ANA,,,Modificación,C,2,10,Observaciones,AJUSTE,"
                        "\"PAGO, \"\"NOCTURNO\"\"\""));
 
     const QJsonArray json = QJsonDocument::fromJson(HistoryListing::json(entries)).array();

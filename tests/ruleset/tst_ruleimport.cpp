@@ -482,6 +482,8 @@ void TestRuleImport::anExportImportedIntoAnEmptyCompanyGivesTheSameRules()
     QVERIFY(preview);
     QCOMPARE(preview->count(LineOutcome::New), int(lines.size()));
     QCOMPARE(import.apply(*preview).status, ApplyResult::Status::Applied);
+    // The history says an import wrote them.
+    QCOMPARE(RuleSetTest::historyOrigins(database.database(), 3), QStringList { "importacion" });
 
     // Field by field but the stamp, which is the import's.
     const auto withoutStamp = [](QStringList rules) {

@@ -13,6 +13,7 @@
 #include "RuleHistoryDialog.h"
 #include "RuleMessages.h"
 #include "SDCOMConnection.h"
+#include "TVNavegador.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -175,6 +176,14 @@ private slots:
     void theFiltersNarrowTheGridAndTheCsvHoldsIt();
     void aLongHistoryShowsItsNewestRowsAndExportsThemAll_data() { addBackendRows(); }
     void aLongHistoryShowsItsNewestRowsAndExportsThemAll();
+    void aRulesHistoryShowsNoCaptionOfTheCompanysFilters_data() { addBackendRows(); }
+    void aRulesHistoryShowsNoCaptionOfTheCompanysFilters();
+    void timesReadAsTheScreenShowsThem_data() { addBackendRows(); }
+    void timesReadAsTheScreenShowsThem();
+    void aRestoreAsksFirstAndSaysWhatItDid_data();
+    void aRestoreAsksFirstAndSaysWhatItDid();
+    void eachWriteOfTheScreenSaysWhereItCameFrom_data() { addBackendRows(); }
+    void eachWriteOfTheScreenSaysWhereItCameFrom();
 };
 
 void TestRuleHistoryDialog::theToolsMenuOffersBothHistories()
@@ -202,10 +211,12 @@ void TestRuleHistoryDialog::theToolsMenuOffersBothHistories()
         const int last = grid->rowCount() - 1;
         // Changed by hand: the role is the one the test connects as; SQLite has no roles.
         QCOMPARE(grid->item(last, 3)->text(), role);
-        QCOMPARE(grid->item(last, 4)->text(), QStringLiteral("Modificación"));
-        QCOMPARE(grid->item(last, 8)->text(), QStringLiteral("Cuenta"));
-        QCOMPARE(grid->item(last, 9)->text(), QStringLiteral("510506 - SUELDOS - ADMINISTRACIÓN"));
-        QCOMPARE(grid->item(last, 10)->text(),
+        // Written by another program than this one.
+        QCOMPARE(grid->item(last, 4)->text(), QStringLiteral("otro programa"));
+        QCOMPARE(grid->item(last, 5)->text(), QStringLiteral("Modificación"));
+        QCOMPARE(grid->item(last, 9)->text(), QStringLiteral("Cuenta"));
+        QCOMPARE(grid->item(last, 10)->text(), QStringLiteral("510506 - SUELDOS - ADMINISTRACIÓN"));
+        QCOMPARE(grid->item(last, 11)->text(),
             QStringLiteral("510515 - HORAS EXTRAS Y RECARGOS - ADMINISTRACIÓN"));
         QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("BtnRestaurar"))->text(),
             HistoryTerms::restoreCaption.toString());
@@ -222,6 +233,7 @@ void TestRuleHistoryDialog::aRestoredVersionIsPostedAsAnEdit()
     const qint64 entry = entryWhere(session, QStringLiteral("VAL_NUEV = '510506'"));
     QVERIFY(session.rules().locate(QStringLiteral("cod_conc;cod_gast"), QVariantList { 2, 10 }));
 
+    const QuestionAnswerer answerer(QStringLiteral("Sí"));
     openHistory(session, "HistorialRegla1", [&](RuleHistoryDialog &dialog) {
         QVERIFY(dialog.chooseEntry(entry));
         click(dialog, "BtnRestaurar");
@@ -257,6 +269,7 @@ void TestRuleHistoryDialog::aDeletedRuleIsCreatedAgainFromTheCompanysHistory()
     const qint64 deletion
         = entryWhere(session, QStringLiteral("OPE_HIST = 'E' AND TIP_CONC = 'P' AND COD_CONC = 4"));
 
+    const QuestionAnswerer answerer(QStringLiteral("Sí"));
     openHistory(session, "HistorialEmpresa1", [&](RuleHistoryDialog &dialog) {
         QVERIFY(dialog.chooseEntry(deletion));
         click(dialog, "BtnVerRegla");
@@ -328,6 +341,7 @@ void TestRuleHistoryDialog::aRefusedVersionWritesNothing()
     QVERIFY(count.exec(countRows) && count.next());
     const QString rows = count.value(0).toString() + u'/' + count.value(1).toString();
 
+    const QuestionAnswerer answerer(QStringLiteral("Sí"));
     openHistory(session, "HistorialEmpresa1", [&](RuleHistoryDialog &dialog) {
         QVERIFY(dialog.chooseEntry(restored));
         click(dialog, "BtnRestaurar");
@@ -408,6 +422,7 @@ void TestRuleHistoryDialog::aLongHistoryShowsItsNewestRowsAndExportsThemAll()
     QVERIFY(folder.isValid());
     const QString file = folder.filePath(QStringLiteral("historial.csv"));
 
+    const QuestionAnswerer answerer(QStringLiteral("Sí"));
     openHistory(session, "HistorialEmpresa1", [&](RuleHistoryDialog &dialog) {
         const QList<HistoryEntry> shown = dialog.shownEntries();
         QCOMPARE(shown.size(), qsizetype(RuleHistoryDialog::shownRows));
@@ -446,6 +461,128 @@ void TestRuleHistoryDialog::aLongHistoryShowsItsNewestRowsAndExportsThemAll()
     QCOMPARE(storedRule(session, "C", 2, 10).split(u'|').mid(0, 3),
         QStringList({ QStringLiteral("510515"), QStringLiteral("250505"),
             QStringLiteral("NOTA %1").arg(writes) }));
+}
+
+void TestRuleHistoryDialog::aRulesHistoryShowsNoCaptionOfTheCompanysFilters()
+{
+    SCREEN_SESSION(session, 1);
+    QVERIFY(session.rules().locate(QStringLiteral("cod_conc;cod_gast"), QVariantList { 2, 10 }));
+    const auto shownCaptions = [](RuleHistoryDialog &dialog) {
+        QStringList captions;
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            if (label->isVisibleTo(&dialog) && label->text().endsWith(u':'))
+                captions << label->text();
+        return captions;
+    };
+    QStringList ofRule;
+    QStringList ofCompany;
+    openHistory(session, "HistorialRegla1",
+        [&](RuleHistoryDialog &dialog) { ofRule = shownCaptions(dialog); });
+    openHistory(session, "HistorialEmpresa1",
+        [&](RuleHistoryDialog &dialog) { ofCompany = shownCaptions(dialog); });
+    QCOMPARE(ofRule, QStringList());
+    QCOMPARE(ofCompany, QStringList({ "Usuario:", "Tipo:", "Campo:" }));
+}
+
+void TestRuleHistoryDialog::timesReadAsTheScreenShowsThem()
+{
+    SCREEN_SESSION(session, 1);
+    prepare(session,
+        { row(90001, "2024-03-07 14:05:09.000", "ANA", "M", "C", 2, 10, "OBS_ERVA", nullptr,
+            "NOTA") });
+    QStringList times;
+    openHistory(session, "HistorialEmpresa1", [&](RuleHistoryDialog &dialog) {
+        QVERIFY(dialog.chooseEntry(90001));
+        auto *grid = dialog.findChild<QTableWidget *>(QStringLiteral("GrdHistorial"));
+        times << grid->horizontalHeaderItem(1)->text() << grid->item(grid->currentRow(), 1)->text();
+    });
+    QCOMPARE(times, QStringList({ "Fecha", "07/03/2024 14:05:09" }));
+}
+
+void TestRuleHistoryDialog::aRestoreAsksFirstAndSaysWhatItDid_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QString>("answer");
+    for (Backend backend : availableBackends()) {
+        QTest::newRow(rowName("Sí restores and says so", backend)) << backend << "Sí";
+        QTest::newRow(rowName("No restores nothing and stays", backend)) << backend << "No";
+    }
+}
+
+void TestRuleHistoryDialog::aRestoreAsksFirstAndSaysWhatItDid()
+{
+    QFETCH(QString, answer);
+    SCREEN_SESSION(session, 1);
+    prepare(session, changedAccount("510506"));
+    const qint64 entry = entryWhere(session, QStringLiteral("VAL_NUEV = '510506'"));
+    QVERIFY(session.rules().locate(QStringLiteral("cod_conc;cod_gast"), QVariantList { 2, 10 }));
+    QString when;
+    {
+        QSqlQuery query(session.database().database().connection());
+        QVERIFY(query.exec(QStringLiteral("SELECT %1 FROM NM_ICIMP_HIST WHERE SEC_HIST = %2")
+                               .arg(session.database().database().dialect().historyTimeText(
+                                   QStringLiteral("FEC_HIST")))
+                               .arg(entry))
+            && query.next());
+        when = QDateTime::fromString(query.value(0).toString(), "yyyy-MM-dd HH:mm:ss.zzz")
+                   .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    }
+    const QString before = storedRule(session, "C", 2, 10);
+
+    const QuestionAnswerer answerer(answer);
+    bool open = false;
+    openHistory(session, "HistorialRegla1", [&](RuleHistoryDialog &dialog) {
+        QVERIFY(dialog.chooseEntry(entry));
+        click(dialog, "BtnRestaurar");
+        open = dialog.isVisible();
+    });
+
+    const bool yes = answer == u"Sí";
+    QStringList said { QStringLiteral(
+        "¿Restaurar la regla del concepto 2 con el gasto 10 a su versión del %1?")
+                           .arg(when) };
+    if (yes)
+        said << QStringLiteral(
+            "La regla del concepto 2 con el gasto 10 volvió a su versión del %1.")
+                    .arg(when);
+    QCOMPARE(answerer.asked(), said);
+    QCOMPARE(open, !yes);
+    QCOMPARE(session.shownErrors(), QStringList());
+    QCOMPARE(storedRule(session, "C", 2, 10).section(u'|', 0, 0),
+        yes ? QStringLiteral("510506") : before.section(u'|', 0, 0));
+}
+
+void TestRuleHistoryDialog::eachWriteOfTheScreenSaysWhereItCameFrom()
+{
+    SCREEN_SESSION(session, 1);
+    prepare(session, changedAccount("510506"));
+    const qint64 entry = entryWhere(session, QStringLiteral("VAL_NUEV = '510506'"));
+    QVERIFY(session.rules().locate(QStringLiteral("cod_conc;cod_gast"), QVariantList { 2, 10 }));
+    // A remark typed and posted on the screen, then a version put back.
+    session.rules().edit();
+    session.field("obs_erva")->setAsString(QStringLiteral("REVISADA"));
+    session.form().VNvgdrFrm()->btnClick(TVNavegador::Post);
+    const QuestionAnswerer answerer(QStringLiteral("Sí"));
+    openHistory(session, "HistorialRegla1", [&](RuleHistoryDialog &dialog) {
+        QVERIFY(dialog.chooseEntry(entry));
+        click(dialog, "BtnRestaurar");
+    });
+    QStringList origins;
+    openHistory(session, "HistorialRegla1", [&](RuleHistoryDialog &dialog) {
+        auto *grid = dialog.findChild<QTableWidget *>(QStringLiteral("GrdHistorial"));
+        for (int row = 0; row < grid->rowCount(); ++row)
+            origins << grid->item(row, 5)->text() + u' ' + grid->item(row, 9)->text() + u' '
+                    + grid->item(row, 4)->text();
+    });
+    QCOMPARE(session.shownErrors(), QStringList());
+    // The demo's creation, the changes by hand, the post and the restore, which clears the
+    // remark the version did not have.
+    QCOMPARE(origins,
+        QStringList({ "Creación Empresa carga", "Creación Concepto carga", "Creación Cuenta carga",
+            "Creación Contrapartida carga", "Creación Gasto carga", "Creación Tipo carga",
+            "Modificación Cuenta otro programa", "Modificación Cuenta otro programa",
+            "Modificación Observaciones pantalla", "Modificación Cuenta restauración",
+            "Modificación Observaciones restauración" }));
 }
 
 QTEST_MAIN(TestRuleHistoryDialog)

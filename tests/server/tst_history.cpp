@@ -12,10 +12,13 @@
 #include "TestRole.h"
 #include "Ugnnorma.h"
 #include "VNmIcimpDmr.h"
+#include "WriteOrigin.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <optional>
 
 using namespace VardelTest;
 
@@ -156,6 +159,12 @@ private slots:
     void aDatabaseWithAnEarlierHistoryFunctionReceivesTheCurrentOneWithoutABaseline();
     void aHistorySealedBeforeRolesWereRecordedHoldsAndGoesOn_data() { addBackendRows(); }
     void aHistorySealedBeforeRolesWereRecordedHoldsAndGoesOn();
+    void eachWriteSaysWhereItCameFrom_data();
+    void eachWriteSaysWhereItCameFrom();
+    void theDemoIsItsUsersLoad_data() { addBackendRows(); }
+    void theDemoIsItsUsersLoad();
+    void aHistoryMadeBeforeOriginsHoldsAndGoesOn_data() { addBackendRows(); }
+    void aHistoryMadeBeforeOriginsHoldsAndGoesOn();
 };
 
 void TestHistory::eachWriteLeavesItsRowsInTheHistory_data()
@@ -520,6 +529,151 @@ void TestHistory::aHistorySealedBeforeRolesWereRecordedHoldsAndGoesOn()
     for (int sequence = 3; sequence <= 11; ++sequence)
         expected << QStringLiteral("%1 %2").arg(sequence).arg(role);
     QCOMPARE(roles, expected);
+}
+
+void TestHistory::eachWriteSaysWhereItCameFrom_data()
+{
+    addBackendColumn();
+    // "screen": through the server a screen's connection makes; "server ORIGIN": through a
+    // server made by hand, within the origin's scope ("-" none); "sql": by hand.
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("origin");
+    for (Backend backend : availableBackends()) {
+        const auto add = [backend](const char *name, const char *writer, QStringView origin) {
+            QTest::newRow(rowName(name, backend).constData())
+                << backend << QString::fromLatin1(writer) << origin.toString();
+        };
+        add("a post on the screen is the screen's", "screen", WriteOrigin::screen);
+        add("an import says so", "server importacion", WriteOrigin::import);
+        add("a copy says so", "server copia", WriteOrigin::copy);
+        add("a restore says so", "server restauracion", WriteOrigin::restore);
+        add("a server that says nothing is another program's", "server -", WriteOrigin::other);
+        add("a statement by hand is another program's", "sql", WriteOrigin::other);
+    }
+}
+
+void TestHistory::eachWriteSaysWhereItCameFrom()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    QFETCH(QString, writer);
+    QFETCH(QString, origin);
+    gStCodiUsua = moduleUser;
+    database.applyToLoginGlobals();
+    const qint64 before = lastSequence(database.database());
+    if (writer == u"sql") {
+        run(database.database(),
+            QStringLiteral("INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_GAST, "
+                           "TIP_CONC, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 7, '510506', 10, "
+                           "'C', 'PRUEBA', '2024-02-01 08:00:00.000', 'A')"));
+    } else {
+        std::unique_ptr<AppServer> server = writer == u"screen"
+            ? ServerRegistry::create(VNmIcimpDmr::classId(), VNmIcimpDmr::programId())
+            : std::make_unique<VNmIcimpDmr>(database.settings());
+        const QString scope = writer.section(u' ', 1);
+        std::optional<WriteOrigin::Scope> within;
+        if (!scope.isEmpty() && scope != u"-")
+            within.emplace(scope);
+        server->provider(QStringLiteral("DtsPNmIcimp"))
+            ->applyUpdates({}, { ruleUpdate(UpdateKind::Insert) });
+    }
+    QCOMPARE(WriteOrigin::current(), QString());
+    QSqlQuery query(database.database().connection());
+    QVERIFY(
+        query.exec(QStringLiteral("SELECT DISTINCT ORI_HIST FROM NM_ICIMP_HIST WHERE SEC_HIST > %1")
+                       .arg(before)));
+    QStringList origins;
+    while (query.next())
+        origins << text(query.value(0));
+    QCOMPARE(origins, QStringList { origin });
+    const ChainCheck check = HistoryChain::verify(database.database());
+    QCOMPARE(check.breaks ? check.breaks->message : QString(), QString());
+}
+
+void TestHistory::theDemoIsItsUsersLoad()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    QSqlQuery query(database.database().connection());
+    QVERIFY(query.exec(QStringLiteral("SELECT USU_HIST, ORI_HIST, COUNT(*) FROM NM_ICIMP_HIST "
+                                      "GROUP BY USU_HIST, ORI_HIST")));
+    QStringList writers;
+    while (query.next())
+        writers << text(query.value(0)) + u' ' + text(query.value(1));
+    QCOMPARE(writers, QStringList { QStringLiteral("ADMIN carga") });
+    QVERIFY(lastSequence(database.database()) > 0);
+    const ChainCheck check = HistoryChain::verify(database.database());
+    QCOMPARE(check.breaks ? check.breaks->message : QString(), QString());
+}
+
+void TestHistory::aHistoryMadeBeforeOriginsHoldsAndGoesOn()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    Database &connection = database.database();
+    // The database as the version before origins left it: no ORI_HIST, and triggers (here
+    // ones that record nothing) and a user's table of its own.
+    if (database.backend() == Backend::SQLite) {
+        for (const QString &trigger :
+            connection.dialect().schemaWriter().historyTriggerNames(Schema::ruleHistory()))
+            run(connection, QStringLiteral("DROP TRIGGER %1").arg(trigger));
+        run(connection, QStringLiteral("DROP TABLE NM_ICIMP_HIST_USU"));
+        run(connection,
+            QStringLiteral("CREATE TABLE NM_ICIMP_HIST_USU (UNO INTEGER PRIMARY KEY CHECK (UNO = "
+                           "1), USU_HIST VARCHAR(64) NOT NULL)"));
+        run(connection, QStringLiteral("ALTER TABLE NM_ICIMP_HIST DROP COLUMN ORI_HIST"));
+        for (const QString &trigger :
+            connection.dialect().schemaWriter().historyTriggerNames(Schema::ruleHistory()))
+            run(connection,
+                QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE ON NM_ICIMP BEGIN SELECT 1; END")
+                    .arg(trigger));
+    } else {
+        run(connection,
+            QStringLiteral("CREATE OR REPLACE FUNCTION NM_ICIMP_HIST_FN() RETURNS trigger LANGUAGE "
+                           "plpgsql AS $$ BEGIN RETURN NULL; END $$"));
+        run(connection, QStringLiteral("ALTER TABLE NM_ICIMP_HIST DROP COLUMN ORI_HIST"));
+        run(connection, QStringLiteral("ALTER TABLE NM_ICIMP_HIST_PEND DROP COLUMN ORI_HIST"));
+    }
+    // Two rows as that version sealed them: without an origin.
+    QVariant previous;
+    for (int sequence = 1; sequence <= 2; ++sequence) {
+        const QVariantList content = { QString::number(sequence),
+            QStringLiteral("2024-03-01 10:00:00.000"), QStringLiteral("ANA"), QStringLiteral("A"),
+            QStringLiteral("1"), QStringLiteral("C"), QStringLiteral("2"), QStringLiteral("10"),
+            sequence == 1 ? QStringLiteral("COD_EMPR") : QStringLiteral("COD_CUEN"), QVariant(),
+            sequence == 1 ? QStringLiteral("1") : QStringLiteral("510506") };
+        const QString seal = HistoryChain::sealOf(previous, content);
+        run(connection,
+            QStringLiteral("INSERT INTO NM_ICIMP_HIST (SEC_HIST, FEC_HIST, USU_HIST, OPE_HIST, "
+                           "COD_EMPR, TIP_CONC, COD_CONC, COD_GAST, CAM_HIST, VAL_ANTE, VAL_NUEV, "
+                           "HAS_HIST) VALUES (%1, '2024-03-01 10:00:00.000', 'ANA', 'A', 1, 'C', "
+                           "2, 10, '%2', NULL, '%3', '%4')")
+                .arg(QString::number(sequence), content.at(8).toString(), content.at(10).toString(),
+                    seal));
+        previous = seal;
+    }
+
+    // Opened again, it is brought up to date and goes on with origins.
+    gStCodiUsua = moduleUser;
+    VNmIcimpDmr server(database.settings());
+    {
+        const WriteOrigin::Scope importing(WriteOrigin::import);
+        server.provider(QStringLiteral("DtsPNmIcimp"))
+            ->applyUpdates({}, { ruleUpdate(UpdateKind::Insert) });
+    }
+    QCOMPARE(historyAfter(connection, 2, unknownOn(database)),
+        wholeRule(QStringLiteral("A"), QStringLiteral("1/C/7/10"), moduleUser));
+    QSqlQuery query(connection.connection());
+    QVERIFY(query.exec(QStringLiteral("SELECT SEC_HIST, ORI_HIST FROM NM_ICIMP_HIST ORDER BY "
+                                      "SEC_HIST")));
+    QStringList origins;
+    while (query.next())
+        origins << QStringLiteral("%1 %2").arg(query.value(0).toString(), text(query.value(1)));
+    QStringList expected { QStringLiteral("1 -"), QStringLiteral("2 -") };
+    for (int sequence = 3; sequence <= 11; ++sequence)
+        expected << QStringLiteral("%1 importacion").arg(sequence);
+    QCOMPARE(origins, expected);
+    // The rows sealed without an origin hold beside those sealed with one.
+    const ChainCheck check = HistoryChain::verify(connection);
+    QCOMPARE(check.breaks ? check.breaks->message : QString(), QString());
+    QCOMPARE(check.rows, 11);
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

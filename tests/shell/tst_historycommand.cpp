@@ -151,7 +151,7 @@ void TestHistoryCommand::eachFormatHoldsTheWholeHistory()
     QCOMPARE(records.size(), entries.size() + 2);
     QCOMPARE(records.first(), HistoryListing::columnTitles().join(u','));
     QCOMPARE(records.at(5),
-        QStringLiteral("1005,2024-03-10 09:00:00,ANA,nomina_ana,Modificación,C,2,20,Gasto,10 - "
+        QStringLiteral("1005,2024-03-10 09:00:00,ANA,nomina_ana,,Modificación,C,2,20,Gasto,10 - "
                        "VENTAS,20 - PRODUCCIÓN"));
 
     const ShellRun text = history(company, &database);
@@ -170,11 +170,12 @@ void TestHistoryCommand::aLongHistoryStaysWithinItsMemory_data()
     QTest::addColumn<QByteArray>("last"); // how the listing ends
     const QString edit = QStringLiteral("Modificación");
     QTest::newRow("text lists every row, aligned")
-        << QStringList {} << QByteArray("2024-03-01 10:00:00  ANA           ") + edit.toUtf8()
+        << QStringList {}
+        << QByteArray("2024-03-01 10:00:00  ANA                   ") + edit.toUtf8()
         << QByteArray("Cuenta  510506 - SUELDOS  51 - GASTOS OPERACIONALES\n");
     QTest::newRow("csv lists every row")
         << QStringList { QStringLiteral("--format"), QStringLiteral("csv") }
-        << QByteArray(",2024-03-01 10:00:00,ANA,,") + edit.toUtf8()
+        << QByteArray(",2024-03-01 10:00:00,ANA,,,") + edit.toUtf8()
         << QByteArray(",C,2,10,Cuenta,510506 - SUELDOS,51 - GASTOS OPERACIONALES\r\n");
     QTest::newRow("json lists every row")
         << QStringList { QStringLiteral("--format"), QStringLiteral("json") }

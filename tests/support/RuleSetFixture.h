@@ -20,6 +20,22 @@ inline void run(Database &database, const QString &statement)
         QFAIL(qPrintable(statement + QStringLiteral(": ") + query.lastError().text()));
 }
 
+// Where the history says the writes of `company`'s rules came from, each origin once, in order.
+inline QStringList historyOrigins(Database &database, int company)
+{
+    QSqlQuery query(database.connection());
+    QStringList origins;
+    if (!query.exec(QStringLiteral("SELECT ORI_HIST FROM NM_ICIMP_HIST WHERE COD_EMPR = %1 ORDER "
+                                   "BY SEC_HIST")
+                        .arg(company)))
+        return { query.lastError().text() };
+    while (query.next())
+        if (const QString origin = query.value(0).toString();
+            origins.isEmpty() || origins.constLast() != origin)
+            origins << origin;
+    return origins;
+}
+
 // A rule of the company as another program would store it; a null `counterAccount` stores none.
 inline QString ruleInsert(int company, int item, int expense, const char *letter,
     const char *account, const char *counterAccount)
