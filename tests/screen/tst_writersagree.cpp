@@ -524,6 +524,8 @@ Done Fixture::restoreFrom(bool ofRule, const Rule &onScreen, qint64 entry)
                 QVariantList { onScreen.item, onScreen.expense })))
         return failed(QStringLiteral("no rule"));
     const QStringList shownBefore = m_session.shownErrors();
+    // The restore asks first; the user says yes.
+    const VardelTest::QuestionAnswerer answerer(QStringLiteral("Sí"));
     bool done = false;
     bool closed = false;
     QTimer watcher;
