@@ -610,13 +610,8 @@ void TFrmNmIcimp::CopiarEmpresaClick(QObject *)
 
 void TFrmNmIcimp::showWritten(const ApplyResult &result)
 {
-    // As the navigator refreshes: the same row number, the rules as stored now.
-    SClientDataSet *main = rulesModule().QryNmIcimp;
-    const int position = main->recNo();
-    main->close();
-    main->open();
-    if (position > 1)
-        main->moveBy(position - 1);
+    // As the navigator refreshes: the rules as stored now, on the rule that was current.
+    rulesModule().QryNmIcimp->refresh();
     QMessageBox box(QMessageBox::Information, windowTitle(), result.message, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("MsgGrabado"));
     box.button(QMessageBox::Ok)->setText(QStringLiteral("&Aceptar"));

@@ -375,7 +375,7 @@ void SqlProvider::applyOne(const QString &table, const RowUpdate &update, QSet<Q
     const int affected = statement->rowsAffected();
     statement->finish();
     if (update.kind != UpdateKind::Insert && affected == 0)
-        throw EDatabaseError(conflictMessage);
+        throw ERowChanged(conflictMessage);
 }
 
 bool SqlProvider::isKey(const QString &table, const RowUpdate &update, const UpdateField &field)
@@ -440,9 +440,9 @@ QString SqlProvider::lockByKey(const QString &table, const RowUpdate &update)
     if (rows > 1)
         return {};
     if (rows == 0)
-        throw EDatabaseError(conflictMessage);
+        throw ERowChanged(conflictMessage);
     for (qsizetype i = 0; i < whereFields.size(); ++i)
         if (!sameAsRead(whereFields.at(i)->oldValue, cells.at(i)))
-            throw EDatabaseError(conflictMessage);
+            throw ERowChanged(conflictMessage);
     return key;
 }

@@ -36,6 +36,8 @@ void addUnorderedRules(Rules &rules)
 class TestDataSetRows : public QObject {
     Q_OBJECT
 private slots:
+    void aRefreshStaysOnTheRecordByItsKey_data();
+    void aRefreshStaysOnTheRecordByItsKey();
     void placesEveryColumnInItsField_data();
     void placesEveryColumnInItsField();
     void changedRowsLeaveTheirNeighboursAndTheProviderAlone();
@@ -438,6 +440,35 @@ void TestDataSetRows::showsTheRecordBeingInsertedToViews()
     rules.dataSet.post();
     QCOMPARE(rules.codesShown(), QList<int>({ 1, 99, 2, 3 }));
     QCOMPARE(rules.dataSet.currentRow(), 1);
+}
+
+void TestDataSetRows::aRefreshStaysOnTheRecordByItsKey_data()
+{
+    QTest::addColumn<QList<int>>("after"); // the codes the rows have when read again
+    QTest::addColumn<int>("current"); // the code current after the refresh
+    QTest::newRow("rows added before it leave the same rule current")
+        << QList<int> { 9, 8, 1, 2, 3 } << 2;
+    QTest::newRow("rows removed before it leave the same rule current") << QList<int> { 2, 3 } << 2;
+    QTest::newRow("the rule gone leaves the same position current") << QList<int> { 1, 3, 4 } << 3;
+}
+
+void TestDataSetRows::aRefreshStaysOnTheRecordByItsKey()
+{
+    QFETCH(QList<int>, after);
+    QFETCH(int, current);
+    Rules rules(3);
+    rules.dataSet.open();
+    rules.dataSet.next();
+    QCOMPARE(rules.code->asInteger(), 2);
+    QList<QVariantList> rows;
+    for (int code : std::as_const(after))
+        rows.append({ 1, code, QStringLiteral("5105%1").arg(code),
+            QString(QChar(u"CAPO"[code % 4])), QVariant(), QString() });
+    rules.provider.setRows(rows);
+    rules.dataSet.refresh();
+    QCOMPARE(rules.codesShown(), after);
+    QCOMPARE(rules.code->asInteger(), current);
+    QCOMPARE(rules.dataSet.state(), DataSet::State::Browse);
 }
 
 QTEST_GUILESS_MAIN(TestDataSetRows)

@@ -201,6 +201,8 @@ class TestImportAndCopy : public QObject {
 private slots:
     void importPreviewsEveryLineAndAplicarWritesWhatTheGridThenShows_data() { addBackendRows(); }
     void importPreviewsEveryLineAndAplicarWritesWhatTheGridThenShows();
+    void theCurrentRuleStaysCurrentAfterAnImport_data() { addBackendRows(); }
+    void theCurrentRuleStaysCurrentAfterAnImport();
     void aRefusedLineDisablesAplicarAndWritesNothing_data() { addBackendRows(); }
     void aRefusedLineDisablesAplicarAndWritesNothing();
     void aSemicolonFileIsPreviewedAsACommaFileAndSaysSo();
@@ -251,6 +253,29 @@ void TestImportAndCopy::importPreviewsEveryLineAndAplicarWritesWhatTheGridThenSh
     QVERIFY(stored.contains(QStringLiteral("C|3|10|510515|250505|PRUEBA")));
     QVERIFY(stored.contains(QStringLiteral("C|21|1|250505|237030|PRUEBA")));
     QVERIFY(shownKeys(session).contains(newKey));
+    QCOMPARE(session.shownErrors(), QStringList());
+}
+
+void TestImportAndCopy::theCurrentRuleStaysCurrentAfterAnImport()
+{
+    SCREEN_SESSION(session, 1);
+    // The user is on the concepts' fifth rule; the file brings one that comes before it.
+    QVERIFY(!shownKeys(session).contains(QStringLiteral("1/2/20/C")));
+    session.goToRow(5);
+    const QString current = session.currentKey();
+    QCOMPARE(current, QStringLiteral("1/4/1/C"));
+    QTemporaryDir folder;
+    const QString file = writeFile(folder, header + QStringLiteral("C,2,20,510506,250505\n"));
+
+    PreviewSeen seen;
+    QString said;
+    ModalScript script({ chooseFile("DlgImportar", file), seePreview(seen), readWritten(said) });
+    trigger(session, "Importar1");
+
+    QCOMPARE(script.done(), 3);
+    QCOMPARE(said, ImportTerms::applied(1, 0, 0));
+    QCOMPARE(session.currentKey(), current);
+    QCOMPARE(session.rules().recNo(), 6);
     QCOMPARE(session.shownErrors(), QStringList());
 }
 

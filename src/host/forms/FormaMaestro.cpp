@@ -449,11 +449,10 @@ bool TfrmFormaMaestro::mayLeaveRecord()
         return true;
     switch (askToSave(window())) {
     case SaveAnswer::Save:
-        // A text a field refused is said, and the user stays to correct it.
-        if (!m_dataSource->updateRecord())
-            return false;
-        main->postAndApply();
-        return true;
+        // As the navigator posts: a text a field refused is said and the user stays to correct
+        // it; a record another user changed meanwhile shows as it is now.
+        m_navigator->btnClick(TVNavegador::Post);
+        return !isPending(main);
     case SaveAnswer::Discard:
         return true;
     case SaveAnswer::Stay:

@@ -172,9 +172,10 @@ public:
 
     // Before the user leaves the main dataset's record being inserted or edited: when something
     // was typed into it, asks "¿Desea guardar los cambios?" (Sí, No, Cancelar) in a message box.
-    // Sí posts and applies the record (a refusal raises, and the record stays as the user left
-    // it; a text a control's field refused is said and gives false); No leaves it pending for
-    // the caller to drop; Cancelar gives false: the user stays.
+    // Sí posts and applies the record as the navigator's Post does (a refusal raises, and the
+    // record stays as the user left it, or, changed by another user meanwhile, as it is now; a
+    // text a control's field refused is said and gives false); No leaves it pending for the
+    // caller to drop; Cancelar gives false: the user stays.
     // True without a question when no record is pending or nothing was typed into it.
     bool mayLeaveRecord();
     // mayLeaveRecord(), then drops what is still pending: before something that moves off the

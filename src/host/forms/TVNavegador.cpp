@@ -39,6 +39,10 @@ const ButtonInfo buttonInfo[] = {
     { TVNavegador::Refresh, Glyph::Refresh, "nbRefresh", "Refrescar datos", { Qt::Key_F5 } },
 };
 
+constexpr QStringView rowChangedMessage
+    = u"Otro usuario modificó o eliminó este registro mientras usted lo editaba. Se muestra como "
+      u"está ahora; lo que escribió no se grabó.";
+
 int positionOf(TVNavegador::Button which)
 {
     for (int i = 0; i < int(std::size(buttonInfo)); ++i)
@@ -221,8 +225,17 @@ void TVNavegador::btnClick(Button which)
     case Post:
         // What a control still holds (a grid cell being typed) goes in first; a text its field
         // refused keeps the record from being posted.
-        if (m_dataSource->updateRecord())
+        if (!m_dataSource->updateRecord())
+            break;
+        try {
             dataSet->postAndApply();
+        } catch (const ERowChanged &) {
+            // What was typed cannot go over what the other user wrote: the record shows as it
+            // is now, for the user to decide again.
+            dataSet->cancel();
+            dataSet->refresh();
+            throw EDatabaseError(rowChangedMessage.toString());
+        }
         break;
     case Cancel:
         dataSet->cancel();
@@ -267,11 +280,7 @@ void TVNavegador::refresh()
             return;
         dataSet->postAndApply();
     }
-    const int position = dataSet->recNo();
-    dataSet->close();
-    dataSet->open();
-    if (position > 1)
-        dataSet->moveBy(position - 1);
+    dataSet->refresh();
 }
 
 void TVNavegador::updateButtons()

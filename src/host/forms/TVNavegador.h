@@ -17,16 +17,18 @@ class TDataSource;
 //
 // Post first has the controls hand over what they still hold (TDataSource::updateRecord: a grid
 // cell being typed), and stops where one holds a text its field refused; then it applies the
-// change to the provider at once (DataSet::postAndApply); a refusal of the
-// record rules, the provider or the database (a duplicate key, a row changed by someone else)
-// is shown with its message and the record stays in edit or insert mode with what the user
-// typed. Delete asks first ("¿Eliminar el registro?") through the confirmation, a message box
-// unless another was set, and applies the deletion at once; when the provider refuses it the
-// rows are read again, so the record shows as the database holds it.
+// change to the provider at once (DataSet::postAndApply). A record someone else changed or
+// removed meanwhile (ERowChanged) is dropped and shown as it is now, with a message that says
+// so. Any other refusal of the record rules, the provider or the database (a duplicate key) is
+// shown with its message and the record stays in edit or insert mode with what the user typed.
+// Delete asks first ("¿Eliminar el registro?") through the confirmation, a message box unless
+// another was set, and applies the deletion at once; when the provider refuses it the rows are read
+// again, so the record shows as the database holds it.
 //
 // Hints: one per button in button order; an entry missing or empty takes the button's own. A
 // button's tooltip names its keys after the hint: Ins or Ctrl+N inserts, F2 edits, Ctrl+S or
-// Ctrl+Enter posts, Ctrl+Del deletes, F5 refreshes. The keys work anywhere in the navigator's
+// Ctrl+Enter posts, Ctrl+Del deletes, F5 refreshes (reading the rows again on the same record,
+// by its key: DataSet::refresh). The keys work anywhere in the navigator's
 // window while the button is visible and enabled, and do what its click does.
 class TVNavegador : public QWidget {
     Q_OBJECT

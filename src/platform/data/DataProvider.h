@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Exceptions.h"
+
 #include <QFlags>
 #include <QList>
 #include <QString>
@@ -103,6 +105,13 @@ struct UpdateField {
 struct RowUpdate {
     UpdateKind kind = UpdateKind::Modify;
     QList<UpdateField> fields; // data fields only: calculated and lookup fields never travel
+};
+
+// What a provider raises when an update or a delete finds its row changed or removed by someone
+// else since it was read: nothing of the updates was written.
+class ERowChanged : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
 };
 
 // A source of rows that can also store changes. Implementations raise EDatabaseError with a

@@ -813,6 +813,35 @@ void DataSet::open()
     d->runAfterScroll();
 }
 
+void DataSet::refresh()
+{
+    if (!isActive())
+        return;
+    // The key of a record being inserted is not stored yet: the record stays where it would go.
+    if (state() == State::Edit || state() == State::Insert)
+        cancel();
+    QStringList keyNames;
+    QVariantList keyValues;
+    for (const Field *field : fields())
+        if (field->fieldKind() == FieldKind::Data
+            && field->providerFlags().testFlag(ProviderFlag::InKey)) {
+            keyNames << field->fieldName();
+            keyValues << field->value();
+        }
+    const bool hadRecord = !isEmpty();
+    const int position = recNo();
+    close();
+    open();
+    const bool nullKey = std::any_of(
+        keyValues.cbegin(), keyValues.cend(), [](const QVariant &value) { return value.isNull(); });
+    if (hadRecord && !keyNames.isEmpty() && !nullKey
+        && locate(
+            keyNames.join(u';'), keyValues.size() == 1 ? keyValues.first() : QVariant(keyValues)))
+        return;
+    if (position > 1)
+        moveBy(position - 1);
+}
+
 void DataSet::close()
 {
     if (d->state == State::Inactive)

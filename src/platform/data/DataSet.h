@@ -73,6 +73,11 @@ public:
 
     void open();
     void close();
+    // Reads the rows again, on the record that was current: the row whose key fields (those
+    // with ProviderFlag::InKey) hold the same values, else, when it is gone or there are none,
+    // the row at the same position. What is pending and not applied is dropped, as close() drops
+    // it: settle it first. A closed dataset stays closed.
+    void refresh();
     bool isActive() const;
     State state() const;
 
