@@ -116,8 +116,8 @@ private slots:
     void theNavigatorPostsThroughTheProvider();
     void aRefusedPostIsShownAndTheRecordStays_data() { addBackendRows(); }
     void aRefusedPostIsShownAndTheRecordStays();
-    void aConflictingEditIsShownAndTheEditStays_data() { addBackendRows(); }
-    void aConflictingEditIsShownAndTheEditStays();
+    void aConflictingEditIsShownAndTheRecordAsItNowIs_data() { addBackendRows(); }
+    void aConflictingEditIsShownAndTheRecordAsItNowIs();
     void deletingAsksFirst_data();
     void deletingAsksFirst();
     void theNavigatorShowsTheButtonsAndHintsAsked();
@@ -222,7 +222,7 @@ void TestHostComponents::aRefusedPostIsShownAndTheRecordStays()
     QCOMPARE(remarkOf(database.database(), 1, 40), QStringLiteral("DUPLICADA"));
 }
 
-void TestHostComponents::aConflictingEditIsShownAndTheEditStays()
+void TestHostComponents::aConflictingEditIsShownAndTheRecordAsItNowIs()
 {
     VARDEL_TEST_DATABASE(database, Content::Demo);
     RulesFixture fixture(database);
@@ -242,9 +242,17 @@ void TestHostComponents::aConflictingEditIsShownAndTheEditStays()
                        "COD_CONC = 2 AND COD_GAST = 10 AND TIP_CONC = 'C'")));
     navigator.button(TVNavegador::Post)->click();
 
-    QCOMPARE(shown.all().size(), 1);
-    QCOMPARE(fixture.rules.state(), DataSet::State::Edit);
-    QCOMPARE(field(fixture.rules, "OBS_ERVA")->asString().trimmed(), QStringLiteral("MI CAMBIO"));
+    // What was typed cannot go over the other user's change: the record shows as it is now,
+    // and the message says so.
+    QCOMPARE(shown.all(),
+        QStringList { QStringLiteral("Otro usuario modificó o eliminó este registro mientras "
+                                     "usted lo editaba. Se muestra como está ahora; lo que "
+                                     "escribió no se grabó.") });
+    QCOMPARE(fixture.rules.state(), DataSet::State::Browse);
+    QCOMPARE(field(fixture.rules, "COD_CONC")->asInteger(), 2);
+    QCOMPARE(field(fixture.rules, "COD_GAST")->asInteger(), 10);
+    QCOMPARE(
+        field(fixture.rules, "OBS_ERVA")->asString().trimmed(), QStringLiteral("CAMBIO AJENO"));
     QCOMPARE(remarkOf(database.database(), 2, 10), QStringLiteral("CAMBIO AJENO"));
 }
 
