@@ -40,12 +40,15 @@
 #include "ui_UNmIcimp.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTabBar>
 #include <QToolButton>
 
 #include <utility>
@@ -193,6 +196,7 @@ void TFrmNmIcimp::applyInheritedSettings()
 
     for (const ItemType &type : ItemTypes::all)
         m_ui->PgCtrlTipo->setTabText(ItemTypes::indexOf(type), type.tabCaption.toString());
+    buildListTabs();
 
     dbrgAuditor()->setFixedWidth(221);
     DBEUsuario()->setMaxLength(0);
@@ -284,6 +288,40 @@ void TFrmNmIcimp::buildToolsMenu()
     m_copy = m_toolsMenu->addAction(QStringLiteral("&Copiar a otra empresa..."));
     m_copy->setObjectName(QStringLiteral("CopiarEmpresa1"));
     connect(m_copy, SIGNAL(triggered()), this, SLOT(CopiarEmpresaClick()));
+}
+
+void TFrmNmIcimp::buildListTabs()
+{
+    // The page control lives in the edit area: in the list the item type in view is said by
+    // tabs of its own in the status line, which stand for the page control's and place nothing
+    // the edit area holds elsewhere.
+    m_listTabs = new QTabBar(this);
+    m_listTabs->setObjectName(QStringLiteral("TabTipoLista"));
+    m_listTabs->setShape(QTabBar::RoundedSouth);
+    m_listTabs->setDrawBase(false);
+    m_listTabs->setExpanding(false);
+    m_listTabs->setFocusPolicy(Qt::NoFocus);
+    for (const ItemType &type : ItemTypes::all)
+        m_listTabs->addTab(type.tabCaption.toString());
+    if (auto *status = qobject_cast<QBoxLayout *>(panel("PnlStatus")->layout()))
+        status->insertWidget(status->count() - 1, m_listTabs, 0, Qt::AlignBottom);
+    connect(m_listTabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (index != m_ui->PgCtrlTipo->activePageIndex())
+            m_ui->PgCtrlTipo->setActivePageIndex(index);
+        // A switch the tab refused leaves the list on the tab in view.
+        showListTab();
+    });
+    connect(m_ui->PgCtrlTipo, &QTabWidget::currentChanged, this, [this] { showListTab(); });
+    connect(spbVista(), &QToolButton::toggled, m_listTabs,
+        [this](bool editArea) { m_listTabs->setVisible(!editArea); });
+    m_listTabs->setVisible(!isEditAreaShown());
+    showListTab();
+}
+
+void TFrmNmIcimp::showListTab()
+{
+    const QSignalBlocker blocker(m_listTabs);
+    m_listTabs->setCurrentIndex(m_ui->PgCtrlTipo->activePageIndex());
 }
 
 void TFrmNmIcimp::mainStateChanged()

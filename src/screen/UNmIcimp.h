@@ -16,6 +16,7 @@ class TFrmNmIcimp;
 class QAction;
 class QLabel;
 class QMenu;
+class QTabBar;
 struct ApplyResult;
 struct Finding;
 struct HistoryKey;
@@ -32,7 +33,9 @@ class TVPField;
 // item type (payroll concept C, parafiscal A, provision P, other O) and the hidden group
 // GrpBoxConcepto. The inherited components take the settings of this screen at construction.
 //
-// Starting a new rule puts the cursor in the item code of the active tab.
+// Starting a new rule puts the cursor in the item code of the active tab. While the list is shown
+// (the edit area, and so the page control, hidden), the status line carries tabs of the four
+// item types, TabTipoLista, which show and switch the page control's active tab.
 //
 // Every component is found under its stored name (findChild). The record-rules data module
 // (DtmNmIcimp) and the report data module (DtmReporte) must exist before the form is built:
@@ -164,6 +167,8 @@ private:
     void bindStoredReferences();
     void bindInheritedHandlers();
     void runLookup(TVPField *button, const QStringList &statement);
+    void buildListTabs();
+    void showListTab();
     void mainStateChanged();
     TDBEdit *codeEditOfActiveTab() const;
 
@@ -172,6 +177,7 @@ private:
     void showWritten(const ApplyResult &result);
 
     std::unique_ptr<Ui::TFrmNmIcimp> m_ui;
+    QTabBar *m_listTabs = nullptr; // the item type in view, while the list is shown
     QMenu *m_toolsMenu = nullptr;
     QAction *m_ruleReview = nullptr;
     QAction *m_ruleHistory = nullptr;

@@ -1,6 +1,7 @@
 #include "ScreenSession.h"
 
 #include "Database.h"
+#include "ItemType.h"
 #include "TColumn.h"
 #include "TVNavegador.h"
 #include "TVardelDBgrid.h"
@@ -8,6 +9,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QTabBar>
 #include <QToolButton>
 
 using namespace VardelTest;
@@ -68,6 +70,8 @@ private slots:
     void sortedRowsStayAcrossTabsUntilTheRulesAreReopened_data() { addBackendRows(); }
     void sortedRowsStayAcrossTabsUntilTheRulesAreReopened();
     void insertedRuleTakesTheLetterOfItsTab();
+    void theListShowsAndSwitchesTheItemTypeInView_data();
+    void theListShowsAndSwitchesTheItemTypeInView();
 };
 
 void TestItemTabs::pageControlAnnouncesEverySwitchInTwoSteps_data()
@@ -356,6 +360,60 @@ void TestItemTabs::hostSelectsATabByItsLetter()
         QVERIFY(!session.form().selectItemType(QString::fromLatin1(letter)));
     QCOMPARE(session.tabs().activePageIndex(), 2);
     QCOMPARE(gStTipoConc, QStringLiteral("P"));
+}
+
+void TestItemTabs::theListShowsAndSwitchesTheItemTypeInView_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QString>("how");
+    for (Backend backend : availableBackends()) {
+        QTest::newRow(rowName("a click on the list's tab", backend)) << backend << "click";
+        QTest::newRow(rowName("the tab's accelerator", backend)) << backend << "accelerator";
+    }
+}
+
+void TestItemTabs::theListShowsAndSwitchesTheItemTypeInView()
+{
+    QFETCH(QString, how);
+    SCREEN_SESSION(session, 1);
+    session.form().show();
+    session.form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&session.form()));
+    QVERIFY(!session.form().isEditAreaShown());
+    auto *tabs = session.widget<QTabBar>("TabTipoLista");
+    QVERIFY(tabs);
+    QVERIFY(tabs->isVisible());
+    QStringList captions;
+    for (int i = 0; i < tabs->count(); ++i)
+        captions << tabs->tabText(i);
+    QStringList expected;
+    for (const ItemType &type : ItemTypes::all)
+        expected << type.tabCaption.toString();
+    QCOMPARE(captions, expected);
+    QCOMPARE(tabs->currentIndex(), 0);
+    const QRect pageControl = session.tabs().geometry();
+
+    if (how == u"click")
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    else
+        QTest::keyClick(&session.form(), Qt::Key_P, Qt::AltModifier);
+
+    QCOMPARE(session.tabs().activePageIndex(), 2);
+    QCOMPARE(tabs->currentIndex(), 2);
+    QCOMPARE(session.visibleLetters(), QStringList(demoTabs[2].count, QStringLiteral("P")));
+    QVERIFY(!session.form().isEditAreaShown());
+    QCOMPARE(session.shownErrors(), QStringList());
+
+    // In the edit area the page control says it; the list's tabs follow it there too.
+    session.form().spbVista()->click();
+    QVERIFY(session.form().isEditAreaShown());
+    QVERIFY(!tabs->isVisible());
+    session.tabs().setCurrentIndex(1);
+    session.form().spbVista()->click();
+    QVERIFY(tabs->isVisible());
+    QCOMPARE(tabs->currentIndex(), 1);
+    // Nothing the edit area places moved.
+    QCOMPARE(session.tabs().geometry(), pageControl);
 }
 
 QTEST_MAIN(TestItemTabs)
