@@ -39,6 +39,37 @@ inline constexpr QStringView expenseWithoutRuleCode = u"gasto-sin-regla";
 inline constexpr QStringView oneSidedCode = u"sin-contrapartida";
 inline constexpr QStringView ambiguousCode = u"ambigua";
 
+// What a code says, as people read it beside the code; the code itself for one it does not know.
+inline QString codeLabel(QStringView code)
+{
+    struct Label {
+        QStringView code;
+        QStringView label;
+    };
+    static constexpr Label labels[] = {
+        { masterCode, u"Código sin maestro" },
+        { noCounterAccountCode, u"Sin contrapartida" },
+        { generalBesideOthersCode, u"Gasto general junto a otros" },
+        { groupAccountCode, u"Cuenta de grupo" },
+        { sameAccountCode, u"Misma cuenta en ambos lados" },
+        { noRuleCode, u"Sin regla" },
+        { expenseWithoutRuleCode, u"Gasto particular sin regla" },
+        { oneSidedCode, u"Asiento de un solo lado" },
+        { ambiguousCode, u"Varias reglas responden" },
+    };
+    for (const Label &known : labels)
+        if (code == known.code)
+            return known.label.toString();
+    return code.toString();
+}
+
+// The code with its label, as the screen shows it: "Sin contrapartida (contrapartida-vacia)".
+inline QString codeWithLabel(QStringView code)
+{
+    const QString label = codeLabel(code);
+    return label == code ? label : QStringLiteral("%1 (%2)").arg(label, code);
+}
+
 // A missing code of a stored rule is told with the screen's refusal of it (RuleMessages).
 
 inline constexpr QStringView noCounterAccount
@@ -102,6 +133,10 @@ inline constexpr QStringView everySeverity = u"Todas las gravedades";
 inline constexpr QStringView everyItemType = u"Todos los tipos";
 inline constexpr QStringView reviewCancelled
     = u"Revisión cancelada: no se muestra ningún hallazgo. Pulse \"Revisar de nuevo\".";
+
+// Under the grid: what a double click on a finding does.
+inline constexpr QStringView reviewHint
+    = u"Doble clic en un hallazgo para ir a su regla en la pantalla.";
 
 inline QString reviewProgress(int company)
 {

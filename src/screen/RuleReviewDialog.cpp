@@ -17,7 +17,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+// The column of the finding's code, by FindingTerms::columnTitles.
+constexpr int codeColumn = 1;
+// Pixels of the message's column at the least: some 50 characters a line.
+constexpr int leastMessageWidth = 320;
 
 QComboBox *makeFilter(QWidget *parent, const char *name, QStringView every)
 {
@@ -36,7 +43,7 @@ RuleReviewDialog::RuleReviewDialog(DataProvider *provider, int company, QWidget 
 {
     setObjectName(QStringLiteral("DlgRevisionReglas"));
     setWindowTitle(FindingTerms::reviewTitle.toString());
-    resize(900, 420);
+    resize(1100, 480);
 
     m_severity = makeFilter(this, "CmbGravedad", FindingTerms::everySeverity);
     for (Severity severity : { Severity::Error, Severity::Warning, Severity::Coverage })
@@ -53,9 +60,15 @@ RuleReviewDialog::RuleReviewDialog(DataProvider *provider, int company, QWidget 
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->verticalHeader()->hide();
+    // A message is read whole: it wraps in its column, and its row grows to hold it.
+    m_grid->setWordWrap(true);
+    m_grid->horizontalHeader()->setStretchLastSection(false);
+    m_grid->setToolTip(FindingTerms::reviewHint.toString());
 
     m_counts = new QLabel(this);
     m_counts->setObjectName(QStringLiteral("LblConteo"));
+    auto *hint = new QLabel(FindingTerms::reviewHint.toString(), this);
+    hint->setObjectName(QStringLiteral("LblAyuda"));
 
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *again
@@ -76,7 +89,10 @@ RuleReviewDialog::RuleReviewDialog(DataProvider *provider, int company, QWidget 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addWidget(m_grid);
-    layout->addWidget(m_counts);
+    auto *below = new QHBoxLayout;
+    below->addWidget(m_counts, 1);
+    below->addWidget(hint);
+    layout->addLayout(below);
     layout->addWidget(buttons);
 
     connect(m_severity, &QComboBox::currentIndexChanged, this, [this] { fillGrid(); });
@@ -144,11 +160,13 @@ void RuleReviewDialog::fillGrid()
             m_shown.append(finding);
     m_grid->setRowCount(int(m_shown.size()));
     for (int row = 0; row < m_shown.size(); ++row) {
-        const QStringList values = FindingListing::columnsOf(m_shown.at(row));
+        QStringList values = FindingListing::columnsOf(m_shown.at(row));
+        // The code for scripts and filters, with what it says for the user.
+        values[codeColumn] = FindingTerms::codeWithLabel(m_shown.at(row).code);
         for (int column = 0; column < values.size(); ++column)
             m_grid->setItem(row, column, new QTableWidgetItem(values.at(column)));
     }
-    m_grid->resizeColumnsToContents();
+    fitColumns();
     m_save->setEnabled(!m_cancelled);
     m_counts->setText(m_cancelled
             ? FindingTerms::reviewCancelled.toString()
@@ -156,6 +174,45 @@ void RuleReviewDialog::fillGrid()
                 FindingTerms::summary(RuleSetFindings::count(m_findings, Severity::Error),
                     RuleSetFindings::count(m_findings, Severity::Warning),
                     RuleSetFindings::count(m_findings, Severity::Coverage))));
+}
+
+void RuleReviewDialog::fitColumns()
+{
+    // Every column as wide as what it shows, the widest ones narrowed (down to their titles)
+    // where the message would not have room otherwise: their texts wrap. The message takes the
+    // room left and wraps there; each row grows to hold its cells.
+    const int message = m_grid->columnCount() - 1;
+    m_grid->resizeColumnsToContents();
+    QList<int> wanted;
+    QList<int> least;
+    for (int column = 0; column < message; ++column) {
+        wanted << m_grid->columnWidth(column);
+        least << m_grid->horizontalHeader()->sectionSizeHint(column);
+    }
+    const int room = m_grid->viewport()->width();
+    const auto widthsUnder = [&](int cap) {
+        int sum = 0;
+        for (int column = 0; column < message; ++column)
+            sum += qMin(wanted.at(column), qMax(cap, least.at(column)));
+        return sum;
+    };
+    int cap = *std::max_element(wanted.cbegin(), wanted.cend());
+    while (cap > 0 && widthsUnder(cap) > room - leastMessageWidth)
+        cap -= 4;
+    int others = 0;
+    for (int column = 0; column < message; ++column) {
+        const int width = qMin(wanted.at(column), qMax(cap, least.at(column)));
+        m_grid->setColumnWidth(column, width);
+        others += width;
+    }
+    m_grid->setColumnWidth(message, qMax(room - others, leastMessageWidth));
+    m_grid->resizeRowsToContents();
+}
+
+void RuleReviewDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    fitColumns();
 }
 
 QList<Finding> RuleReviewDialog::shownFindings() const

@@ -12,13 +12,15 @@ class QPushButton;
 class QTableWidget;
 
 // The findings of the check of one company's rule set, in a grid the user filters by severity
-// and item type, with their counts. A double click on a finding announces it (findingChosen) so
-// that the screen can go to its rule; "Guardar CSV..." writes the findings as the shell's check
-// writes them. The check shows its progress and can be cancelled: a cancelled check shows no
-// findings at all, never those of a part of the rules.
+// and item type, with their counts; each code is shown with what it says, and each message whole
+// (wrapped, its row as tall as it needs). A double click on a finding announces it
+// (findingChosen) so that the screen can go to its rule, as the line under the grid says; "Guardar
+// CSV..." writes the findings as the shell's check writes them. The check shows its progress and
+// can be cancelled: a cancelled check shows no findings at all, never those of a part of the rules.
 //
-// Components under their names: GrdHallazgos, CmbGravedad, CmbTipo, LblConteo, BtnRevisar,
-// BtnGuardarCsv, BtnCerrar; the progress dialog PrgRevision, the file dialog DlgGuardarCsv.
+// Components under their names: GrdHallazgos, CmbGravedad, CmbTipo, LblConteo, LblAyuda,
+// BtnRevisar, BtnGuardarCsv, BtnCerrar; the progress dialog PrgRevision, the file dialog
+// DlgGuardarCsv.
 class RuleReviewDialog : public QDialog {
     Q_OBJECT
 public:
@@ -44,8 +46,12 @@ public:
 signals:
     void findingChosen(const Finding &finding);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void fillGrid();
+    void fitColumns();
     void askAndSaveCsv();
     bool passesFilters(const Finding &finding) const;
 

@@ -55,11 +55,15 @@ QList<Finding> engineFindings(ScreenSession &session)
         .run(1);
 }
 
+// The findings as the grid shows them: the listings' columns, the code with its label.
 QStringList rowsOf(const QList<Finding> &findings)
 {
     QStringList rows;
-    for (const Finding &finding : findings)
-        rows << FindingListing::columnsOf(finding).join(u'|');
+    for (const Finding &finding : findings) {
+        QStringList columns = FindingListing::columnsOf(finding);
+        columns[1] = FindingTerms::codeWithLabel(finding.code);
+        rows << columns.join(u'|');
+    }
     return rows;
 }
 
@@ -128,6 +132,8 @@ private slots:
     void findingsTheDiskCannotHoldAreShownAndKeepTheOldFile();
     void aCancelledCheckShowsNoFindings_data() { addBackendRows(); }
     void aCancelledCheckShowsNoFindings();
+    void eachCodeReadsWithItsLabelAndEveryMessageWhole_data() { addBackendRows(); }
+    void eachCodeReadsWithItsLabelAndEveryMessageWhole();
 };
 
 void TestRuleReview::theToolsMenuOpensTheReviewWithTheEnginesFindings()
@@ -364,6 +370,43 @@ void TestRuleReview::aCancelledCheckShowsNoFindings()
     QCOMPARE(shown, QStringList());
     QCOMPARE(counts, FindingTerms::reviewCancelled.toString());
     QVERIFY(!saveEnabled);
+}
+
+void TestRuleReview::eachCodeReadsWithItsLabelAndEveryMessageWhole()
+{
+    SCREEN_SESSION(session, 1);
+    addFaultsOfEveryKind(session);
+    QStringList codes;
+    QString hint;
+    QStringList cut;
+    review(session, [&](RuleReviewDialog &dialog) {
+        auto *grid = dialog.findChild<QTableWidget *>(QStringLiteral("GrdHallazgos"));
+        for (int row = 0; row < grid->rowCount(); ++row)
+            codes << grid->item(row, 1)->text();
+        auto *below = dialog.findChild<QLabel *>(QStringLiteral("LblAyuda"));
+        hint = below && below->isVisibleTo(&dialog) ? below->text() : QString();
+        // Each message's wrapped lines fit its cell.
+        const int message = grid->columnCount() - 1;
+        const QFontMetrics metrics(grid->font());
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const QString text = grid->item(row, message)->text();
+            const QRect needed = metrics.boundingRect(
+                QRect(0, 0, grid->columnWidth(message) - 8, 10000), Qt::TextWordWrap, text);
+            if (needed.height() > grid->rowHeight(row) || grid->columnWidth(message) < 300)
+                cut << text;
+        }
+        // And it is in view, without scrolling sideways.
+        if (grid->columnViewportPosition(message) + grid->columnWidth(message)
+            > grid->viewport()->width())
+            cut << QStringLiteral("the message's column runs out of view");
+    });
+    QVERIFY(codes.contains(QStringLiteral("Código sin maestro (maestro)")));
+    QVERIFY(codes.contains(QStringLiteral("Sin contrapartida (contrapartida-vacia)")));
+    QVERIFY(codes.contains(QStringLiteral("Gasto particular sin regla (gasto-sin-regla)")));
+    for (const QString &code : std::as_const(codes))
+        QVERIFY2(code.contains(u'('), qPrintable(code));
+    QCOMPARE(hint, QStringLiteral("Doble clic en un hallazgo para ir a su regla en la pantalla."));
+    QCOMPARE(cut, QStringList());
 }
 
 QTEST_MAIN(TestRuleReview)
