@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextFunctions.h"
+
 #include <QString>
 
 // What `vardel history --verify` says of the rules' history's seal chain.
@@ -54,7 +56,8 @@ inline QString sealingRefused(const QString &found, const QString &database)
 
 inline QString holds(qint64 rows)
 {
-    return QStringLiteral("La cadena de la historia se mantiene: %1 filas verificadas.").arg(rows);
+    return QStringLiteral("La cadena de la historia se mantiene: %1.")
+        .arg(spanishCount(rows, u"fila verificada", u"filas verificadas"));
 }
 
 } // namespace ChainMessages

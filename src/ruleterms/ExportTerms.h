@@ -22,9 +22,9 @@ inline constexpr QStringView cancelled = u"Exportación cancelada: no se escribi
 // The count of rules written and where.
 inline QString written(int rules, const QString &path)
 {
-    const QString count
-        = rules == 1 ? QStringLiteral("1 regla") : QStringLiteral("%1 reglas").arg(rules);
-    return QStringLiteral("Se escribieron %1 en «%2».").arg(count, cutPathForMessage(path));
+    return QStringLiteral("%1 %2 en «%3».")
+        .arg(rules == 1 ? QStringLiteral("Se escribió") : QStringLiteral("Se escribieron"),
+            spanishCount(rules, u"regla", u"reglas"), cutPathForMessage(path));
 }
 
 } // namespace ExportTerms

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextFunctions.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -147,8 +149,9 @@ inline QString reviewProgress(int company)
 // of all of them.
 inline QString reviewCounts(int shown, int total, const QString &summary)
 {
-    return QStringLiteral("Se muestran %1 de %2 hallazgos. %3")
-        .arg(QString::number(shown), QString::number(total), summary);
+    return QStringLiteral("%1 %2 de %3. %4")
+        .arg(shown == 1 ? QStringLiteral("Se muestra") : QStringLiteral("Se muestran"),
+            QString::number(shown), spanishCount(total, u"hallazgo", u"hallazgos"), summary);
 }
 
 } // namespace FindingTerms

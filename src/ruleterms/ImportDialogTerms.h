@@ -20,6 +20,9 @@ inline QString checkProgress(int company)
         .arg(QString::number(company));
 }
 inline constexpr QStringView applyProgress = u"Grabando las reglas…";
+// The preview's filter, and what an empty value reads as where a cell shows what changes.
+inline constexpr QStringView onlyChanges = u"Solo cambios y rechazos";
+inline constexpr QStringView emptyValue = u"(vacío)";
 inline QString previewOf(int company)
 {
     return QStringLiteral("Así quedará cada línea en la empresa %1 si pulsa Aplicar:")

@@ -152,8 +152,10 @@ inline constexpr QStringView nothingWritten
 inline constexpr QStringView cancelled = u"Importación cancelada: no se grabó ninguna regla.";
 inline QString applied(int added, int changed, int removed)
 {
-    return QStringLiteral("Grabado: %1 reglas nuevas, %2 cambiadas, %3 eliminadas.")
-        .arg(QString::number(added), QString::number(changed), QString::number(removed));
+    return QStringLiteral("Grabado: %1, %2, %3.")
+        .arg(spanishCount(added, u"regla nueva", u"reglas nuevas"),
+            spanishCount(changed, u"cambiada", u"cambiadas"),
+            spanishCount(removed, u"eliminada", u"eliminadas"));
 }
 inline QString refusedByDatabase(const QString &reason)
 {

@@ -1,22 +1,91 @@
 #include "ImportPreviewDialog.h"
 
 #include "Exceptions.h"
+#include "GridFit.h"
 #include "ImportDialogTerms.h"
 #include "ImportTerms.h"
 #include "ModalDialogs.h"
 #include "PreviewListing.h"
+#include "RuleColumns.h"
 #include "TabularMessages.h"
 #include "TextFunctions.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int accountColumn = 5;
+constexpr int counterAccountColumn = 6;
+// Pixels of the detail's column at the least: some 50 characters a line.
+constexpr int leastDetailWidth = 320;
+
+QString valueOrEmpty(const QString &value)
+{
+    return value.isEmpty() ? ImportDialogTerms::emptyValue.toString() : value;
+}
+
+// A changed cell: the value before, struck through and grey, then the new one in bold, on a
+// background of their own; the cells of other lines as any cell is drawn.
+class ChangeDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override
+    {
+        const QVariant before = index.data(ImportPreviewDialog::previousValueRole);
+        if (!before.isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QString after = cell.text;
+        cell.text.clear();
+        cell.widget->style()->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+        const QRect area = cell.rect.adjusted(textMargin, 0, -textMargin, 0);
+        painter->save();
+        QFont struck = cell.font;
+        struck.setStrikeOut(true);
+        painter->setFont(struck);
+        painter->setPen(cell.palette.color(QPalette::Disabled, QPalette::Text));
+        const QString old = before.toString();
+        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, old);
+        QFont bold = cell.font;
+        bold.setBold(true);
+        painter->setFont(bold);
+        painter->setPen(cell.palette.color(QPalette::Text));
+        const int shift = QFontMetrics(struck).horizontalAdvance(old + u' ');
+        painter->drawText(area.adjusted(shift, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, after);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const QVariant before = index.data(ImportPreviewDialog::previousValueRole);
+        if (before.isValid()) {
+            QFont bold = option.font;
+            bold.setBold(true);
+            size.setWidth(QFontMetrics(option.font).horizontalAdvance(before.toString() + u' ')
+                + QFontMetrics(bold).horizontalAdvance(index.data().toString()) + 4 * textMargin);
+        }
+        return size;
+    }
+
+private:
+    static constexpr int textMargin = 4;
+};
 
 // Runs `work` with a progress that a click on Cancelar, or the module closing, stops.
 template <class Work>
@@ -63,9 +132,11 @@ ImportPreviewDialog::ImportPreviewDialog(
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->verticalHeader()->hide();
-    m_grid->setWordWrap(false); // one line per rule; the whole detail is in the tooltip
+    m_grid->setItemDelegate(new ChangeDelegate(m_grid));
+
+    m_onlyChanges = new QCheckBox(ImportDialogTerms::onlyChanges.toString(), this);
+    m_onlyChanges->setObjectName(QStringLiteral("ChkSoloCambios"));
 
     auto *more = new QLabel(this);
     more->setObjectName(QStringLiteral("LblMasLineas"));
@@ -103,8 +174,11 @@ ImportPreviewDialog::ImportPreviewDialog(
         = buttons->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("BtnCancelar"));
 
+    auto *top = new QHBoxLayout;
+    top->addWidget(heading, 1);
+    top->addWidget(m_onlyChanges);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(heading);
+    layout->addLayout(top);
     layout->addWidget(m_grid);
     layout->addWidget(more);
     layout->addWidget(m_separator);
@@ -113,6 +187,7 @@ ImportPreviewDialog::ImportPreviewDialog(
     layout->addWidget(buttons);
 
     connect(m_apply, &QPushButton::clicked, this, [this] { guard([this] { apply(); }); });
+    connect(m_onlyChanges, &QCheckBox::toggled, this, [this] { showLines(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     fillGrid();
 }
@@ -174,6 +249,34 @@ void ImportPreviewDialog::fillGrid()
                 item->setForeground(QColor(0xb0, 0x00, 0x20));
             m_grid->setItem(row, column, item);
         }
+        // The cells whose value changes show what they held beside what they will hold.
+        for (const FieldChange &change : line.changes) {
+            const int column = change.column == RuleColumns::account ? accountColumn
+                : change.column == RuleColumns::counterAccount       ? counterAccountColumn
+                                                                     : -1;
+            if (column < 0)
+                continue;
+            QTableWidgetItem *item = m_grid->item(row, column);
+            item->setText(valueOrEmpty(onOneLine(change.after)));
+            item->setData(previousValueRole, valueOrEmpty(onOneLine(change.before)));
+            item->setBackground(changedBackground);
+        }
     }
-    m_grid->resizeColumnsToContents();
+    showLines();
+}
+
+void ImportPreviewDialog::showLines()
+{
+    // The lines that leave a rule as it is stored say nothing the user must weigh.
+    const bool onlyChanges = m_onlyChanges->isChecked();
+    for (int row = 0; row < m_preview.lines.size(); ++row)
+        m_grid->setRowHidden(
+            row, onlyChanges && m_preview.lines.at(row).outcome == LineOutcome::Same);
+    fitLastColumn(*m_grid, leastDetailWidth);
+}
+
+void ImportPreviewDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    fitLastColumn(*m_grid, leastDetailWidth);
 }

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "FindingListing.h"
+#include "GridFit.h"
 #include "ItemType.h"
 #include "ModalDialogs.h"
 #include "ReplacingFile.h"
@@ -16,8 +17,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -60,9 +59,6 @@ RuleReviewDialog::RuleReviewDialog(DataProvider *provider, int company, QWidget 
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->verticalHeader()->hide();
-    // A message is read whole: it wraps in its column, and its row grows to hold it.
-    m_grid->setWordWrap(true);
-    m_grid->horizontalHeader()->setStretchLastSection(false);
     m_grid->setToolTip(FindingTerms::reviewHint.toString());
 
     m_counts = new QLabel(this);
@@ -178,35 +174,7 @@ void RuleReviewDialog::fillGrid()
 
 void RuleReviewDialog::fitColumns()
 {
-    // Every column as wide as what it shows, the widest ones narrowed (down to their titles)
-    // where the message would not have room otherwise: their texts wrap. The message takes the
-    // room left and wraps there; each row grows to hold its cells.
-    const int message = m_grid->columnCount() - 1;
-    m_grid->resizeColumnsToContents();
-    QList<int> wanted;
-    QList<int> least;
-    for (int column = 0; column < message; ++column) {
-        wanted << m_grid->columnWidth(column);
-        least << m_grid->horizontalHeader()->sectionSizeHint(column);
-    }
-    const int room = m_grid->viewport()->width();
-    const auto widthsUnder = [&](int cap) {
-        int sum = 0;
-        for (int column = 0; column < message; ++column)
-            sum += qMin(wanted.at(column), qMax(cap, least.at(column)));
-        return sum;
-    };
-    int cap = *std::max_element(wanted.cbegin(), wanted.cend());
-    while (cap > 0 && widthsUnder(cap) > room - leastMessageWidth)
-        cap -= 4;
-    int others = 0;
-    for (int column = 0; column < message; ++column) {
-        const int width = qMin(wanted.at(column), qMax(cap, least.at(column)));
-        m_grid->setColumnWidth(column, width);
-        others += width;
-    }
-    m_grid->setColumnWidth(message, qMax(room - others, leastMessageWidth));
-    m_grid->resizeRowsToContents();
+    fitLastColumn(*m_grid, leastMessageWidth);
 }
 
 void RuleReviewDialog::resizeEvent(QResizeEvent *event)

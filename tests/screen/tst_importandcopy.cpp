@@ -201,6 +201,8 @@ class TestImportAndCopy : public QObject {
 private slots:
     void importPreviewsEveryLineAndAplicarWritesWhatTheGridThenShows_data() { addBackendRows(); }
     void importPreviewsEveryLineAndAplicarWritesWhatTheGridThenShows();
+    void aChangedCellShowsWhatItHeldBesideWhatItWillHold_data() { addBackendRows(); }
+    void aChangedCellShowsWhatItHeldBesideWhatItWillHold();
     void theCurrentRuleStaysCurrentAfterAnImport_data() { addBackendRows(); }
     void theCurrentRuleStaysCurrentAfterAnImport();
     void aRefusedLineDisablesAplicarAndWritesNothing_data() { addBackendRows(); }
@@ -253,6 +255,80 @@ void TestImportAndCopy::importPreviewsEveryLineAndAplicarWritesWhatTheGridThenSh
     QVERIFY(stored.contains(QStringLiteral("C|3|10|510515|250505|PRUEBA")));
     QVERIFY(stored.contains(QStringLiteral("C|21|1|250505|237030|PRUEBA")));
     QVERIFY(shownKeys(session).contains(newKey));
+    QCOMPARE(session.shownErrors(), QStringList());
+}
+
+void TestImportAndCopy::aChangedCellShowsWhatItHeldBesideWhatItWillHold()
+{
+    SCREEN_SESSION(session, 1);
+    QTemporaryDir folder;
+    const QString file = writeFile(folder,
+        header
+            + QStringLiteral("C,20,1,250505,237005\n" // stored as it is
+                             "C,21,1,250505,237030\n" // another counter-account
+                             "C,6,10,510548,250505\n" // a counter-account where it had none
+                             "C,3,10,510515,250505\n" // a rule the item has not had
+                             "C,1,1,510506,250505\n")); // a general expense beside others
+    QStringList cells;
+    QStringList rowsShown;
+    QStringList rowsOfChanges;
+    QStringList cut;
+    const auto shownRows = [](QTableWidget *grid) {
+        QStringList rows;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (!grid->isRowHidden(row))
+                rows << grid->item(row, 0)->text();
+        return rows;
+    };
+    ModalScript script({ chooseFile("DlgImportar", file),
+        on<ImportPreviewDialog>("DlgVistaPrevia", [&](ImportPreviewDialog &dialog) {
+            auto *grid = dialog.findChild<QTableWidget *>(QStringLiteral("GrdVistaPrevia"));
+            for (int row = 0; row < grid->rowCount(); ++row)
+                for (int column : { 5, 6 }) {
+                    const QTableWidgetItem *item = grid->item(row, column);
+                    const QVariant before = item->data(ImportPreviewDialog::previousValueRole);
+                    if (before.isValid())
+                        cells << QStringLiteral("%1 %2 %3 -> %4 %5")
+                                     .arg(grid->item(row, 0)->text())
+                                     .arg(column)
+                                     .arg(before.toString(), item->text(),
+                                         item->background().color()
+                                                 == ImportPreviewDialog::changedBackground
+                                             ? QStringLiteral("marked")
+                                             : QStringLiteral("plain"));
+                }
+            rowsShown = shownRows(grid);
+            auto *only = dialog.findChild<QCheckBox *>(QStringLiteral("ChkSoloCambios"));
+            QCOMPARE(only->text(), QStringLiteral("Solo cambios y rechazos"));
+            only->click();
+            rowsOfChanges = shownRows(grid);
+            // The detail reads whole, in view, without a tooltip.
+            const int detail = grid->columnCount() - 1;
+            if (grid->columnViewportPosition(detail) + grid->columnWidth(detail)
+                > grid->viewport()->width())
+                cut << QStringLiteral("the detail runs out of view");
+            const QFontMetrics metrics(grid->font());
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                const QString text = grid->item(row, detail)->text();
+                if (!grid->isRowHidden(row)
+                    && metrics
+                            .boundingRect(QRect(0, 0, grid->columnWidth(detail) - 8, 10000),
+                                Qt::TextWordWrap, text)
+                            .height()
+                        > grid->rowHeight(row))
+                    cut << text;
+            }
+            dialog.reject();
+        }) });
+    trigger(session, "Importar1");
+
+    QCOMPARE(script.done(), 2);
+    QCOMPARE(cells,
+        QStringList({ QStringLiteral("3 6 238030 -> 237030 marked"),
+            QStringLiteral("4 6 (vacío) -> 250505 marked") }));
+    QCOMPARE(rowsShown, QStringList({ "2", "3", "4", "5", "6" }));
+    QCOMPARE(rowsOfChanges, QStringList({ "3", "4", "5", "6" }));
+    QCOMPARE(cut, QStringList());
     QCOMPARE(session.shownErrors(), QStringList());
 }
 

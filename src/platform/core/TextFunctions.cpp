@@ -69,6 +69,11 @@ QString spanishNumber(qint64 number)
     return grouped;
 }
 
+QString spanishCount(qint64 count, QStringView singular, QStringView plural)
+{
+    return spanishNumber(count) + u' ' + (count == 1 ? singular : plural).toString();
+}
+
 QString onOneLine(QStringView text)
 {
     QString line;

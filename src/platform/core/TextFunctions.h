@@ -30,5 +30,8 @@ QStringView characterAt(QStringView text, qsizetype index);
 // locale, which leaves a first group of four digits unseparated ("1073.741.824").
 QString spanishNumber(qint64 number);
 
+// A count and its noun, the noun agreeing with it: "1 regla", "0 reglas", "1.234 reglas".
+QString spanishCount(qint64 count, QStringView singular, QStringView plural);
+
 // A cell's text on one line of a table or a grid: each line break (CR LF, CR or LF) shown as "⏎".
 QString onOneLine(QStringView text);
