@@ -40,11 +40,15 @@ inline QString cannotApply(int refused)
 inline constexpr QStringView applyCancelled
     = u"Grabación cancelada: no se grabó ninguna regla. Pulse Aplicar para intentarlo de nuevo.";
 
-// The copy's choices.
-inline QString copyFrom(int company)
+// The copy's choices; `company` as the company selector names it ("1 - INDUSTRIAS ...").
+inline QString copyFrom(const QString &company)
 {
-    return QStringLiteral("Copiar las reglas de la empresa %1 a la empresa:")
-        .arg(QString::number(company));
+    return QStringLiteral("Copiar las reglas de la empresa %1 a la empresa:").arg(company);
+}
+// What a copy wrote, and where: `company` as above, `written` what the apply said.
+inline QString copiedTo(const QString &company, const QString &written)
+{
+    return QStringLiteral("Empresa destino: %1\n%2").arg(company, written);
 }
 inline constexpr QStringView noOtherCompany
     = u"No hay otra empresa registrada a la que copiar las reglas.";

@@ -52,11 +52,15 @@ RuleCopyDialog::RuleCopyDialog(DataProvider *provider, int source, const QString
 
     m_target = new QComboBox(this);
     m_target->setObjectName(QStringLiteral("CmbEmpresaDestino"));
-    for (const Company &company : companies)
-        if (company.first != source)
-            m_target->addItem(
-                QStringLiteral("%1 - %2").arg(QString::number(company.first), company.second),
-                company.first);
+    QString sourceName = QString::number(source);
+    for (const Company &company : companies) {
+        const QString named
+            = QStringLiteral("%1 - %2").arg(QString::number(company.first), company.second);
+        if (company.first == source)
+            sourceName = named;
+        else
+            m_target->addItem(named, company.first);
+    }
 
     auto *typeBox = new QGroupBox(ImportDialogTerms::typesCaption.toString(), this);
     auto *typeLayout = new QHBoxLayout(typeBox);
@@ -100,7 +104,9 @@ RuleCopyDialog::RuleCopyDialog(DataProvider *provider, int source, const QString
     cancel->setObjectName(QStringLiteral("BtnCancelar"));
 
     auto *targetRow = new QHBoxLayout;
-    targetRow->addWidget(new QLabel(ImportDialogTerms::copyFrom(source), this));
+    auto *from = new QLabel(ImportDialogTerms::copyFrom(sourceName), this);
+    from->setObjectName(QStringLiteral("LblOrigen"));
+    targetRow->addWidget(from);
     targetRow->addWidget(m_target, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(targetRow);
@@ -290,6 +296,7 @@ bool RuleCopyDialog::preview()
     if (dialog.run() != QDialog::Accepted)
         return false;
     m_result = dialog.result();
+    m_result.message = ImportDialogTerms::copiedTo(m_target->currentText(), m_result.message);
     accept();
     return true;
 }

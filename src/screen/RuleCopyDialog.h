@@ -23,8 +23,11 @@ class QTabWidget;
 // target's rules of those types are replaced, saying how many go. "Vista previa..." checks the
 // copy and shows its preview; the dialog is accepted once that preview is applied.
 //
-// Components under their names: CmbEmpresaDestino, ChkTipoC, ChkTipoA, ChkTipoP, ChkTipoO,
-// TabCorrespondencias with one GrdCorrespondencias_<master> per master with missing codes
+// The source company is named by code and name (LblOrigen); what the copy wrote (result()) says
+// which company it went to.
+//
+// Components under their names: LblOrigen, CmbEmpresaDestino, ChkTipoC, ChkTipoA, ChkTipoP,
+// ChkTipoO, TabCorrespondencias with one GrdCorrespondencias_<master> per master with missing codes
 // (columns: source code, source name, target code, the suggestion by name; only the target
 // code is edited), LblFaltantes, BtnCargarCorrespondencias (its file dialog
 // DlgCargarCorrespondencias), ChkReemplazar, LblReemplazo, BtnVistaPrevia, BtnCancelar.

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -111,7 +112,20 @@ bool RuleExportDialog::exportTo(const QString &fileName, TableFormat format)
                 QCoreApplication::processEvents();
                 return !progress.wasCanceled() && !ModalDialogs::isClosing();
             });
-    m_result->setText(
-        written ? ExportTerms::written(*written, fileName) : ExportTerms::cancelled.toString());
-    return written.has_value();
+    progress.close();
+    if (!written) {
+        // The user stays to export again; the dialog grows to the message.
+        m_result->setText(ExportTerms::cancelled.toString());
+        adjustSize();
+        return false;
+    }
+    // Done: the dialog goes, and the message, which names the whole file, has a box of its own
+    // that fits it.
+    accept();
+    QMessageBox box(QMessageBox::Information, windowTitle(),
+        ExportTerms::written(*written, fileName), QMessageBox::Ok, parentWidget());
+    box.setObjectName(QStringLiteral("MsgExportado"));
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("&Aceptar"));
+    ModalDialogs::exec(box);
+    return true;
 }

@@ -11,11 +11,12 @@ struct ItemType;
 
 // Herramientas > "Exportar...": which of the company's rules (the current tab's or every type's),
 // then the file, its format from the filter chosen or the name's suffix, written with a progress
-// that can be cancelled; the dialog then says how many rules were written. A cancelled export
-// leaves no file.
+// that can be cancelled; once written the dialog closes and a message (MsgExportado) says how
+// many rules went to which file. A cancelled export leaves no file, and the dialog stays saying
+// so (LblResultado).
 //
 // Components under their names: RbtPestana, RbtTodas, BtnExportar, BtnCerrar, LblResultado; the
-// file dialog DlgExportarReglas, the progress dialog PrgExportacion.
+// file dialog DlgExportarReglas, the progress dialog PrgExportacion, the message MsgExportado.
 class RuleExportDialog : public QDialog {
     Q_OBJECT
 public:
@@ -26,8 +27,9 @@ public:
     // Runs the dialog through ModalDialogs.
     int choose();
 
-    // Writes the chosen rules to `fileName` with the progress shown; false when the user
-    // cancelled. Raises what the export raises. LblResultado says what happened.
+    // Writes the chosen rules to `fileName` with the progress shown, then closes the dialog and
+    // says what was written (MsgExportado); false when the user cancelled, which LblResultado
+    // says. Raises what the export raises.
     bool exportTo(const QString &fileName, TableFormat format);
 
     // The format of a file the user named: its suffix when it is .csv or .xlsx, else the filter

@@ -578,6 +578,7 @@ void TestImportAndCopy::copyTakesTheRemapEditedInTheDialog()
     const qsizetype copied = storedRules(session, 1).size();
 
     QStringList offered;
+    QString source;
     QString missingText;
     PreviewSeen seen;
     QString said;
@@ -588,6 +589,7 @@ void TestImportAndCopy::copyTakesTheRemapEditedInTheDialog()
                     dialog.findChild<QComboBox *>(QStringLiteral("CmbEmpresaDestino"))->findData(1),
                     -1);
                 offered = remapRows(dialog, "cuenta");
+                source = dialog.findChild<QLabel *>(QStringLiteral("LblOrigen"))->text();
                 missingText = dialog.findChild<QLabel *>(QStringLiteral("LblFaltantes"))->text();
                 dialog.findChild<QTableWidget *>(QStringLiteral("GrdCorrespondencias_cuenta"))
                     ->item(0, 2)
@@ -603,10 +605,16 @@ void TestImportAndCopy::copyTakesTheRemapEditedInTheDialog()
         QStringList({ QStringLiteral("510548|BONIFICACIONES - ADMINISTRACIÓN|519548|"
                                      "519548 - BONIFICACIONES - ADMINISTRACIÓN") }));
     QCOMPARE(missingText, ImportDialogTerms::missingCount(1));
+    // The source company by its name, as the company selector shows it.
+    QCOMPARE(source,
+        QStringLiteral("Copiar las reglas de la empresa 1 - INDUSTRIAS ANDINAS DEL VALLE S.A.S. a "
+                       "la empresa:"));
     QCOMPARE(seen.lines.filter(QStringLiteral("Rechazada")), QStringList());
     QCOMPARE(seen.counts, ImportTerms::summary(int(copied), 0, 0, 0, 1));
     QVERIFY(seen.applyEnabled);
-    QCOMPARE(said, ImportTerms::applied(int(copied), 0, 0));
+    QCOMPARE(said,
+        ImportDialogTerms::copiedTo(QStringLiteral("3 - SERVICIOS TÉCNICOS DEL CARIBE S.A."),
+            ImportTerms::applied(int(copied), 0, 0)));
     const QStringList target = storedRules(session, 3);
     QCOMPARE(target.size(), copied);
     QVERIFY2(target.contains(QStringLiteral("C|6|10|519549|250505|PRUEBA")),
@@ -699,7 +707,9 @@ void TestImportAndCopy::replaceSaysHowManyGoAndRemovesThem()
     QCOMPARE(replaceText, ImportTerms::replacing(going));
     QCOMPARE(seen.counts,
         ImportTerms::summary(going, 0, 0, 0, 0) + u'\n' + ImportTerms::replacing(going));
-    QCOMPARE(said, ImportTerms::applied(going, 0, going));
+    QCOMPARE(said,
+        ImportDialogTerms::copiedTo(QStringLiteral("2 - COMERCIALIZADORA LOS CEDROS LTDA."),
+            ImportTerms::applied(going, 0, going)));
     QStringList after = storedRules(session, 2);
     QCOMPARE(after.size(), before.size());
     for (const QString &rule : after)

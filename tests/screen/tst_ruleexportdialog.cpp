@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -40,8 +41,9 @@ struct Answers {
 
 struct Seen {
     QString tabChoice; // the text of the current tab's choice
-    QString result; // LblResultado once the export ended
+    QString result; // MsgExportado's, or LblResultado's, once the export ended
     bool progressShown = false;
+    bool closedWhenWritten = false; // the dialog had gone when the message said it was written
 };
 
 // Opens Herramientas > "Exportar..." as the user does and answers its dialogs as `answers` say,
@@ -52,10 +54,19 @@ Seen exportFromMenu(ScreenSession &session, const Answers &answers)
     bool asked = false;
     bool fileAnswered = false;
     bool done = false;
+    QPointer<RuleExportDialog> exporting;
     QTimer watcher;
     watcher.setInterval(0);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal);
+            box && box->objectName() == u"MsgExportado") {
+            seen.result = box->text();
+            seen.closedWhenWritten = !exporting || !exporting->isVisible();
+            done = true;
+            box->accept();
+            return;
+        }
         if (auto *progress = qobject_cast<QProgressDialog *>(modal)) {
             seen.progressShown = progress->objectName() == u"PrgExportacion";
             if (answers.cancelProgress)
@@ -75,6 +86,7 @@ Seen exportFromMenu(ScreenSession &session, const Answers &answers)
         auto *dialog = qobject_cast<RuleExportDialog *>(modal);
         if (!dialog || done)
             return;
+        exporting = dialog;
         if (!asked) {
             asked = true;
             auto *onlyTab = dialog->findChild<QRadioButton *>(QStringLiteral("RbtPestana"));
@@ -163,6 +175,8 @@ private slots:
         QCOMPARE(seen.tabChoice, choice);
         QVERIFY(seen.progressShown);
         QCOMPARE(seen.result, ExportTerms::written(rules, path));
+        // Written, the dialog is done: the message says it whole in a box of its own.
+        QVERIFY(seen.closedWhenWritten);
         const WholeTable file = readWholeTable(path);
         QCOMPARE(file.error.message, QString());
         QCOMPARE(file.format, format);
