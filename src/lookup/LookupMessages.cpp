@@ -1,5 +1,7 @@
 #include "LookupMessages.h"
 
+#include "ModalDialogs.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -20,7 +22,7 @@ void show(LookupMessageKind kind, const QString &text)
         kind == LookupMessageKind::Error ? QStringLiteral("Error")
                                          : QApplication::applicationDisplayName(),
         text, QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
+    ModalDialogs::exec(box);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "Ugnnorma.h"
 
 #include "Exceptions.h"
+#include "ModalDialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -119,5 +120,5 @@ void HostApplication::showMessage(const QString &message, const QString &details
         if (auto *push = qobject_cast<QPushButton *>(button);
             push && push != box.button(QMessageBox::Ok))
             push->setAutoDefault(false);
-    box.exec();
+    ModalDialogs::exec(box);
 }

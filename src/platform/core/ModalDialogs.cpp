@@ -1,12 +1,20 @@
 #include "ModalDialogs.h"
 
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QList>
+#include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
+#include <QSpacerItem>
 
 #include <utility>
 
 namespace {
+
+constexpr const char *widenedProperty = "vardelWidenedToTitle";
 
 struct State {
     // Outermost first.
@@ -41,6 +49,33 @@ void finishAfterReturn()
     marker->deleteLater();
 }
 
+// Pixels a title bar spends besides its text: the window's icon and buttons, its margins.
+constexpr int titleBarChrome = 140;
+
+// A message box is as wide as its text and buttons ask, whatever its title: the window system
+// then cuts the title ("Confir... Vardel"). It is made as wide as the whole title takes, as the
+// window system writes it (with the application's name after it), within the screen.
+void widenToTitle(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid || box.property(widenedProperty).toBool())
+        return;
+    QString title = box.windowTitle();
+    const QString application = QGuiApplication::applicationDisplayName();
+    if (!application.isEmpty() && !title.contains(application))
+        title += QStringLiteral(" — ") + application;
+    QFont font = box.font();
+    font.setBold(true);
+    int wanted = QFontMetrics(font).horizontalAdvance(title) + titleBarChrome;
+    if (const QScreen *screen = box.screen())
+        wanted = qMin(wanted, screen->availableGeometry().width() * 9 / 10);
+    const QMargins margins = grid->contentsMargins();
+    grid->addItem(new QSpacerItem(wanted - margins.left() - margins.right(), 0,
+                      QSizePolicy::Minimum, QSizePolicy::Fixed),
+        grid->rowCount(), 0, 1, grid->columnCount());
+    box.setProperty(widenedProperty, true);
+}
+
 void rejectVisible(QDialog *dialog)
 {
     if (dialog && dialog->isVisible())
@@ -56,6 +91,8 @@ int ModalDialogs::exec(QDialog &dialog)
         dialog.setResult(QDialog::Rejected);
         return QDialog::Rejected;
     }
+    if (auto *box = qobject_cast<QMessageBox *>(&dialog))
+        widenToTitle(*box);
     QPointer<QDialog> guard(&dialog);
     current.open.append(guard);
     const bool wasShowModal = dialog.testAttribute(Qt::WA_ShowModal);

@@ -12,7 +12,8 @@ namespace ModalDialogs {
 
 // Shows `dialog` application-modal and waits for it, as QDialog::exec does, and returns its
 // result. While the dialogs are being closed (closeAll), shows nothing and returns
-// QDialog::Rejected.
+// QDialog::Rejected. A message box is made wide enough for its whole title, as the window
+// system writes it (the application's name after it).
 int exec(QDialog &dialog);
 
 // True while a dialog runs through exec.
