@@ -145,10 +145,13 @@ void TDtmReporte::buildPage()
     cell("Memo12", 117, 5, 79, field("DtfNmbGasto"));
     heading("Memo13", 0, 10, "Cuenta", LightGrey);
     heading("Memo16", 98, 10, "Contrapartida", LightGrey);
-    cell("Memo14", 0, 15, 22, field("cod_cuen"));
-    cell("Memo15", 22, 15, 76, field("DtfNmbCuenta"));
-    cell("Memo17", 98, 15, 22, field("cod_ctrp"));
-    cell("Memo18", 120, 15, 76, field("DtfNmbContrapa"));
+    // The accounts' row ends the block: a name longer than its cell is printed whole on more
+    // lines, the block growing to hold it, and the row's four cells stay one height.
+    for (MemoObject *account : { &cell("Memo14", 0, 15, 22, field("cod_cuen")),
+             &cell("Memo15", 22, 15, 76, field("DtfNmbCuenta")),
+             &cell("Memo17", 98, 15, 22, field("cod_ctrp")),
+             &cell("Memo18", 120, 15, 76, field("DtfNmbContrapa")) })
+        account->stretch = StretchMode::RowHeight;
 
     report.addBand(BandKind::Footer, QStringLiteral("Footer1"), 5);
 

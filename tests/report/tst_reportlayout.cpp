@@ -59,6 +59,7 @@ private slots:
     void bandTallerThanAPageIsPlacedAndTheReportEnds();
     void masterBandWithoutItsDatasetIsRefused();
     void rowsGoingOnToAPageAreHeadedAgain();
+    void aRowOfCellsTakesTheHeightOfItsTallest();
     void aHeadingIsNotLeftWithoutItsFirstRow_data();
     void aHeadingIsNotLeftWithoutItsFirstRow();
     void layouterStreamsPageByPage();
@@ -342,6 +343,28 @@ void TestReportLayout::bandTallerThanAPageIsPlacedAndTheReportEnds()
     QCOMPARE(pages.size(), 2);
     QCOMPARE(pages.at(0).findItem("N")->text(), QStringLiteral("1"));
     QCOMPARE(pages.at(1).findItem("N")->text(), QStringLiteral("2"));
+}
+
+void TestReportLayout::aRowOfCellsTakesTheHeightOfItsTallest()
+{
+    Report report;
+    MemoryReportSource once({ "x" }, { { 0 } });
+    report.setDataSource("Once", &once);
+    ReportBand &band = report.addMasterData("Row", 20, "Once");
+    MemoObject &code = band.addMemo("Code", { 0, 10, 20, 5 }, "510506");
+    MemoObject &name = band.addMemo("Name", { 20, 10, 30, 5 },
+        "UN NOMBRE DE CUENTA MUY LARGO QUE NO CABE EN UNA SOLA LINEA DE LA CELDA");
+    MemoObject &other = band.addMemo("Other", { 60, 0, 30, 5 }, "OTRA FILA");
+    for (MemoObject *memo : { &code, &name, &other })
+        memo->stretch = StretchMode::RowHeight;
+    const LayoutPage page = layoutAll(report).at(0);
+    const LayoutItem *grown = page.findItem("Name");
+    QVERIFY(grown->lines.size() > 1);
+    QVERIFY(grown->rect.height() > 5);
+    QCOMPARE(page.findItem("Code")->rect.height(), grown->rect.height());
+    // Another row keeps its height; the band grows past its design to hold the row.
+    QCOMPARE(page.findItem("Other")->rect.height(), 5.0);
+    QCOMPARE(page.bandsOf("Row").at(0)->rect.height(), qMax(20.0, 10 + grown->rect.height()));
 }
 
 void TestReportLayout::rowsGoingOnToAPageAreHeadedAgain()

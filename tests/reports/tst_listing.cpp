@@ -90,6 +90,7 @@ private slots:
     void memosLandAtTheirPlace();
     void theListingsArialIsDrawnWithLiberationSans();
     void everyRowOfALongListingLandsInItsBlock();
+    void aLongAccountNameIsPrintedWhole();
     void emptyDatasetPrintsHeaderFooterAndZeroCount();
     void header_data();
     void header();
@@ -280,6 +281,39 @@ void TestListing::everyRowOfALongListingLandsInItsBlock()
         QCOMPARE(page.findItem(QStringLiteral("Memo6"))->rect.top(), FooterTop);
     }
     QCOMPARE(row, 30);
+}
+
+void TestListing::aLongAccountNameIsPrintedWhole()
+{
+    Listing listing(0);
+    QVariantList long_ = rule(1);
+    long_[5] = QStringLiteral("HORAS EXTRAS Y RECARGOS - ADMINISTRACIÓN CENTRAL DE LA EMPRESA");
+    long_[7] = QStringLiteral("APORTES A ENTIDADES PROMOTORAS DE SALUD");
+    listing.rules.appendRow(long_);
+    listing.rules.appendRow(rule(2));
+    const auto pages = listing.pages();
+    const LayoutPage &page = pages.at(0);
+    const QList<const LayoutItem *> names = page.findItems(QStringLiteral("Memo15"));
+    QCOMPARE(names.size(), 2);
+    QVERIFY(names.at(0)->lines.size() > 1);
+    QCOMPARE(names.at(0)->text().replace(u'\n', u' '), long_.at(5).toString());
+    const LayoutItem *counterName = page.findItems(QStringLiteral("Memo18")).at(0);
+    QCOMPARE(counterName->text().replace(u'\n', u' '), long_.at(7).toString());
+    // The row's cells are as tall as the name, the block as tall as its row, the next block
+    // below it.
+    const QList<const LayoutBand *> blocks = page.bandsOf(QStringLiteral("MasterData1"));
+    QVERIFY(blocks.at(0)->rect.height() > 25);
+    for (const char *cell : { "Memo14", "Memo17", "Memo18" })
+        QCOMPARE(page.findItems(QString::fromLatin1(cell)).at(0)->rect,
+            QRectF(page.findItems(QString::fromLatin1(cell)).at(0)->rect.left(),
+                names.at(0)->rect.top(),
+                page.findItems(QString::fromLatin1(cell)).at(0)->rect.width(),
+                names.at(0)->rect.height()));
+    QCOMPARE(names.at(0)->rect.bottom(), blocks.at(0)->rect.bottom());
+    QCOMPARE(blocks.at(1)->rect.top(), blocks.at(0)->rect.bottom());
+    // A name that fits keeps its one line and its block the designed height.
+    QCOMPARE(names.at(1)->rect.height(), 5.0);
+    QCOMPARE(blocks.at(1)->rect.height(), 25.0);
 }
 
 void TestListing::emptyDatasetPrintsHeaderFooterAndZeroCount()

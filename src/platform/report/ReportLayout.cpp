@@ -265,6 +265,26 @@ struct ReportLayouter::Private {
             pending.push_back(std::move(entry));
         }
 
+        // A row of cells takes the height of its tallest.
+        for (auto &entry : pending) {
+            if (entry.object->kind() != ObjectKind::Memo
+                || static_cast<const MemoObject &>(*entry.object).stretch != StretchMode::RowHeight)
+                continue;
+            for (const auto &other : pending) {
+                const QRectF &designed = other.object->geometry;
+                if (other.object->kind() != ObjectKind::Memo
+                    || static_cast<const MemoObject &>(*other.object).stretch
+                        != StretchMode::RowHeight
+                    || qAbs(designed.top() - entry.object->geometry.top()) > Tolerance
+                    || qAbs(designed.height() - entry.object->geometry.height()) > Tolerance)
+                    continue;
+                if (other.item.rect.height() > entry.item.rect.height() + Tolerance) {
+                    entry.item.rect.setHeight(other.item.rect.height());
+                    entry.grown = true;
+                }
+            }
+        }
+
         // Shift objects that something above has grown into, top to bottom.
         std::vector<Pending *> byTop;
         for (auto &entry : pending)

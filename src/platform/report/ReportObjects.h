@@ -37,8 +37,11 @@ enum class HorizontalAlignment { Left, Center, Right };
 enum class VerticalAlignment { Top, Center, Bottom };
 
 // Fixed keeps the designed height. ActualHeight grows the memo to hold all its lines.
-// MaxHeight grows it the same way and then down to the bottom of its band instance.
-enum class StretchMode { Fixed, ActualHeight, MaxHeight };
+// MaxHeight grows it the same way and then down to the bottom of its band instance. RowHeight
+// grows it the same way and then as tall as the tallest RowHeight memo of its row (those
+// designed at the same top with the same height), so that a row of framed cells stays one
+// height.
+enum class StretchMode { Fixed, ActualHeight, MaxHeight, RowHeight };
 
 // WhenOverlapped moves the object down, below any object above it (sharing some of its
 // horizontal extent) that has grown into it.
