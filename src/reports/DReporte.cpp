@@ -197,7 +197,9 @@ bool TDtmReporte::printReport()
 {
     const RowKept kept(frxDBDtsNmIcimp->dataSet());
     ReportProgressDialog progress(QApplication::activeWindow());
-    return ::printReport(frxRptNmIcimp, progress.callback());
+    // The user at the screen chooses a printer where there is none by default.
+    return printReportChoosingPrinter(
+        frxRptNmIcimp, QApplication::activeWindow(), progress.callback());
 }
 
 bool TDtmReporte::exportPdf(const QString &fileName)

@@ -95,7 +95,9 @@ public:
     // Shows the listing in a preview window, laid out anew: nothing of an earlier run is kept.
     // False when the user cancelled the preparation.
     bool showReport(QWidget *parent = nullptr);
-    // Prints on the process-wide printer without asking. False when cancelled.
+    // Prints on the process-wide printer without asking; where none was chosen and the system has
+    // none by default, the user chooses one first (printReportChoosingPrinter). False when
+    // cancelled.
     bool printReport();
     // Writes the listing to a PDF file, atomically. False when cancelled.
     bool exportPdf(const QString &fileName);

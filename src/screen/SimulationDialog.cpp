@@ -354,5 +354,5 @@ void SimulationDialog::print()
     listing.loadCompany(m_companyProvider);
     listing.setFooter(m_userCode, m_programName);
     ReportProgressDialog progress(this);
-    ::printReport(listing.report(), progress.callback());
+    printReportChoosingPrinter(listing.report(), this, progress.callback());
 }

@@ -16,7 +16,10 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSqlQuery>
@@ -59,6 +62,8 @@ private slots:
     void gridTitlesAndCellsShowWholeInTheirTooltips();
     void reportSenders_data();
     void reportSenders();
+    void printingWithoutAPrinterLetsTheClerkChooseOne_data();
+    void printingWithoutAPrinterLetsTheClerkChooseOne();
     void printerSetupAnswerIsIgnored_data() { addBackendRows(); }
     void printerSetupAnswerIsIgnored();
     void editAreaLaysOutWithoutClippingOrOverlap_data() { addBackendRows(); }
@@ -530,6 +535,70 @@ void TestMaintenanceForm::reportSenders_data()
         QTest::newRow(rowName("the page command prints", backend))
             << backend << "PrepararPgina1" << false;
     }
+}
+
+void TestMaintenanceForm::printingWithoutAPrinterLetsTheClerkChooseOne_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("Imprimir on the toolbar, a printer chosen") << "spbReporte" << true;
+    QTest::newRow("Archivo > Imprimir, a printer chosen") << "Imprimir1" << true;
+    QTest::newRow("Archivo > Preparar Página, a printer chosen") << "PrepararPgina1" << true;
+    QTest::newRow("Imprimir, the choice cancelled") << "spbReporte" << false;
+}
+
+void TestMaintenanceForm::printingWithoutAPrinterLetsTheClerkChooseOne()
+{
+    QFETCH(QString, sender);
+    QFETCH(bool, chosen);
+    if (!QPrinterInfo::defaultPrinterName().isEmpty())
+        QSKIP("This machine has a default printer: printing needs no choice.");
+    ScreenSession session(Backend::SQLite, 1);
+    QVERIFY2(session.isValid(), qPrintable(session.errorString()));
+    DtmReporte->loadCompany(1);
+    PrinterSettings &settings = PrinterSettings::instance();
+    QCOMPARE(settings.printerName(), QString());
+    QCOMPARE(settings.outputFileName(), QString());
+
+    QTemporaryDir folder;
+    const QString printed = folder.filePath(QStringLiteral("impreso.pdf"));
+    QString title;
+    QString dialogName;
+    ScreenTest::whenModalShown([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QPrintDialog *>(modal);
+        if (!dialog) {
+            if (modal)
+                modal->close();
+            return;
+        }
+        title = dialog->windowTitle();
+        dialogName = dialog->objectName();
+        if (!chosen) {
+            dialog->reject();
+            return;
+        }
+        // The clerk picks the printer that writes a file, and names the file.
+        auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+        QVERIFY(file);
+        file->setText(printed);
+        dialog->printer()->setOutputFileName(printed);
+        dialog->accept();
+    });
+    if (auto *button = session.form().findChild<QToolButton *>(sender))
+        button->click();
+    else
+        session.form().findChild<QAction *>(sender)->trigger();
+
+    QCOMPARE(session.shownErrors(), QStringList());
+    QCOMPARE(dialogName, QStringLiteral("PrintDialogImpresora"));
+    QCOMPARE(title, QStringLiteral("Elegir impresora"));
+    QCOMPARE(QFile::exists(printed), chosen);
+    if (chosen)
+        QVERIFY(VardelTest::pdfText(printed).contains(QStringLiteral("Cantidad de registros")));
+    // The listing's own settings stay.
+    QCOMPARE(settings.orientation(), QPageLayout::Portrait);
+    QCOMPARE(settings.copies(), 1);
+    QCOMPARE(settings.outputFileName(), QString());
 }
 
 void TestMaintenanceForm::reportSenders()

@@ -1,6 +1,7 @@
 #include "ReportOutput.h"
 
 #include "Exceptions.h"
+#include "ModalDialogs.h"
 #include "PrinterSettings.h"
 #include "ReplacingFile.h"
 #include "ReportPainter.h"
@@ -8,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -176,6 +178,33 @@ bool printReport(const Report &report, const ReportProgress &progress, const Lay
     QPrinter printer(QPrinter::HighResolution);
     preparePrinter(report, printer);
     settings.applyTo(printer);
+    return printOnto(
+        report, printer, [&layouter](LayoutPage &page) { return layouter.nextPage(page); },
+        progress);
+}
+
+bool printReportChoosingPrinter(const Report &report, QWidget *parent,
+    const ReportProgress &progress, const LayoutOptions &options)
+{
+    PrinterSettings &settings = PrinterSettings::instance();
+    if (!settings.outputFileName().isEmpty() || !settings.printerName().isEmpty()
+        || !QPrinterInfo::defaultPrinterName().isEmpty())
+        return printReport(report, progress, options);
+    QPrinter printer(QPrinter::HighResolution);
+    preparePrinter(report, printer);
+    settings.applyTo(printer);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("PrintDialogImpresora"));
+    dialog.setWindowTitle(QStringLiteral("Elegir impresora"));
+    if (ModalDialogs::exec(dialog) != QDialog::Accepted)
+        return false;
+    // The printer is the user's choice; the sheet's orientation and the copies are the
+    // process-wide settings.
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        settings.setPrinterName(printer.printerName());
+    printer.setPageOrientation(settings.orientation());
+    printer.setCopyCount(settings.copies());
+    ReportLayouter layouter(report, options);
     return printOnto(
         report, printer, [&layouter](LayoutPage &page) { return layouter.nextPage(page); },
         progress);

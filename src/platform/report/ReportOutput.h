@@ -6,6 +6,7 @@
 #include <QString>
 
 class QPrinter;
+class QWidget;
 
 // Output of a report, page by page: each page is laid out, painted and dropped before the next,
 // so memory does not grow with the length of the report. Each function returns false when the
@@ -20,6 +21,13 @@ bool writeReportPdf(const Report &report, const QString &fileName,
 // paper; when the printer's orientation is the other one, pages are turned to fit the sheet.
 bool printReport(
     const Report &report, const ReportProgress &progress = {}, const LayoutOptions &options = {});
+
+// As printReport, for a user at the screen: where no printer was chosen and the system has none
+// by default, the user first chooses one in a print dialog (PrintDialogImpresora, "Elegir
+// impresora"), kept for the prints after; the orientation and copies stay the process-wide ones
+// (portrait, one copy, unless changed). False, printing nothing, when the user cancels.
+bool printReportChoosingPrinter(const Report &report, QWidget *parent,
+    const ReportProgress &progress = {}, const LayoutOptions &options = {});
 
 // Prints pages laid out already (a preview's) on `printer`, set up by the caller.
 bool printPages(const Report &report, const QList<LayoutPage> &pages, QPrinter &printer,
