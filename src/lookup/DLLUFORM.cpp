@@ -332,8 +332,7 @@ void TCaptura::CdsTmpAfterOpen()
 
 void TCaptura::Datos1DataChange()
 {
-    ui().BitBtnAceptar->setEnabled(
-        m_cdsTmp->isActive() && !m_cdsTmp->isEmpty() && !m_searchMissed);
+    ui().BitBtnAceptar->setEnabled(m_cdsTmp->isActive() && !m_cdsTmp->isEmpty() && !m_searchMissed);
 }
 
 void TCaptura::setSearchMissed(bool missed)

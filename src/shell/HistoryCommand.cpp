@@ -94,7 +94,8 @@ public:
                 "que escribió; null en SQLite y antes de que se registraran los roles), origin "
                 "(pantalla, importacion, copia, restauracion, carga u otro: la pantalla, una "
                 "importación, una copia, una restauración, los datos de la propia instalación, "
-                "otro programa; null antes de que se registraran los orígenes), operation "
+                "otro programa; null antes de que se registrara de dónde venía cada escritura), "
+                "operation "
                 "(A creación, M modificación, E eliminación, L estado inicial), company, "
                 "item_type, item_code, expense_code, field, field_label, old_value, new_value, "
                 "old_name y new_name; un valor que falta es null."))
