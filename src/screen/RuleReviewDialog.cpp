@@ -10,11 +10,13 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -42,7 +44,10 @@ RuleReviewDialog::RuleReviewDialog(DataProvider *provider, int company, QWidget 
 {
     setObjectName(QStringLiteral("DlgRevisionReglas"));
     setWindowTitle(FindingTerms::reviewTitle.toString());
-    resize(1100, 480);
+    // Wide enough for the messages beside their finding's columns, where the screen has the room.
+    const QRect screen
+        = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    resize(qBound(1100, screen.width() - 40, 1280), qBound(480, screen.height() - 60, 560));
 
     m_severity = makeFilter(this, "CmbGravedad", FindingTerms::everySeverity);
     for (Severity severity : { Severity::Error, Severity::Warning, Severity::Coverage })

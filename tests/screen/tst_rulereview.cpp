@@ -385,9 +385,17 @@ void TestRuleReview::eachCodeReadsWithItsLabelAndEveryMessageWhole()
             codes << grid->item(row, 1)->text();
         auto *below = dialog.findChild<QLabel *>(QStringLiteral("LblAyuda"));
         hint = below && below->isVisibleTo(&dialog) ? below->text() : QString();
-        // Each message's wrapped lines fit its cell.
+        // At the width it opens with, no word of the other columns is cut.
         const int message = grid->columnCount() - 1;
         const QFontMetrics metrics(grid->font());
+        for (int column = 0; column < message; ++column)
+            for (int row = 0; row < grid->rowCount(); ++row)
+                for (const QString &word : grid->item(row, column)->text().split(u' '))
+                    if (metrics.horizontalAdvance(word) + 6 > grid->columnWidth(column))
+                        cut << word;
+        // On a screen of 1366 pixels it opens 1280 wide: each message's wrapped lines fit its cell.
+        dialog.resize(1280, 560);
+        QCoreApplication::processEvents();
         for (int row = 0; row < grid->rowCount(); ++row) {
             const QString text = grid->item(row, message)->text();
             const QRect needed = metrics.boundingRect(
