@@ -362,9 +362,10 @@ void TestReportLayout::aRowOfCellsTakesTheHeightOfItsTallest()
     QVERIFY(grown->lines.size() > 1);
     QVERIFY(grown->rect.height() > 5);
     QCOMPARE(page.findItem("Code")->rect.height(), grown->rect.height());
-    // Another row keeps its height; the band grows past its design to hold the row.
+    // Another row keeps its height; the band grows past its design to hold the row, keeping the
+    // room its design leaves below its lowest object.
     QCOMPARE(page.findItem("Other")->rect.height(), 5.0);
-    QCOMPARE(page.bandsOf("Row").at(0)->rect.height(), qMax(20.0, 10 + grown->rect.height()));
+    QCOMPARE(page.bandsOf("Row").at(0)->rect.height(), 10 + grown->rect.height() + 5);
 }
 
 void TestReportLayout::rowsGoingOnToAPageAreHeadedAgain()

@@ -299,8 +299,8 @@ void TestListing::aLongAccountNameIsPrintedWhole()
     QCOMPARE(names.at(0)->text().replace(u'\n', u' '), long_.at(5).toString());
     const LayoutItem *counterName = page.findItems(QStringLiteral("Memo18")).at(0);
     QCOMPARE(counterName->text().replace(u'\n', u' '), long_.at(7).toString());
-    // The row's cells are as tall as the name, the block as tall as its row, the next block
-    // below it.
+    // The row's cells are as tall as the name, the block grown by as much (the room below its
+    // row kept, as between blocks that fit), the next block below it.
     const QList<const LayoutBand *> blocks = page.bandsOf(QStringLiteral("MasterData1"));
     QVERIFY(blocks.at(0)->rect.height() > 25);
     for (const char *cell : { "Memo14", "Memo17", "Memo18" })
@@ -309,7 +309,9 @@ void TestListing::aLongAccountNameIsPrintedWhole()
                 names.at(0)->rect.top(),
                 page.findItems(QString::fromLatin1(cell)).at(0)->rect.width(),
                 names.at(0)->rect.height()));
-    QCOMPARE(names.at(0)->rect.bottom(), blocks.at(0)->rect.bottom());
+    QVERIFY(blocks.at(1)->rect.bottom() - names.at(1)->rect.bottom() > 1);
+    QCOMPARE(blocks.at(0)->rect.bottom() - names.at(0)->rect.bottom(),
+        blocks.at(1)->rect.bottom() - names.at(1)->rect.bottom());
     QCOMPARE(blocks.at(1)->rect.top(), blocks.at(0)->rect.bottom());
     // A name that fits keeps its one line and its block the designed height.
     QCOMPARE(names.at(1)->rect.height(), 5.0);

@@ -312,10 +312,15 @@ struct ReportLayouter::Private {
             }
         }
 
+        // A band that grows keeps the room its design leaves below its lowest object.
+        qreal designedBottom = 0;
+        for (const auto &entry : pending)
+            designedBottom = std::max(designedBottom, entry.object->geometry.bottom());
+        const qreal roomBelow = std::max<qreal>(0, band.heightMm - designedBottom);
         qreal height = band.heightMm;
         for (const auto &entry : pending) {
             if (entry.grown)
-                height = std::max(height, entry.item.rect.bottom());
+                height = std::max(height, entry.item.rect.bottom() + roomBelow);
         }
         result.rect = QRectF(0, 0, report.contentRectMm().width(), height);
 
