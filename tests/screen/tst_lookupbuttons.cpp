@@ -19,6 +19,8 @@ private slots:
     void counterAccountListsAccountsAndFillsTheCounterAccount();
     void aChoiceOnABrowsingRuleStartsItsEditAndLandsInTheField_data() { addBackendRows(); }
     void aChoiceOnABrowsingRuleStartsItsEditAndLandsInTheField();
+    void aReadOnlyScreenOffersNoLookupAndStartsNoEdit_data() { addBackendRows(); }
+    void aReadOnlyScreenOffersNoLookupAndStartsNoEdit();
 };
 
 void TestLookupButtons::clickWritesTheStatementOfTheCurrentCompany_data()
@@ -143,6 +145,42 @@ void TestLookupButtons::aChoiceOnABrowsingRuleStartsItsEditAndLandsInTheField()
     QCOMPARE(session.widget<QLineEdit>("DBEcod_cuen")->text(), chosen);
     QCOMPARE(session.field("cod_conc")->asString(), item);
     QVERIFY(session.rules().isEdited());
+}
+
+void TestLookupButtons::aReadOnlyScreenOffersNoLookupAndStartsNoEdit()
+{
+    SCREEN_SESSION(session, 1);
+    session.form().show();
+    session.form().showEditArea();
+    session.form().setReadOnly(QStringLiteral("Solo lectura: prueba."));
+    const QString account = session.field("cod_cuen")->asString();
+
+    bool offered = false;
+    QStringList enabled;
+    for (const char *name : { "VPFldcod_cuen", "VPFldcod_ctrp", "VPFldcod_gast" }) {
+        auto *button = session.widget<TVPField>(name);
+        if (button->isEnabled())
+            enabled << QString::fromLatin1(name);
+        ScreenTest::whenModalShown([&](QWidget *modal) {
+            if (modal != Captura)
+                return;
+            offered = true;
+            Captura->CdsTmp()->last();
+            QTest::keyClick(modal, Qt::Key_Return);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+
+    QVERIFY(!offered);
+    QCOMPARE(session.rules().state(), DataSet::State::Browse);
+    QCOMPARE(session.field("cod_cuen")->asString(), account);
+    QCOMPARE(enabled, QStringList());
+    QCOMPARE(session.shownErrors(), QStringList());
+
+    // Writable again, the lookups are offered again.
+    session.form().setReadOnly(QString());
+    QVERIFY(session.widget<TVPField>("VPFldcod_cuen")->isEnabled());
 }
 
 QTEST_MAIN(TestLookupButtons)

@@ -10,6 +10,7 @@
 #include "TDataSource.h"
 #include "TVNavegador.h"
 #include "TVNotas.h"
+#include "TVPField.h"
 #include "TVSDBQbe.h"
 #include "TVardelDBgrid.h"
 #include "TVsCmbCodigo.h"
@@ -389,6 +390,10 @@ void TfrmFormaMaestro::setReadOnly(const QString &reason)
     m_grid->setReadOnly(readOnly);
     for (TVNotas *notes : findChildren<TVNotas *>())
         notes->setReadOnly(readOnly);
+    // A lookup's choice starts an edit, as typing does: on a screen that only reads there is
+    // none to offer.
+    for (TVPField *lookup : findChildren<TVPField *>())
+        lookup->setEnabled(!readOnly);
     m_readOnlyNote->setText(reason);
     m_readOnlyNote->setVisible(readOnly);
 }

@@ -160,8 +160,9 @@ public:
 
     // Read only, saying `reason` in a band over the grid (LblSoloLectura): the navigator's
     // buttons that change records are disabled, typing starts no edit, the grid takes no
-    // typing and the notes buttons take no new note; browsing, the listings and the tools that
-    // only read work as before. An empty reason makes the form writable again.
+    // typing, the notes buttons take no new note and the lookup buttons are disabled; browsing, the
+    // listings and the tools that only read work as before. An empty reason makes the form writable
+    // again.
     void setReadOnly(const QString &reason);
     bool isReadOnly() const { return !m_readOnlyReason.isEmpty(); }
     QString readOnlyReason() const { return m_readOnlyReason; }
