@@ -6,12 +6,14 @@
 #include "DLLUFORM.h"
 #include "DNmIcimp.h"
 #include "DReporte.h"
+#include "QuestionAnswerer.h"
 #include "RNmIcimp.h"
 #include "RuleHistoryDialog.h"
 #include "ShownErrors.h"
 #include "TDBEdit.h"
 #include "TVNavegador.h"
 #include "TVNotas.h"
+#include "TVPField.h"
 #include "TestDatabase.h"
 #include "TestRole.h"
 #include "UNmIcimp.h"
@@ -186,6 +188,8 @@ void TestAccessLevels::aReadingRoleBrowsesReadOnlyAndIsToldWhy()
     QTest::keyClicks(account, QStringLiteral("9"));
     QCOMPARE(session.rules().state(), DataSet::State::Browse);
     QVERIFY(form.NotasVardel()->isReadOnly());
+    // Nor does a lookup, which is not offered.
+    QVERIFY(!form.findChild<TVPField *>(QStringLiteral("VPFldcod_cuen"))->isEnabled());
     QCOMPARE(session.shownErrors(), QStringList());
 }
 
@@ -235,7 +239,9 @@ void TestAccessLevels::anEditingRolePostsAndRestoresRules()
     session.rules().postAndApply();
     QCOMPARE(storedAccount(owner, 2, 10), QStringLiteral("510506"));
 
-    // And the account as it was before, restored from the rule's history.
+    // And the account as it was before, restored from the rule's history once the user says
+    // yes to the question.
+    const QuestionAnswerer answerer(QStringLiteral("Sí"));
     openHistory(session, "HistorialRegla1", [&](RuleHistoryDialog &dialog) {
         const QList<HistoryEntry> entries = dialog.shownEntries();
         QVERIFY(entries.size() >= 2);
@@ -246,6 +252,10 @@ void TestAccessLevels::anEditingRolePostsAndRestoresRules()
         QVERIFY(!dialog.isVisible());
     });
     QCOMPARE(storedAccount(owner, 2, 10), before);
+    QCOMPARE(answerer.asked().size(), 2);
+    QVERIFY2(answerer.asked().at(0).startsWith(QStringLiteral("¿Restaurar la regla del concepto 2 "
+                                                              "con el gasto 10 a su versión del ")),
+        qPrintable(answerer.asked().at(0)));
     QCOMPARE(session.shownErrors(), QStringList());
 }
 
