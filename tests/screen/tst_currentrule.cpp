@@ -31,6 +31,16 @@ bool onTheFifthRule(ScreenSession &session)
     return session.currentKey() == u"1/4/1/C";
 }
 
+// The keys of the rules the tab shows, in the order shown.
+QStringList shownKeys(ScreenSession &session)
+{
+    QStringList keys;
+    SClientDataSet &rules = session.rules();
+    for (rules.first(); !rules.eof(); rules.next())
+        keys << session.currentKey();
+    return keys;
+}
+
 } // namespace
 
 class TestCurrentRule : public QObject {
@@ -47,28 +57,32 @@ void TestCurrentRule::f5StaysOnTheRuleWhateverMovedBeforeIt_data()
 {
     addBackendColumn();
     QTest::addColumn<QString>("meanwhile");
-    QTest::addColumn<int>("place");
+    QTest::addColumn<QString>("changedKey");
+    QTest::addColumn<bool>("shown");
     for (Backend backend : availableBackends()) {
         QTest::newRow(rowName("a rule before it deleted by another user", backend))
             << backend
             << "DELETE FROM NM_ICIMP WHERE COD_EMPR = 1 AND TIP_CONC = 'C' AND COD_CONC = 1 AND "
                "COD_GAST = 30"
-            << 4;
+            << "1/1/30/C" << false;
         QTest::newRow(rowName("a rule before it added by another user", backend))
             << backend
             << "INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_CTRP, COD_GAST, TIP_CONC, "
                "ACT_USUA, ACT_HORA, ACT_ESTA) VALUES (1, 2, '510506', '250505', 20, 'C', 'ANA', "
                "'2024-02-01 08:00:00.000', 'A')"
-            << 6;
+            << "1/2/20/C" << true;
     }
 }
 
 void TestCurrentRule::f5StaysOnTheRuleWhateverMovedBeforeIt()
 {
     QFETCH(QString, meanwhile);
-    QFETCH(int, place);
+    QFETCH(QString, changedKey);
+    QFETCH(bool, shown);
     SCREEN_SESSION(session, 1);
     QVERIFY(onTheFifthRule(session));
+    QCOMPARE(shownKeys(session).contains(changedKey), !shown);
+    session.goToRow(5);
     run(session, meanwhile);
 
     session.form().DBGFrm()->setFocus();
@@ -76,7 +90,12 @@ void TestCurrentRule::f5StaysOnTheRuleWhateverMovedBeforeIt()
 
     QCOMPARE(session.shownErrors(), QStringList());
     QCOMPARE(session.currentKey(), QStringLiteral("1/4/1/C"));
-    QCOMPARE(session.rules().recNo(), place);
+    // The rules were read again, the other user's change with them, and the current rule is the
+    // one at its place among them (where each engine lists a new row is its own).
+    const int place = session.rules().recNo();
+    const QStringList keys = shownKeys(session);
+    QCOMPARE(keys.contains(changedKey), shown);
+    QCOMPARE(keys.indexOf(QStringLiteral("1/4/1/C")) + 1, place);
 }
 
 void TestCurrentRule::aPostOverAnotherUsersChangeShowsTheRuleAsItNowIs()

@@ -351,7 +351,11 @@ void TestImportAndCopy::theCurrentRuleStaysCurrentAfterAnImport()
     QCOMPARE(script.done(), 3);
     QCOMPARE(said, ImportTerms::applied(1, 0, 0));
     QCOMPARE(session.currentKey(), current);
-    QCOMPARE(session.rules().recNo(), 6);
+    // At its place among the rules read again, the imported one with them.
+    const int place = session.rules().recNo();
+    const QStringList keys = shownKeys(session);
+    QVERIFY(keys.contains(QStringLiteral("1/2/20/C")));
+    QCOMPARE(keys.indexOf(current) + 1, place);
     QCOMPARE(session.shownErrors(), QStringList());
 }
 
