@@ -66,23 +66,24 @@ constexpr auto Left = HorizontalAlignment::Left;
 constexpr auto Right = HorizontalAlignment::Right;
 
 // The sections' columns, in the order of their titles as a person reads them
-// (SimulationTables::header with Reader::Person).
+// (SimulationTables::header with Reader::Person). The names take the room the codes and the
+// amounts (up to "9.999.999.999,99") leave, so that the chart's names mostly print on one line.
 constexpr Column journalColumns[] = {
     { "line", 0, 12, Right },
     { "item_type", 14, 8, Left },
     { "item_code", 23, 15, Right },
     { "expense_code", 39, 14, Right },
-    { "account", 55, 26, Left },
-    { "account_name", 82, 48, Left },
-    { "debit", 131, 32, Right },
-    { "credit", 163.9, 32, Right },
+    { "account", 55, 14, Left },
+    { "account_name", 70, 72, Left },
+    { "debit", 143, 26, Right },
+    { "credit", 169.9, 26, Right },
 };
 constexpr Column totalColumns[] = {
-    { "code", 0, 26, Left },
-    { "name", 27, 64, Left },
-    { "debit", 92, 33, Right },
-    { "credit", 126.5, 33, Right },
-    { "balance", 162.9, 33, Right },
+    { "code", 0, 16, Left },
+    { "name", 17, 86, Left },
+    { "debit", 104, 30, Right },
+    { "credit", 135, 30, Right },
+    { "balance", 165.9, 30, Right },
 };
 constexpr Column findingColumns[] = {
     { "code", 0, 26, Left },

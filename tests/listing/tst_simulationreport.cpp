@@ -151,6 +151,7 @@ private slots:
     void theBalanceCheckSaysWhetherTheJournalBalances_data();
     void theBalanceCheckSaysWhetherTheJournalBalances();
     void aLongFindingMessageGrowsItsRow();
+    void theChartsLongNamesPrintOnOneLineAndTheLargestAmountsWhole();
     void aLongJournalRunsOverPagesWithEveryLineOnce();
     void footerShowsUserAndProgram();
     void companyHeaderFromTheServer_data() { addBackendRows(); }
@@ -204,22 +205,22 @@ void TestSimulationReport::memosLandAtTheirPlace_data()
     row("Memo2", 0, { 50, h + 12, 70, 4 }, SimulationTerms::summary(5, 4, 2));
     row("SysMemo2", 0, { 180, h + 12, 26, 4 }, "Fecha: 07/03/2024");
     row("JournalHeadingTitle", 0, { 10, BodyTop + 2, 195.9, RowHeight }, "Asiento");
-    row("JournalHeadingdebit", 0, { 141, BodyTop + 2 + RowHeight, 32, RowHeight }, "Débito");
-    row("JournalHeadingaccount_name", 0, { 92, BodyTop + 2 + RowHeight, 48, RowHeight }, "Nombre");
+    row("JournalHeadingdebit", 0, { 153, BodyTop + 2 + RowHeight, 26, RowHeight }, "Débito");
+    row("JournalHeadingaccount_name", 0, { 80, BodyTop + 2 + RowHeight, 72, RowHeight }, "Nombre");
     row("Journalline", 0, { 10, journal, 12, RowHeight }, "2");
     row("Journalitem_type", 2, { 24, journal + 2 * RowHeight, 8, RowHeight }, "A");
-    row("Journalaccount", 2, { 65, journal + 2 * RowHeight, 26, RowHeight }, "510568");
-    row("Journalaccount_name", 2, { 92, journal + 2 * RowHeight, 48, RowHeight }, "APORTES ARL");
-    row("Journaldebit", 0, { 141, journal, 32, RowHeight }, "1.234.567,89");
-    row("Journalcredit", 0, { 173.9, journal, 32, RowHeight }, "");
-    row("Journalcredit", 1, { 173.9, journal + RowHeight, 32, RowHeight }, "1.234.567,89");
-    row("Journalcredit", 4, { 173.9, journal + 4 * RowHeight, 32, RowHeight }, "500,00");
-    row("Accountsname", 1, { 37, accounts + RowHeight, 64, RowHeight }, "SALARIOS POR PAGAR");
-    row("Accountsbalance", 1, { 172.9, accounts + RowHeight, 33, RowHeight }, "-1.234.067,89");
-    row("TotalDebitTitle", 0, { 102, balance + 2 + RowHeight, 33, RowHeight }, "Total débito");
-    row("TotalDebit", 0, { 102, balance + 2 + 2 * RowHeight, 33, RowHeight }, "1.277.034,56");
-    row("TotalCredit", 0, { 136.5, balance + 2 + 2 * RowHeight, 33, RowHeight }, "1.276.734,56");
-    row("Difference", 0, { 172.9, balance + 2 + 2 * RowHeight, 33, RowHeight }, "300,00");
+    row("Journalaccount", 2, { 65, journal + 2 * RowHeight, 14, RowHeight }, "510568");
+    row("Journalaccount_name", 2, { 80, journal + 2 * RowHeight, 72, RowHeight }, "APORTES ARL");
+    row("Journaldebit", 0, { 153, journal, 26, RowHeight }, "1.234.567,89");
+    row("Journalcredit", 0, { 179.9, journal, 26, RowHeight }, "");
+    row("Journalcredit", 1, { 179.9, journal + RowHeight, 26, RowHeight }, "1.234.567,89");
+    row("Journalcredit", 4, { 179.9, journal + 4 * RowHeight, 26, RowHeight }, "500,00");
+    row("Accountsname", 1, { 27, accounts + RowHeight, 86, RowHeight }, "SALARIOS POR PAGAR");
+    row("Accountsbalance", 1, { 175.9, accounts + RowHeight, 30, RowHeight }, "-1.234.067,89");
+    row("TotalDebitTitle", 0, { 114, balance + 2 + RowHeight, 30, RowHeight }, "Total débito");
+    row("TotalDebit", 0, { 114, balance + 2 + 2 * RowHeight, 30, RowHeight }, "1.277.034,56");
+    row("TotalCredit", 0, { 145, balance + 2 + 2 * RowHeight, 30, RowHeight }, "1.276.734,56");
+    row("Difference", 0, { 175.9, balance + 2 + 2 * RowHeight, 30, RowHeight }, "300,00");
     row("BalanceState", 0, { 10, balance + 2 + 2 * RowHeight, 86, RowHeight },
         SimulationTerms::unbalanced.toString());
     row("Findingscode", 0, { 10, findings, 26, RowHeight }, "sin-regla");
@@ -357,6 +358,39 @@ void TestSimulationReport::aLongFindingMessageGrowsItsRow()
         QString(listing.run.result.findings.at(1).message).remove(u' '));
     QVERIFY(rows.at(1)->rect.height() > RowHeight);
     QCOMPARE(rows.at(1)->rect.bottom(), message->rect.bottom());
+}
+
+void TestSimulationReport::theChartsLongNamesPrintOnOneLineAndTheLargestAmountsWhole()
+{
+    // The longest names of the demo's chart, beside amounts of ten figures.
+    const char *const names[] = { "INTERESES SOBRE CESANTÍAS - ADMINISTRACIÓN",
+        "HORAS EXTRAS Y RECARGOS - ADMINISTRACIÓN", "APORTES A ENTIDADES PROMOTORAS DE SALUD" };
+    const qint64 largest = 999999999999;
+    SimulationResult result;
+    QList<JournalLine> journal;
+    for (const char *name : names) {
+        journal << entry(2, payrollConcept(), 1, 1, "510533", largest, 0);
+        journal.last().accountName = QString::fromUtf8(name);
+        result.accounts.append({ "510533", QString::fromUtf8(name), largest, largest });
+    }
+    result.totalDebit = largest;
+    result.totalCredit = largest;
+    const SimulationReport listing(result, journal);
+    const LayoutPage page = layoutReport(listing.report())->at(0);
+    QStringList wrapped;
+    QStringList cut;
+    for (const char *memo : { "Journalaccount_name", "Accountsname" })
+        for (const LayoutItem *item : page.findItems(QString::fromLatin1(memo)))
+            if (item->lines.size() != 1)
+                wrapped << item->text();
+    for (const char *memo : { "Journaldebit", "Accountsdebit", "Accountsbalance", "TotalDebit" })
+        for (const LayoutItem *item : page.findItems(QString::fromLatin1(memo)))
+            if (item->lines.size() != 1 || item->lines.constFirst().widthMm > item->rect.width())
+                cut << item->text();
+    QCOMPARE(wrapped, QStringList());
+    QCOMPARE(cut, QStringList());
+    QCOMPARE(page.findItems(QStringLiteral("Journaldebit")).at(0)->text(),
+        QStringLiteral("9.999.999.999,99"));
 }
 
 void TestSimulationReport::aLongJournalRunsOverPagesWithEveryLineOnce()
