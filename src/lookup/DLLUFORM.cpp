@@ -341,6 +341,7 @@ void TCaptura::setSearchMissed(bool missed)
         return;
     m_searchMissed = missed;
     TVardelDBgrid *grid = ui().DBGrid1;
+    grid->setMarksCurrentRow(!missed);
     if (missed)
         grid->selectionModel()->clearCurrentIndex();
     else if (!grid->currentIndex().isValid())

@@ -7,6 +7,7 @@
 #include "TVsCmbCodigo.h"
 
 #include <QDate>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -447,16 +448,31 @@ void TestLookupSearch::aSearchThatFindsNothingSelectsNothingAndEnterTakesNothing
     fixture.openRules(true);
     const QString account = fixture.rules.fieldByName(QStringLiteral("cod_cuen"))->asString();
     bool selected = true;
+    QStringList marked;
     bool acceptEnabled = true;
     bool openAfterEnter = false;
+    int headingWidth = 0;
+    int headingWidthAfter = -1;
     const bool accepted = fixture.runLookup([&](TCaptura &dialog) {
+        headingWidth = dialog.DBGrid1()->verticalHeader()->width();
         QTest::keyClicks(dialog.edtBusqueda(), QStringLiteral("9"));
+        QCoreApplication::processEvents();
+        headingWidthAfter = dialog.DBGrid1()->verticalHeader()->width();
         selected = dialog.DBGrid1()->currentIndex().isValid();
+        // Nor does the heading mark a row as the one the dataset is on; it keeps its width, so
+        // that the columns stay where they were.
+        QAbstractItemModel *rows = dialog.DBGrid1()->model();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            if (!rows->headerData(row, Qt::Vertical).toString().isEmpty())
+                marked << rows->headerData(row, Qt::Vertical).toString();
         acceptEnabled = dialog.BitBtnAceptar()->isEnabled();
         QTest::keyClick(dialog.edtBusqueda(), Qt::Key_Return);
         openAfterEnter = dialog.isVisible();
     });
     QVERIFY(!selected);
+    QCOMPARE(marked, QStringList());
+    QVERIFY(headingWidth > 0);
+    QCOMPARE(headingWidthAfter, headingWidth);
     QVERIFY(!acceptEnabled);
     QVERIFY(openAfterEnter);
     QVERIFY(!accepted);
@@ -476,7 +492,9 @@ void TestLookupSearch::pickingARowAfterAMissedSearchCanBeAccepted()
         QTest::keyClicks(dialog.edtBusqueda(), QStringLiteral("9"));
         dialog.DBGrid1()->setFocus();
         QTest::keyClick(dialog.DBGrid1(), Qt::Key_Down);
-        selectedAgain = dialog.DBGrid1()->currentIndex().isValid();
+        selectedAgain = dialog.DBGrid1()->currentIndex().isValid()
+            && dialog.DBGrid1()->model()->headerData(dialog.CdsTmp()->recNo() - 1, Qt::Vertical)
+                == QStringLiteral("►");
         picked = currentText(dialog, QStringLiteral("cod_cuen"));
         QTest::keyClick(dialog.DBGrid1(), Qt::Key_Return);
     });

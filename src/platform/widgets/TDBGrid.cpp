@@ -452,6 +452,16 @@ void TDBGrid::setColumnsGrow(bool grow)
     applyWidths();
 }
 
+void TDBGrid::setMarksCurrentRow(bool marks)
+{
+    if (m_marksCurrentRow == marks)
+        return;
+    m_marksCurrentRow = marks;
+    // The heading keeps its width without the marker, so that the columns do not move.
+    verticalHeader()->setMinimumWidth(marks ? 0 : verticalHeader()->width());
+    m_model->refreshHeadings();
+}
+
 void TDBGrid::applyWidths()
 {
     const QScopedValueRollback applying(m_applyingWidths, true);

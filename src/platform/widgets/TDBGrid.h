@@ -69,6 +69,11 @@ public:
     bool columnsGrow() const { return m_columnsGrow; } // default false
     void setColumnsGrow(bool grow);
 
+    // Whether the heading marks the dataset's current row (default true). Off, no row reads as
+    // chosen, as when a search found none.
+    bool marksCurrentRow() const { return m_marksCurrentRow; }
+    void setMarksCurrentRow(bool marks);
+
     QColor color() const; // the Base palette role
     void setColor(const QColor &color);
     QColor colorFilaA() const; // invalid (the default): no alternating colours
@@ -119,6 +124,7 @@ private:
     bool m_following = false;
     bool m_applyingWidths = false;
     bool m_columnsGrow = false;
+    bool m_marksCurrentRow = true;
     QColor m_colorFilaA;
     QColor m_colorFilaB;
     QColor m_colorFoco;

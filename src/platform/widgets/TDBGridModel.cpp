@@ -120,7 +120,8 @@ QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int 
     if (role != Qt::DisplayRole)
         return {};
     const DataSet *set = dataSet();
-    if (!set || section < 0 || section >= m_rowCount || set->currentRow() != section)
+    if (!set || section < 0 || section >= m_rowCount || set->currentRow() != section
+        || (m_grid && !m_grid->marksCurrentRow()))
         return QString();
     switch (set->state()) {
     case DataSet::State::Edit:
