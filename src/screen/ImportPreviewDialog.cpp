@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "GridFit.h"
+#include "Guarded.h"
 #include "ImportDialogTerms.h"
 #include "ImportTerms.h"
 #include "ModalDialogs.h"
@@ -186,7 +187,7 @@ ImportPreviewDialog::ImportPreviewDialog(
     layout->addWidget(m_reason);
     layout->addWidget(buttons);
 
-    connect(m_apply, &QPushButton::clicked, this, [this] { guard([this] { apply(); }); });
+    connect(m_apply, &QPushButton::clicked, this, guarded(this, &ImportPreviewDialog::apply));
     connect(m_onlyChanges, &QCheckBox::toggled, this, [this] { showLines(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     fillGrid();

@@ -1,6 +1,7 @@
 #include "RuleCopyDialog.h"
 
 #include "Exceptions.h"
+#include "Guarded.h"
 #include "ImportDialogTerms.h"
 #include "ImportPreviewDialog.h"
 #include "ImportTerms.h"
@@ -70,7 +71,7 @@ RuleCopyDialog::RuleCopyDialog(DataProvider *provider, int source, const QString
         check->setChecked(true);
         typeLayout->addWidget(check);
         m_types[std::size_t(ItemTypes::indexOf(type))] = check;
-        connect(check, &QCheckBox::toggled, this, [this] { guard([this] { refreshTarget(); }); });
+        connect(check, &QCheckBox::toggled, this, guarded(this, &RuleCopyDialog::refreshTarget));
     }
     typeLayout->addStretch();
 
@@ -117,11 +118,11 @@ RuleCopyDialog::RuleCopyDialog(DataProvider *provider, int source, const QString
     layout->addWidget(buttons);
 
     connect(m_target, &QComboBox::currentIndexChanged, this,
-        [this] { guard([this] { refreshTarget(); }); });
+        guarded(this, &RuleCopyDialog::refreshTarget));
     connect(
-        m_replace, &QCheckBox::toggled, this, [this] { guard([this] { refreshReplaceCount(); }); });
-    connect(load, &QPushButton::clicked, this, [this] { guard([this] { askAndLoadMap(); }); });
-    connect(m_previewButton, &QPushButton::clicked, this, [this] { guard([this] { preview(); }); });
+        m_replace, &QCheckBox::toggled, this, guarded(this, &RuleCopyDialog::refreshReplaceCount));
+    connect(load, &QPushButton::clicked, this, guarded(this, &RuleCopyDialog::askAndLoadMap));
+    connect(m_previewButton, &QPushButton::clicked, this, guarded(this, &RuleCopyDialog::preview));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     refreshTarget();
 }

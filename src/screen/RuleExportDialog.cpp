@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "ExportTerms.h"
+#include "Guarded.h"
 #include "ItemType.h"
 #include "ModalDialogs.h"
 
@@ -53,7 +54,7 @@ RuleExportDialog::RuleExportDialog(
     layout->addWidget(m_result);
     layout->addWidget(buttons);
 
-    connect(save, &QPushButton::clicked, this, [this] { guard([this] { askAndExport(); }); });
+    connect(save, &QPushButton::clicked, this, guarded(this, &RuleExportDialog::askAndExport));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 

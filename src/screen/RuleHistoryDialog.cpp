@@ -1,6 +1,7 @@
 #include "RuleHistoryDialog.h"
 
 #include "Exceptions.h"
+#include "Guarded.h"
 #include "HistoryListing.h"
 #include "HistoryTerms.h"
 #include "ItemType.h"
@@ -121,18 +122,18 @@ RuleHistoryDialog::RuleHistoryDialog(
 
     connect(m_useSince, &QCheckBox::toggled, m_since, &QWidget::setEnabled);
     connect(m_useUntil, &QCheckBox::toggled, m_until, &QWidget::setEnabled);
-    connect(m_query, &QPushButton::clicked, this, [this] { guard([this] { showCompany(); }); });
+    connect(m_query, &QPushButton::clicked, this, guarded(this, &RuleHistoryDialog::showCompany));
     connect(
-        m_showRule, &QPushButton::clicked, this, [this] { guard([this] { showChosenRule(); }); });
+        m_showRule, &QPushButton::clicked, this, guarded(this, &RuleHistoryDialog::showChosenRule));
     connect(m_grid, &QTableWidget::cellDoubleClicked, this,
-        [this] { guard([this] { showChosenRule(); }); });
+        guarded(this, &RuleHistoryDialog::showChosenRule));
     connect(m_restoreButton, &QPushButton::clicked, this, [this] {
         bool restoredVersion = false;
         if (guard([&] { restoredVersion = askAndRestore(); }) && restoredVersion)
             accept();
     });
     connect(exportButton, &QPushButton::clicked, this,
-        [this] { guard([this] { askAndExportCsv(); }); });
+        guarded(this, &RuleHistoryDialog::askAndExportCsv));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 

@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "FindingListing.h"
 #include "GridFit.h"
+#include "Guarded.h"
 #include "ItemType.h"
 #include "ModalDialogs.h"
 #include "ReplacingFile.h"
@@ -98,8 +99,8 @@ RuleReviewDialog::RuleReviewDialog(DataProvider *provider, int company, QWidget 
 
     connect(m_severity, &QComboBox::currentIndexChanged, this, [this] { fillGrid(); });
     connect(m_itemType, &QComboBox::currentIndexChanged, this, [this] { fillGrid(); });
-    connect(again, &QPushButton::clicked, this, [this] { guard([this] { runCheck(); }); });
-    connect(m_save, &QPushButton::clicked, this, [this] { guard([this] { askAndSaveCsv(); }); });
+    connect(again, &QPushButton::clicked, this, guarded(this, &RuleReviewDialog::runCheck));
+    connect(m_save, &QPushButton::clicked, this, guarded(this, &RuleReviewDialog::askAndSaveCsv));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (row >= 0 && row < m_shown.size())
@@ -113,7 +114,7 @@ int RuleReviewDialog::review()
     // Inside the dialog's own loop: an unload that comes while the check runs waits for the
     // dialog to return, and the check stops at its next statement.
     QMetaObject::invokeMethod(
-        this, [this] { guard([this] { runCheck(); }); }, Qt::QueuedConnection);
+        this, guarded(this, &RuleReviewDialog::runCheck), Qt::QueuedConnection);
     return ModalDialogs::exec(*this);
 }
 

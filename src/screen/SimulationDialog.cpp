@@ -1,6 +1,7 @@
 #include "SimulationDialog.h"
 
 #include "Exceptions.h"
+#include "Guarded.h"
 #include "ModalDialogs.h"
 #include "Money.h"
 #include "ReportOutput.h"
@@ -183,10 +184,10 @@ SimulationDialog::SimulationDialog(
     layout->addWidget(m_tabs);
     layout->addWidget(buttons);
 
-    connect(open, &QPushButton::clicked, this, [this] { guard([this] { askAndRun(); }); });
-    connect(m_save, &QPushButton::clicked, this, [this] { guard([this] { askAndSave(); }); });
-    connect(m_preview, &QPushButton::clicked, this, [this] { guard([this] { preview(); }); });
-    connect(m_print, &QPushButton::clicked, this, [this] { guard([this] { print(); }); });
+    connect(open, &QPushButton::clicked, this, guarded(this, &SimulationDialog::askAndRun));
+    connect(m_save, &QPushButton::clicked, this, guarded(this, &SimulationDialog::askAndSave));
+    connect(m_preview, &QPushButton::clicked, this, guarded(this, &SimulationDialog::preview));
+    connect(m_print, &QPushButton::clicked, this, guarded(this, &SimulationDialog::print));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     showResults();
 }
@@ -204,7 +205,7 @@ int SimulationDialog::simulate()
     // Inside the dialog's own loop, as the rule review does: an unload that comes meanwhile
     // waits for the dialog, and the simulation stops at its next report of progress.
     QMetaObject::invokeMethod(
-        this, [this] { guard([this] { askAndRun(); }); }, Qt::QueuedConnection);
+        this, guarded(this, &SimulationDialog::askAndRun), Qt::QueuedConnection);
     return ModalDialogs::exec(*this);
 }
 
