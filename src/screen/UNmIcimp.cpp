@@ -6,22 +6,12 @@
 #include "DNmIcimp.h"
 #include "DReporte.h"
 #include "Exceptions.h"
-#include "HistoryTerms.h"
-#include "ImportDialogTerms.h"
-#include "ImportPreviewDialog.h"
+#include "Guarded.h"
 #include "ItemType.h"
-#include "ModalDialogs.h"
 #include "PageControl.h"
 #include "RNmIcimp.h"
-#include "RuleCopyDialog.h"
-#include "RuleExportDialog.h"
-#include "RuleFile.h"
-#include "RuleHistoryDialog.h"
-#include "RuleRecord.h"
-#include "RuleRestore.h"
-#include "RuleReviewDialog.h"
+#include "RuleTools.h"
 #include "SDCOMConnection.h"
-#include "SimulationDialog.h"
 #include "TColumn.h"
 #include "TDBEdit.h"
 #include "TDataSource.h"
@@ -36,16 +26,11 @@
 #include "UtilVardel.h"
 #include "VNmIcimpDmr.h"
 #include "WriteLockProgress.h"
-#include "WriteOrigin.h"
 #include "ui_UNmIcimp.h"
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QFileDialog>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMessageBox>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -138,6 +123,13 @@ QString companyCondition()
     return QStringLiteral("where cod_empr = ") + QString::number(Application()->tag());
 }
 
+// The codes and names of a master of the current company.
+QStringList masterLookup(const char *columns, const char *table)
+{
+    return { QStringLiteral("select ") + QLatin1StringView(columns),
+        QStringLiteral("from ") + QLatin1StringView(table), companyCondition() };
+}
+
 // The beneficiaries of the current company that stand for items of `kind`.
 QStringList beneficiaryLookup(ItemKind kind)
 {
@@ -155,8 +147,8 @@ TFrmNmIcimp::TFrmNmIcimp(QObject *owner)
     m_ui->setupUi(this);
     applyInheritedSettings();
     bindStoredReferences();
-    bindInheritedHandlers();
-    buildToolsMenu();
+    bindHandlers();
+    m_tools = new RuleTools(*this, MMnFrm(), this);
     // After the base form's own reaction, which shows the edit area.
     connect(dtsFrm(), &TDataSource::stateChanged, this, [this] { mainStateChanged(); });
     FormCreate(this);
@@ -253,41 +245,41 @@ void TFrmNmIcimp::bindStoredReferences()
     m_ui->VInfoAyuda1->setDataSet(main);
 }
 
-void TFrmNmIcimp::bindInheritedHandlers()
+void TFrmNmIcimp::bindHandlers()
 {
-    // The base form's components, bound by name as this form's stored description binds them.
-    connect(spbReporte(), SIGNAL(clicked()), this, SLOT(BtnReporteClick()));
-    connect(spbPreview(), SIGNAL(clicked()), this, SLOT(BtnReporteClick()));
-    connect(Imprimir3(), SIGNAL(triggered()), this, SLOT(BtnReporteClick()));
-    connect(PrepararPgina1(), SIGNAL(triggered()), this, SLOT(BtnReporteClick()));
-    connect(Imprimir1(), SIGNAL(triggered()), this, SLOT(BtnReporteClick()));
-}
+    // The base form's listing controls, each handing itself to the listing's handler, which
+    // previews or prints by who asked.
+    connect(spbReporte(), &QToolButton::clicked, this,
+        guarded(this, &TFrmNmIcimp::BtnReporteClick, spbReporte()));
+    connect(spbPreview(), &QToolButton::clicked, this,
+        guarded(this, &TFrmNmIcimp::BtnReporteClick, spbPreview()));
+    for (QAction *command : { Imprimir3(), PrepararPgina1(), Imprimir1() })
+        connect(command, &QAction::triggered, this,
+            guarded(this, &TFrmNmIcimp::BtnReporteClick, command));
 
-void TFrmNmIcimp::buildToolsMenu()
-{
-    m_toolsMenu = MMnFrm()->addMenu(QStringLiteral("&Herramientas"));
-    m_toolsMenu->setObjectName(QStringLiteral("Herramientas1"));
-    m_ruleReview = m_toolsMenu->addAction(QStringLiteral("&Revisión de reglas..."));
-    m_ruleReview->setObjectName(QStringLiteral("RevisionReglas1"));
-    connect(m_ruleReview, SIGNAL(triggered()), this, SLOT(RevisionReglasClick()));
-    m_ruleHistory = m_toolsMenu->addAction(HistoryTerms::ruleMenuItem.toString());
-    m_ruleHistory->setObjectName(QStringLiteral("HistorialRegla1"));
-    connect(m_ruleHistory, SIGNAL(triggered()), this, SLOT(HistorialReglaClick()));
-    m_companyHistory = m_toolsMenu->addAction(HistoryTerms::companyMenuItem.toString());
-    m_companyHistory->setObjectName(QStringLiteral("HistorialEmpresa1"));
-    connect(m_companyHistory, SIGNAL(triggered()), this, SLOT(HistorialEmpresaClick()));
-    m_simulation = m_toolsMenu->addAction(QStringLiteral("&Simulación de contabilización..."));
-    m_simulation->setObjectName(QStringLiteral("SimulacionContabilizacion1"));
-    connect(m_simulation, SIGNAL(triggered()), this, SLOT(SimulacionContabilizacionClick()));
-    m_export = m_toolsMenu->addAction(QStringLiteral("&Exportar..."));
-    m_export->setObjectName(QStringLiteral("Exportar1"));
-    connect(m_export, SIGNAL(triggered()), this, SLOT(ExportarClick()));
-    m_import = m_toolsMenu->addAction(QStringLiteral("&Importar..."));
-    m_import->setObjectName(QStringLiteral("Importar1"));
-    connect(m_import, SIGNAL(triggered()), this, SLOT(ImportarClick()));
-    m_copy = m_toolsMenu->addAction(QStringLiteral("&Copiar a otra empresa..."));
-    m_copy->setObjectName(QStringLiteral("CopiarEmpresa1"));
-    connect(m_copy, SIGNAL(triggered()), this, SLOT(CopiarEmpresaClick()));
+    TPageControl *tabs = m_ui->PgCtrlTipo;
+    // A failure refuses the switch.
+    connect(tabs, &TPageControl::changing, this, [this, tabs](bool &allowChange) {
+        if (!guard([&] { PgCtrlTipoChanging(tabs, allowChange); }))
+            allowChange = false;
+    });
+    connect(tabs, &TPageControl::change, this, guarded(this, &TFrmNmIcimp::PgCtrlTipoChange, tabs));
+
+    // Each lookup runs on its master's statement for the company current at the click.
+    const std::pair<TVPField *, LookupStatement> lookups[] = {
+        { m_ui->VPFldcod_gast,
+            [] { return masterLookup("cod_gast, nom_gast, tip_gast", "nm_gacon"); } },
+        { m_ui->VPFldcod_cuen, [] { return masterLookup("cod_cuen, nom_cuen", "nm_ctaco"); } },
+        { m_ui->VPFldcod_ctrp, [] { return masterLookup("cod_cuen, nom_cuen", "nm_ctaco"); } },
+        { m_ui->VPFldcod_conc,
+            [] { return masterLookup("cod_conc, nom_conc, tip_conc", "nm_conce"); } },
+        { m_ui->VPFldcod_para, [] { return beneficiaryLookup(ItemKind::Parafiscal); } },
+        { m_ui->VPFldcod_prov, [] { return beneficiaryLookup(ItemKind::Provision); } },
+        { m_ui->VPFldcod_otro, [] { return beneficiaryLookup(ItemKind::Other); } },
+    };
+    for (const auto &[button, statement] : lookups)
+        connect(button, &TVPField::clicked, this,
+            guarded(this, &TFrmNmIcimp::runLookup, button, statement));
 }
 
 void TFrmNmIcimp::buildListTabs()
@@ -386,6 +378,29 @@ Bookmark TFrmNmIcimp::currentRec(int pageIndex) const
     }
 }
 
+int TFrmNmIcimp::company() const
+{
+    return Application()->tag();
+}
+
+SClientDataSet *TFrmNmIcimp::ruleDataSet() const
+{
+    return rulesModule().QryNmIcimp;
+}
+
+const ItemType &TFrmNmIcimp::itemTypeInView() const
+{
+    const int page = m_ui->PgCtrlTipo->activePageIndex();
+    return ItemTypes::all[page >= 0 && page < int(ItemTypes::all.size()) ? page : 0];
+}
+
+bool TFrmNmIcimp::showItemType(const QString &letter)
+{
+    const ItemType *type = ItemTypes::find(letter);
+    return type && selectItemType(letter)
+        && m_ui->PgCtrlTipo->activePageIndex() == ItemTypes::indexOf(*type);
+}
+
 bool TFrmNmIcimp::selectItemType(const QString &letter)
 {
     const ItemType *type = ItemTypes::find(letter);
@@ -429,8 +444,7 @@ void TFrmNmIcimp::FormCreate(QObject *sender)
     const QString readOnly
         = DCOMCnction()->appServer()->call(QStringLiteral("MotivoSoloLectura"), none).toString();
     setReadOnly(readOnly);
-    m_import->setEnabled(readOnly.isEmpty());
-    m_copy->setEnabled(readOnly.isEmpty());
+    m_tools->setWritable(readOnly.isEmpty());
 }
 
 void TFrmNmIcimp::FormKeyPress(QObject *sender, QChar &key)
@@ -456,218 +470,6 @@ void TFrmNmIcimp::PrepararPgina1Click(QObject *)
     if (!RptNmIcimp)
         throw Exception(QStringLiteral("El formulario del listado (RptNmIcimp) no existe."));
     RptNmIcimp->PrinterSetupDialog1->Execute(this);
-}
-
-void TFrmNmIcimp::HistorialReglaClick()
-{
-    guard([&] { HistorialReglaClick(sender()); });
-}
-
-void TFrmNmIcimp::HistorialEmpresaClick()
-{
-    guard([&] { HistorialEmpresaClick(sender()); });
-}
-
-void TFrmNmIcimp::RevisionReglasClick(QObject *)
-{
-    // Going to a finding's rule moves the row, which would post or drop typed work.
-    if (!leaveRecord())
-        return;
-    RuleReviewDialog dialog(
-        DCOMCnction()->provider(QStringLiteral("DtsPGeneral")), Application()->tag(), this);
-    connect(&dialog, &RuleReviewDialog::findingChosen, this,
-        [this](const Finding &finding) { guard([&] { showFinding(finding); }); });
-    dialog.review();
-}
-
-void TFrmNmIcimp::HistorialReglaClick(QObject *)
-{
-    // A restore posts, which would post or drop typed work.
-    if (!leaveRecord())
-        return;
-    SClientDataSet *main = rulesModule().QryNmIcimp;
-    if (!main->isActive() || main->isEmpty())
-        throw Exception(HistoryTerms::noRuleChosen.toString());
-    showHistory(HistoryKey { Application()->tag(),
-        main->fieldByName(QStringLiteral("tip_conc"))->asString(),
-        main->fieldByName(QStringLiteral("cod_conc"))->asInteger(),
-        main->fieldByName(QStringLiteral("cod_gast"))->asInteger() });
-}
-
-void TFrmNmIcimp::ExportarClick()
-{
-    guard([&] { ExportarClick(sender()); });
-}
-
-void TFrmNmIcimp::ExportarClick(QObject *)
-{
-    const int page = m_ui->PgCtrlTipo->activePageIndex();
-    const ItemType &tab = ItemTypes::all[page >= 0 && page < int(ItemTypes::all.size()) ? page : 0];
-    RuleExportDialog dialog(
-        DCOMCnction()->provider(QStringLiteral("DtsPGeneral")), Application()->tag(), tab, this);
-    dialog.choose();
-}
-
-void TFrmNmIcimp::HistorialEmpresaClick(QObject *)
-{
-    if (!leaveRecord())
-        return;
-    showHistory(std::nullopt);
-}
-
-void TFrmNmIcimp::showHistory(const std::optional<HistoryKey> &rule)
-{
-    RuleHistoryDialog::Restore restore;
-    if (!isReadOnly())
-        restore = [this](const RuleVersion &version, const std::optional<HistoryKey> &current) {
-            restoreVersion(version, current);
-        };
-    RuleHistoryDialog dialog(DCOMCnction()->provider(QStringLiteral("DtsPGeneral")),
-        Application()->tag(), std::move(restore), this);
-    if (rule)
-        dialog.showRule(*rule);
-    else
-        dialog.showCompany();
-    dialog.run();
-}
-
-void TFrmNmIcimp::restoreVersion(
-    const RuleVersion &version, const std::optional<HistoryKey> &current)
-{
-    if (version.key.company != Application()->tag())
-        throw Exception(HistoryTerms::otherCompany.toString());
-    // The rule stays on the tab it is on now: the post takes the item type from the tab.
-    const QString letter = current ? current->itemType : version.key.itemType;
-    const ItemType *type = ItemTypes::find(letter);
-    if (!type || !selectItemType(letter)
-        || m_ui->PgCtrlTipo->activePageIndex() != ItemTypes::indexOf(*type))
-        throw EAbort();
-    if (!mayLeaveRecord())
-        throw EAbort();
-    // Weighed before it is posted, in the words of the tools: a version that is the stored rule
-    // writes nothing, and a fault the write would bring is told as what it is.
-    const RestorePlan plan = RuleRestore(DCOMCnction()->provider(QStringLiteral("DtsPGeneral")))
-                                 .plan(version, current, letter);
-    if (plan.outcome == RestorePlan::Outcome::Same || plan.outcome == RestorePlan::Outcome::Refused)
-        throw Exception(plan.message, plan.details);
-    SClientDataSet *main = rulesModule().QryNmIcimp;
-    const bool existing = current
-        && main->locate(
-            QStringLiteral("cod_conc;cod_gast"), QVariantList { current->item, current->expense });
-    if (existing)
-        main->edit();
-    else
-        main->append();
-    try {
-        for (const RuleRecord::ColumnDefinition &column : RuleRecord::columns) {
-            if (!RuleRecord::isTyped(column.column))
-                continue;
-            Field *field = main->fieldByName(column.field.toString());
-            const QString value = version.values.value(column.name.toString());
-            if (value.isNull())
-                field->clear();
-            else
-                field->setAsString(value);
-        }
-        // The history tells a version put back from a post typed on the screen.
-        const WriteOrigin::Scope origin(WriteOrigin::restore);
-        main->postAndApply();
-    } catch (...) {
-        // A refused version leaves the rule as it is stored.
-        main->cancel();
-        throw;
-    }
-}
-
-void TFrmNmIcimp::SimulacionContabilizacionClick(QObject *)
-{
-    SimulationDialog dialog(DCOMCnction()->provider(QStringLiteral("DtsPGeneral")),
-        DCOMCnction()->provider(QStringLiteral("DtsPRptGnEmpre")), Application()->tag(), this);
-    dialog.setFooter(userCode(), programName());
-    dialog.simulate();
-}
-
-void TFrmNmIcimp::ImportarClick(QObject *)
-{
-    // The rules are read again once written, which would post or drop typed work.
-    if (!leaveRecord())
-        return;
-    const QString title = ImportDialogTerms::importTitle.toString();
-    QFileDialog files(this, title, QString(), ImportDialogTerms::fileFilter.toString());
-    files.setObjectName(QStringLiteral("DlgImportar"));
-    files.setAcceptMode(QFileDialog::AcceptOpen);
-    files.setFileMode(QFileDialog::ExistingFile);
-    files.setOption(QFileDialog::DontUseNativeDialog);
-    if (ModalDialogs::exec(files) != QDialog::Accepted || files.selectedFiles().isEmpty())
-        return;
-    RuleFile::Rules rules;
-    QString error;
-    if (!rules.open(files.selectedFiles().constFirst(), error))
-        throw Exception(error);
-
-    DataProvider *provider = DCOMCnction()->provider(QStringLiteral("DtsPGeneral"));
-    ImportTarget target;
-    target.company = Application()->tag();
-    target.userCode = CodiUsua();
-    std::optional<ImportPreview> preview = ImportPreviewDialog::checkWithProgress(this, title,
-        target.company, [provider, &target, &rules](const RuleImport::Progress &progress) {
-            return RuleImport(provider).check(
-                target,
-                [&rules](
-                    const std::function<bool(const IncomingRule &)> &take) { rules.read(take); },
-                {}, progress);
-        });
-    if (!preview)
-        return;
-    const char separator = rules.source().separator;
-    rules = {}; // the preview holds what the dialog shows and writes
-    ImportPreviewDialog dialog(provider, std::move(*preview), title, this);
-    dialog.setSeparator(separator);
-    if (dialog.run() == QDialog::Accepted)
-        showWritten(dialog.result());
-}
-
-void TFrmNmIcimp::CopiarEmpresaClick(QObject *)
-{
-    // The target may be the company shown next, and its rules are read when it is.
-    if (!leaveRecord())
-        return;
-    QList<RuleCopyDialog::Company> companies;
-    SClientDataSet *registered = CdsGnEmpre();
-    Field *code = registered->fieldByName(QStringLiteral("COD_EMPR"));
-    Field *name = registered->fieldByName(QStringLiteral("NOM_EMPR"));
-    for (registered->first(); !registered->eof(); registered->next())
-        companies.append({ code->asInteger(), name->asString().trimmed() });
-    registered->first();
-
-    RuleCopyDialog dialog(DCOMCnction()->provider(QStringLiteral("DtsPGeneral")),
-        Application()->tag(), CodiUsua(), companies, this);
-    if (dialog.run() == QDialog::Accepted)
-        showWritten(dialog.result());
-}
-
-void TFrmNmIcimp::showWritten(const ApplyResult &result)
-{
-    // As the navigator refreshes: the rules as stored now, on the rule that was current.
-    rulesModule().QryNmIcimp->refresh();
-    QMessageBox box(QMessageBox::Information, windowTitle(), result.message, QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("MsgGrabado"));
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("&Aceptar"));
-    ModalDialogs::exec(box);
-}
-
-void TFrmNmIcimp::showFinding(const Finding &finding)
-{
-    const ItemType *type = ItemTypes::find(finding.itemType);
-    if (!type || !selectItemType(finding.itemType)
-        || m_ui->PgCtrlTipo->activePageIndex() != ItemTypes::indexOf(*type))
-        return;
-    if (finding.severity == Severity::Coverage || !finding.itemCode || !finding.expenseCode)
-        return;
-    if (!mayLeaveRecord())
-        return;
-    rulesModule().QryNmIcimp->locate(QStringLiteral("cod_conc;cod_gast"),
-        QVariantList { *finding.itemCode, *finding.expenseCode });
 }
 
 void TFrmNmIcimp::PgCtrlTipoChanging(QObject *, bool &allowChange)
@@ -765,130 +567,11 @@ void TFrmNmIcimp::cmbEmpresaChange(QObject *sender)
     reportModule().loadCompany(Application()->tag());
 }
 
-void TFrmNmIcimp::runLookup(TVPField *button, const QStringList &statement)
+void TFrmNmIcimp::runLookup(TVPField *button, LookupStatement statement)
 {
     button->sqlLines().clear();
-    button->sqlLines().append(statement);
+    button->sqlLines().append(statement());
     if (!Captura)
         throw Exception(QStringLiteral("El diálogo de búsqueda (Captura) no existe."));
     Captura->MostrarCaptura(button);
-}
-
-void TFrmNmIcimp::VPFldcod_gastClick(QObject *)
-{
-    runLookup(m_ui->VPFldcod_gast,
-        { QStringLiteral("select cod_gast, nom_gast, tip_gast"), QStringLiteral("from nm_gacon"),
-            companyCondition() });
-}
-
-void TFrmNmIcimp::VPFldcod_cuenClick(QObject *)
-{
-    runLookup(m_ui->VPFldcod_cuen,
-        { QStringLiteral("select cod_cuen, nom_cuen"), QStringLiteral("from nm_ctaco"),
-            companyCondition() });
-}
-
-void TFrmNmIcimp::VPFldcod_ctrpClick(QObject *)
-{
-    runLookup(m_ui->VPFldcod_ctrp,
-        { QStringLiteral("select cod_cuen, nom_cuen"), QStringLiteral("from nm_ctaco"),
-            companyCondition() });
-}
-
-void TFrmNmIcimp::VPFldcod_concClick(QObject *)
-{
-    runLookup(m_ui->VPFldcod_conc,
-        { QStringLiteral("select cod_conc, nom_conc, tip_conc"), QStringLiteral("from nm_conce"),
-            companyCondition() });
-}
-
-void TFrmNmIcimp::VPFldcod_paraClick(QObject *)
-{
-    runLookup(m_ui->VPFldcod_para, beneficiaryLookup(ItemKind::Parafiscal));
-}
-
-void TFrmNmIcimp::VPFldcod_provClick(QObject *)
-{
-    runLookup(m_ui->VPFldcod_prov, beneficiaryLookup(ItemKind::Provision));
-}
-
-void TFrmNmIcimp::VPFldcod_otroClick(QObject *)
-{
-    runLookup(m_ui->VPFldcod_otro, beneficiaryLookup(ItemKind::Other));
-}
-
-void TFrmNmIcimp::BtnReporteClick()
-{
-    guard([&] { BtnReporteClick(sender()); });
-}
-
-void TFrmNmIcimp::PrepararPgina1Click()
-{
-    guard([&] { PrepararPgina1Click(sender()); });
-}
-
-void TFrmNmIcimp::RevisionReglasClick()
-{
-    guard([&] { RevisionReglasClick(sender()); });
-}
-
-void TFrmNmIcimp::SimulacionContabilizacionClick()
-{
-    guard([&] { SimulacionContabilizacionClick(sender()); });
-}
-
-void TFrmNmIcimp::ImportarClick()
-{
-    guard([&] { ImportarClick(sender()); });
-}
-
-void TFrmNmIcimp::CopiarEmpresaClick()
-{
-    guard([&] { CopiarEmpresaClick(sender()); });
-}
-
-void TFrmNmIcimp::PgCtrlTipoChanging(bool &allowChange)
-{
-    if (!guard([&] { PgCtrlTipoChanging(sender(), allowChange); }))
-        allowChange = false;
-}
-
-void TFrmNmIcimp::PgCtrlTipoChange()
-{
-    guard([&] { PgCtrlTipoChange(sender()); });
-}
-
-void TFrmNmIcimp::VPFldcod_gastClick()
-{
-    guard([&] { VPFldcod_gastClick(sender()); });
-}
-
-void TFrmNmIcimp::VPFldcod_cuenClick()
-{
-    guard([&] { VPFldcod_cuenClick(sender()); });
-}
-
-void TFrmNmIcimp::VPFldcod_ctrpClick()
-{
-    guard([&] { VPFldcod_ctrpClick(sender()); });
-}
-
-void TFrmNmIcimp::VPFldcod_concClick()
-{
-    guard([&] { VPFldcod_concClick(sender()); });
-}
-
-void TFrmNmIcimp::VPFldcod_paraClick()
-{
-    guard([&] { VPFldcod_paraClick(sender()); });
-}
-
-void TFrmNmIcimp::VPFldcod_provClick()
-{
-    guard([&] { VPFldcod_provClick(sender()); });
-}
-
-void TFrmNmIcimp::VPFldcod_otroClick()
-{
-    guard([&] { VPFldcod_otroClick(sender()); });
 }

@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "FormaMaestro.h"
 #include "MaintenanceScreen.h"
+#include "RuleToolsHost.h"
 
 #include <QString>
 
@@ -13,14 +14,9 @@ namespace Ui {
 class TFrmNmIcimp;
 }
 
-class QAction;
 class QLabel;
-class QMenu;
 class QTabBar;
-struct ApplyResult;
-struct Finding;
-struct HistoryKey;
-struct RuleVersion;
+class RuleTools;
 class TDBEdit;
 class TPageControl;
 class TVInfoAyuda;
@@ -41,10 +37,12 @@ class TVPField;
 // (DtmNmIcimp) and the report data module (DtmReporte) must exist before the form is built:
 // the form ties their datasets to its connection DCOMCnction.
 //
-// Handlers: each slot without arguments is what Qt calls (bound by name, errors shown through
-// the application's error display); the overload taking the sender is the handler itself, whose
-// errors propagate to the caller.
-class TFrmNmIcimp final : public TfrmFormaMaestro, public MaintenanceScreen {
+// The Herramientas menu and its tools are RuleTools', which reach the form as their host
+// (RuleToolsHost).
+//
+// Handlers: each takes its sender and raises what it raises; the form connects its controls to
+// them through guarded(), which shows the errors through the application's error display.
+class TFrmNmIcimp final : public TfrmFormaMaestro, public MaintenanceScreen, public RuleToolsHost {
     Q_OBJECT
     Q_INTERFACES(MaintenanceScreen)
 public:
@@ -73,6 +71,22 @@ public:
     DataSet *generalDataSet() const override;
     SDCOMConnection *serverConnection() const override { return DCOMCnction(); }
 
+    // What the tools ask of the form (RuleToolsHost): the form itself, the application object's
+    // company, CdsGnEmpre, whether the form is writable, the record-rules module's QryNmIcimp, the
+    // item type of PgCtrlTipo's active tab, a switch of tab, mayLeaveRecord() and leaveRecord().
+    QWidget *toolsWindow() override { return this; }
+    int company() const override;
+    SClientDataSet *companyDataSet() const override { return CdsGnEmpre(); }
+    bool writesRules() const override { return !isReadOnly(); }
+    SClientDataSet *ruleDataSet() const override;
+    const ItemType &itemTypeInView() const override;
+    bool showItemType(const QString &letter) override;
+    bool settleTypedWork() override { return mayLeaveRecord(); }
+    bool leaveTypedWork() override { return leaveRecord(); }
+
+    // The Herramientas menu's tools.
+    RuleTools *tools() const { return m_tools; }
+
     // The row each tab was left on (page index 0 to 3: C, A, P, O); a null bookmark when none was
     // recorded. Any other index gives a null bookmark.
     Bookmark currentRec(int pageIndex) const;
@@ -87,76 +101,11 @@ public:
     // Entering a tab: drops what is still unposted, filters the rules by the tab's item type, sets
     // gStTipoConc, titles the name column and goes back to the tab's remembered row.
     void PgCtrlTipoChange(QObject *sender);
-    // Herramientas > "Revisión de reglas...": the findings of the check of the current company,
-    // after what is being typed is settled.
-    void RevisionReglasClick(QObject *sender);
-    // Brings the screen to the rule of `finding`: its tab, then the rule; a finding about an item
-    // without the rule (coverage) only to the tab. Nothing moves when the tab switch is refused.
-    void showFinding(const Finding &finding);
-    // Herramientas > "Importar...": a file of rules chosen in DlgImportar, checked into the
-    // current company, its preview, and once applied the rules read again and what was written
-    // said.
-    void ImportarClick(QObject *sender);
-    // Herramientas > "Copiar a otra empresa...": the current company's rules into another, with
-    // the same preview; what was written is said.
-    void CopiarEmpresaClick(QObject *sender);
-    QMenu *Herramientas1() const { return m_toolsMenu; }
-    QAction *RevisionReglas1() const { return m_ruleReview; }
-    // Herramientas > "Historial de la regla": the history of the current rule; "Historial de la
-    // empresa": the company's, through filters, with every rule's history, a deleted one's too,
-    // reachable from it. Both after what is being typed is settled.
-    void HistorialReglaClick(QObject *sender);
-    void HistorialEmpresaClick(QObject *sender);
-    QAction *HistorialRegla1() const { return m_ruleHistory; }
-    QAction *HistorialEmpresa1() const { return m_companyHistory; }
-    // Herramientas > "Exportar...": the company's stored rules, the current tab's or every
-    // type's, to a CSV or XLSX file.
-    void ExportarClick(QObject *sender);
-    QAction *Exportar1() const { return m_export; }
-    // Writes `version` back on its tab as the user's post would, with its checks and stamp: as an
-    // edit of the rule that holds `current`, or as a new rule when `current` is nullopt or holds
-    // none. A refused post is dropped, so that nothing is written, and its refusal raised.
-    void restoreVersion(const RuleVersion &version, const std::optional<HistoryKey> &current);
-    // Herramientas > "Simulación de contabilización...": the journal the current company's rules
-    // would make of a payroll run's totals. The rules are read as stored: nothing typed is posted.
-    void SimulacionContabilizacionClick(QObject *sender);
-    QAction *SimulacionContabilizacion1() const { return m_simulation; }
-    QAction *Importar1() const { return m_import; }
-    QAction *CopiarEmpresa1() const { return m_copy; }
-    // The lookups: each writes its statement for the current company into its button and runs
-    // the lookup dialog on it.
-    void VPFldcod_gastClick(QObject *sender);
-    void VPFldcod_cuenClick(QObject *sender);
-    void VPFldcod_ctrpClick(QObject *sender);
-    void VPFldcod_concClick(QObject *sender);
-    void VPFldcod_paraClick(QObject *sender);
-    void VPFldcod_provClick(QObject *sender);
-    void VPFldcod_otroClick(QObject *sender);
 
 public slots:
     // After the base form's switch: arms the label links with the master programs' paths the
     // application server answers, and reloads the listing's company header.
     void cmbEmpresaChange(QObject *sender) override;
-
-    void BtnReporteClick();
-    void PrepararPgina1Click();
-    void RevisionReglasClick();
-    void HistorialReglaClick();
-    void HistorialEmpresaClick();
-    void SimulacionContabilizacionClick();
-    void ImportarClick();
-    void CopiarEmpresaClick();
-    void ExportarClick();
-    // A failure refuses the switch.
-    void PgCtrlTipoChanging(bool &allowChange);
-    void PgCtrlTipoChange();
-    void VPFldcod_gastClick();
-    void VPFldcod_cuenClick();
-    void VPFldcod_ctrpClick();
-    void VPFldcod_concClick();
-    void VPFldcod_paraClick();
-    void VPFldcod_provClick();
-    void VPFldcod_otroClick();
 
 protected:
     void FormCreate(QObject *sender) override;
@@ -165,27 +114,19 @@ protected:
 private:
     void applyInheritedSettings();
     void bindStoredReferences();
-    void bindInheritedHandlers();
-    void runLookup(TVPField *button, const QStringList &statement);
+    void bindHandlers();
+    // A lookup button's click: the statement for the current company written into the button,
+    // and the lookup dialog run on it.
+    using LookupStatement = QStringList (*)();
+    void runLookup(TVPField *button, LookupStatement statement);
     void buildListTabs();
     void showListTab();
     void mainStateChanged();
     TDBEdit *codeEditOfActiveTab() const;
 
-    void buildToolsMenu();
-    void showHistory(const std::optional<HistoryKey> &rule);
-    void showWritten(const ApplyResult &result);
-
     std::unique_ptr<Ui::TFrmNmIcimp> m_ui;
     QTabBar *m_listTabs = nullptr; // the item type in view, while the list is shown
-    QMenu *m_toolsMenu = nullptr;
-    QAction *m_ruleReview = nullptr;
-    QAction *m_ruleHistory = nullptr;
-    QAction *m_companyHistory = nullptr;
-    QAction *m_simulation = nullptr;
-    QAction *m_import = nullptr;
-    QAction *m_copy = nullptr;
-    QAction *m_export = nullptr;
+    RuleTools *m_tools = nullptr; // a child of the form
     Bookmark CurrentRecC;
     Bookmark CurrentRecA;
     Bookmark CurrentRecP;

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -127,9 +128,10 @@ private slots:
     {
         ScreenSession session(Backend::SQLite, 1);
         QVERIFY2(session.isValid(), qPrintable(session.errorString()));
-        QMenu *tools = session.form().Herramientas1();
-        QVERIFY(tools->actions().contains(session.form().Exportar1()));
-        QCOMPARE(session.form().Exportar1()->text(), QStringLiteral("&Exportar..."));
+        auto *tools = session.form().MMnFrm()->findChild<QMenu *>(QStringLiteral("Herramientas1"));
+        auto *item = session.form().findChild<QAction *>(QStringLiteral("Exportar1"));
+        QVERIFY(tools->actions().contains(item));
+        QCOMPARE(item->text(), QStringLiteral("&Exportar..."));
     }
 
     void theChosenRulesGoToTheFileInItsFormat_data()

@@ -143,7 +143,8 @@ void TestRuleReview::theToolsMenuOpensTheReviewWithTheEnginesFindings()
     auto *tools = session.form().MMnFrm()->findChild<QMenu *>(QStringLiteral("Herramientas1"));
     QVERIFY(tools);
     QCOMPARE(tools->title().remove(u'&'), QStringLiteral("Herramientas"));
-    QCOMPARE(session.form().RevisionReglas1()->text().remove(u'&'),
+    QCOMPARE(
+        session.form().findChild<QAction *>(QStringLiteral("RevisionReglas1"))->text().remove(u'&'),
         QStringLiteral("Revisión de reglas..."));
 
     const QList<Finding> expected = engineFindings(session);

@@ -119,7 +119,7 @@ void simulate(ScreenSession &session, const QString &path,
         dialog->reject();
     });
     watcher.start();
-    QAction *item = session.form().SimulacionContabilizacion1();
+    auto *item = session.form().findChild<QAction *>(QStringLiteral("SimulacionContabilizacion1"));
     QVERIFY(item);
     item->trigger();
     QVERIFY(done);
@@ -147,7 +147,10 @@ private slots:
 void TestSimulationDialog::theToolsMenuShowsTheEnginesResultsOnTabs()
 {
     SCREEN_SESSION(session, 1);
-    QCOMPARE(session.form().SimulacionContabilizacion1()->text().remove(u'&'),
+    QCOMPARE(session.form()
+                 .findChild<QAction *>(QStringLiteral("SimulacionContabilizacion1"))
+                 ->text()
+                 .remove(u'&'),
         QStringLiteral("Simulación de contabilización..."));
     QTemporaryDir folder;
     const QString path = writeFile(folder, "nomina.csv", smallRun);
