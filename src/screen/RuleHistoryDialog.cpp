@@ -234,8 +234,6 @@ const HistoryEntry *RuleHistoryDialog::chosenEntry() const
 
 void RuleHistoryDialog::showChosenRule()
 {
-    if (!m_restore)
-        return;
     const HistoryEntry *entry = chosenEntry();
     if (!entry)
         throw Exception(HistoryTerms::noEntryChosen.toString());

@@ -202,8 +202,13 @@ void TestAccessLevels::aReadingRoleUsesTheToolsThatReadAndNoOther()
     for (const char *tool : writingTools)
         QVERIFY2(!session.action(tool)->isEnabled(), tool);
     openHistory(session, "HistorialEmpresa1", [](RuleHistoryDialog &dialog) {
-        QVERIFY(!dialog.shownEntries().isEmpty());
+        const QList<HistoryEntry> entries = dialog.shownEntries();
+        QVERIFY(!entries.isEmpty());
         QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("BtnRestaurar"))->isEnabled());
+        // Reading a rule's own history is reading too.
+        QVERIFY(dialog.chooseEntry(entries.first().sequence));
+        dialog.findChild<QPushButton *>(QStringLiteral("BtnVerRegla"))->click();
+        QVERIFY(dialog.isShowingRule());
     });
     QCOMPARE(session.shownErrors(), QStringList());
 }
