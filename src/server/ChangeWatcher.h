@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <memory>
 
 class QObject;
@@ -12,13 +14,20 @@ class ChangeWatcher {
 public:
     enum class Verdict {
         Unchanged, // nothing can have changed: the kept answers stand
-        Changed, // something may have: drop the kept answers; what is read now may be kept
+        Changed, // something may have: drop the kept answers of the masters named; what is read
+                 // now may be kept
         Unsure, // it cannot tell (a transaction is open, the connection is lost or is not watched
                 // yet): drop the kept answers and keep nothing read now
     };
 
+    struct Changes {
+        Verdict verdict = Verdict::Unchanged;
+        // With Changed: the masters that may have changed, in upper case; empty when any may.
+        QStringList masters;
+    };
+
     virtual ~ChangeWatcher() = default;
-    virtual Verdict check() = 0;
+    virtual Changes check() = 0;
 };
 
 // The user's action in progress, as a watcher tells one from the next: whether control has been

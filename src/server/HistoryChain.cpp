@@ -94,8 +94,10 @@ qint64 lastSealedByServer(Database &database)
 
 void setLastSealedByServer(Database &database, qint64 sequence)
 {
-    const auto clear
-        = database.prepare(QStringLiteral("DELETE FROM %1").arg(QLatin1String(sealedUpTo)));
+    // By its key, though it is the only row: a table emptied whole is not told row by row to
+    // the change watcher, which would then take it for a write to the masters.
+    const auto clear = database.prepare(
+        QStringLiteral("DELETE FROM %1 WHERE UNO = 1").arg(QLatin1String(sealedUpTo)));
     database.execute(*clear, {});
     clear->finish();
     const auto insert

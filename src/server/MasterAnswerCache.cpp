@@ -3,9 +3,11 @@
 #include "ChangeWatcher.h"
 #include "Database.h"
 #include "Exceptions.h"
+#include "Schema.h"
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QVarLengthArray>
 
 #include <cstring>
@@ -134,6 +136,7 @@ bool sameParameter(const ParamValue &left, const ParamValue &right)
 struct MasterAnswerCache::Master {
     DataPacket rows;
     QList<qsizetype> keyColumns; // for each of the prefetch's keys, its column in `rows`
+    unsigned masters = 0; // those its statement names
     // The first and last row of each key's fingerprint, and after each row the next of its
     // fingerprint (-1: none): the rows of a key in the order read, without a list for each key
     // and without a copy of each key. Keys of one fingerprint are told apart by their cells.
@@ -144,7 +147,11 @@ struct MasterAnswerCache::Master {
 
 MasterAnswerCache::MasterAnswerCache(Database &database)
     : m_database(database)
-{ }
+{
+    for (const QString &master : Schema::watchedMasters())
+        m_watchedMasters << master.toUpper();
+    m_everyMaster = (1u << m_watchedMasters.size()) - 1;
+}
 
 MasterAnswerCache::~MasterAnswerCache() = default;
 
@@ -158,8 +165,35 @@ void MasterAnswerCache::prefetch(const QString &keyStatement, const QString &mas
     const QString &companyParameter, const QList<KeyColumn> &keys)
 {
     keep(keyStatement);
-    m_prefetches.insert(
-        keyStatement.simplified(), Prefetch { masterStatement, companyParameter, keys, {}, {} });
+    m_prefetches.insert(keyStatement.simplified(),
+        Prefetch {
+            masterStatement, mastersNamedIn(masterStatement), companyParameter, keys, {}, {} });
+}
+
+unsigned MasterAnswerCache::mastersNamedIn(const QString &text) const
+{
+    unsigned masters = 0;
+    for (qsizetype i = 0; i < m_watchedMasters.size(); ++i) {
+        const QRegularExpression name(QStringLiteral("\\b%1\\b").arg(m_watchedMasters.at(i)),
+            QRegularExpression::CaseInsensitiveOption);
+        if (name.match(text).hasMatch())
+            masters |= 1u << i;
+    }
+    // A statement that names none as written here (quoted, in another schema's spelling) may
+    // read any of them.
+    return masters ? masters : m_everyMaster;
+}
+
+unsigned MasterAnswerCache::mastersOf(const QStringList &names) const
+{
+    unsigned masters = 0;
+    for (const QString &name : names) {
+        const qsizetype index = m_watchedMasters.indexOf(name.toUpper());
+        if (index < 0)
+            return m_everyMaster;
+        masters |= 1u << index;
+    }
+    return masters ? masters : m_everyMaster;
 }
 
 const MasterAnswerCache::Decision &MasterAnswerCache::decide(const QString &text)
@@ -169,6 +203,8 @@ const MasterAnswerCache::Decision &MasterAnswerCache::decide(const QString &text
         const QString simplified = text.simplified();
         Decision decision;
         decision.kept = m_keptTexts.contains(simplified);
+        if (decision.kept)
+            decision.masters = mastersNamedIn(simplified);
         const auto prefetch = m_prefetches.find(simplified);
         if (prefetch != m_prefetches.end())
             decision.prefetch = &prefetch.value();
@@ -177,13 +213,24 @@ const MasterAnswerCache::Decision &MasterAnswerCache::decide(const QString &text
     return found.value();
 }
 
-void MasterAnswerCache::forget()
+void MasterAnswerCache::forget(unsigned masters)
 {
-    m_answers.clear();
-    m_masters.clear();
+    if ((masters & m_everyMaster) == m_everyMaster) {
+        m_answers.clear();
+        m_masters.clear();
+        m_masterRows = 0;
+        for (Prefetch &prefetch : m_prefetches)
+            prefetch.lastMaster.reset();
+        return;
+    }
+    m_answers.removeIf([masters](const auto &kept) { return kept.value().masters & masters; });
+    m_masters.removeIf([masters](const auto &kept) { return kept.value()->masters & masters; });
     m_masterRows = 0;
+    for (const std::shared_ptr<const Master> &master : std::as_const(m_masters))
+        m_masterRows += master->rows.rowCount();
     for (Prefetch &prefetch : m_prefetches)
-        prefetch.lastMaster.reset();
+        if (prefetch.masters & masters)
+            prefetch.lastMaster.reset();
 }
 
 const MasterAnswerCache::Master *MasterAnswerCache::masterOf(
@@ -194,6 +241,7 @@ const MasterAnswerCache::Master *MasterAnswerCache::masterOf(
     std::shared_ptr<const Master> master = m_masters.value(masterKey);
     if (!master) {
         auto made = std::make_shared<Master>();
+        made->masters = prefetch.masters;
         made->rows = read(prefetch.masterStatement, companyOnly);
         for (const KeyColumn &key : prefetch.keys) {
             qsizetype column = 0;
@@ -237,7 +285,7 @@ const MasterAnswerCache::Master *MasterAnswerCache::masterOf(
             made->nextOfKey.clear();
             made->comparable = false;
         } else if (size() + rows > maximumAnswers) {
-            forget();
+            forget(m_everyMaster);
         }
         m_masterRows += made->rows.rowCount();
         m_masters.insert(masterKey, made);
@@ -318,26 +366,27 @@ DataPacket MasterAnswerCache::answer(
         return read(text, params);
     if (!m_watcher)
         m_watcher = m_database.dialect().changeWatcher(m_database);
-    const ChangeWatcher::Verdict verdict = m_watcher->check();
-    if (verdict != ChangeWatcher::Verdict::Unchanged)
-        forget();
+    const ChangeWatcher::Changes changes = m_watcher->check();
+    const ChangeWatcher::Verdict verdict = changes.verdict;
+    if (verdict == ChangeWatcher::Verdict::Unsure)
+        forget(m_everyMaster);
+    else if (verdict == ChangeWatcher::Verdict::Changed)
+        forget(mastersOf(changes.masters));
     // A master read while the watcher cannot vouch for it would be kept unwatched. Its answer
     // is asked first: the kept answers of its statement are only of keys it leaves to the
-    // database.
-    if (decision.prefetch && verdict != ChangeWatcher::Verdict::Unsure)
+    // database. What is kept now stands, the masters that changed dropped above.
+    if (verdict == ChangeWatcher::Verdict::Unsure)
+        return read(text, params);
+    if (decision.prefetch)
         if (std::optional<DataPacket> packet = fromMaster(*decision.prefetch, params, read))
             return *std::move(packet);
     const QByteArray key = keyOf(text, params);
-    if (verdict == ChangeWatcher::Verdict::Unchanged) {
-        const auto found = m_answers.constFind(key);
-        if (found != m_answers.constEnd())
-            return found.value();
-    }
+    const auto found = m_answers.constFind(key);
+    if (found != m_answers.constEnd())
+        return found.value().packet;
     DataPacket packet = read(text, params);
-    if (verdict != ChangeWatcher::Verdict::Unsure) {
-        if (size() >= maximumAnswers)
-            forget();
-        m_answers.insert(key, packet);
-    }
+    if (size() >= maximumAnswers)
+        forget(m_everyMaster);
+    m_answers.insert(key, Kept { packet, decision.masters });
     return packet;
 }

@@ -15,10 +15,12 @@ class Database;
 
 // The answers to the lookups of a master row by its key (a name by its code), kept by the
 // server so that asking again costs no trip to the database while nothing changed. Before every
-// answer it asks the database's change watcher (SqlDialect::changeWatcher): a change another
-// connection committed, a write of this connection, a lost connection or a moment the watcher
-// cannot vouch for drops every kept answer. A kept answer is the packet the database gave:
-// the same values, types and nulls. Statements it was not told to keep are only passed through.
+// answer it asks the database's change watcher (SqlDialect::changeWatcher): a master another
+// connection changed or this connection wrote drops the kept answers of the statements that name
+// it (all of them when the watcher cannot tell which master changed), and a lost connection or a
+// moment the watcher cannot vouch for drops every kept answer. A kept answer is the packet the
+// database gave: the same values, types and nulls. Statements it was not told to keep are only
+// passed through.
 //
 // A kept lookup told how to read its whole master (prefetch) reads, at its first miss for a
 // company, every row of that company with one statement, and answers each later key of the
@@ -63,6 +65,7 @@ private:
     struct Master;
     struct Prefetch {
         QString masterStatement;
+        unsigned masters = 0; // those masterStatement names
         QString companyParameter;
         QList<KeyColumn> keys;
         // The master last asked through this statement: a page asks each of its masters in
@@ -73,6 +76,7 @@ private:
 
     struct Decision {
         bool kept = false;
+        unsigned masters = 0; // the watched masters the statement names, a bit each
         Prefetch *prefetch = nullptr; // into m_prefetches, which no longer grows then
     };
     const Decision &decide(const QString &text);
@@ -80,13 +84,22 @@ private:
         Prefetch &prefetch, const QList<ParamValue> &params, const Reader &read);
     // The company's whole master, read now unless it was kept; the last one of `prefetch` then.
     const Master *masterOf(Prefetch &prefetch, const ParamValue &company, const Reader &read);
-    void forget(); // every kept answer and master
+    // Every kept answer and master of a statement naming one of `masters`.
+    void forget(unsigned masters);
+    unsigned mastersNamedIn(const QString &text) const;
+    unsigned mastersOf(const QStringList &names) const; // every one when `names` is empty
 
     Database &m_database;
+    QStringList m_watchedMasters; // upper case; a bit each
+    unsigned m_everyMaster = 0;
     std::unique_ptr<ChangeWatcher> m_watcher; // made on first use
     QHash<QString, bool> m_keptTexts; // with blanks collapsed: whether to keep
     QHash<QString, Decision> m_decided; // each text as received
-    QHash<QByteArray, DataPacket> m_answers;
+    struct Kept {
+        DataPacket packet;
+        unsigned masters = 0;
+    };
+    QHash<QByteArray, Kept> m_answers;
     QHash<QString, Prefetch> m_prefetches; // by key statement with blanks collapsed
     QHash<QByteArray, std::shared_ptr<const Master>> m_masters; // by statement and company
     qsizetype m_masterRows = 0;

@@ -31,12 +31,12 @@ PostgresChangeWatcher::PostgresChangeWatcher(Database &database, QString channel
 
 PostgresChangeWatcher::~PostgresChangeWatcher() = default;
 
-ChangeWatcher::Verdict PostgresChangeWatcher::check()
+ChangeWatcher::Changes PostgresChangeWatcher::check()
 {
     PGconn *connection = postgresHandle(m_database.connection());
     const LoadedLibPq *pq = LoadedLibPq::get();
     if (!pq)
-        return Verdict::Unsure;
+        return { Verdict::Unsure, {} };
     // libpq's socket never blocks: this reads only what has already arrived.
     if (!connection || pq->status(connection) != CONNECTION_OK || !pq->consumeInput(connection))
         return lost();
@@ -52,12 +52,23 @@ ChangeWatcher::Verdict PostgresChangeWatcher::check()
     // Within a transaction a read may see its own uncommitted writes, whose notification comes
     // only at commit (and never after a rollback).
     if (pq->transactionStatus(connection) != PQTRANS_IDLE)
-        return Verdict::Unsure;
+        return { Verdict::Unsure, {} };
+    // Each trigger names its table; a notification without a name may be of any master.
     bool notified = false;
-    while (PGnotify *notification = pq->notifies(connection)) {
-        notified = true;
-        pq->freemem(notification);
-    }
+    bool anyMaster = false;
+    QStringList masters;
+    const auto hearAll = [&] {
+        while (PGnotify *notification = pq->notifies(connection)) {
+            notified = true;
+            const QString table = QString::fromUtf8(notification->extra).toUpper();
+            if (table.isEmpty())
+                anyMaster = true;
+            else if (!masters.contains(table))
+                masters << table;
+            pq->freemem(notification);
+        }
+    };
+    hearAll();
     if (pq->status(connection) != CONNECTION_OK)
         return lost();
     if (m_listeningSession != m_database.session()) {
@@ -66,14 +77,14 @@ ChangeWatcher::Verdict PostgresChangeWatcher::check()
         } catch (const EDatabaseError &) {
             if (pq->status(connection) != CONNECTION_OK)
                 return lost();
-            return Verdict::Unsure;
+            return { Verdict::Unsure, {} };
         }
         m_listeningSession = m_database.session();
         // What came before listening is covered by dropping everything now.
         while (PGnotify *notification = pq->notifies(connection))
             pq->freemem(notification);
         m_turn.begin();
-        return Verdict::Changed;
+        return { Verdict::Changed, {} };
     }
     // A notification reaches this connection a moment after the writer's commit returns; the
     // server hands every notification it was told of to its client before it answers a
@@ -85,21 +96,20 @@ ChangeWatcher::Verdict PostgresChangeWatcher::check()
         } catch (const EDatabaseError &) {
             if (pq->status(connection) != CONNECTION_OK)
                 return lost();
-            return Verdict::Unsure;
+            return { Verdict::Unsure, {} };
         }
         m_turn.begin();
-        while (PGnotify *notification = pq->notifies(connection)) {
-            notified = true;
-            pq->freemem(notification);
-        }
+        hearAll();
     }
-    return notified ? Verdict::Changed : Verdict::Unchanged;
+    if (!notified)
+        return { Verdict::Unchanged, {} };
+    return { Verdict::Changed, anyMaster ? QStringList() : masters };
 }
 
-ChangeWatcher::Verdict PostgresChangeWatcher::lost()
+ChangeWatcher::Changes PostgresChangeWatcher::lost()
 {
     m_listeningSession = 0;
     m_turn.forget();
     m_database.noteLost();
-    return Verdict::Unsure;
+    return { Verdict::Unsure, {} };
 }

@@ -7,7 +7,8 @@
 class Database;
 
 // The master tables of a PostgreSQL database as one connection hears of them: their triggers
-// notify `channel` at every commit that changes them, this connection's own included. The
+// notify `channel` with the table's name at every commit that changes them, this connection's
+// own included. The
 // connection listens from the first check of each session; what came before that, or while the
 // connection was lost, cannot be known, so those checks are unsure. Notifications are read from
 // what libpq has already received or finds waiting on the socket, never by waiting for more;
@@ -18,10 +19,10 @@ public:
     PostgresChangeWatcher(Database &database, QString channel);
     ~PostgresChangeWatcher() override;
 
-    Verdict check() override;
+    Changes check() override;
 
 private:
-    Verdict lost(); // notes the connection lost, to be opened again by the next statement
+    Changes lost(); // notes the connection lost, to be opened again by the next statement
 
     Database &m_database;
     QString m_channel;

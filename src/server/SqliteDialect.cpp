@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "QtSqlStatement.h"
 #include "RoleAdministration.h"
+#include "Schema.h"
 #include "SqliteChangeWatcher.h"
 #include "SqliteOpener.h"
 #include "SqliteStatement.h"
@@ -152,7 +153,8 @@ QString SqliteDialect::indexExistsStatement(const QString &name, const QString &
 
 std::unique_ptr<ChangeWatcher> SqliteDialect::changeWatcher(Database &database) const
 {
-    return std::make_unique<SqliteChangeWatcher>(sqliteHandle(database.connection()));
+    return std::make_unique<SqliteChangeWatcher>(
+        sqliteHandle(database.connection()), Schema::watchedMasters());
 }
 
 QString SqliteDialect::schemaLockStatement() const
@@ -174,7 +176,9 @@ QString SqliteDialect::historyUserStatement() const
 
 QString SqliteDialect::historyUserClearStatement() const
 {
-    return QStringLiteral("DELETE FROM %1").arg(QLatin1String(historyUserTable));
+    // By its key, though it is the only row: a table emptied whole is not told row by row to the
+    // change watcher, which would then take it for a write to the masters.
+    return QStringLiteral("DELETE FROM %1 WHERE UNO = 1").arg(QLatin1String(historyUserTable));
 }
 
 QString SqliteDialect::historyTimeText(const QString &column) const

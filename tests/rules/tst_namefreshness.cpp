@@ -82,6 +82,13 @@ private slots:
     void aCalculationWhenNothingChangedSendsNoStatement();
     void aRuleOfCodesNotAskedBeforeIsNamedFromTheMastersRead_data() { addBackendRows(); }
     void aRuleOfCodesNotAskedBeforeIsNamedFromTheMastersRead();
+    void theNamesAfterAPostAreAnsweredFromTheMastersRead_data() { addBackendRows(); }
+    void theNamesAfterAPostAreAnsweredFromTheMastersRead();
+    void aMasterChangedByThisConnectionAfterAPostShowsAtTheNextCalculation_data()
+    {
+        addBackendRows();
+    }
+    void aMasterChangedByThisConnectionAfterAPostShowsAtTheNextCalculation();
 };
 
 void TestNameFreshness::aNameChangedElsewhereShowsAtTheNextCalculation_data()
@@ -119,6 +126,9 @@ void TestNameFreshness::aNameChangedElsewhereShowsAtTheNextCalculation_data()
         row("the server's own connection renames an account")
             << true << QStringList { renamed }
             << QStringList { expense, QStringLiteral("SUELDOS Y SALARIOS"), counterAccount, "" };
+        row("the server's own connection deletes every account at once")
+            << true << QStringList { QStringLiteral("DELETE FROM NM_CTACO") }
+            << QStringList { expense, "", "", "" };
         if (backend == Backend::PostgreSQL)
             row("the connection is dropped and an account renamed before it is back")
                 << false
@@ -226,6 +236,51 @@ void TestNameFreshness::aRuleOfCodesNotAskedBeforeIsNamedFromTheMastersRead()
         namesOf(session), QStringList({ "VENTAS", "CAJA GENERAL", "PROVEEDORES", "COMISIONES" }));
     QVERIFY(requestLog().size() >= 4);
     QVERIFY(server.statementsRun() - before <= 1);
+}
+
+// A post writes the rule and its history, never a master: the names typed next are answered from
+// the masters read before it, on SQLite without any statement, on PostgreSQL with at most the
+// action's one question whether anything changed.
+void TestNameFreshness::theNamesAfterAPostAreAnsweredFromTheMastersRead()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedMasters(database.database());
+    storeRule(database.database(), 1, 10, QStringLiteral("C"));
+    Session session(database);
+    Database &server = serverDatabase(session);
+    const QStringList names { QStringLiteral("ADMINISTRACIÓN"), "SUELDOS", "SALARIOS POR PAGAR",
+        QStringLiteral("SUELDO BÁSICO") };
+    QCOMPARE(recalculated(session), names);
+
+    session.typeNew({ "8", "20", "510506", "250505", "NUEVA" });
+    QCOMPARE(errorOf([&] { session.rules.QryNmIcimp->postAndApply(); }), QString());
+    QCoreApplication::processEvents();
+    const quint64 before = server.statementsRun();
+    session.typeNew({ "1", "20", "250505", "510506", "OTRA" });
+    QCOMPARE(namesOf(session),
+        QStringList(
+            { "VENTAS", "SALARIOS POR PAGAR", "SUELDOS", QStringLiteral("SUELDO BÁSICO") }));
+    QCOMPARE(server.statementsRun() - before, quint64(backend == Backend::SQLite ? 0 : 1));
+    session.rules.QryNmIcimp->cancel();
+}
+
+// What this connection writes to a master after a post is seen at once, the post's own
+// writes notwithstanding; only that master is read again.
+void TestNameFreshness::aMasterChangedByThisConnectionAfterAPostShowsAtTheNextCalculation()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedMasters(database.database());
+    storeRule(database.database(), 1, 10, QStringLiteral("C"));
+    Session session(database);
+    Database &server = serverDatabase(session);
+    QCOMPARE(recalculated(session).at(1), QStringLiteral("SUELDOS"));
+    session.typeNew({ "8", "20", "510506", "250505", "NUEVA" });
+    QCOMPARE(errorOf([&] { session.rules.QryNmIcimp->postAndApply(); }), QString());
+
+    server.run(renamed);
+    const quint64 before = server.statementsRun();
+    QCOMPARE(recalculated(session).at(1), QStringLiteral("SUELDOS Y SALARIOS"));
+    QCOMPARE(server.statementsRun() - before, quint64(backend == Backend::SQLite ? 1 : 2));
 }
 
 QTEST_MAIN(TestNameFreshness)
