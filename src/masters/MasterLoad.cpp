@@ -496,19 +496,55 @@ MasterLoadResult MasterLoad::run(const QStringList &header, const Rows &rows, in
                 return true;
         return false;
     };
-    for (const Written &row : std::as_const(writes)) {
-        if (stoppedAfter(row.skippedBefore))
-            return result;
-        // The companies' own code is a column of the file.
-        QList<ParamValue> params = m_master.underCompany ? companyParam : QList<ParamValue>();
+    QList<Database::RowColumn> rowColumns;
+    if (m_master.underCompany)
+        rowColumns.append({ companyColumn, companyParam.constFirst().type });
+    for (const MasterField *field : std::as_const(fields))
+        rowColumns.append({ field->column, field->schemaColumn().type });
+    const auto valuesOf = [&](const Written &row) {
+        QVariantList values;
+        if (m_master.underCompany)
+            values << companyParam.constFirst().value;
         for (const MasterField *field : std::as_const(fields))
-            params.append(
-                { field->column, field->schemaColumn().type, row.values.at(indexOf(field)) });
-        PreparedStatement &statement = row.status == LineStatus::New ? *insert : *update;
-        m_database.execute(statement, params);
-        statement.finish();
-        if (stopped())
-            return result;
+            values << row.values.at(indexOf(field));
+        return values;
+    };
+    for (qsizetype at = 0; at < writes.size();) {
+        // A run of new rows goes in one statement where the engine takes many at once, told
+        // line by line as rows written one by one are; a stop leaves the run unsent.
+        qsizetype end = at;
+        while (m_database.insertsRowsAtOnce() && end < writes.size()
+            && end - at < SqlDialect::insertRowsAtOnce && writes.at(end).status == LineStatus::New)
+            ++end;
+        bool told = false;
+        if (end - at > 1) {
+            told = true;
+            QList<QVariantList> rows;
+            for (qsizetype i = at; i < end; ++i) {
+                if (stoppedAfter(writes.at(i).skippedBefore) || stopped())
+                    return result;
+                rows << valuesOf(writes.at(i));
+            }
+            if (m_database.insertRows(m_master.table, rowColumns, rows)) {
+                at = end;
+                continue;
+            }
+        }
+        for (end = std::max(end, at + 1); at < end; ++at) {
+            const Written &row = writes.at(at);
+            if (!told && stoppedAfter(row.skippedBefore))
+                return result;
+            // The companies' own code is a column of the file.
+            QList<ParamValue> params = m_master.underCompany ? companyParam : QList<ParamValue>();
+            for (const MasterField *field : std::as_const(fields))
+                params.append(
+                    { field->column, field->schemaColumn().type, row.values.at(indexOf(field)) });
+            PreparedStatement &statement = row.status == LineStatus::New ? *insert : *update;
+            m_database.execute(statement, params);
+            statement.finish();
+            if (!told && stopped())
+                return result;
+        }
     }
     if (stoppedAfter(skipped))
         return result;

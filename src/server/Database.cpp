@@ -9,10 +9,15 @@
 
 #include <QAtomicInt>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <cmath>
 
 namespace {
 
@@ -330,6 +335,57 @@ void Database::execute(PreparedStatement &statement, const QList<ParamValue> &pa
                 .arg(statement.statement().text().trimmed(), error.message(), m_description),
             error.kind(), error.guardCode());
     }
+}
+
+bool Database::insertsRowsAtOnce() const
+{
+    return !m_dialect.insertRowsStatement(QStringLiteral("T"), { QStringLiteral("C") }).isEmpty();
+}
+
+bool Database::insertRows(
+    const QString &table, const QList<RowColumn> &columns, const QList<QVariantList> &rows)
+{
+    if (!insertsRowsAtOnce() || columns.isEmpty())
+        return false;
+    QStringList names;
+    QStringList keys;
+    for (const RowColumn &column : columns) {
+        if (column.type == FieldType::Blob)
+            return false;
+        names << column.name;
+        keys << m_dialect.catalogName(column.name);
+    }
+    QJsonArray array;
+    for (const QVariantList &values : rows) {
+        QJsonObject row;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const QVariant value
+                = m_dialect.toDatabase(values.value(i), columns.at(i).type, columns.at(i).name);
+            const QString &key = keys.at(i);
+            // A null text is a null, as a bound parameter's is.
+            if (value.isNull()
+                || (value.typeId() == QMetaType::QString && value.toString().isNull())) {
+                row.insert(key, QJsonValue::Null);
+            } else if (value.typeId() == QMetaType::Double) {
+                const double number = value.toDouble();
+                if (!std::isfinite(number))
+                    return false;
+                row.insert(key, number);
+            } else if (value.typeId() == QMetaType::LongLong) {
+                row.insert(key, value.toLongLong());
+            } else {
+                row.insert(key, value.toString());
+            }
+        }
+        array.append(row);
+    }
+    const std::shared_ptr<PreparedStatement> statement
+        = prepare(m_dialect.insertRowsStatement(table, names));
+    const auto finish = qScopeGuard([&statement] { statement->finish(); });
+    execute(*statement,
+        { { QStringLiteral("ROWS"), FieldType::String,
+            QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)) } });
+    return true;
 }
 
 void Database::run(const QString &text)

@@ -53,6 +53,20 @@ public:
     // Runs a statement without parameters (schema, transactions). Raises EDatabaseError.
     void run(const QString &text);
 
+    // Whether insertRows() can send many rows in one statement on this engine.
+    bool insertsRowsAtOnce() const;
+    // Inserts `rows`, each with a value for each of `columns` in their order (converted as
+    // execute() converts a parameter of the column's type), into `table` with one statement
+    // (SqlDialect::insertRowsStatement()). False, with nothing sent, where the engine takes rows
+    // one by one or a value has no form to travel in (a byte string, an infinity). Raises as
+    // execute() does.
+    struct RowColumn {
+        QString name;
+        FieldType type;
+    };
+    bool insertRows(
+        const QString &table, const QList<RowColumn> &columns, const QList<QVariantList> &rows);
+
     // Begins a write transaction. While another connection holds the write lock it waits: as
     // `wait` says where one is set (each attempt then waits only briefly, so that the screen
     // stays alive), else as long as the engine does; then raises EDatabaseError saying that

@@ -93,6 +93,14 @@ QString PostgresDialect::lockRowsClause() const
     return QStringLiteral(" FOR UPDATE");
 }
 
+QString PostgresDialect::insertRowsStatement(const QString &table, const QStringList &columns) const
+{
+    // The table's own row type types each value as a parameter of its column would be.
+    return QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, "
+                          "CAST(:ROWS AS json))")
+        .arg(table, columns.join(QStringLiteral(", ")));
+}
+
 QString PostgresDialect::catalogName(const QString &identifier) const
 {
     return identifier.toLower();

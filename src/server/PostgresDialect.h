@@ -24,6 +24,7 @@ public:
     QString parameterMarker(int position) const override;
     QString beginTransactionStatement() const override;
     QString lockRowsClause() const override;
+    QString insertRowsStatement(const QString &table, const QStringList &columns) const override;
     QString catalogName(const QString &identifier) const override;
     QStringList sessionStatements() const override;
     QString columnName(const QString &reported, const QString &statement) const override;

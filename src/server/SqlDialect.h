@@ -83,6 +83,16 @@ public:
     // ends; empty where beginning the transaction already does that.
     virtual QString lockRowsClause() const = 0;
 
+    // One statement that inserts many rows of `columns` into `table`, each row an object of
+    // the JSON array bound to the parameter `:ROWS`, keyed by catalogName() of its column and
+    // holding the value toDatabase() gives; empty where rows are best sent one statement each
+    // (an engine in the process costs no trip per statement). Rows go in the array's order and
+    // fire the table's triggers as single inserts do.
+    virtual QString insertRowsStatement(const QString &table, const QStringList &columns) const = 0;
+    // The most rows insertRowsStatement() is given at once: enough that a trip's latency is
+    // small beside the rows' own work, few enough that a writer can be stopped between them.
+    static constexpr int insertRowsAtOnce = 5000;
+
     // How the engine's catalog spells an unquoted name written in any case.
     virtual QString catalogName(const QString &identifier) const = 0;
 

@@ -14,6 +14,10 @@
 
 namespace {
 
+// A batch of insertions the database refused: the rows are written again one by one, which
+// finds the row and tells it as a single insertion does.
+struct BatchRefused { };
+
 const QString conflictMessage = QStringLiteral(
     "El registro fue modificado o eliminado por otro usuario. Vuelva a leerlo e intente de nuevo.");
 
@@ -228,16 +232,14 @@ bool SqlProvider::applyUpdatesWithProgress(
     if (updates.isEmpty())
         return !progress || progress(0, 0);
     try {
-        Transaction transaction(m_database);
-        qsizetype done = 0;
-        QSet<QString> checked;
-        for (const RowUpdate &update : updates) {
-            applyOne(table, update, checked);
-            // Stopped: the transaction rolls back as it goes.
-            if (progress && !progress(++done, updates.size()))
-                return false;
+        if (m_database.insertsRowsAtOnce()) {
+            try {
+                return applyAll(table, updates, progress, true);
+            } catch (const BatchRefused &) {
+                // Rolled back: told row by row below.
+            }
         }
-        transaction.commit();
+        return applyAll(table, updates, progress, false);
     } catch (const KeyTaken &taken) {
         // Read after the rollback: PostgreSQL reads nothing more in a transaction that failed.
         throw EDatabaseError(RepeatedRule::message(m_database, taken.key, updates),
@@ -248,10 +250,93 @@ bool SqlProvider::applyUpdatesWithProgress(
                 m_database, *refused.key, *Schema::guardFault(refused.code), refused.replaced)
                         : QString());
     }
+}
+
+bool SqlProvider::applyAll(const QString &table, const QList<RowUpdate> &updates,
+    const ApplyProgress &progress, bool inBatches)
+{
+    Transaction transaction(m_database);
+    qsizetype done = 0;
+    QSet<QString> checked;
+    while (done < updates.size()) {
+        const qsizetype run = inBatches ? insertionRun(updates, done) : 1;
+        if (run > 1) {
+            const Batch batch = insertRows(table, updates, done, run, checked, progress);
+            if (batch == Batch::Stopped)
+                return false;
+            if (batch == Batch::Sent) {
+                done += run;
+                continue;
+            }
+        }
+        for (const qsizetype end = done + run; done < end;) {
+            applyOne(table, updates.at(done), checked);
+            ++done;
+            // Stopped: the transaction rolls back as it goes.
+            if (progress && !progress(done, updates.size()))
+                return false;
+        }
+    }
+    transaction.commit();
     return true;
 }
 
-void SqlProvider::applyOne(const QString &table, const RowUpdate &update, QSet<QString> &checked)
+qsizetype SqlProvider::insertionRun(const QList<RowUpdate> &updates, qsizetype first) const
+{
+    const auto sameColumns = [](const RowUpdate &a, const RowUpdate &b) {
+        if (a.fields.size() != b.fields.size())
+            return false;
+        for (qsizetype i = 0; i < a.fields.size(); ++i) {
+            const UpdateField &left = a.fields.at(i);
+            const UpdateField &right = b.fields.at(i);
+            if (left.name != right.name || left.type != right.type
+                || left.flags.testFlag(ProviderFlag::InUpdate)
+                    != right.flags.testFlag(ProviderFlag::InUpdate))
+                return false;
+        }
+        return true;
+    };
+    const RowUpdate &head = updates.at(first);
+    if (head.kind != UpdateKind::Insert)
+        return 1;
+    qsizetype last = first + 1;
+    while (last < updates.size() && last - first < SqlDialect::insertRowsAtOnce
+        && updates.at(last).kind == UpdateKind::Insert && sameColumns(head, updates.at(last)))
+        ++last;
+    return last - first;
+}
+
+SqlProvider::Batch SqlProvider::insertRows(const QString &table, const QList<RowUpdate> &updates,
+    qsizetype first, qsizetype count, QSet<QString> &checked, const ApplyProgress &progress)
+{
+    QList<Database::RowColumn> columns;
+    for (const UpdateField &field : updates.at(first).fields)
+        if (field.flags.testFlag(ProviderFlag::InUpdate))
+            columns.append({ field.name, field.type });
+    QList<QVariantList> rows;
+    rows.reserve(count);
+    for (qsizetype i = first; i < first + count; ++i) {
+        const RowUpdate &update = updates.at(i);
+        checkFields(table, update, checked);
+        QVariantList values;
+        values.reserve(columns.size());
+        for (const UpdateField &field : update.fields)
+            if (field.flags.testFlag(ProviderFlag::InUpdate))
+                values << field.newValue;
+        rows << values;
+    }
+    // Told row by row, as rows sent one by one are: a stop leaves the batch unsent.
+    for (qsizetype i = first; i < first + count; ++i)
+        if (progress && !progress(i + 1, updates.size()))
+            return Batch::Stopped;
+    try {
+        return m_database.insertRows(table, columns, rows) ? Batch::Sent : Batch::Unsent;
+    } catch (const SqlError &) {
+        throw BatchRefused {};
+    }
+}
+
+void SqlProvider::checkFields(const QString &table, const RowUpdate &update, QSet<QString> &checked)
 {
     const QStringList columns = m_database.columnsOf(table);
     for (const UpdateField &field : update.fields) {
@@ -273,6 +358,11 @@ void SqlProvider::applyOne(const QString &table, const RowUpdate &update, QSet<Q
                     QStringLiteral("El campo %1 de la tabla %2 tiene un carácter nulo (U+0000), "
                                    "que no se puede guardar. No se guardó nada.")
                         .arg(field.name, table));
+}
+
+void SqlProvider::applyOne(const QString &table, const RowUpdate &update, QSet<QString> &checked)
+{
+    checkFields(table, update, checked);
 
     QString text;
     QList<ParamValue> params;

@@ -29,7 +29,21 @@ public:
 
 private:
     DataPacket read(const QString &text, const QList<ParamValue> &params);
+    // Every update in one transaction; with `inBatches`, runs of insertions of the same columns
+    // as one statement each (SqlDialect::insertRowsStatement()). A batch the database refuses
+    // raises BatchRefused, the transaction rolled back.
+    bool applyAll(const QString &table, const QList<RowUpdate> &updates,
+        const ApplyProgress &progress, bool inBatches);
+    // How many updates from `first` on can go as one insertion of many rows.
+    qsizetype insertionRun(const QList<RowUpdate> &updates, qsizetype first) const;
+    // Inserts updates `first` to `first + count - 1` with one statement, telling `progress` of
+    // each row as it is put in: Unsent when a value cannot travel that way (then nothing was
+    // sent nor told), Stopped when `progress` said so.
+    enum class Batch { Sent, Unsent, Stopped };
+    Batch insertRows(const QString &table, const QList<RowUpdate> &updates, qsizetype first,
+        qsizetype count, QSet<QString> &checked, const ApplyProgress &progress);
     // `checked` holds the field names already found in the table, which need no second look.
+    void checkFields(const QString &table, const RowUpdate &update, QSet<QString> &checked);
     void applyOne(const QString &table, const RowUpdate &update, QSet<QString> &checked);
     // The key of a row to change: the fields the client flags in-key, else the table's primary
     // key in the schema.

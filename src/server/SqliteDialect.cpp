@@ -106,6 +106,12 @@ QString SqliteDialect::lockRowsClause() const
     return {};
 }
 
+QString SqliteDialect::insertRowsStatement(const QString &, const QStringList &) const
+{
+    // In the process a statement costs no trip: one prepared insert per row is as quick.
+    return {};
+}
+
 QString SqliteDialect::catalogName(const QString &identifier) const
 {
     return identifier;

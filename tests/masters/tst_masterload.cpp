@@ -94,6 +94,8 @@ private slots:
     void aLongFileIsHeldInPartCountedAndWrittenWhole_data() { addBackendRows(); }
     void aLongFileIsHeldInPartCountedAndWrittenWhole();
     void rowsThatCannotBeReadToTheirEndWriteNothing_data() { addBackendRows(); }
+    void manyNewRowsTravelTogetherAsWritten_data() { addBackendRows(); }
+    void manyNewRowsTravelTogetherAsWritten();
     void rowsThatCannotBeReadToTheirEndWriteNothing();
 };
 
@@ -552,6 +554,41 @@ void TestMasterLoad::rowsThatCannotBeReadToTheirEndWriteNothing()
     QVERIFY(!result.written);
     QCOMPARE(result.lines.size(), 0);
     QCOMPARE(allRows(database.database()), before);
+}
+
+// On a server across a network a company's new rows go a few thousand to a statement (on SQLite
+// one each), and come back as the file has them.
+void TestMasterLoad::manyNewRowsTravelTogetherAsWritten()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    const auto expenses = [](int count) {
+        QList<QStringList> lines;
+        for (int code = 5001; code <= 5000 + count; ++code)
+            lines << QStringList { QString::number(code),
+                code % 2 ? QStringLiteral("GASTO %1 O'NEILL \"Ñ\" \\").arg(code)
+                         : QStringLiteral("GASTO %1").arg(code),
+                QStringLiteral("P") };
+        return lines;
+    };
+    Database &connection = database.database();
+    quint64 before = connection.statementsRun();
+    QVERIFY(load(connection, "gastos", expenseHeader, expenses(20), { 1, false, {} }).written);
+    const quint64 forFew = connection.statementsRun() - before;
+    before = connection.statementsRun();
+    QVERIFY(load(connection, "gastos", expenseHeader, expenses(2000), { 2, false, {} }).written);
+    const quint64 forMany = connection.statementsRun() - before;
+    if (database.backend() == Backend::PostgreSQL)
+        QCOMPARE(forMany, forFew);
+
+    QStringList expected;
+    for (const QStringList &line : expenses(2000))
+        expected << line.join(u'|');
+    std::sort(expected.begin(), expected.end());
+    QStringList stored = rowsIn(connection, QStringLiteral("COD_GAST, NOM_GAST, TIP_GAST"),
+        QStringLiteral("NM_GACON WHERE COD_EMPR = 2 AND COD_GAST > 5000"),
+        QStringLiteral("COD_GAST"));
+    std::sort(stored.begin(), stored.end());
+    QCOMPARE(stored, expected);
 }
 
 QTEST_GUILESS_MAIN(TestMasterLoad)

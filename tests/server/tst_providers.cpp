@@ -131,6 +131,8 @@ private slots:
     void aMissingParameterIsNamed();
     void insertModifyAndDeleteReachTheTable_data() { addBackendRows(); }
     void insertModifyAndDeleteReachTheTable();
+    void manyInsertedRowsTravelTogetherAsWritten_data() { addBackendRows(); }
+    void manyInsertedRowsTravelTogetherAsWritten();
     void aNullWhereFieldStillFindsItsRow_data() { addBackendRows(); }
     void aNullWhereFieldStillFindsItsRow();
     void aDuplicateKeyIsRefusedAndNothingWritten_data() { addBackendRows(); }
@@ -438,6 +440,56 @@ void TestProviders::insertModifyAndDeleteReachTheTable()
 
     rules->applyUpdates({}, { ruleChange(packet, 0, {}, {}, UpdateKind::Delete) });
     QCOMPARE(rules->execute({}, {}).rowCount(), 0);
+}
+
+// On a server across a network the new rows of one apply go a few thousand to a statement (on
+// SQLite one each, and the history's seals count there). Either way every value comes back as
+// given.
+void TestProviders::manyInsertedRowsTravelTogetherAsWritten()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    VNmIcimpDmr server(database.settings());
+    DataProvider *rules = server.provider(QStringLiteral("DtsPNmIcimp"));
+    const QVariantList remarks { QStringLiteral("O'NEILL \"EL\" \\ RETIRO"),
+        QStringLiteral("AÑO Ü € 😀"), QStringLiteral("  dos\tlíneas\n "), QVariant(),
+        QStringLiteral("{\"a\": [1, null]}") };
+    const auto rulesOf = [&](int company, int count) {
+        QList<RowUpdate> updates;
+        for (int item = 1; item <= count; ++item) {
+            QVariantList row
+                = ruleRow(company, item, QString::number(510000 + item), 10, QStringLiteral("C"));
+            row[6] = item % 3 ? QVariant(900000000.0 + item / 8.0) : QVariant();
+            row[7] = remarks.at(item % remarks.size());
+            row[9] = QDateTime(QDate(2024, 3, 1), QTime(10, 15, 30, item % 1000));
+            row[11] = item % 2 ? QVariant(item * 1000) : QVariant();
+            updates << ruleInsert(row);
+        }
+        return updates;
+    };
+    const QList<RowUpdate> few = rulesOf(1, 20);
+    const QList<RowUpdate> many = rulesOf(2, 2000);
+    quint64 before = server.database().statementsRun();
+    rules->applyUpdates({}, few);
+    const quint64 forFew = server.database().statementsRun() - before;
+    before = server.database().statementsRun();
+    rules->applyUpdates({}, many);
+    const quint64 forMany = server.database().statementsRun() - before;
+    if (database.backend() == Backend::PostgreSQL)
+        QCOMPARE(forMany, forFew);
+
+    const DataPacket stored = rules->execute(orderedRules, {});
+    QCOMPARE(stored.rowCount(), 2020);
+    for (qsizetype row = 0; row < stored.rowCount(); ++row) {
+        const RowUpdate &given = row < 20 ? few.at(row) : many.at(row - 20);
+        for (const UpdateField &field : given.fields) {
+            const QVariant &cell = stored.row(row).at(columnIndex(stored, field.name));
+            QCOMPARE(cell.isNull(), field.newValue.isNull());
+            if (field.type == FieldType::Float)
+                QCOMPARE(cell.toDouble(), field.newValue.toDouble());
+            else if (!field.newValue.isNull())
+                QCOMPARE(cell.toString(), field.newValue.toString());
+        }
+    }
 }
 
 void TestProviders::aNullWhereFieldStillFindsItsRow()
