@@ -6,7 +6,8 @@
 //
 //   bench_page HOST:PORT DATABASE ROLE CONTROL_PORT [PAGES]
 //
-// Prints one line: the first page's milliseconds and statements; the median of the next pages,
+// Prints one line: the whole opening's milliseconds and statements, from the connection to the
+// first page's names; the first page's milliseconds and statements; the median of the next pages,
 // each new to the user (scrolling down); and the median of the same pages scrolled back up,
 // seen before and unchanged.
 
@@ -78,6 +79,11 @@ int main(int argc, char **argv)
     gStTipoConc = QStringLiteral("C");
 
     try {
+        // The whole opening, as a user waits for it: the connection, the database's check, the
+        // companies, the rules and the first page's names.
+        const long beforeOpening = statementsSoFar(controlPort);
+        QElapsedTimer opening;
+        opening.start();
         SDCOMConnection connection;
         connectToServer(connection);
         TDtmNmIcimp module;
@@ -128,6 +134,8 @@ int main(int argc, char **argv)
         double firstMilliseconds = 0;
         long firstStatements = 0;
         page(true, &firstMilliseconds, &firstStatements);
+        const double openMilliseconds = double(opening.nsecsElapsed()) / 1e6;
+        const long openStatements = statementsSoFar(controlPort) - beforeOpening;
         std::vector<double> newTimes, newCounts, seenTimes, seenCounts;
         for (int i = 0; i < pages; ++i) {
             double milliseconds = 0;
@@ -147,10 +155,11 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "no name was found: the data set is not the benchmark's\n");
             return 1;
         }
-        std::printf("first_page_ms=%.2f first_statements=%ld new_page_ms=%.2f "
-                    "new_statements=%.0f seen_page_ms=%.2f seen_statements=%.0f\n",
-            firstMilliseconds, firstStatements, median(newTimes), median(newCounts),
-            median(seenTimes), median(seenCounts));
+        std::printf("open_ms=%.2f open_statements=%ld first_page_ms=%.2f first_statements=%ld "
+                    "new_page_ms=%.2f new_statements=%.0f seen_page_ms=%.2f "
+                    "seen_statements=%.0f\n",
+            openMilliseconds, openStatements, firstMilliseconds, firstStatements, median(newTimes),
+            median(newCounts), median(seenTimes), median(seenCounts));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

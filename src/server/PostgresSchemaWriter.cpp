@@ -351,14 +351,19 @@ QString PostgresSchemaWriter::historySealFunctionBody(
     // committed: the numbers follow the commits without a gap. The seals are joined to their
     // rows rather than picked from the array by position, which an SQL statement would do by
     // walking the array from its start for each row.
+    //
+    // The last row is found by a statement planned at each firing (EXECUTE), not once per
+    // session: planned while the history was empty and just analysed, the kept plan reads the
+    // whole history and sorts it at every commit after it has grown; a fresh one reads the key's
+    // last entry. The transaction's own rows stay with their kept plans: they are all read anyway.
     return QStringLiteral(
         " DECLARE v_tra bigint := txid_current(); v_sec integer; v_prev text; v_n integer := 0; "
         "a_has text[] := ARRAY[]::text[]; r record; BEGIN%1 DELETE FROM %2 WHERE TRA_TRAN = v_tra; "
-        "IF NOT FOUND THEN RETURN NULL; END IF; PERFORM pg_advisory_xact_lock(%3); SELECT "
-        "SEC_HIST, HAS_HIST INTO v_sec, v_prev FROM %4 ORDER BY SEC_HIST DESC LIMIT 1; v_sec := "
-        "COALESCE(v_sec, 0); FOR r IN SELECT TXT_PEND FROM %5 WHERE TRA_PEND = v_tra ORDER BY "
-        "ORD_PEND LOOP v_n := v_n + 1; v_prev := encode(sha256(convert_to(%6, 'UTF8')), 'hex'); "
-        "a_has[v_n] := v_prev; END LOOP; WITH P AS (DELETE FROM %5 WHERE TRA_PEND = v_tra "
+        "IF NOT FOUND THEN RETURN NULL; END IF; PERFORM pg_advisory_xact_lock(%3); EXECUTE "
+        "'SELECT SEC_HIST, HAS_HIST FROM %4 ORDER BY SEC_HIST DESC LIMIT 1' INTO v_sec, v_prev; "
+        "v_sec := COALESCE(v_sec, 0); FOR r IN SELECT TXT_PEND FROM %5 WHERE TRA_PEND = v_tra "
+        "ORDER BY ORD_PEND LOOP v_n := v_n + 1; v_prev := encode(sha256(convert_to(%6, 'UTF8')), "
+        "'hex'); a_has[v_n] := v_prev; END LOOP; WITH P AS (DELETE FROM %5 WHERE TRA_PEND = v_tra "
         "RETURNING *), N AS (SELECT *, row_number() OVER (ORDER BY ORD_PEND) AS n FROM P) INSERT "
         "INTO %4 (SEC_HIST, %7, HAS_HIST) SELECT v_sec + N.n, %8, H.has FROM N JOIN unnest(a_has) "
         "WITH ORDINALITY AS H(has, n) ON H.n = N.n; RETURN NULL; END ")
