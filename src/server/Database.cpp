@@ -71,15 +71,55 @@ std::unique_ptr<Database> Database::open(
     return database;
 }
 
+bool Database::schemaIsCurrent()
+{
+    const SchemaWriter &writer = m_dialect.schemaWriter();
+    QStringList current;
+    for (const SchemaTable &table : Schema::tables()) {
+        QStringList columns;
+        for (const SchemaColumn &column : table.columns)
+            columns << column.name;
+        current << m_dialect.columnsExistStatement(table.name, columns, m_schema);
+    }
+    for (const WriteGuard &guard : Schema::writeGuards())
+        current << writer.guardCurrentStatement(guard, m_schema);
+    for (const SchemaIndex &index : Schema::indexes())
+        current << m_dialect.indexExistsStatement(index.name, m_schema);
+    for (const QString &table : Schema::watchedMasters())
+        current << writer.changeSignalCurrentStatement(table, m_schema);
+    const FieldHistory history = Schema::ruleHistory();
+    for (const QString &name : writer.historyTriggerNames(history))
+        current << m_dialect.triggerExistsStatement(name, history.table);
+    current << writer.historyFunctionCurrentStatement(history, m_schema);
+    current.removeAll(QString());
+    QStringList conditions;
+    for (const QString &statement : std::as_const(current))
+        conditions << QStringLiteral("EXISTS (%1)").arg(statement);
+    // A statement that fails says nothing: the checks one by one tell what is missing.
+    return ask(QStringLiteral("SELECT 1 WHERE ") + conditions.join(QStringLiteral(" AND ")));
+}
+
+bool Database::ask(const QString &text)
+{
+    QSqlQuery query(connection());
+    ++m_statementsRun;
+    return query.exec(text) && query.next();
+}
+
 void Database::createMissingTables(InitialData initialData)
 {
     if (const QString statement = m_dialect.schemaStatement(); !statement.isEmpty()) {
         QSqlQuery query(connection());
+        ++m_statementsRun;
         if (!query.exec(statement) || !query.next())
             fail(QStringLiteral("No se pudo ejecutar la sentencia:\n%1").arg(statement),
                 query.lastError());
         m_schema = query.value(0).toString();
     }
+    // Every table, column, guard, index, signal and history trigger asked at once: a database
+    // that has them all, as nearly every opening finds it, costs one trip to the server.
+    if (schemaIsCurrent())
+        return;
     const QStringList existing = connection().tables();
     QList<const SchemaTable *> missing;
     for (const SchemaTable &table : Schema::tables())
@@ -107,9 +147,7 @@ void Database::createMissingTables(InitialData initialData)
     const auto outdatedGuards = [this] {
         QList<WriteGuard> guards;
         for (const WriteGuard &guard : Schema::writeGuards()) {
-            QSqlQuery query(connection());
-            if (!query.exec(m_dialect.schemaWriter().guardCurrentStatement(guard, m_schema))
-                || !query.next())
+            if (!ask(m_dialect.schemaWriter().guardCurrentStatement(guard, m_schema)))
                 guards << guard;
         }
         return guards;
@@ -118,8 +156,7 @@ void Database::createMissingTables(InitialData initialData)
     const auto missingIndexes = [this] {
         QList<SchemaIndex> indexes;
         for (const SchemaIndex &index : Schema::indexes()) {
-            QSqlQuery query(connection());
-            if (!query.exec(m_dialect.indexExistsStatement(index.name, m_schema)) || !query.next())
+            if (!ask(m_dialect.indexExistsStatement(index.name, m_schema)))
                 indexes << index;
         }
         return indexes;
@@ -132,8 +169,7 @@ void Database::createMissingTables(InitialData initialData)
                 = m_dialect.schemaWriter().changeSignalCurrentStatement(table, m_schema);
             if (current.isEmpty())
                 continue;
-            QSqlQuery query(connection());
-            if (!query.exec(current) || !query.next())
+            if (!ask(current))
                 tables << table;
         }
         return tables;
@@ -142,8 +178,7 @@ void Database::createMissingTables(InitialData initialData)
     const FieldHistory history = Schema::ruleHistory();
     const auto historyMissing = [this, &history] {
         for (const QString &name : m_dialect.schemaWriter().historyTriggerNames(history)) {
-            QSqlQuery query(connection());
-            if (!query.exec(m_dialect.triggerExistsStatement(name, history.table)) || !query.next())
+            if (!ask(m_dialect.triggerExistsStatement(name, history.table)))
                 return true;
         }
         return false;
@@ -155,8 +190,7 @@ void Database::createMissingTables(InitialData initialData)
             = m_dialect.schemaWriter().historyFunctionCurrentStatement(history, m_schema);
         if (current.isEmpty())
             return false;
-        QSqlQuery query(connection());
-        return !query.exec(current) || !query.next();
+        return !ask(current);
     };
     if (missing.isEmpty() && missingColumns().isEmpty() && outdatedGuards().isEmpty()
         && missingIndexes().isEmpty() && outdatedSignals().isEmpty() && !historyMissing()

@@ -120,6 +120,8 @@ public:
 private:
     Database(const SqlDialect &dialect, QString connectionName, QString description);
     void createMissingTables(InitialData initialData);
+    bool schemaIsCurrent(); // with one statement
+    bool ask(const QString &text); // whether the statement gives a row; false when it fails
     void writeBaseline();
 
     const SqlDialect &m_dialect;

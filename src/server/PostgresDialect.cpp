@@ -108,7 +108,12 @@ QString PostgresDialect::catalogName(const QString &identifier) const
 
 QStringList PostgresDialect::sessionStatements() const
 {
-    return { QStringLiteral("SET client_min_messages TO WARNING") };
+    return {}; // sessionOptions(), given at the connection's start
+}
+
+QString PostgresDialect::sessionOptions()
+{
+    return QStringLiteral("-c client_min_messages=WARNING");
 }
 
 QString PostgresDialect::columnName(const QString &reported, const QString &statement) const
@@ -151,6 +156,19 @@ QString PostgresDialect::indexExistsStatement(const QString &name, const QString
     return QStringLiteral("SELECT 1 FROM pg_catalog.pg_class WHERE oid = "
                           "pg_catalog.to_regclass(%1) AND relkind = 'i'")
         .arg(textLiteral(inSchema(schema, name)));
+}
+
+QString PostgresDialect::columnsExistStatement(
+    const QString &table, const QStringList &columns, const QString &schema) const
+{
+    QStringList names;
+    for (const QString &column : columns)
+        names << textLiteral(column.toUpper());
+    return QStringLiteral("SELECT 1 WHERE (SELECT COUNT(*) FROM pg_catalog.pg_attribute WHERE "
+                          "attrelid = pg_catalog.to_regclass(%1) AND attnum > 0 AND NOT "
+                          "attisdropped AND upper(attname) IN (%2)) = %3")
+        .arg(textLiteral(inSchema(schema, table)), names.join(QStringLiteral(", ")))
+        .arg(columns.size());
 }
 
 std::unique_ptr<ChangeWatcher> PostgresDialect::changeWatcher(Database &database) const
@@ -248,7 +266,11 @@ QString PostgresDialect::writeLockWaitStatement(int) const
 std::unique_ptr<PreparedStatement> PostgresDialect::prepare(
     const QSqlDatabase &connection, const QString &text) const
 {
-    return std::make_unique<QtSqlStatement>(connection, SqlStatement(text, *this), *this);
+    SqlStatement statement(text, *this);
+    // Without parameters it goes as it is, in one trip, rather than prepared and then run.
+    const auto mode = statement.parameterNames().isEmpty() ? QtSqlStatement::Mode::Direct
+                                                           : QtSqlStatement::Mode::Prepared;
+    return std::make_unique<QtSqlStatement>(connection, std::move(statement), *this, mode);
 }
 
 QString PostgresDialect::quotedName(const QString &name)

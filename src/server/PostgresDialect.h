@@ -33,6 +33,8 @@ public:
     QString companyRulesLockStatement() const override;
     QString triggerExistsStatement(const QString &name, const QString &table) const override;
     QString indexExistsStatement(const QString &name, const QString &schema) const override;
+    QString columnsExistStatement(
+        const QString &table, const QStringList &columns, const QString &schema) const override;
     std::unique_ptr<ChangeWatcher> changeWatcher(Database &database) const override;
     QString schemaLockStatement() const override;
     QString historyLockStatement() const override;
@@ -56,6 +58,8 @@ public:
     // ours (upper case, as the schema writes it) in `schema`.
     static QString quotedName(const QString &name);
     static QString inSchema(const QString &schema, const QString &name);
+    // The settings every session starts with, as libpq's options of the connection.
+    static QString sessionOptions();
     // The one-number advisory lock key of company `company`'s rules (an SQL expression): one key
     // per 16-bit code, all above the schema's and the history's keys.
     static QString companyLockKey(const QString &company);

@@ -1,5 +1,7 @@
 #include "PostgresOpener.h"
 
+#include "PostgresDialect.h"
+
 #include "ConnectionProblem.h"
 #include "Exceptions.h"
 #include "LoadedLibPq.h"
@@ -156,7 +158,11 @@ void PostgresOpener::open(const QString &connectionName)
     connection.setDatabaseName(m_settings.database);
     connection.setUserName(m_settings.user);
     connection.setPassword(m_settings.password);
-    connection.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds));
+    // The session's settings travel with the connection's start, not as statements of their
+    // own: over a network each statement is a trip.
+    connection.setConnectOptions(QStringLiteral("connect_timeout=%1;options='%2'")
+                                     .arg(connectTimeoutSeconds)
+                                     .arg(PostgresDialect::sessionOptions()));
     QElapsedTimer waited;
     waited.start();
     if (connection.open())

@@ -37,13 +37,14 @@ FieldType typeOfDriverField(const QSqlField &field)
 } // namespace
 
 QtSqlStatement::QtSqlStatement(
-    const QSqlDatabase &connection, SqlStatement statement, const SqlDialect &dialect)
+    const QSqlDatabase &connection, SqlStatement statement, const SqlDialect &dialect, Mode mode)
     : PreparedStatement(std::move(statement))
     , m_dialect(dialect)
+    , m_mode(mode)
     , m_query(connection)
 {
     m_query.setForwardOnly(true);
-    if (!m_query.prepare(this->statement().prepared()))
+    if (m_mode == Mode::Prepared && !m_query.prepare(this->statement().prepared()))
         fail();
 }
 
@@ -62,6 +63,11 @@ void QtSqlStatement::fail() const
 
 void QtSqlStatement::run(const QVariantList &values)
 {
+    if (m_mode == Mode::Direct) {
+        if (!m_query.exec(statement().prepared()))
+            fail();
+        return;
+    }
     for (int i = 0; i < int(values.size()); ++i)
         m_query.bindValue(i, values.at(i));
     if (!m_query.exec())

@@ -6,11 +6,13 @@
 
 class SqlDialect;
 
-// A statement run through Qt's driver for the engine (forward only, prepared once).
+// A statement run through Qt's driver for the engine (forward only): prepared once, or, for a
+// statement without parameters, sent as it is at each run (one trip, where preparing is another).
 class QtSqlStatement : public PreparedStatement {
 public:
+    enum class Mode { Prepared, Direct };
     QtSqlStatement(const QSqlDatabase &connection, SqlStatement statement,
-        const SqlDialect &dialect); // raises SqlError
+        const SqlDialect &dialect, Mode mode = Mode::Prepared); // raises SqlError
 
     void run(const QVariantList &values) override;
     bool returnsRows() const override;
@@ -24,5 +26,6 @@ private:
     [[noreturn]] void fail() const;
 
     const SqlDialect &m_dialect;
+    Mode m_mode;
     QSqlQuery m_query;
 };

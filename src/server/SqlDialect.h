@@ -128,6 +128,10 @@ public:
     virtual QString triggerExistsStatement(const QString &name, const QString &table) const = 0;
     // A statement returning a row when index `name` exists in the tables' `schema`.
     virtual QString indexExistsStatement(const QString &name, const QString &schema) const = 0;
+    // A statement returning a row when `table` of the tables' `schema` has every one of
+    // `columns` (names in any case).
+    virtual QString columnsExistStatement(
+        const QString &table, const QStringList &columns, const QString &schema) const = 0;
     // The channel the change signals (SchemaWriter::changeSignalStatements()) tell.
     static QString changeChannel() { return QStringLiteral("vardel_masters"); }
     // How a connection learns whether the watched master tables may have changed.

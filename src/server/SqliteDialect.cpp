@@ -157,6 +157,18 @@ QString SqliteDialect::indexExistsStatement(const QString &name, const QString &
         .arg(textLiteral(name));
 }
 
+QString SqliteDialect::columnsExistStatement(
+    const QString &table, const QStringList &columns, const QString &) const
+{
+    QStringList names;
+    for (const QString &column : columns)
+        names << textLiteral(column.toUpper());
+    return QStringLiteral("SELECT 1 WHERE (SELECT COUNT(*) FROM pragma_table_info(%1) WHERE "
+                          "upper(name) IN (%2)) = %3")
+        .arg(textLiteral(table), names.join(QStringLiteral(", ")))
+        .arg(columns.size());
+}
+
 std::unique_ptr<ChangeWatcher> SqliteDialect::changeWatcher(Database &database) const
 {
     return std::make_unique<SqliteChangeWatcher>(

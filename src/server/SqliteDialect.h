@@ -32,6 +32,8 @@ public:
     QString companyRulesLockStatement() const override;
     QString triggerExistsStatement(const QString &name, const QString &table) const override;
     QString indexExistsStatement(const QString &name, const QString &schema) const override;
+    QString columnsExistStatement(
+        const QString &table, const QStringList &columns, const QString &schema) const override;
     std::unique_ptr<ChangeWatcher> changeWatcher(Database &database) const override;
     QString schemaLockStatement() const override;
     QString historyLockStatement() const override;

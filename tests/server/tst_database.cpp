@@ -101,6 +101,8 @@ private slots:
     void outsideInputIsQuotedCutToAReadableLength_data();
     void outsideInputIsQuotedCutToAReadableLength();
     void aColumnNameMeansOneTypeInEveryTable();
+    void anUpToDateDatabaseIsCheckedWithOneStatement_data() { addBackendRows(); }
+    void anUpToDateDatabaseIsCheckedWithOneStatement();
     void aDatabaseOfAnEarlierVersionIsBroughtUpToDateByItsOwner_data();
     void aDatabaseOfAnEarlierVersionIsBroughtUpToDateByItsOwner();
 };
@@ -295,6 +297,18 @@ void TestDatabaseOpening::aColumnNameMeansOneTypeInEveryTable()
             QCOMPARE(first->size, column.size);
         }
     }
+}
+
+// Its tables, columns, guards, indexes, change signals and history asked at once: over a network
+// each statement is a trip the user waits for.
+void TestDatabaseOpening::anUpToDateDatabaseIsCheckedWithOneStatement()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    const std::unique_ptr<Database> again = Database::open(database.settings(), InitialData::None);
+    const SqlDialect &dialect = again->dialect();
+    QCOMPARE(again->statementsRun(),
+        quint64(dialect.sessionStatements().size() + (dialect.schemaStatement().isEmpty() ? 0 : 1)
+            + 1));
 }
 
 void TestDatabaseOpening::aDatabaseOfAnEarlierVersionIsBroughtUpToDateByItsOwner_data()
