@@ -347,6 +347,72 @@ void postRule(benchmark::State &state, bool withHistory)
     // The next server to open the file puts the triggers back.
 }
 
+// A new rule's four codes typed right after a post, as a user enters rules one after another:
+// the post (untimed) writes the rule and its history, and the next user action types the codes
+// of the next rule, whose names come from the masters read before the post. Counted: the
+// statements the server sent while typing.
+void typeAfterPost(benchmark::State &state)
+{
+    Rules rules;
+    const std::unique_ptr<Database> other
+        = Database::open(ConnectionSettings { QStringLiteral("sqlite"), databaseFile, {}, {}, {} },
+            InitialData::None);
+    const auto clearRules = [&other] {
+        Transaction transaction(*other);
+        other->run(QStringLiteral("DELETE FROM NM_ICIMP WHERE COD_EMPR = 1"));
+        transaction.commit();
+    };
+    clearRules();
+    DataSet *dataSet = rules.module.QryNmIcimp;
+    dataSet->setFilter(QStringLiteral("cod_empr = 1"));
+    dataSet->open();
+    const Database &server = static_cast<VNmIcimpDmr *>(rules.connection.appServer())->database();
+    const Field *names[] = { rules.field("DtfNmbGasto"), rules.field("DtfNmbCuenta"),
+        rules.field("DtfNmbContrapa"), rules.field("DtfNmConcepto") };
+    std::int64_t n = 0;
+    quint64 statements = 0;
+    const auto type = [&rules](std::int64_t rule) {
+        rules.field("cod_conc")->setAsInteger(postedItem(rule));
+        rules.field("cod_gast")->setAsInteger(postedExpense(rule));
+        rules.field("cod_cuen")->setAsString(accountCode(rowFor(rule)));
+        rules.field("cod_ctrp")->setAsString(accountCode(rowFor(rule + 1)));
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (n % screenRules == screenRules - 2) {
+            dataSet->close();
+            clearRules();
+            dataSet->open();
+        }
+        dataSet->append();
+        type(n++);
+        try {
+            dataSet->postAndApply();
+        } catch (const std::exception &error) {
+            state.SkipWithError(error.what());
+            break;
+        }
+        QCoreApplication::processEvents(); // the next rule is the user's next action
+        dataSet->append();
+        const quint64 before = server.statementsRun();
+        state.ResumeTiming();
+        type(n);
+        for (const Field *name : names)
+            benchmark::DoNotOptimize(name->asString());
+        state.PauseTiming();
+        statements += server.statementsRun() - before;
+        if (names[1]->isNull()) {
+            state.SkipWithError("a name was not found");
+            break;
+        }
+        dataSet->cancel();
+        state.ResumeTiming();
+    }
+    state.counters["statements"]
+        = state.iterations() ? double(statements) / double(state.iterations()) : 0;
+    dataSet->close();
+}
+
 void namesFloor(benchmark::State &state)
 {
     Floor floor;
@@ -397,6 +463,8 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("NamesOfOneRule/QryNmIcimpCalcFields", namesOfRule)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("TypingAfterPost/fourCodes", typeAfterPost)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("PostNewRule/sqlite3_reused_statements", postFloor)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("PostNewRule/postAndApply", [](benchmark::State &state) {
@@ -413,6 +481,8 @@ int main(int argc, char **argv)
 
     reporter.printRatio("Names of one rule", "NamesOfOneRule/QryNmIcimpCalcFields",
         "NamesOfOneRule/sqlite3_reused_statements", 1.5);
+    reporter.printRatio("Typing a new rule's codes after a post", "TypingAfterPost/fourCodes",
+        "NamesOfOneRule/sqlite3_reused_statements", 2.0);
     reporter.printRatio("Posting a new rule", "PostNewRule/postAndApply",
         "PostNewRule/sqlite3_reused_statements", 2.0);
     reporter.printRatio("Posting a new rule with its history", "PostNewRule/postAndApply",
