@@ -7,11 +7,15 @@
 #include <limits>
 
 PostingRules::PostingRules(DataProvider *provider, MasterLookup &masters, int company)
+    : PostingRules(provider->execute(
+                       QStringLiteral("SELECT TIP_CONC, COD_CONC, COD_GAST, COD_CUEN, COD_CTRP FROM "
+                                      "NM_ICIMP WHERE COD_EMPR = :P_COD_EMPR"),
+                       { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, company } }),
+        masters, company)
+{ }
+
+PostingRules::PostingRules(const DataPacket &packet, MasterLookup &masters, int company)
 {
-    const DataPacket packet = provider->execute(
-        QStringLiteral("SELECT TIP_CONC, COD_CONC, COD_GAST, COD_CUEN, COD_CTRP FROM NM_ICIMP "
-                       "WHERE COD_EMPR = :P_COD_EMPR"),
-        { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, company } });
     m_rules.reserve(packet.rowCount());
     for (qsizetype r = 0; r < packet.rowCount(); ++r) {
         const PacketRow row = packet.row(r);

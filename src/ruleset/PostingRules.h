@@ -10,6 +10,7 @@
 
 class MasterLookup;
 class DataProvider;
+struct DataPacket;
 
 // One stored rule, as the posting needs it.
 struct PostingRule {
@@ -32,6 +33,9 @@ public:
     // Reads the rules of `company`; `masters` says which of their expenses are general (the
     // expense master, read once). Raises what the provider raises.
     PostingRules(DataProvider *provider, MasterLookup &masters, int company);
+    // The same over rules already read: TIP_CONC, COD_CONC, COD_GAST, COD_CUEN and COD_CTRP first,
+    // in that order (RuleColumns::recordColumns' order), such as the rules as of an instant.
+    PostingRules(const DataPacket &rules, MasterLookup &masters, int company);
     ~PostingRules();
 
     // The item's rules for a general expense, together with its rule for `expense`, each once.

@@ -81,12 +81,23 @@ PostingSimulation::PostingSimulation(DataProvider *provider, int company)
     , m_totals(std::make_unique<Totals>(provider))
 { }
 
+PostingSimulation::PostingSimulation(
+    DataProvider *provider, int company, std::optional<DataPacket> rules)
+    : PostingSimulation(provider, company)
+{
+    m_givenRules = std::move(rules);
+}
+
 PostingSimulation::~PostingSimulation() = default;
 
 void PostingSimulation::load()
 {
-    if (!m_rules)
-        m_rules = std::make_unique<PostingRules>(m_provider, m_totals->masters, m_company);
+    if (m_rules)
+        return;
+    m_rules = m_givenRules
+        ? std::make_unique<PostingRules>(*m_givenRules, m_totals->masters, m_company)
+        : std::make_unique<PostingRules>(m_provider, m_totals->masters, m_company);
+    m_givenRules.reset();
 }
 
 void PostingSimulation::found(const SimulationFinding &finding, const FindingSink &findings)

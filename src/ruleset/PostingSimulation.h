@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataProvider.h"
 #include "ItemType.h"
 
 #include <QByteArray>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <optional>
 
-class DataProvider;
 class PostingRules;
 
 // The journal a payroll run would post, made from the run's totals and one company's stored
@@ -132,6 +132,9 @@ public:
     using FindingSink = std::function<void(const SimulationFinding &finding)>;
 
     PostingSimulation(DataProvider *provider, int company);
+    // Over `rules` instead of the stored ones (as PostingRules takes them: the rules as of an
+    // instant); the masters still come from `provider`.
+    PostingSimulation(DataProvider *provider, int company, std::optional<DataPacket> rules);
     ~PostingSimulation();
     PostingSimulation(const PostingSimulation &) = delete;
     PostingSimulation &operator=(const PostingSimulation &) = delete;
@@ -159,13 +162,14 @@ public:
     // simulates it. Nothing, with `error` set, when the file is refused, a total would overflow
     // or `progress` stopped it (then error.cancelled): no caller takes part of a run for all of it.
     // Every finding goes to `findings` as it is made, the kept ones too.
+    // With `rules`, over them instead of the stored ones (as the constructor takes them).
     static std::optional<SimulationResult> run(DataProvider *provider, int company,
         const QString &path, const JournalSink &sink, const FindingSink &findings,
-        const Progress &progress, SimulationError &error);
+        const Progress &progress, SimulationError &error, const DataPacket *rules = nullptr);
     // The same over the file's bytes.
     static std::optional<SimulationResult> run(DataProvider *provider, int company,
         const QByteArray &content, const JournalSink &sink, const FindingSink &findings,
-        const Progress &progress, SimulationError &error);
+        const Progress &progress, SimulationError &error, const DataPacket *rules = nullptr);
     // Without a finding sink: only the result's first findings are seen, the rest counted.
     static std::optional<SimulationResult> run(DataProvider *provider, int company,
         const QString &path, const JournalSink &sink, const Progress &progress,
@@ -189,4 +193,5 @@ private:
     int m_company;
     std::unique_ptr<PostingRules> m_rules;
     std::unique_ptr<Totals> m_totals;
+    std::optional<DataPacket> m_givenRules;
 };

@@ -91,7 +91,28 @@ std::optional<int> RuleExport::run(int company, const ItemType *only, TableForma
     QList<ParamValue> params { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, company } };
     if (only)
         params.append({ QStringLiteral("P_TIP_CONC"), FieldType::String, only->letterText() });
-    const DataPacket rules = m_provider->execute(browseStatement(only != nullptr), params);
+    return write(
+        company, m_provider->execute(browseStatement(only != nullptr), params), format, path,
+        progress);
+}
+
+std::optional<int> RuleExport::run(int company, const DataPacket &given, const ItemType *only,
+    TableFormat format, const QString &path, const Progress &progress)
+{
+    // The statement above picks the rows itself; rules handed over are picked here alike.
+    DataPacket rules;
+    rules.columns = given.columns;
+    for (qsizetype r = 0; r < given.rowCount(); ++r) {
+        const ItemType *type = ItemTypes::find(given.row(r).at(0).toString());
+        if (type && (!only || type == only))
+            rules.appendRow(given.row(r).toList());
+    }
+    return write(company, rules, format, path, progress);
+}
+
+std::optional<int> RuleExport::write(int company, const DataPacket &rules, TableFormat format,
+    const QString &path, const Progress &progress)
+{
     const int total = int(rules.rowCount());
     if (progress && !progress(0, total))
         return std::nullopt;

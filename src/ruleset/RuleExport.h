@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataProvider.h"
 #include "ItemType.h"
 #include "TableReader.h"
 
@@ -7,8 +8,6 @@
 
 #include <functional>
 #include <optional>
-
-class DataProvider;
 
 // The stored rules of one company written to a file, a row per rule with the columns of
 // RuleColumns::all: codes as stored, the masters' names beside them as the screen shows them,
@@ -30,7 +29,14 @@ public:
     // and what the provider raises; no file is left then either.
     std::optional<int> run(int company, const ItemType *only, TableFormat format,
         const QString &path, const Progress &progress = {});
+    // The same over `rules` (RulesAsOf::packet(): the rules as of an instant, in the browse's
+    // order) instead of the stored ones, named by the masters as they are now.
+    std::optional<int> run(int company, const DataPacket &rules, const ItemType *only,
+        TableFormat format, const QString &path, const Progress &progress = {});
 
 private:
+    std::optional<int> write(int company, const DataPacket &rules, TableFormat format,
+        const QString &path, const Progress &progress);
+
     DataProvider *m_provider;
 };

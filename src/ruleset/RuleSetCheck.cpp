@@ -222,8 +222,10 @@ struct StoredRule {
 
 class Collector {
 public:
-    Collector(DataProvider *provider, int company, Scope scope, RuleSetCheck::Progress progress)
+    Collector(DataProvider *provider, int company, Scope scope, RuleSetCheck::Progress progress,
+        QString ruleTable)
         : m_provider(provider)
+        , m_ruleTable(std::move(ruleTable))
         , m_company(company)
         , m_scope(std::move(scope))
         , m_masters(provider)
@@ -242,8 +244,13 @@ private:
     {
         if (m_stopped)
             return {};
+        // Every statement names the rules' table as FROM NM_ICIMP and an alias.
+        const QString text = m_ruleTable.isEmpty()
+            ? statement
+            : QString(statement).replace(
+                QStringLiteral("FROM NM_ICIMP "), QStringLiteral("FROM %1 ").arg(m_ruleTable));
         DataPacket packet = m_provider->execute(
-            statement, { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, m_company } });
+            text, { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, m_company } });
         ++m_done;
         // A stopped check shows nothing: rows read before the stop are not named either.
         if (m_progress && !m_progress(m_done, statements)) {
@@ -272,6 +279,7 @@ private:
     void addFault(const StoredRule &rule, const std::optional<StoredFault> &fault);
 
     DataProvider *m_provider;
+    QString m_ruleTable; // empty for NM_ICIMP
     int m_company;
     Scope m_scope;
     BatchMasterLookup m_masters;
@@ -383,7 +391,7 @@ std::optional<QList<Finding>> RuleSetCheck::run(
     for (const ItemType &type : ItemTypes::all)
         if (!only || only->kind == type.kind)
             scope.types << &type;
-    Collector collector(m_provider, company, std::move(scope), progress);
+    Collector collector(m_provider, company, std::move(scope), progress, m_ruleTable);
     if (!collector.check())
         return std::nullopt;
     QList<Finding> findings = collector.takeFindings();

@@ -48,8 +48,14 @@ public:
     // takes the findings of a part of the rules for those of all.
     std::optional<QList<Finding>> run(int company, const ItemType *only, const Progress &progress);
 
+    // Reads the rules from `table` (a table with NM_ICIMP's columns the provider's statements
+    // reach, such as the rules as of an instant) instead of the stored ones; the masters stay the
+    // stored ones. A name of ours, never outside input.
+    void setRuleTable(const QString &table) { m_ruleTable = table; }
+
 private:
     DataProvider *m_provider;
+    QString m_ruleTable;
 };
 
 namespace RuleSetFindings {

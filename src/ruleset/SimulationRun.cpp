@@ -11,9 +11,10 @@ constexpr int progressEvery = 4096;
 template <class Input>
 std::optional<SimulationResult> simulate(DataProvider *provider, int company, const Input &input,
     const PostingSimulation::JournalSink &sink, const PostingSimulation::FindingSink &findings,
-    const PostingSimulation::Progress &progress, SimulationError &error)
+    const PostingSimulation::Progress &progress, SimulationError &error, const DataPacket *rules)
 {
-    PostingSimulation simulation(provider, company);
+    PostingSimulation simulation(
+        provider, company, rules ? std::optional<DataPacket>(*rules) : std::nullopt);
     bool failed = false;
     bool stopped = false;
     int read = 0;
@@ -47,14 +48,14 @@ std::optional<SimulationResult> simulate(DataProvider *provider, int company, co
 
 std::optional<SimulationResult> PostingSimulation::run(DataProvider *provider, int company,
     const QString &path, const JournalSink &sink, const FindingSink &findings,
-    const Progress &progress, SimulationError &error)
+    const Progress &progress, SimulationError &error, const DataPacket *rules)
 {
-    return simulate(provider, company, path, sink, findings, progress, error);
+    return simulate(provider, company, path, sink, findings, progress, error, rules);
 }
 
 std::optional<SimulationResult> PostingSimulation::run(DataProvider *provider, int company,
     const QByteArray &content, const JournalSink &sink, const FindingSink &findings,
-    const Progress &progress, SimulationError &error)
+    const Progress &progress, SimulationError &error, const DataPacket *rules)
 {
-    return simulate(provider, company, content, sink, findings, progress, error);
+    return simulate(provider, company, content, sink, findings, progress, error, rules);
 }

@@ -158,7 +158,9 @@ SealingRun sealingRun(Database &database)
     return run;
 }
 
-ChainCheck walk(Database &database, qint64 sealedByServer)
+// `upTo`: the walk ends after that row, once a row before it whose seal is wrong has been
+// weighed against the row that follows it.
+ChainCheck walk(Database &database, qint64 sealedByServer, std::optional<qint64> upTo = {})
 {
     const bool serverSeals = !database.dialect().sealsHistoryInTriggers();
     ChainCheck check;
@@ -181,6 +183,8 @@ ChainCheck walk(Database &database, qint64 sealedByServer)
         more = readPage(database, page, after, rows);
         for (const HistoryRow &row : std::as_const(rows)) {
             after = row.sequence;
+            if (upTo && row.sequence > *upTo && expected > *upTo && !suspect)
+                return check;
             if (suspect) {
                 const bool follows = row.sequence == suspect->sequence + 1
                     && HistoryChain::sealOf(suspect->seal, row.content, row.origin)
@@ -220,7 +224,7 @@ ChainCheck walk(Database &database, qint64 sealedByServer)
         return brokenAt(ChainBreak::Kind::OutOfTurn, suspect->sequence,
             ChainMessages::outOfTurn(suspect->sequence));
     // The last rows it had sealed were removed.
-    if (expected <= sealedByServer)
+    if (expected <= (upTo ? std::min(sealedByServer, *upTo) : sealedByServer))
         return brokenAt(ChainBreak::Kind::Missing, expected, ChainMessages::missing(expected));
     return check;
 }
@@ -287,7 +291,7 @@ void HistoryChain::seal(Database &database)
     setLastSealedByServer(database, run.last);
 }
 
-ChainCheck HistoryChain::verify(Database &database)
+ChainCheck HistoryChain::verify(Database &database, std::optional<qint64> upTo)
 {
     database.reopenIfLost();
     qint64 sealedByServer = 0;
@@ -301,5 +305,5 @@ ChainCheck HistoryChain::verify(Database &database)
         }
         sealedByServer = lastSealedByServer(database);
     }
-    return walk(database, sealedByServer);
+    return walk(database, sealedByServer, upTo);
 }

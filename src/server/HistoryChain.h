@@ -64,5 +64,8 @@ public:
     // server seals, it first seals what other programs wrote since, in a transaction of its
     // own, unless the history was altered. Raises EDatabaseError when the history cannot be
     // read.
-    static ChainCheck verify(Database &database);
+    static ChainCheck verify(Database &database) { return verify(database, std::nullopt); }
+    // The same up to the row `upTo` (and the row after it, which tells a row changed from one put
+    // in out of turn): what the rules as of an instant rest on. Rows after it are not read.
+    static ChainCheck verify(Database &database, std::optional<qint64> upTo);
 };

@@ -201,6 +201,11 @@ QString PostgresDialect::historyUserClearStatement() const
     return {};
 }
 
+QString PostgresDialect::temporaryTable(const QString &name) const
+{
+    return QStringLiteral("pg_temp.") + name;
+}
+
 QString PostgresDialect::historyTimeText(const QString &column) const
 {
     return QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS.MS')").arg(column);

@@ -153,6 +153,9 @@ public:
     // Whether the history's triggers seal each row they write (HAS_HIST), by the commit; where
     // they cannot (SQLite has no SHA-256 of its own), the server seals the unsealed rows in order.
     virtual bool sealsHistoryInTriggers() const = 0;
+    // A table of the session's own, `name` in its schema of temporary tables, as statements name
+    // it: never a table of the database that bears the same name.
+    virtual QString temporaryTable(const QString &name) const = 0;
     // A history row's columns as the text its seal covers: the time as stored, a number in
     // figures (a whole float without decimals).
     virtual QString historyTimeText(const QString &column) const = 0;

@@ -199,6 +199,11 @@ QString SqliteDialect::historyUserClearStatement() const
     return QStringLiteral("DELETE FROM %1 WHERE UNO = 1").arg(QLatin1String(historyUserTable));
 }
 
+QString SqliteDialect::temporaryTable(const QString &name) const
+{
+    return QStringLiteral("temp.") + name;
+}
+
 QString SqliteDialect::historyTimeText(const QString &column) const
 {
     // The time is held as the text it was written as.

@@ -40,6 +40,7 @@ public:
     QString historyUserStatement() const override;
     QString historyUserClearStatement() const override;
     bool sealsHistoryInTriggers() const override { return false; }
+    QString temporaryTable(const QString &name) const override;
     QString historyTimeText(const QString &column) const override;
     bool isUniqueViolation(const QSqlError &error) const override;
     bool isConnectionLost(const QSqlError &error) const override;

@@ -1,9 +1,12 @@
+#include "AsOfOption.h"
+#include "AsOfRuleTable.h"
 #include "CommandLine.h"
 #include "FindingListing.h"
 #include "HelpText.h"
 #include "ItemType.h"
 #include "RuleSetCheck.h"
 #include "Subcommand.h"
+#include "VNmIcimpDmr.h"
 
 #include <QCommandLineParser>
 #include <QIODevice>
@@ -42,7 +45,7 @@ public:
 
     void declare(QCommandLineParser &parser) const override
     {
-        parser.addOptions({ m_company, m_tab, m_format });
+        parser.addOptions({ m_company, m_tab, m_format, m_asOf });
     }
 
     bool read(const QCommandLineParser &parser, QString &message) override
@@ -56,15 +59,26 @@ public:
             return false;
         if (!CommandLine::readTab(parser, m_tab, m_type, message))
             return false;
-        return CommandLine::readFormat(parser, m_format, formats, m_chosen, message);
+        return CommandLine::readFormat(parser, m_format, formats, m_chosen, message)
+            && AsOfOption::parse(parser, m_asOf, m_instant, message);
     }
 
-    int run(CommandSession &session, QString &) override
+    int run(CommandSession &session, QString &message) override
     {
         session.requireCompany(m_companyCode);
+        RuleSetCheck check(session.rules());
+        // The check's statements read the rules as of the instant from a table of the session's.
+        std::optional<AsOfRuleTable> asOfTable;
+        if (m_instant) {
+            const std::optional<RulesAsOf> rules
+                = AsOfOption::read(session.server(), m_companyCode, *m_instant, message);
+            if (!rules)
+                return 1;
+            asOfTable.emplace(session.server().database(), m_companyCode, rules->packet());
+            check.setRuleTable(asOfTable->name());
+        }
         const QList<Finding> findings
-            = RuleSetCheck(session.rules())
-                  .run(m_companyCode, m_type.isEmpty() ? nullptr : ItemTypes::find(m_type));
+            = check.run(m_companyCode, m_type.isEmpty() ? nullptr : ItemTypes::find(m_type));
         switch (m_chosen) {
         case Format::Text:
             session.output().write(FindingListing::text(findings).toUtf8());
@@ -89,9 +103,12 @@ private:
         QStringLiteral("text: una tabla alineada con los totales por clase; csv: RFC 4180 con una "
                        "fila de títulos; json: un arreglo de objetos (por omisión, text)."));
 
+    const QCommandLineOption m_asOf = AsOfOption::option(QStringLiteral("Revisa"));
+
     int m_companyCode = 0; // --company
     QString m_type; // --tab: the one item type checked; empty for every type
     Format m_chosen = Format::Text; // --format
+    std::optional<QDateTime> m_instant; // --as-of: the rules then; unset for the stored ones
 };
 
 } // namespace

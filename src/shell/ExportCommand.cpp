@@ -1,3 +1,4 @@
+#include "AsOfOption.h"
 #include "CommandLine.h"
 #include "ExportTerms.h"
 #include "HelpText.h"
@@ -40,7 +41,7 @@ public:
 
     void declare(QCommandLineParser &parser) const override
     {
-        parser.addOptions({ m_company, m_tab, m_format, m_out });
+        parser.addOptions({ m_company, m_tab, m_format, m_out, m_asOf });
     }
 
     bool read(const QCommandLineParser &parser, QString &message) override
@@ -55,7 +56,8 @@ public:
             || !CommandLine::parseCompany(parser.value(m_company), m_companyCode, message)
             || !CommandLine::parseFormat(formats, parser.value(m_format), m_chosen, message))
             return false;
-        if (!CommandLine::readTab(parser, m_tab, m_type, message))
+        if (!CommandLine::readTab(parser, m_tab, m_type, message)
+            || !AsOfOption::parse(parser, m_asOf, m_instant, message))
             return false;
         m_file = parser.value(m_out);
         if (m_file.isEmpty()) {
@@ -65,13 +67,21 @@ public:
         return true;
     }
 
-    int run(CommandSession &session, QString &) override
+    int run(CommandSession &session, QString &message) override
     {
         session.requireCompany(m_companyCode);
-        const std::optional<int> written
-            = RuleExport(session.rules())
-                  .run(m_companyCode, m_type.isEmpty() ? nullptr : ItemTypes::find(m_type),
-                      m_chosen, m_file);
+        RuleExport exporter(session.rules());
+        const ItemType *only = m_type.isEmpty() ? nullptr : ItemTypes::find(m_type);
+        std::optional<int> written;
+        if (m_instant) {
+            const std::optional<RulesAsOf> rules
+                = AsOfOption::read(session.server(), m_companyCode, *m_instant, message);
+            if (!rules)
+                return 1;
+            written = exporter.run(m_companyCode, rules->packet(), only, m_chosen, m_file);
+        } else {
+            written = exporter.run(m_companyCode, only, m_chosen, m_file);
+        }
         session.output().write(
             (ExportTerms::written(written.value_or(0), m_file) + u'\n').toLocal8Bit());
         return 0;
@@ -92,8 +102,11 @@ private:
                        "se reemplaza."),
         QStringLiteral("archivo") };
 
+    const QCommandLineOption m_asOf = AsOfOption::option(QStringLiteral("Escribe"));
+
     int m_companyCode = 0; // --company
     QString m_type; // --tab: the one item type written; empty for every type
+    std::optional<QDateTime> m_instant; // --as-of: the rules then; unset for the stored ones
     TableFormat m_chosen = TableFormat::Csv; // --format
     QString m_file; // --out
 };

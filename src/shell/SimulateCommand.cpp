@@ -1,3 +1,4 @@
+#include "AsOfOption.h"
 #include "CommandLine.h"
 #include "Exceptions.h"
 #include "HelpText.h"
@@ -197,6 +198,7 @@ struct SimulateOptions {
     QString amounts; // --amounts: the run's totals, CSV or XLSX
     Format format = Format::Text; // --format
     QString out; // --out: the file written instead of the standard output; empty for none
+    std::optional<QDateTime> asOf; // --as-of: the rules then; unset for the stored ones
 };
 
 // `vardel simulate`: the journal a payroll run's totals would post, printed without a screen.
@@ -247,7 +249,7 @@ public:
 
     void declare(QCommandLineParser &parser) const override
     {
-        parser.addOptions({ m_company, m_amounts, m_format, m_out });
+        parser.addOptions({ m_company, m_amounts, m_format, m_out, m_asOf });
     }
 
     bool read(const QCommandLineParser &parser, QString &message) override
@@ -263,7 +265,8 @@ public:
             || !CommandLine::parseCompany(parser.value(m_company), m_options.company, message))
             return false;
         m_options.amounts = parser.value(m_amounts);
-        if (!CommandLine::readFormat(parser, m_format, formats, m_options.format, message))
+        if (!CommandLine::readFormat(parser, m_format, formats, m_options.format, message)
+            || !AsOfOption::parse(parser, m_asOf, m_options.asOf, message))
             return false;
         m_options.out = parser.value(m_out);
         if (m_options.format == Format::Pdf && m_options.out.isEmpty()) {
@@ -284,10 +287,13 @@ public:
         if (m_options.format == Format::Pdf) {
             const std::unique_ptr<QGuiApplication> gui = guiForFonts();
             session.requireCompany(m_options.company);
+            std::optional<DataPacket> rules;
+            if (m_options.asOf && !(rules = asOfRules(session, message)))
+                return 1;
             const std::optional<SimulationResult> printed = writeSimulationPdf(
                 { session.rules(), session.server().provider(QStringLiteral("DtsPRptGnEmpre")),
                     m_options.company, m_options.amounts, m_options.out, login().user,
-                    noteFinding },
+                    noteFinding, rules ? &*rules : nullptr },
                 message);
             if (!printed)
                 return 1;
@@ -303,12 +309,16 @@ public:
         SimulationError error;
         session.requireCompany(m_options.company);
         DataProvider *provider = session.rules();
+        std::optional<DataPacket> rules;
+        if (m_options.asOf && !(rules = asOfRules(session, message)))
+            return 1;
+        const DataPacket *given = rules ? &*rules : nullptr;
         if (m_options.format == Format::Csv) {
             SimulationTables::JournalWriter journal(TableFormat::Csv, output.path());
             result = PostingSimulation::run(
                 provider, m_options.company, m_options.amounts,
                 [&journal](const JournalLine &line) { journal.line(line); }, noteFinding, {},
-                error);
+                error, given);
             if (result && !journal.finish(message))
                 return 1;
         } else {
@@ -317,7 +327,7 @@ public:
                 provider, m_options.company, m_options.amounts,
                 [&listing](const JournalLine &line) { listing.line(line); },
                 [&listing](const SimulationFinding &finding) { listing.finding(finding); }, {},
-                error);
+                error, given);
             if (result && !listing.finish(*result, message))
                 return 1;
         }
@@ -334,8 +344,18 @@ public:
     }
 
 private:
+    // The rules the run is posted with, as of --as-of; nothing, with `message` set, where the
+    // history refuses them.
+    std::optional<DataPacket> asOfRules(CommandSession &session, QString &message) const
+    {
+        const std::optional<RulesAsOf> rules
+            = AsOfOption::read(session.server(), m_options.company, *m_options.asOf, message);
+        return rules ? std::optional<DataPacket>(rules->packet()) : std::nullopt;
+    }
+
     const QCommandLineOption m_company = CommandLine::companyOption(
         QStringLiteral("Código de la empresa cuyas reglas contabilizan la nómina."));
+    const QCommandLineOption m_asOf = AsOfOption::option(QStringLiteral("Contabiliza con"));
     const QCommandLineOption m_amounts { QStringLiteral("amounts"),
         QStringLiteral("Los totales de la nómina: un archivo CSV o XLSX, que se distinguen por su "
                        "contenido."),

@@ -28,7 +28,8 @@ std::optional<SimulationResult> writeSimulationPdf(
     SimulationError error;
     std::optional<SimulationResult> result = PostingSimulation::run(
         request.provider, request.company, request.amounts,
-        [&journal](const JournalLine &line) { journal.append(line); }, request.findings, {}, error);
+        [&journal](const JournalLine &line) { journal.append(line); }, request.findings, {}, error,
+        request.rules);
     if (!result) {
         message = error.message;
         return std::nullopt;

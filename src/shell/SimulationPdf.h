@@ -28,6 +28,8 @@ struct SimulationPdfRequest {
     // Told every finding as it is made (the listing prints the first ones and counts the others);
     // may be empty.
     PostingSimulation::FindingSink findings;
+    // The rules as of an instant (RulesAsOf::packet()); null for the stored ones.
+    const DataPacket *rules = nullptr;
 };
 
 // The run's results once the PDF is written; nothing, with `message` saying why in words the

@@ -1,0 +1,346 @@
+#include "RuleSetAsOf.h"
+
+#include "AsOfTerms.h"
+#include "HistoryTerms.h"
+#include "ItemType.h"
+#include "RuleColumns.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+QDateTime timeOf(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return value.toDateTime();
+    const QString text = value.toString();
+    QDateTime time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (!time.isValid())
+        time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return time;
+}
+
+QString textOf(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+constexpr qsizetype fieldCount = HistoryTerms::fields.size();
+
+int fieldIndex(const QString &column)
+{
+    for (qsizetype i = 0; i < fieldCount; ++i)
+        if (HistoryTerms::fields[i].column == column)
+            return int(i);
+    return -1;
+}
+
+// Where the key's fields stand among HistoryTerms::fields.
+constexpr int companyField = 0;
+constexpr int letterField = 1;
+constexpr int itemField = 2;
+constexpr int expenseField = 3;
+
+struct Key {
+    QString letter;
+    int item = 0;
+    int expense = 0;
+    friend bool operator==(const Key &, const Key &) = default;
+};
+
+size_t qHash(const Key &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.letter, key.item, key.expense);
+}
+
+// One rule while the history is applied.
+struct Building {
+    std::array<QString, fieldCount> values; // null where the field holds none
+    QVariant time; // of the last write, as read
+    QString user;
+    QString operation; // the stamp's: "A" or "M"; empty for the initial state
+};
+
+// One row as the reconstruction reads it.
+struct Row {
+    qint64 sequence = 0;
+    QVariant time;
+    QString user;
+    QString role;
+    QString operation;
+    Key key;
+    int field = -1;
+    QString oldValue;
+    QString newValue;
+};
+
+Row rowOf(const PacketRow &cells)
+{
+    Row row;
+    row.sequence = cells.at(0).toLongLong();
+    row.time = cells.at(1);
+    row.user = textOf(cells.at(2));
+    row.role = textOf(cells.at(3));
+    row.operation = textOf(cells.at(4));
+    row.key = { textOf(cells.at(5)), cells.at(6).toInt(), cells.at(7).toInt() };
+    row.field = fieldIndex(textOf(cells.at(8)).toUpper());
+    row.oldValue = textOf(cells.at(9));
+    row.newValue = textOf(cells.at(10));
+    return row;
+}
+
+// The rows of one write come one after the other with the same time, user, operation and key,
+// each field once (as RuleHistory groups them).
+class Reconstruction {
+public:
+    explicit Reconstruction(int company)
+        : m_company(company)
+    { }
+
+    void add(const Row &row)
+    {
+        if (!m_write.isEmpty()) {
+            const Row &last = m_write.constLast();
+            const bool same = row.sequence == last.sequence + 1 && row.operation == last.operation
+                && row.time == last.time && row.user == last.user && row.role == last.role
+                && row.key == last.key && !(row.field >= 0 && (m_fields & (1u << row.field)));
+            if (!same)
+                finish();
+        }
+        m_write.append(row);
+        if (row.field >= 0)
+            m_fields |= 1u << row.field;
+    }
+
+    void finish()
+    {
+        if (m_write.isEmpty())
+            return;
+        apply();
+        m_write.clear();
+        m_fields = 0;
+    }
+
+    QHash<Key, Building> &rules() { return m_rules; }
+
+private:
+    void apply()
+    {
+        const Row &first = m_write.constFirst();
+        const QString &operation = first.operation;
+        if (operation == HistoryTerms::deleted) {
+            m_rules.remove(first.key);
+            return;
+        }
+        Building rule;
+        if (operation == HistoryTerms::modified) {
+            // The rows carry the key after the write; a key field's old value says where the rule
+            // stood before it.
+            Key before = first.key;
+            bool otherCompany = false;
+            for (const Row &row : std::as_const(m_write)) {
+                if (row.oldValue == row.newValue)
+                    continue;
+                if (row.field == companyField)
+                    otherCompany = row.oldValue.toInt() != m_company;
+                else if (row.field == letterField)
+                    before.letter = row.oldValue;
+                else if (row.field == itemField)
+                    before.item = row.oldValue.toInt();
+                else if (row.field == expenseField)
+                    before.expense = row.oldValue.toInt();
+            }
+            // A rule moved in from another company brings only the fields its move changed.
+            if (!otherCompany)
+                rule = m_rules.take(before);
+        } else if (operation != HistoryTerms::inserted && operation != HistoryTerms::baseline) {
+            return; // no write of ours
+        }
+        for (const Row &row : std::as_const(m_write))
+            if (row.field >= 0)
+                rule.values[row.field] = row.newValue;
+        rule.values[companyField] = QString::number(m_company);
+        rule.values[letterField] = first.key.letter;
+        rule.values[itemField] = QString::number(first.key.item);
+        rule.values[expenseField] = QString::number(first.key.expense);
+        if (operation == HistoryTerms::baseline) {
+            rule.operation.clear();
+            rule.user.clear();
+            rule.time = QVariant();
+        } else {
+            rule.operation = operation;
+            rule.user = first.user;
+            rule.time = first.time;
+        }
+        m_rules.insert(first.key, rule);
+    }
+
+    int m_company;
+    QHash<Key, Building> m_rules;
+    QList<Row> m_write;
+    quint32 m_fields = 0;
+};
+
+int tabOf(const QString &letter)
+{
+    const ItemType *type = ItemTypes::find(letter);
+    return type ? ItemTypes::indexOf(*type) : int(ItemTypes::all.size());
+}
+
+QVariant typed(const QString &text, FieldType type)
+{
+    if (text.isNull())
+        return QVariant();
+    switch (type) {
+    case FieldType::SmallInt:
+        return text.toInt();
+    case FieldType::Integer:
+        return text.toLongLong();
+    case FieldType::Float:
+        return text.toDouble();
+    case FieldType::DateTime:
+        return timeOf(text);
+    default:
+        return text;
+    }
+}
+
+} // namespace
+
+DataPacket RulesAsOf::packet() const
+{
+    DataPacket packet;
+    for (RuleRecord::Column column : RuleColumns::recordColumns) {
+        const RuleRecord::ColumnDefinition &definition = RuleRecord::of(column);
+        packet.columns << ColumnDescription { definition.name.toString(), definition.type,
+            definition.width, definition.required };
+    }
+    packet.cells.reserve(rules.size() * packet.columns.size());
+    for (const RuleVersion &rule : rules)
+        for (RuleRecord::Column column : RuleColumns::recordColumns) {
+            const RuleRecord::ColumnDefinition &definition = RuleRecord::of(column);
+            const QString text = rule.values.value(definition.name.toString());
+            packet.cells << typed(text, definition.type);
+        }
+    return packet;
+}
+
+RuleSetAsOf::RuleSetAsOf(DataProvider *provider)
+    : m_provider(provider)
+{ }
+
+std::optional<QDateTime> RuleSetAsOf::parseInstant(const QString &text)
+{
+    static const QRegularExpression day(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    static const QRegularExpression second(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    const QString trimmed = text.trimmed();
+    if (day.match(trimmed).hasMatch()) {
+        const QDate date = QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd"));
+        if (date.isValid())
+            return QDateTime(date, QTime(23, 59, 59, 999));
+    } else if (second.match(trimmed).hasMatch()) {
+        const QDateTime time
+            = QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (time.isValid())
+            return time.addMSecs(999);
+    }
+    return std::nullopt;
+}
+
+std::optional<RulesAsOf> RuleSetAsOf::read(
+    int company, const QDateTime &instant, const ChainCheck &chain, QString &error)
+{
+    const DataPacket first = m_provider->execute(
+        QStringLiteral("SELECT FEC_HIST FROM NM_ICIMP_HIST ORDER BY SEC_HIST LIMIT 1"), {});
+    if (first.rowCount() == 0) {
+        error = AsOfTerms::emptyHistory.toString();
+        return std::nullopt;
+    }
+    const QDateTime firstTime = timeOf(first.row(0).at(0));
+    const QList<ParamValue> atInstant {
+        { QStringLiteral("P_FECHA"), FieldType::DateTime, instant },
+    };
+    const DataPacket last = m_provider->execute(
+        QStringLiteral("SELECT MAX(SEC_HIST) FROM NM_ICIMP_HIST WHERE FEC_HIST <= :P_FECHA"),
+        atInstant);
+    if (last.rowCount() == 0 || last.row(0).at(0).isNull()) {
+        error = AsOfTerms::beforeHistory(instant, firstTime);
+        return std::nullopt;
+    }
+    RulesAsOf result;
+    result.company = company;
+    result.instant = instant;
+    result.lastSequence = last.row(0).at(0).toLongLong();
+    if (chain) {
+        if (const std::optional<QString> broken = chain(result.lastSequence)) {
+            error = AsOfTerms::chainBroken(instant, *broken);
+            return std::nullopt;
+        }
+    }
+
+    const QString columns = QStringLiteral(
+        "SELECT SEC_HIST, FEC_HIST, USU_HIST, ROL_HIST, OPE_HIST, TIP_CONC, COD_CONC, COD_GAST, "
+        "CAM_HIST, VAL_ANTE, VAL_NUEV FROM NM_ICIMP_HIST WHERE COD_EMPR = :P_COD_EMPR AND "
+        "SEC_HIST <= :P_ULTIMA AND FEC_HIST <= :P_FECHA");
+    const QString order = QStringLiteral(" ORDER BY SEC_HIST LIMIT %1").arg(pageSize);
+    Reconstruction reconstruction(company);
+    std::optional<qint64> after;
+    for (;;) {
+        QList<ParamValue> params = atInstant;
+        params.append({ QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, company });
+        params.append({ QStringLiteral("P_ULTIMA"), FieldType::Integer, result.lastSequence });
+        if (after)
+            params.append({ QStringLiteral("P_DESPUES"), FieldType::Integer, *after });
+        const DataPacket page = m_provider->execute(
+            columns + (after ? QStringLiteral(" AND SEC_HIST > :P_DESPUES") : QString()) + order,
+            params);
+        for (qsizetype r = 0; r < page.rowCount(); ++r) {
+            const Row row = rowOf(page.row(r));
+            reconstruction.add(row);
+            after = row.sequence;
+        }
+        if (page.rowCount() < pageSize)
+            break;
+    }
+    reconstruction.finish();
+
+    QHash<Key, Building> &rules = reconstruction.rules();
+    QList<Key> keys = rules.keys();
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        const int tabA = tabOf(a.letter);
+        const int tabB = tabOf(b.letter);
+        if (tabA != tabB)
+            return tabA < tabB;
+        if (a.letter != b.letter)
+            return a.letter < b.letter;
+        if (a.item != b.item)
+            return a.item < b.item;
+        return a.expense < b.expense;
+    });
+    result.rules.reserve(keys.size());
+    for (const Key &key : std::as_const(keys)) {
+        const Building &building = rules[key];
+        RuleVersion version;
+        version.key = { company, key.letter, key.item, key.expense };
+        for (qsizetype i = 0; i < fieldCount; ++i)
+            if (!building.values[i].isNull())
+                version.values.insert(HistoryTerms::fields[i].column.toString(),
+                    building.values[i]);
+        if (!building.operation.isEmpty()) {
+            version.values.insert(RuleRecord::of(RuleRecord::Column::User).name.toString(),
+                building.user.left(RuleRecord::width(RuleRecord::Column::User)));
+            version.values.insert(RuleRecord::of(RuleRecord::Column::Time).name.toString(),
+                timeOf(building.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+            version.values.insert(RuleRecord::of(RuleRecord::Column::Operation).name.toString(),
+                building.operation);
+        }
+        result.rules << version;
+    }
+    return result;
+}
