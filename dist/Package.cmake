@@ -12,7 +12,7 @@ para una empresa, un concepto de nómina y un código de gasto, la cuenta y la c
 usa la contabilización. Trabaja sobre un archivo SQLite propio o sobre una base de datos
 compartida en PostgreSQL e imprime el listado de las reglas. Sin pantalla, revisa, exporta,
 importa y copia las reglas de una empresa, lista su historial, simula la contabilización de una
-nómina y carga los maestros (vardel check, export, import, copy, history, simulate, load).")
+nómina y carga los maestros (vardel check, export, import, copy, history, simulate, compare, load).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

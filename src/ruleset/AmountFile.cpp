@@ -15,19 +15,6 @@ constexpr std::array<QStringView, 4> columns { SimulationTerms::typeColumn,
     SimulationTerms::itemColumn, SimulationTerms::expenseColumn, SimulationTerms::amountColumn };
 enum Column { Type, Item, Expense, Amount };
 
-// How the amounts of a file with `separator` between its fields are written.
-Money::Notation notationOf(char separator)
-{
-    switch (separator) {
-    case ';':
-        return Money::Notation::DecimalComma;
-    case '\t':
-        return Money::Notation::EitherMark;
-    default:
-        return Money::Notation::Point;
-    }
-}
-
 class LineReader {
 public:
     LineReader(const AmountFile::Sink &sink, const TableSource &source)
@@ -37,7 +24,7 @@ public:
 
     bool header(const QStringList &titles)
     {
-        m_notation = notationOf(m_source.separator);
+        m_notation = AmountFile::notationOf(m_source.separator);
         for (std::size_t c = 0; c < columns.size(); ++c) {
             for (qsizetype t = 0; t < titles.size(); ++t) {
                 if (titles.at(t).compare(columns[c], Qt::CaseInsensitive) != 0)
@@ -80,24 +67,8 @@ private:
     QString amountRefusal(
         const TableRow &row, const QString &amount, Money::ParseError reason) const
     {
-        const QString shown = cutForMessage(amount.trimmed());
-        const int column = int(m_positions[Amount]) + 1;
-        const QStringView rule = m_notation == Money::Notation::DecimalComma
-            ? SimulationTerms::semicolonAmounts
-            : SimulationTerms::tabAmounts;
-        switch (reason) {
-        case Money::ParseError::TooManyDecimals:
-            return SimulationTerms::tooManyDecimals(row.line, shown);
-        case Money::ParseError::TooLarge:
-            return SimulationTerms::amountTooLarge(row.line, shown);
-        case Money::ParseError::Ambiguous:
-            return SimulationTerms::ambiguousAmount(row.line, column, shown,
-                shown.contains(u',') ? QStringView(u"coma") : QStringView(u"punto"), rule);
-        default:
-            return m_notation == Money::Notation::Point
-                ? SimulationTerms::notAnAmount(row.line, shown)
-                : SimulationTerms::notAnAmount(row.line, column, shown, rule);
-        }
+        return AmountFile::amountRefusal(
+            row.line, int(m_positions[Amount]) + 1, amount, reason, m_notation);
     }
 
     QString cell(const TableRow &row, Column column) const
@@ -162,6 +133,40 @@ bool readAmounts(
 } // namespace
 
 namespace AmountFile {
+
+Money::Notation notationOf(char separator)
+{
+    switch (separator) {
+    case ';':
+        return Money::Notation::DecimalComma;
+    case '\t':
+        return Money::Notation::EitherMark;
+    default:
+        return Money::Notation::Point;
+    }
+}
+
+QString amountRefusal(
+    int line, int column, const QString &amount, Money::ParseError reason, Money::Notation notation)
+{
+    const QString shown = cutForMessage(amount.trimmed());
+    const QStringView rule = notation == Money::Notation::DecimalComma
+        ? SimulationTerms::semicolonAmounts
+        : SimulationTerms::tabAmounts;
+    switch (reason) {
+    case Money::ParseError::TooManyDecimals:
+        return SimulationTerms::tooManyDecimals(line, shown);
+    case Money::ParseError::TooLarge:
+        return SimulationTerms::amountTooLarge(line, shown);
+    case Money::ParseError::Ambiguous:
+        return SimulationTerms::ambiguousAmount(line, column, shown,
+            shown.contains(u',') ? QStringView(u"coma") : QStringView(u"punto"), rule);
+    default:
+        return notation == Money::Notation::Point
+            ? SimulationTerms::notAnAmount(line, shown)
+            : SimulationTerms::notAnAmount(line, column, shown, rule);
+    }
+}
 
 bool read(const QString &path, const Sink &sink, SimulationError &error, TableSource *source)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Money.h"
 #include "PostingSimulation.h"
 #include "TableReader.h"
 
@@ -19,6 +20,14 @@
 // decimals alike ("1.234" between semicolons) is refused, naming its line and column. An XLSX
 // number is read from the cell's text, never as a binary floating-point value.
 namespace AmountFile {
+
+// How a table read with `separator` between its fields (TableSource's) writes its amounts: what
+// every file of amounts of ours (the run's totals, a ledger) reads them by.
+Money::Notation notationOf(char separator);
+
+// Why `amount`, in `column` of `line`, is not one in `notation`, in Spanish.
+QString amountRefusal(int line, int column, const QString &amount, Money::ParseError reason,
+    Money::Notation notation);
 
 // Told each amount line in order; false stops the reading (read() then returns true).
 using Sink = std::function<bool(const AmountLine &line)>;

@@ -7,10 +7,11 @@
 #include <limits>
 
 PostingRules::PostingRules(DataProvider *provider, MasterLookup &masters, int company)
-    : PostingRules(provider->execute(
-                       QStringLiteral("SELECT TIP_CONC, COD_CONC, COD_GAST, COD_CUEN, COD_CTRP FROM "
-                                      "NM_ICIMP WHERE COD_EMPR = :P_COD_EMPR"),
-                       { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, company } }),
+    : PostingRules(
+        provider->execute(
+            QStringLiteral("SELECT TIP_CONC, COD_CONC, COD_GAST, COD_CUEN, COD_CTRP FROM "
+                           "NM_ICIMP WHERE COD_EMPR = :P_COD_EMPR"),
+            { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, company } }),
         masters, company)
 { }
 

@@ -91,9 +91,8 @@ std::optional<int> RuleExport::run(int company, const ItemType *only, TableForma
     QList<ParamValue> params { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, company } };
     if (only)
         params.append({ QStringLiteral("P_TIP_CONC"), FieldType::String, only->letterText() });
-    return write(
-        company, m_provider->execute(browseStatement(only != nullptr), params), format, path,
-        progress);
+    return write(company, m_provider->execute(browseStatement(only != nullptr), params), format,
+        path, progress);
 }
 
 std::optional<int> RuleExport::run(int company, const DataPacket &given, const ItemType *only,

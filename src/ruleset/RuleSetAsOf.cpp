@@ -330,15 +330,15 @@ std::optional<RulesAsOf> RuleSetAsOf::read(
         version.key = { company, key.letter, key.item, key.expense };
         for (qsizetype i = 0; i < fieldCount; ++i)
             if (!building.values[i].isNull())
-                version.values.insert(HistoryTerms::fields[i].column.toString(),
-                    building.values[i]);
+                version.values.insert(
+                    HistoryTerms::fields[i].column.toString(), building.values[i]);
         if (!building.operation.isEmpty()) {
             version.values.insert(RuleRecord::of(RuleRecord::Column::User).name.toString(),
                 building.user.left(RuleRecord::width(RuleRecord::Column::User)));
             version.values.insert(RuleRecord::of(RuleRecord::Column::Time).name.toString(),
                 timeOf(building.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
-            version.values.insert(RuleRecord::of(RuleRecord::Column::Operation).name.toString(),
-                building.operation);
+            version.values.insert(
+                RuleRecord::of(RuleRecord::Column::Operation).name.toString(), building.operation);
         }
         result.rules << version;
     }

@@ -68,10 +68,12 @@ QList<qsizetype> amountColumns(Table table, Reader reader)
 
 QVariantList row(const JournalLine &line, Reader reader)
 {
+    // A line of no item (an adjustment's) leaves the item empty.
+    const QVariant item = line.type ? QVariant(line.itemCode) : QVariant();
     if (reader == Reader::Person)
-        return { line.line, letterOf(line.type), line.itemCode, line.expenseCode, line.account,
+        return { line.line, letterOf(line.type), item, line.expenseCode, line.account,
             nameOf(line.accountName), Money::spanish(line.debit), Money::spanish(line.credit) };
-    return { line.line, letterOf(line.type), line.itemCode, line.expenseCode, line.account,
+    return { line.line, letterOf(line.type), item, line.expenseCode, line.account,
         Money::format(line.debit), Money::format(line.credit) };
 }
 

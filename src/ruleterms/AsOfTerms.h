@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+
 // What the rules as of an instant, the comparison of two journals and the adjustment say, in one
 // place for the shell's commands, the screen and the tests.
 namespace AsOfTerms {
@@ -104,6 +106,20 @@ inline constexpr QStringView byAccountAndExpense = u"Por cuenta y gasto";
 inline constexpr QStringView onlyLeft = u"Solo en el primero";
 inline constexpr QStringView onlyRight = u"Solo en el segundo";
 inline constexpr QStringView agree = u"Los dos asientos coinciden al centavo.";
+inline constexpr QStringView totals = u"Totales";
+// The comparison's columns: each side's debit, credit and balance, then the second's balance
+// less the first's.
+inline constexpr std::array<QStringView, 10> lineTitles { u"Cuenta", u"Nombre", u"Gasto",
+    u"Débito 1", u"Crédito 1", u"Saldo 1", u"Débito 2", u"Crédito 2", u"Saldo 2", u"Diferencia" };
+// Where a line of the comparison stands, in a table that lists them all (CSV).
+inline constexpr QStringView whereTitle = u"En";
+inline constexpr QStringView inBoth = u"ambos";
+inline constexpr QStringView inFirst = u"primero";
+inline constexpr QStringView inSecond = u"segundo";
+inline QString sides(const QString &first, const QString &second)
+{
+    return QStringLiteral("Comparación de asientos: 1 = %1, 2 = %2").arg(first, second);
+}
 inline QString differ(qsizetype lines)
 {
     return lines == 1 ? QStringLiteral("Los asientos difieren en 1 línea.")
@@ -120,14 +136,22 @@ inline QString adjustmentHeading(
                          : QStringLiteral("%1 cambios de regla").arg(changes));
 }
 // One change, as the heading lists it: who, when, which rule and field.
-inline QString adjustmentChange(const QString &user, const QDateTime &time, const QString &rule,
-    const QString &field)
+inline QString adjustmentChange(
+    const QString &user, const QDateTime &time, const QString &rule, const QString &field)
 {
     return QStringLiteral("%1 %2 %3 %4").arg(user, instantText(time), rule, field);
 }
 
 inline constexpr QStringView adjustmentNeedsRules
     = u"--adjustment compara dos reglas (--as-of y --now, o dos --as-of), no un mayor.";
+// The two journals do not both balance, so neither would their difference.
+inline QString adjustmentUnbalanced(const QString &amount)
+{
+    return QStringLiteral("El ajuste no cuadra (diferencia %1): uno de los dos asientos no "
+                          "cuadra. Revise las líneas sin contrapartida de la simulación; no se "
+                          "escribió el ajuste.")
+        .arg(amount);
+}
 inline constexpr QStringView nothingToAdjust
     = u"No hay diferencia entre los dos asientos: el ajuste no tiene líneas.";
 

@@ -16,8 +16,8 @@ AsOfRuleTable::AsOfRuleTable(Database &database, int company, const DataPacket &
     , m_name(database.dialect().temporaryTable(QStringLiteral("NM_ICIMP_FECHA")))
 {
     m_database.run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(m_name));
-    m_database.run(
-        QStringLiteral("CREATE TEMPORARY TABLE NM_ICIMP_FECHA AS SELECT * FROM NM_ICIMP WHERE 1 = 0"));
+    m_database.run(QStringLiteral(
+        "CREATE TEMPORARY TABLE NM_ICIMP_FECHA AS SELECT * FROM NM_ICIMP WHERE 1 = 0"));
     QStringList columns { QStringLiteral("COD_EMPR") };
     for (const ColumnDescription &column : rules.columns)
         columns << column.name;
@@ -37,9 +37,9 @@ AsOfRuleTable::AsOfRuleTable(Database &database, int company, const DataPacket &
             }
             rows << u'(' + markers.join(QStringLiteral(", ")) + u')';
         }
-        const auto insert = m_database.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                                                   .arg(m_name, columns.join(QStringLiteral(", ")),
-                                                       rows.join(QStringLiteral(", "))));
+        const auto insert = m_database.prepare(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                .arg(m_name, columns.join(QStringLiteral(", ")), rows.join(QStringLiteral(", "))));
         m_database.execute(*insert, params);
         insert->finish();
     }

@@ -9,6 +9,7 @@ std::unique_ptr<Subcommand> checkCommand();
 std::unique_ptr<Subcommand> initCommand();
 std::unique_ptr<Subcommand> historyCommand();
 std::unique_ptr<Subcommand> simulateCommand();
+std::unique_ptr<Subcommand> compareCommand();
 std::unique_ptr<Subcommand> loadCommand();
 std::unique_ptr<Subcommand> importCommand();
 std::unique_ptr<Subcommand> copyCommand();
@@ -20,7 +21,7 @@ namespace {
 constexpr CommandEntry commands[] = {
     { "check",
         "Revisa las reglas guardadas de una empresa: vardel check --db BASE --company N [--tab "
-        "LETRA] [--format text|csv|json] (vea vardel check --help).",
+        "LETRA] [--format text|csv|json] [--as-of FECHA] (vea vardel check --help).",
         checkCommand },
     { "init",
         "Prepara una base de datos nueva, vacía o con los datos de demostración: vardel init --db "
@@ -34,9 +35,15 @@ constexpr CommandEntry commands[] = {
         historyCommand },
     { "simulate",
         "Muestra el asiento que harían los totales de una nómina: vardel simulate --db BASE "
-        "--company N --amounts ARCHIVO [--format text|csv|json|pdf] [--out ARCHIVO] (vea vardel "
-        "simulate --help).",
+        "--company N --amounts ARCHIVO [--format text|csv|json|pdf] [--out ARCHIVO] [--as-of "
+        "FECHA] (vea vardel simulate --help).",
         simulateCommand },
+    { "compare",
+        "Compara dos asientos de una nómina, con las reglas de hoy, las de una fecha o lo que "
+        "recibió el mayor, y escribe el ajuste entre dos reglas: vardel compare --db BASE "
+        "--company N --amounts ARCHIVO --as-of FECHA --now|--ledger ARCHIVO [--adjustment "
+        "ARCHIVO] [--format text|csv|json|pdf] (vea vardel compare --help).",
+        compareCommand },
     { "load",
         "Carga un maestro de una empresa desde CSV o XLSX: vardel load --db BASE --master MAESTRO "
         "[--company N] [--dry-run] [--format text|json] ARCHIVO (vea vardel load --help).",
@@ -52,7 +59,8 @@ constexpr CommandEntry commands[] = {
         copyCommand },
     { "export",
         "Escribe las reglas de una empresa en un archivo: vardel export --db BASE --company N "
-        "[--tab LETRA] --format csv|xlsx --out ARCHIVO (vea vardel export --help).",
+        "[--tab LETRA] --format csv|xlsx --out ARCHIVO [--as-of FECHA] (vea vardel export "
+        "--help).",
         exportCommand },
     { "grant",
         "Da a un rol de PostgreSQL uno de los niveles del módulo: vardel grant --db BASE --role "

@@ -70,8 +70,7 @@ QStringList storedRules(Database &database)
         QHash<QString, QString> values;
         for (int i = 0; i < int(HistoryTerms::fields.size()); ++i)
             if (!query.value(i).isNull())
-                values.insert(
-                    HistoryTerms::fields[i].column.toString(), query.value(i).toString());
+                values.insert(HistoryTerms::fields[i].column.toString(), query.value(i).toString());
         rules << line(values);
     }
     return rules;
@@ -135,8 +134,7 @@ void TestRulesAsOf::theRulesAreEveryWriteUpToTheInstant_data()
                 beneficiary } },
         { "a write a millisecond after the instant does not", "2024-03-05 08:59:59.999",
             { movedAway, beneficiary } },
-        { "a rule moved to another key keeps the fields the move left",
-            "2024-03-12 10:00:00.000",
+        { "a rule moved to another key keeps the fields the move left", "2024-03-12 10:00:00.000",
             { QStringLiteral("COD_EMPR=1 TIP_CONC=C COD_CONC=2 COD_GAST=20 COD_CUEN=51 "
                              "COD_CTRP=250505 OBS_ERVA=AJUSTE"),
                 beneficiary } },
@@ -262,12 +260,14 @@ void TestRulesAsOf::theRulesBeforeARestoreAreTheRulesStoredThen()
         settings.server = folder.filePath(QStringLiteral("copia.db"));
         copy = Database::open(settings, InitialData::None);
     } else {
-        RuleSetTest::run(db, QStringLiteral("CREATE TABLE NM_ICIMP_COPIA AS SELECT * FROM NM_ICIMP"));
+        RuleSetTest::run(
+            db, QStringLiteral("CREATE TABLE NM_ICIMP_COPIA AS SELECT * FROM NM_ICIMP"));
     }
 
     // The restore puts the rule's first version back; then more writes follow.
     SqlProvider provider(db, QStringLiteral("DtsPGeneral"), {}, {});
-    const QList<HistoryEntry> life = RuleHistory(&provider).ofRule({ 1, QStringLiteral("C"), 2, 20 });
+    const QList<HistoryEntry> life
+        = RuleHistory(&provider).ofRule({ 1, QStringLiteral("C"), 2, 20 });
     QVERIFY(!life.isEmpty());
     const RuleVersion first = RuleVersions::after(life, life.constFirst().sequence);
     laterRun(db,
@@ -305,12 +305,12 @@ void TestRulesAsOf::anInstantIsADayOrASecond_data()
         << QStringLiteral("2024-03-05 09:00:00") << at("2024-03-05 09:00:00.999");
     QTest::newRow("blanks around are left out")
         << QStringLiteral(" 2024-03-05 ") << at("2024-03-05 23:59:59.999");
-    QTest::newRow("a day that does not exist is none") << QStringLiteral("2024-02-30")
-                                                       << QDateTime();
-    QTest::newRow("minutes without seconds are none") << QStringLiteral("2024-03-05 09:00")
-                                                      << QDateTime();
-    QTest::newRow("another order of the day is none") << QStringLiteral("05/03/2024")
-                                                      << QDateTime();
+    QTest::newRow("a day that does not exist is none")
+        << QStringLiteral("2024-02-30") << QDateTime();
+    QTest::newRow("minutes without seconds are none")
+        << QStringLiteral("2024-03-05 09:00") << QDateTime();
+    QTest::newRow("another order of the day is none")
+        << QStringLiteral("05/03/2024") << QDateTime();
 }
 
 void TestRulesAsOf::anInstantIsADayOrASecond()

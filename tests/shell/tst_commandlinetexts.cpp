@@ -82,12 +82,13 @@ void TestCommandLineTexts::theHelpIsSpanish()
     for (const char *english : { "Usage:", "Options:", "Arguments:", "[options]", "<database>",
              "Exit status", "Displays help" })
         QVERIFY2(!text.contains(QLatin1String(english)), english);
-    // Option names and values stay as they are typed; around them, no English word.
+    // Option names and values stay as they are typed ("--as-of"); around them, no English word.
+    const QString words = QString(text).remove(QRegularExpression(QStringLiteral("--[a-z-]+")));
     const QRegularExpressionMatch word
         = QRegularExpression(QStringLiteral("\\b(the|is|are|of|and|or|with|without|when|which|not|"
                                             "file|default|usage|options|arguments)\\b"),
             QRegularExpression::CaseInsensitiveOption)
-              .match(text);
+              .match(words);
     QVERIFY2(!word.hasMatch(), qPrintable(word.captured()));
     QVERIFY2(text.contains(QStringLiteral("--db <base>")), qPrintable(text));
 }
