@@ -10,6 +10,8 @@
 namespace {
 
 constexpr qreal RowHeight = 4.5;
+// A name longer than its column is cut rather than printed over the next one.
+constexpr int nameCharacters = 21;
 constexpr qreal ContentWidth = 195.9;
 const QColor LightGrey(220, 220, 220);
 const QColor SkyBlue(166, 202, 240);
@@ -31,7 +33,8 @@ public:
         if (index < 0 || eof())
             return {};
         const QVariantList cells = ComparisonListing::cells(m_lines.at(m_row));
-        return cells.at(index).isNull() ? QString() : cells.at(index).toString();
+        const QString text = cells.at(index).isNull() ? QString() : cells.at(index).toString();
+        return index == 1 ? text.left(nameCharacters) : text;
     }
 
 private:
@@ -60,16 +63,16 @@ constexpr auto Right = HorizontalAlignment::Right;
 
 // In the order of AsOfTerms::lineTitles: the codes, then seven amounts of 20 mm.
 constexpr Column columns[] = {
-    { 0, 16, Left },
-    { 17, 34, Left },
-    { 52, 8, Right },
-    { 56, 19.9, Right },
-    { 76, 19.9, Right },
-    { 96, 19.9, Right },
-    { 116, 19.9, Right },
-    { 136, 19.9, Right },
-    { 156, 19.9, Right },
-    { 176, 19.9, Right },
+    { 0, 14, Left },
+    { 15, 33, Left },
+    { 48, 8, Right },
+    { 57, 19.5, Right },
+    { 76.8, 19.5, Right },
+    { 96.6, 19.5, Right },
+    { 116.4, 19.5, Right },
+    { 136.2, 19.5, Right },
+    { 156, 19.5, Right },
+    { 175.8, 19.5, Right },
 };
 
 Column cellColumn(std::size_t c)
@@ -118,8 +121,17 @@ ComparisonReport::ComparisonReport(
         std::make_unique<MemoryReportSource>(QStringList {
             QStringLiteral("NOM_EMPR"), QStringLiteral("NIT_EMPR"), QStringLiteral("BMP_REPO") }));
 
-    ListingFrame::addCompanyHeader(m_report, m_report.title, AsOfTerms::sides(first, second));
+    ListingFrame::addCompanyHeader(m_report, m_report.title, QString());
     m_report.addBand(BandKind::ColumnHeader, QStringLiteral("Header1"), 5);
+    m_report.setDataSource(QStringLiteral("SidesOnce"),
+        std::make_unique<MemoryReportSource>(
+            QStringList { QStringLiteral("x") }, QList<QVariantList> { { 1 } }));
+    ReportBand &sides
+        = m_report.addMasterData(QStringLiteral("Sides"), RowHeight, QStringLiteral("SidesOnce"));
+    addCell(sides, QStringLiteral("SidesText"), { 0, ContentWidth, Left }, 0,
+        AsOfTerms::sides(first, second))
+        .font.sizePt
+        = 8;
 
     const QStringView titles[]
         = { result.byExpense ? AsOfTerms::byAccountAndExpense : AsOfTerms::byAccount,

@@ -180,6 +180,18 @@ void TestCompareCommand::aRuleChangeMovesExactlyItsAccounts()
         QStringList { QStringLiteral("520506/10") });
     QCOMPARE(comparison.value(QStringLiteral("differing")).toInt(), 2);
 
+    // The printed listing says the same, and so does its exit status.
+    const QString pdf = QDir(m_home.path()).filePath(QStringLiteral("comparacion.pdf"));
+    const ShellRun printed = shell(
+        { QStringLiteral("compare"), QStringLiteral("--amounts"), demoRun,
+            QStringLiteral("--as-of"), before, QStringLiteral("--now"), QStringLiteral("--format"),
+            QStringLiteral("pdf"), QStringLiteral("--out"), pdf },
+        database);
+    QCOMPARE(printed.exitCode, 1);
+    QFile printedFile(pdf);
+    QVERIFY(printedFile.open(QIODevice::ReadOnly));
+    QCOMPARE(printedFile.read(5), QByteArray("%PDF-"));
+
     // The same journals twice agree.
     const ShellRun same
         = shell({ QStringLiteral("compare"), QStringLiteral("--amounts"), demoRun,
