@@ -292,7 +292,8 @@ void TestRulesAsOf::theRulesBeforeARestoreAreTheRulesStoredThen()
     QCOMPARE(thenStored.size(), 3);
     QCOMPARE(lines(*found), thenStored);
     // And the rules now are not those.
-    QVERIFY(storedRules(db) != thenStored || !copy);
+    if (copy)
+        QVERIFY(storedRules(db) != thenStored);
 }
 
 void TestRulesAsOf::anInstantIsADayOrASecond_data()
