@@ -47,13 +47,15 @@ void createDatabase()
     sqlite3 *db = nullptr;
     sqlite3_open(databaseFile.toUtf8().constData(), &db);
     exec(db, "BEGIN");
-    exec(db, "INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, INI_EMPR) VALUES (1, 'EMPRESA', "
-             "900100200, 'EMP')");
+    exec(db,
+        "INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, INI_EMPR) VALUES (1, 'EMPRESA', "
+        "900100200, 'EMP')");
     for (int account = 0; account < 100; ++account)
-        exec(db, QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '%1', 'CUENTA %1')")
-                     .arg(510500 + account)
-                     .toUtf8()
-                     .constData());
+        exec(db,
+            QStringLiteral("INSERT INTO NM_CTACO VALUES (1, '%1', 'CUENTA %1')")
+                .arg(510500 + account)
+                .toUtf8()
+                .constData());
     for (int expense = 1; expense <= expenses; ++expense)
         exec(db,
             QStringLiteral("INSERT INTO NM_GACON VALUES (1, %1, 'CENTRO %1', 'P')")
@@ -111,8 +113,7 @@ void oneStatement(benchmark::State &state)
     sqlite3_open_v2(databaseFile.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *statement = nullptr;
     sqlite3_prepare_v2(db, floorStatement, -1, &statement, nullptr);
-    const QByteArray bound
-        = instant.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+    const QByteArray bound = instant.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
     qint64 fields = 0;
     for (auto _ : state) {
         sqlite3_bind_text(statement, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
@@ -133,8 +134,7 @@ qint64 fieldsOf(const RulesAsOf &rules)
     qint64 fields = 0;
     for (const RuleVersion &rule : rules.rules)
         for (auto it = rule.values.cbegin(); it != rule.values.cend(); ++it)
-            fields += it.key() != u"ACT_USUA" && it.key() != u"ACT_HORA"
-                && it.key() != u"ACT_ESTA";
+            fields += it.key() != u"ACT_USUA" && it.key() != u"ACT_HORA" && it.key() != u"ACT_ESTA";
     return fields;
 }
 
@@ -147,8 +147,7 @@ void ruleSetAsOf(benchmark::State &state)
     qint64 fields = 0;
     for (auto _ : state) {
         QString error;
-        const std::optional<RulesAsOf> found
-            = RuleSetAsOf(&provider).read(1, instant, {}, error);
+        const std::optional<RulesAsOf> found = RuleSetAsOf(&provider).read(1, instant, {}, error);
         if (!found) {
             state.SkipWithError(qPrintable(error));
             return;
@@ -197,7 +196,7 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    reporter.printRatio("rules as of an instant", "RulesAsOf/ruleSetAsOf",
-        "RulesAsOf/sqlite3_one_statement", 2);
+    reporter.printRatio(
+        "rules as of an instant", "RulesAsOf/ruleSetAsOf", "RulesAsOf/sqlite3_one_statement", 2);
     return 0;
 }

@@ -6,7 +6,6 @@
 #include "ComparisonPdf.h"
 #include "Exceptions.h"
 #include "HelpText.h"
-#include "Subcommand.h"
 #include "JournalAdjustment.h"
 #include "JournalComparison.h"
 #include "LedgerFile.h"
@@ -15,6 +14,7 @@
 #include "ReplacingFile.h"
 #include "SimulationPdf.h"
 #include "SimulationTerms.h"
+#include "Subcommand.h"
 #include "VNmIcimpDmr.h"
 
 #include <QCommandLineParser>
@@ -280,8 +280,8 @@ private:
         std::sort(instants.begin(), instants.end());
         const QStringList ledgers = parser.values(m_ledger);
         const qsizetype simulations = instants.size() + (parser.isSet(m_now) ? 1 : 0);
-        const bool twoSides = ledgers.isEmpty() ? simulations == 2
-                                                : ledgers.size() == 1 && simulations <= 1;
+        const bool twoSides
+            = ledgers.isEmpty() ? simulations == 2 : ledgers.size() == 1 && simulations <= 1;
         if (!twoSides) {
             message = QStringLiteral(
                 "compare compara dos asientos: dos --as-of, --as-of y --now, o --ledger con a lo "

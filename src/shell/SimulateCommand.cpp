@@ -292,8 +292,8 @@ public:
                 return 1;
             const std::optional<SimulationResult> printed = writeSimulationPdf(
                 { session.rules(), session.server().provider(QStringLiteral("DtsPRptGnEmpre")),
-                    m_options.company, m_options.amounts, m_options.out, login().user,
-                    noteFinding, rules ? &*rules : nullptr },
+                    m_options.company, m_options.amounts, m_options.out, login().user, noteFinding,
+                    rules ? &*rules : nullptr },
                 message);
             if (!printed)
                 return 1;
@@ -317,8 +317,8 @@ public:
             SimulationTables::JournalWriter journal(TableFormat::Csv, output.path());
             result = PostingSimulation::run(
                 provider, m_options.company, m_options.amounts,
-                [&journal](const JournalLine &line) { journal.line(line); }, noteFinding, {},
-                error, given);
+                [&journal](const JournalLine &line) { journal.line(line); }, noteFinding, {}, error,
+                given);
             if (result && !journal.finish(message))
                 return 1;
         } else {

@@ -26,10 +26,14 @@ QStringList linesOf(const ComparisonResult &result)
         lines << QStringLiteral("%1/%2 %3 %4 %5 %6%7")
                      .arg(line.account,
                          line.expense ? QString::number(*line.expense) : QStringLiteral("-"))
-                     .arg(line.first.present ? QString::number(line.first.debit) : QStringLiteral("·"))
-                     .arg(line.first.present ? QString::number(line.first.credit) : QStringLiteral("·"))
-                     .arg(line.second.present ? QString::number(line.second.debit) : QStringLiteral("·"))
-                     .arg(line.second.present ? QString::number(line.second.credit) : QStringLiteral("·"))
+                     .arg(line.first.present ? QString::number(line.first.debit)
+                                             : QStringLiteral("·"))
+                     .arg(line.first.present ? QString::number(line.first.credit)
+                                             : QStringLiteral("·"))
+                     .arg(line.second.present ? QString::number(line.second.debit)
+                                              : QStringLiteral("·"))
+                     .arg(line.second.present ? QString::number(line.second.credit)
+                                              : QStringLiteral("·"))
                      .arg(line.differs() ? QStringLiteral(" *") : QString());
     return lines;
 }
@@ -195,8 +199,8 @@ void TestJournalComparison::aRefusedLedgerLineIsNamed_data()
         << AsOfTerms::ledgerEmptyAccount(3);
     QTest::newRow("an amount that reads as thousands or decimals alike")
         << QByteArray("cuenta;debito;credito\n510506;1.234;0\n") << 2 << 2
-        << SimulationTerms::ambiguousAmount(2, 2, QStringLiteral("1.234"), u"punto",
-               SimulationTerms::semicolonAmounts);
+        << SimulationTerms::ambiguousAmount(
+               2, 2, QStringLiteral("1.234"), u"punto", SimulationTerms::semicolonAmounts);
     QTest::newRow("an expense that is no code")
         << QByteArray("cuenta,debito,credito,gasto\n510506,1,0,diez\n") << 2 << 4
         << SimulationTerms::notACode(2, AsOfTerms::expenseColumn, QStringLiteral("diez"));
