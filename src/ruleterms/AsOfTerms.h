@@ -54,6 +54,8 @@ inline QString dialogTitle(int company, const QDateTime &instant)
 inline constexpr QStringView instantLabel = u"Fecha:";
 inline constexpr QStringView showCaption = u"Mostrar";
 inline constexpr QStringView exportCaption = u"Exportar…";
+inline constexpr QStringView nothingShown
+    = u"No hay reglas a la vista: elija una fecha y pulse Mostrar.";
 inline QString ruleCount(qsizetype rules)
 {
     return rules == 1 ? QStringLiteral("1 regla") : QStringLiteral("%1 reglas").arg(rules);

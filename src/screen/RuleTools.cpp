@@ -1,5 +1,6 @@
 #include "RuleTools.h"
 
+#include "AsOfTerms.h"
 #include "Exceptions.h"
 #include "Guarded.h"
 #include "HistoryTerms.h"
@@ -15,7 +16,9 @@
 #include "RuleRestore.h"
 #include "RuleReviewDialog.h"
 #include "RuleToolsHost.h"
+#include "RulesAsOfDialog.h"
 #include "SDCOMConnection.h"
+#include "ServerChainCheck.h"
 #include "SimulationDialog.h"
 #include "Usclientdataset.h"
 #include "WriteOrigin.h"
@@ -41,6 +44,7 @@ RuleTools::RuleTools(RuleToolsHost &host, QMenuBar *menuBar, QObject *parent)
         HistoryTerms::companyMenuItem.toString(), "HistorialEmpresa1", &RuleTools::companyHistory);
     addTool(QStringLiteral("&Simulación de contabilización..."), "SimulacionContabilizacion1",
         &RuleTools::simulate);
+    addTool(AsOfTerms::menuItem.toString(), "ReglasFecha1", &RuleTools::rulesAsOf);
     addTool(QStringLiteral("&Exportar..."), "Exportar1", &RuleTools::exportRules);
     addTool(QStringLiteral("&Importar..."), "Importar1", &RuleTools::importRules, Access::Writes);
     addTool(QStringLiteral("&Copiar a otra empresa..."), "CopiarEmpresa1", &RuleTools::copyRules,
@@ -179,7 +183,15 @@ void RuleTools::simulate()
         m_host.serverConnection()->provider(QStringLiteral("DtsPRptGnEmpre")), m_host.company(),
         m_host.toolsWindow());
     dialog.setFooter(m_host.userCode(), m_host.programName());
+    dialog.setChainCheck(serverChainCheck(m_host.serverConnection()->appServer()));
     dialog.simulate();
+}
+
+void RuleTools::rulesAsOf()
+{
+    RulesAsOfDialog dialog(rulesProvider(), m_host.company(),
+        serverChainCheck(m_host.serverConnection()->appServer()), m_host.toolsWindow());
+    dialog.choose();
 }
 
 void RuleTools::exportRules()

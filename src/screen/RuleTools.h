@@ -23,7 +23,8 @@ struct RuleVersion;
 // shown and goes no further.
 //
 // The items, under their object names, in the menu's order: RevisionReglas1, HistorialRegla1,
-// HistorialEmpresa1, SimulacionContabilizacion1, Exportar1, Importar1 and CopiarEmpresa1. The
+// HistorialEmpresa1, SimulacionContabilizacion1, ReglasFecha1, Exportar1, Importar1 and
+// CopiarEmpresa1. The
 // last two write rules, and are disabled where the host does not (setWritable()).
 //
 // A tool is one item added in the constructor (addTool(): its text, its object name, whether it
@@ -50,6 +51,9 @@ public:
     // "Simulación de contabilización...": the journal the company's rules would make of a payroll
     // run's totals. The rules are read as stored: nothing typed is posted.
     void simulate();
+    // "Reglas a una fecha…": the company's rules as the sealed history holds them at an instant,
+    // read-only, with the masters' names of now, and their export (RulesAsOfDialog).
+    void rulesAsOf();
     // "Exportar...": the company's stored rules, the tab's or every type's, to a CSV or XLSX file.
     void exportRules();
     // "Importar...": a file of rules chosen in DlgImportar, checked into the company, its preview,

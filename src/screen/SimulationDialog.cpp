@@ -1,7 +1,9 @@
 #include "SimulationDialog.h"
 
+#include "AsOfTerms.h"
 #include "Exceptions.h"
 #include "Guarded.h"
+#include "JournalCompareDialog.h"
 #include "ModalDialogs.h"
 #include "Money.h"
 #include "ReportOutput.h"
@@ -171,6 +173,9 @@ SimulationDialog::SimulationDialog(
     m_preview->setObjectName(QStringLiteral("BtnVistaPrevia"));
     m_print = buttons->addButton(QStringLiteral("&Imprimir"), QDialogButtonBox::ActionRole);
     m_print->setObjectName(QStringLiteral("BtnImprimir"));
+    m_compare
+        = buttons->addButton(AsOfTerms::compareCaption.toString(), QDialogButtonBox::ActionRole);
+    m_compare->setObjectName(QStringLiteral("BtnComparar"));
     QPushButton *close
         = buttons->addButton(QStringLiteral("&Cerrar"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("BtnCerrar"));
@@ -188,6 +193,7 @@ SimulationDialog::SimulationDialog(
     connect(m_save, &QPushButton::clicked, this, guarded(this, &SimulationDialog::askAndSave));
     connect(m_preview, &QPushButton::clicked, this, guarded(this, &SimulationDialog::preview));
     connect(m_print, &QPushButton::clicked, this, guarded(this, &SimulationDialog::print));
+    connect(m_compare, &QPushButton::clicked, this, guarded(this, &SimulationDialog::compare));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     showResults();
 }
@@ -198,6 +204,18 @@ void SimulationDialog::setFooter(const QString &userCode, const QString &program
 {
     m_userCode = userCode;
     m_programName = programName;
+}
+
+void SimulationDialog::setChainCheck(RuleSetAsOf::ChainCheck chain)
+{
+    m_chain = std::move(chain);
+    showResults();
+}
+
+void SimulationDialog::compare()
+{
+    JournalCompareDialog dialog(m_provider, m_company, m_file, m_chain, this);
+    dialog.choose();
 }
 
 int SimulationDialog::simulate()
@@ -284,6 +302,7 @@ void SimulationDialog::showResults()
     }
     for (QPushButton *button : { m_save, m_preview, m_print })
         button->setEnabled(m_result.has_value());
+    m_compare->setEnabled(m_result.has_value() && m_chain);
 }
 
 Table SimulationDialog::currentTable() const

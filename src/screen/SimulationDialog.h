@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PostingSimulation.h"
+#include "RuleSetAsOf.h"
 #include "SimulationTables.h"
 
 #include <QDialog>
@@ -24,11 +25,13 @@ class QTableView;
 // balance check above them; LblArchivo names the file, and the separator it was read by where
 // it is a semicolon or a tab ("importes.csv (Separador: punto y coma)"). "Guardar..." writes the
 // current tab's table as CSV or XLSX; "Vista previa" and "Imprimir" show and print the simulation's
-// listing.
+// listing; "Comparar con…" compares the run with itself as the rules of an instant post it, or
+// with a ledger file (JournalCompareDialog).
 //
 // Components under their names: BtnAbrir, LblArchivo, LblCuadre, TabResultados with the tabs
 // TbShtCuentas, TbShtGastos, TbShtAsiento and TbShtHallazgos and their grids GrdCuentas,
-// GrdGastos, GrdAsiento and GrdHallazgos, BtnGuardar, BtnVistaPrevia, BtnImprimir, BtnCerrar;
+// GrdGastos, GrdAsiento and GrdHallazgos, BtnGuardar, BtnVistaPrevia, BtnImprimir, BtnComparar,
+// BtnCerrar;
 // the progress dialog PrgSimulacion and the file dialogs DlgAbrirImportes and
 // DlgGuardarResultados.
 class SimulationDialog : public QDialog {
@@ -42,6 +45,9 @@ public:
 
     // What the listing's page footer prints as the user and the program.
     void setFooter(const QString &userCode, const QString &programName);
+    // How "Comparar con…" verifies the history's seal chain before the rules of an instant; the
+    // button stays disabled without it.
+    void setChainCheck(RuleSetAsOf::ChainCheck chain);
 
     // Runs the dialog through ModalDialogs, asking for an amounts file once it is up.
     int simulate();
@@ -67,6 +73,7 @@ private:
     void askAndSave();
     void preview();
     void print();
+    void compare();
     void showResults();
 
     class ResultModel;
@@ -90,4 +97,6 @@ private:
     QPushButton *m_save;
     QPushButton *m_preview;
     QPushButton *m_print;
+    QPushButton *m_compare;
+    RuleSetAsOf::ChainCheck m_chain;
 };

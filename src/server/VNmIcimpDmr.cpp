@@ -4,6 +4,7 @@
 #include "CommaText.h"
 #include "ConnectionProblem.h"
 #include "Exceptions.h"
+#include "HistoryChain.h"
 #include "MasterAnswerCache.h"
 #include "RuleMessages.h"
 #include "SqlProvider.h"
@@ -138,6 +139,12 @@ void VNmIcimpDmr::requireCompany(int company)
                   { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, company } });
     if (found.rowCount() == 0)
         throw Exception(RuleMessages::companyMissing(company));
+}
+
+QVariant VNmIcimpDmr::VerificarHistoria(const QVariant &upTo)
+{
+    const ChainCheck check = HistoryChain::verify(*m_database, upTo.toLongLong());
+    return check.breaks ? check.breaks->message : QString();
 }
 
 QVariant VNmIcimpDmr::MotivoSoloLectura()

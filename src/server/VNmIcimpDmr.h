@@ -63,6 +63,9 @@ public:
     // Why the rules and notes are read only for the session's role, for the screen to say; an
     // empty text when the role may write them (and on an engine without roles).
     Q_INVOKABLE QVariant MotivoSoloLectura();
+    // Whether the rules' history's seal chain holds up to the row `upTo`: the break's message,
+    // naming the row, or the empty text when it holds. What the rules as of an instant rest on.
+    Q_INVOKABLE QVariant VerificarHistoria(const QVariant &upTo);
 
     Q_INVOKABLE void BuscarPathProgramaArreglo(QVariant &programs, const QVariant &identification,
         QVariant &userType, QVariant &userCode, QVariant &answer);

@@ -4,16 +4,14 @@
 #include "CommandLine.h"
 #include "ComparisonListing.h"
 #include "ComparisonPdf.h"
+#include "ComparisonRun.h"
 #include "Exceptions.h"
 #include "HelpText.h"
 #include "JournalAdjustment.h"
 #include "JournalComparison.h"
-#include "LedgerFile.h"
 #include "Money.h"
-#include "PostingSimulation.h"
 #include "ReplacingFile.h"
 #include "SimulationPdf.h"
-#include "SimulationTerms.h"
 #include "Subcommand.h"
 #include "VNmIcimpDmr.h"
 
@@ -79,28 +77,8 @@ std::optional<TableFormat> adjustmentFormat(const QString &path)
 bool feed(VNmIcimpDmr &server, const CompareOptions &options, const CompareOptions::Side &side,
     JournalComparison::Side into, JournalComparison &comparison, QString &message)
 {
-    bool overflow = false;
-    const auto add = [&](const QString &account, std::optional<int> expense, qint64 debit,
-                         qint64 credit, int line) {
-        if (overflow || comparison.add(into, account, expense, debit, credit))
-            return !overflow;
-        overflow = true;
-        message = SimulationTerms::totalTooLarge(line, Money::format(debit ? debit : credit));
-        return false;
-    };
-    SimulationError error;
-    if (side.kind == CompareOptions::Side::Kind::Ledger) {
-        const bool read = LedgerFile::read(
-            side.ledger, [&](bool hasExpense) { comparison.setCarriesExpense(into, hasExpense); },
-            [&](const LedgerLine &line) {
-                return add(line.account, line.expense, line.debit, line.credit, line.line);
-            },
-            error);
-        if (!read && !overflow)
-            message = error.message;
-        return read && !overflow;
-    }
-    DataProvider *provider = server.provider(QStringLiteral("DtsPGeneral"));
+    if (side.kind == CompareOptions::Side::Kind::Ledger)
+        return ComparisonRun::ledger(side.ledger, comparison, into, message);
     std::optional<DataPacket> rules;
     if (side.kind == CompareOptions::Side::Kind::AsOf) {
         const std::optional<RulesAsOf> asOf
@@ -109,16 +87,8 @@ bool feed(VNmIcimpDmr &server, const CompareOptions &options, const CompareOptio
             return false;
         rules = asOf->packet();
     }
-    comparison.setCarriesExpense(into, true);
-    const std::optional<SimulationResult> result = PostingSimulation::run(
-        provider, options.company, options.amounts,
-        [&](const JournalLine &line) {
-            add(line.account, line.expenseCode, line.debit, line.credit, line.line);
-        },
-        {}, {}, error, rules ? &*rules : nullptr);
-    if (!result && !overflow)
-        message = error.message;
-    return result && !overflow;
+    return ComparisonRun::simulation(server.provider(QStringLiteral("DtsPGeneral")),
+        options.company, options.amounts, rules ? &*rules : nullptr, comparison, into, message);
 }
 
 // The instant a side's rules stand at: its own, or now.
