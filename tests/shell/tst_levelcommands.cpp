@@ -166,9 +166,20 @@ void TestLevelCommands::eachCommandOfTheLevelWorksForItsRole_data()
     const QStringList simulate = { QStringLiteral("simulate"), QStringLiteral("--company"),
         QStringLiteral("1"), QStringLiteral("--amounts"),
         QStringLiteral(VARDEL_EXAMPLES_DIR "/simulacion-empresa-1.csv") };
+    // The rules as of the end of today: the history's rows read, its chain verified and, for the
+    // check, the rules put in a table of the session's own.
+    const QStringList asOfToday
+        = { QStringLiteral("--as-of"), QDate::currentDate().toString(Qt::ISODate) };
+    const QStringList compare = { QStringLiteral("compare"), QStringLiteral("--company"),
+        QStringLiteral("1"), QStringLiteral("--amounts"),
+        QStringLiteral(VARDEL_EXAMPLES_DIR "/simulacion-empresa-1.csv"), QStringLiteral("--now") };
     for (const char *level : { "lectura", "edicion" }) {
         const QString name = QString::fromLatin1(level);
         QTest::addRow("%s checks the rules", level) << name << check << -1;
+        QTest::addRow("%s checks the rules as of an instant", level)
+            << name << check + asOfToday << -1;
+        QTest::addRow("%s compares a run as of an instant with now", level)
+            << name << compare + asOfToday << 0;
         QTest::addRow("%s exports the rules", level) << name << exportCsv << 0;
         QTest::addRow("%s lists the history", level) << name << history << 0;
         QTest::addRow("%s simulates a payroll run", level) << name << simulate << -1;
