@@ -132,9 +132,9 @@ void oneStatement(benchmark::State &state)
 qint64 fieldsOf(const RulesAsOf &rules)
 {
     qint64 fields = 0;
-    for (const RuleVersion &rule : rules.rules)
-        for (auto it = rule.values.cbegin(); it != rule.values.cend(); ++it)
-            fields += it.key() != u"ACT_USUA" && it.key() != u"ACT_HORA" && it.key() != u"ACT_ESTA";
+    for (const AsOfRule &rule : rules.rules)
+        for (const QString &field : rule.fields)
+            fields += !field.isNull();
     return fields;
 }
 

@@ -212,20 +212,48 @@ QVariant typed(const QString &text, FieldType type)
 
 } // namespace
 
+RuleVersion AsOfRule::version() const
+{
+    RuleVersion version;
+    version.key = key;
+    for (qsizetype i = 0; i < fieldCount; ++i)
+        if (!fields[i].isNull())
+            version.values.insert(HistoryTerms::fields[i].column.toString(), fields[i]);
+    if (!operation.isEmpty()) {
+        version.values.insert(RuleRecord::of(RuleRecord::Column::User).name.toString(), user);
+        version.values.insert(RuleRecord::of(RuleRecord::Column::Time).name.toString(),
+            time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+        version.values.insert(
+            RuleRecord::of(RuleRecord::Column::Operation).name.toString(), operation);
+    }
+    return version;
+}
+
 DataPacket RulesAsOf::packet() const
 {
     DataPacket packet;
+    // Where each column comes from: a field of the history, or the stamp.
+    QList<int> sources;
     for (RuleRecord::Column column : RuleColumns::recordColumns) {
         const RuleRecord::ColumnDefinition &definition = RuleRecord::of(column);
         packet.columns << ColumnDescription { definition.name.toString(), definition.type,
             definition.width, definition.required };
+        sources << fieldIndex(definition.name.toString());
     }
     packet.cells.reserve(rules.size() * packet.columns.size());
-    for (const RuleVersion &rule : rules)
-        for (RuleRecord::Column column : RuleColumns::recordColumns) {
-            const RuleRecord::ColumnDefinition &definition = RuleRecord::of(column);
-            const QString text = rule.values.value(definition.name.toString());
-            packet.cells << typed(text, definition.type);
+    for (const AsOfRule &rule : rules)
+        for (qsizetype c = 0; c < packet.columns.size(); ++c) {
+            const RuleRecord::Column column = RuleColumns::recordColumns[std::size_t(c)];
+            if (sources.at(c) >= 0)
+                packet.cells << typed(rule.fields[sources.at(c)], packet.columns.at(c).type);
+            else if (rule.operation.isEmpty())
+                packet.cells << QVariant();
+            else if (column == RuleRecord::Column::User)
+                packet.cells << QVariant(rule.user);
+            else if (column == RuleRecord::Column::Time)
+                packet.cells << QVariant(rule.time);
+            else
+                packet.cells << QVariant(rule.operation);
         }
     return packet;
 }
@@ -325,22 +353,17 @@ std::optional<RulesAsOf> RuleSetAsOf::read(
     });
     result.rules.reserve(keys.size());
     for (const Key &key : std::as_const(keys)) {
-        const Building &building = rules[key];
-        RuleVersion version;
-        version.key = { company, key.letter, key.item, key.expense };
-        for (qsizetype i = 0; i < fieldCount; ++i)
-            if (!building.values[i].isNull())
-                version.values.insert(
-                    HistoryTerms::fields[i].column.toString(), building.values[i]);
+        // Taken out as it is handed on, so that the rules are not held twice.
+        Building building = rules.take(key);
+        AsOfRule rule;
+        rule.key = { company, key.letter, key.item, key.expense };
+        rule.fields = std::move(building.values);
         if (!building.operation.isEmpty()) {
-            version.values.insert(RuleRecord::of(RuleRecord::Column::User).name.toString(),
-                building.user.left(RuleRecord::width(RuleRecord::Column::User)));
-            version.values.insert(RuleRecord::of(RuleRecord::Column::Time).name.toString(),
-                timeOf(building.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
-            version.values.insert(
-                RuleRecord::of(RuleRecord::Column::Operation).name.toString(), building.operation);
+            rule.user = building.user.left(RuleRecord::width(RuleRecord::Column::User));
+            rule.time = timeOf(building.time);
+            rule.operation = building.operation;
         }
-        result.rules << version;
+        result.rules << std::move(rule);
     }
     return result;
 }

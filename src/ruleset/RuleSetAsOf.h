@@ -1,12 +1,14 @@
 #pragma once
 
 #include "DataProvider.h"
+#include "HistoryTerms.h"
 #include "RuleHistory.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -14,11 +16,24 @@
 // it, applied in the order written. A rule's fields are the history's canonical texts; its stamp
 // (user, time, operation) is that of the last write to it, none for a rule the history's initial
 // state holds unchanged.
+struct AsOfRule {
+    HistoryKey key;
+    // The history's fields (HistoryTerms::fields, in their order) as canonical texts, the key's
+    // included; null where the field holds none.
+    std::array<QString, HistoryTerms::fields.size()> fields;
+    QString user; // the stamp; all three empty for the initial state unchanged
+    QDateTime time;
+    QString operation;
+
+    // The same as a version of the rule: its fields and stamp by column.
+    RuleVersion version() const;
+};
+
 struct RulesAsOf {
     int company = 0;
     QDateTime instant;
     qint64 lastSequence = 0; // the last row of the history they rest on
-    QList<RuleVersion> rules; // by the tabs' order of item types, item and expense
+    QList<AsOfRule> rules; // by the tabs' order of item types, item and expense
 
     // The rules as the columns of RuleColumns::recordColumns, each typed as the table's: what an
     // export or a simulation reads of the stored rules.

@@ -35,8 +35,8 @@ QString line(const QHash<QString, QString> &values)
 QStringList lines(const RulesAsOf &rules)
 {
     QStringList all;
-    for (const RuleVersion &rule : rules.rules)
-        all << line(rule.values);
+    for (const AsOfRule &rule : rules.rules)
+        all << line(rule.version().values);
     return all;
 }
 
