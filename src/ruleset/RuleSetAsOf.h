@@ -59,7 +59,8 @@ public:
 
     // The rules of `company` at `instant` (to the millisecond). Nothing, with `error` in Spanish,
     // when the history is empty, when `instant` lies before its first row (the message names that
-    // row's date), or when `chain` finds the chain broken up to the instant.
+    // row's date), or when `chain` finds the chain broken up to the instant. Without `chain`
+    // nothing is verified: only for rows no trigger sealed, as a test's.
     std::optional<RulesAsOf> read(
         int company, const QDateTime &instant, const ChainCheck &chain, QString &error);
 

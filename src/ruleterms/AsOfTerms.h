@@ -154,7 +154,5 @@ inline QString adjustmentUnbalanced(const QString &amount)
                           "escribió el ajuste.")
         .arg(amount);
 }
-inline constexpr QStringView nothingToAdjust
-    = u"No hay diferencia entre los dos asientos: el ajuste no tiene líneas.";
 
 } // namespace AsOfTerms
