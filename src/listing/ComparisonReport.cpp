@@ -32,7 +32,8 @@ public:
         const int index = column(fieldName);
         if (index < 0 || eof())
             return {};
-        const QVariantList cells = ComparisonListing::cells(m_lines.at(m_row));
+        const QVariantList cells
+            = ComparisonListing::cells(m_lines.at(m_row), SimulationTables::Reader::Person);
         const QString text = cells.at(index).isNull() ? QString() : cells.at(index).toString();
         return index == 1 ? text.left(nameCharacters) : text;
     }

@@ -18,12 +18,18 @@ QStringList titles()
     return list;
 }
 
-QVariantList sideCells(const PostedTotals &totals)
+QString amount(qint64 cents, SimulationTables::Reader reader)
+{
+    return reader == SimulationTables::Reader::Person ? Money::spanish(cents)
+                                                      : Money::format(cents);
+}
+
+QVariantList sideCells(const PostedTotals &totals, SimulationTables::Reader reader)
 {
     if (!totals.present)
         return { QVariant(), QVariant(), QVariant() };
-    return { Money::format(totals.debit), Money::format(totals.credit),
-        Money::format(totals.balance()) };
+    return { amount(totals.debit, reader), amount(totals.credit, reader),
+        amount(totals.balance(), reader) };
 }
 
 QStringList texts(const QVariantList &cells)
@@ -58,7 +64,7 @@ QString section(QStringView title, const QList<ComparedLine> &lines)
 {
     QList<QStringList> rows { titles() };
     for (const ComparedLine &line : lines)
-        rows << (texts(ComparisonListing::cells(line))
+        rows << (texts(ComparisonListing::cells(line, SimulationTables::Reader::Person))
             << (line.differs() ? QStringLiteral("*") : QString()));
     return u'\n' + title.toString() + u'\n' + table(rows);
 }
@@ -93,12 +99,13 @@ QJsonArray linesJson(const QList<ComparedLine> &lines)
 
 namespace ComparisonListing {
 
-QVariantList cells(const ComparedLine &line)
+QVariantList cells(const ComparedLine &line, SimulationTables::Reader reader)
 {
     QVariantList row { line.account,
         line.accountName.isNull() ? QVariant() : QVariant(line.accountName),
         line.expense ? QVariant(*line.expense) : QVariant() };
-    row << sideCells(line.first) << sideCells(line.second) << Money::format(line.difference());
+    row << sideCells(line.first, reader) << sideCells(line.second, reader)
+        << amount(line.difference(), reader);
     return row;
 }
 

@@ -61,7 +61,8 @@ public:
                         : line.onlySecond() ? AsOfTerms::inSecond
                                             : AsOfTerms::inBoth)
                     .toString();
-            const QVariant cell = ComparisonListing::cells(line).value(index.column());
+            const QVariant cell = ComparisonListing::cells(line, SimulationTables::Reader::Person)
+                                      .value(index.column());
             return cell.isNull() ? QString() : cell.toString();
         }
         case Qt::BackgroundRole:
