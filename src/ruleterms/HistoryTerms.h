@@ -177,4 +177,15 @@ inline QString sameVersion(const QStringList &kept)
     return (lines + kept).join(u'\n');
 }
 
+// While the first opening of a database made before the history writes the baseline of every
+// rule under the schema's lock: `done` of `total` rows written and sealed.
+inline constexpr QStringView upgradeTitle = u"Poniendo al día la base de datos";
+inline QString baselineProgress(qint64 done, qint64 total)
+{
+    // Short enough for one line of a terminal, written over at every batch.
+    return QStringLiteral("Estado inicial de la historia de las reglas: %1 de %2 filas")
+        .arg(done)
+        .arg(total);
+}
+
 } // namespace HistoryTerms

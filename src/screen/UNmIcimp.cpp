@@ -22,6 +22,7 @@
 #include "TVSDBQbe.h"
 #include "TVardelDBgrid.h"
 #include "Ugnnorma.h"
+#include "UpgradeProgressDialog.h"
 #include "Usclientdataset.h"
 #include "UtilVardel.h"
 #include "VNmIcimpDmr.h"
@@ -143,6 +144,9 @@ QStringList beneficiaryLookup(ItemKind kind)
 TFrmNmIcimp::TFrmNmIcimp(QObject *owner)
     : TfrmFormaMaestro(owner)
     , m_ui(std::make_unique<Ui::TFrmNmIcimp>())
+    // The first opening of a database made before the history takes a while: shown, whoever
+    // opens the connection while the form lives.
+    , m_upgradeProgress(std::make_unique<UpgradeProgressDialog>(this))
 {
     m_ui->setupUi(this);
     applyInheritedSettings();

@@ -21,6 +21,7 @@ class TDBEdit;
 class TPageControl;
 class TVInfoAyuda;
 class TVPField;
+class UpgradeProgressDialog;
 
 // The maintenance screen of the accounting-imputation rules (table NM_ICIMP): the one window of
 // the module, embedded by the host. Its stored layout (UNmIcimp.ui) holds the caption, help
@@ -127,6 +128,7 @@ private:
     std::unique_ptr<Ui::TFrmNmIcimp> m_ui;
     QTabBar *m_listTabs = nullptr; // the item type in view, while the list is shown
     RuleTools *m_tools = nullptr; // a child of the form
+    std::unique_ptr<UpgradeProgressDialog> m_upgradeProgress;
     Bookmark CurrentRecC;
     Bookmark CurrentRecA;
     Bookmark CurrentRecP;

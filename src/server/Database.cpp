@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "HistoryChain.h"
 #include "Schema.h"
+#include "UpgradeProgress.h"
 #include "WriteOrigin.h"
 
 #include <QAtomicInt>
@@ -292,8 +293,7 @@ void Database::writeBaseline()
     // missing), so that the history of each starts from a known state.
     if (const QString lock = m_dialect.historyLockStatement(); !lock.isEmpty())
         run(lock);
-    run(m_dialect.schemaWriter().historyBaselineStatement(Schema::ruleHistory()));
-    HistoryChain::seal(*this);
+    HistoryChain::writeBaseline(*this, UpgradeProgress::current());
 }
 
 QSqlDatabase Database::connection() const

@@ -2,8 +2,13 @@
 
 #include "ChainMessages.h"
 #include "Database.h"
+#include "Schema.h"
+#include "UpgradeProgress.h"
 
 #include <QCryptographicHash>
+
+#include <charconv>
+#include <iterator>
 
 namespace {
 
@@ -39,6 +44,17 @@ QString pageStatement(const SqlDialect &dialect, bool unsealedOnly)
         .arg(contentColumns(dialect),
             unsealedOnly ? QStringLiteral(" AND H.HAS_HIST IS NULL") : QString(),
             QString::number(pageSize));
+}
+
+// Rows sealed at a time: a batch's seals are written in one statement.
+constexpr int sealingBatch = 30000;
+
+// The content's texts of the rows :DESDE (excluded) to :HASTA, a batch of them, in order.
+QString sealingPageStatement(const SqlDialect &dialect)
+{
+    return QStringLiteral("SELECT %1 FROM NM_ICIMP_HIST H WHERE H.SEC_HIST > :DESDE AND "
+                          "H.SEC_HIST <= :HASTA ORDER BY H.SEC_HIST LIMIT %2")
+        .arg(contentColumns(dialect), QString::number(sealingBatch));
 }
 
 struct HistoryRow {
@@ -94,17 +110,12 @@ qint64 lastSealedByServer(Database &database)
 
 void setLastSealedByServer(Database &database, qint64 sequence)
 {
-    // By its key, though it is the only row: a table emptied whole is not told row by row to
-    // the change watcher, which would then take it for a write to the masters.
-    const auto clear = database.prepare(
-        QStringLiteral("DELETE FROM %1 WHERE UNO = 1").arg(QLatin1String(sealedUpTo)));
-    database.execute(*clear, {});
-    clear->finish();
-    const auto insert
-        = database.prepare(QStringLiteral("INSERT INTO %1 (UNO, SEC_HIST) VALUES (1, :SEC_HIST)")
-                               .arg(QLatin1String(sealedUpTo)));
-    database.execute(*insert, { { QStringLiteral("SEC_HIST"), FieldType::Integer, sequence } });
-    insert->finish();
+    const auto note = database.prepare(
+        QStringLiteral("INSERT INTO %1 (UNO, SEC_HIST) VALUES (1, :SEC_HIST) ON CONFLICT (UNO) DO "
+                       "UPDATE SET SEC_HIST = excluded.SEC_HIST")
+            .arg(QLatin1String(sealedUpTo)));
+    database.execute(*note, { { QStringLiteral("SEC_HIST"), FieldType::Integer, sequence } });
+    note->finish();
 }
 
 // What the server may seal: the unsealed rows `first` to `last`, chained to `previous`.
@@ -118,34 +129,27 @@ struct SealingRun {
 SealingRun sealingRun(Database &database)
 {
     SealingRun run;
-    // Through the index of the unsealed rows: as cheap as what is left to seal.
-    const auto unsealed = database.prepare(
-        QStringLiteral("SELECT MIN(SEC_HIST), MAX(SEC_HIST), COUNT(*) FROM NM_ICIMP_HIST WHERE "
-                       "HAS_HIST IS NULL"));
+    // The unsealed rows through their index, as cheap as what is left to seal; the last row;
+    // the row before the first unsealed one and its seal.
+    const auto unsealed = database.prepare(QStringLiteral(
+        "SELECT U.F, U.L, U.C, (SELECT MAX(SEC_HIST) FROM NM_ICIMP_HIST), (SELECT P.SEC_HIST FROM "
+        "NM_ICIMP_HIST P WHERE P.SEC_HIST < U.F ORDER BY P.SEC_HIST DESC LIMIT 1), (SELECT "
+        "P.HAS_HIST FROM NM_ICIMP_HIST P WHERE P.SEC_HIST < U.F ORDER BY P.SEC_HIST DESC LIMIT 1) "
+        "FROM (SELECT MIN(SEC_HIST) AS F, MAX(SEC_HIST) AS L, COUNT(*) AS C FROM NM_ICIMP_HIST "
+        "WHERE HAS_HIST IS NULL) AS U"));
     database.execute(*unsealed, {});
     unsealed->next();
     run.first = unsealed->value(0).toLongLong();
     run.last = unsealed->value(1).toLongLong();
     const qint64 count = unsealed->value(2).toLongLong();
+    const qint64 lastRow = unsealed->value(3).toLongLong();
+    const bool hasPrevious = !unsealed->value(4).isNull();
+    const qint64 previousRow = unsealed->value(4).toLongLong();
+    if (hasPrevious)
+        run.previous = unsealed->value(5);
     unsealed->finish();
     if (count == 0)
         return run;
-
-    const auto end = database.prepare(QStringLiteral("SELECT MAX(SEC_HIST) FROM NM_ICIMP_HIST"));
-    database.execute(*end, {});
-    end->next();
-    const qint64 lastRow = end->value(0).toLongLong();
-    end->finish();
-
-    const auto before = database.prepare(
-        QStringLiteral("SELECT SEC_HIST, HAS_HIST FROM NM_ICIMP_HIST WHERE SEC_HIST < :HASTA "
-                       "ORDER BY SEC_HIST DESC LIMIT 1"));
-    database.execute(*before, { { QStringLiteral("HASTA"), FieldType::Integer, run.first } });
-    const bool hasPrevious = before->next();
-    const qint64 previousRow = hasPrevious ? before->value(0).toLongLong() : 0;
-    if (hasPrevious)
-        run.previous = before->value(1);
-    before->finish();
 
     // The unsealed rows run without a gap to the end, right after the last sealed row, and begin
     // after the last row the server sealed.
@@ -229,14 +233,115 @@ ChainCheck walk(Database &database, qint64 sealedByServer, std::optional<qint64>
     return check;
 }
 
-void appendItem(QString &text, const QVariant &value)
-{
-    if (value.isNull()) {
-        text += u'-';
-        return;
+// The text a seal covers, written as UTF-8 as it comes, and its seal.
+class SealText {
+public:
+    void addNull() { m_text += '-'; }
+    void add(QStringView item)
+    {
+        // The length in characters, as the engines count them: a surrogate pair is one.
+        qsizetype characters = item.size();
+        bool ascii = true;
+        for (qsizetype i = 0; i < item.size(); ++i) {
+            const char16_t unit = item[i].unicode();
+            if (unit >= 0x80)
+                ascii = false;
+            if (QChar::isHighSurrogate(unit) && i + 1 < item.size()
+                && QChar::isLowSurrogate(item[i + 1].unicode())) {
+                --characters;
+                ++i;
+            }
+        }
+        char digits[24];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), characters).ptr;
+        m_text.append(digits, end - digits);
+        m_text += ':';
+        if (ascii) {
+            const qsizetype start = m_text.size();
+            m_text.resize(start + item.size());
+            char *out = m_text.data() + start;
+            for (const QChar character : item)
+                *out++ = char(character.unicode());
+        } else {
+            m_text += item.toUtf8();
+        }
     }
-    const QString item = value.toString();
-    text += QString::number(item.toUcs4().size()) + u':' + item;
+    void add(const QVariant &value)
+    {
+        if (value.isNull())
+            addNull();
+        else if (value.typeId() == QMetaType::QString)
+            add(QStringView(*static_cast<const QString *>(value.constData())));
+        else
+            add(QStringView(value.toString()));
+    }
+    // Where the write came from, marked, only when the row records it.
+    void addOrigin(const QVariant &origin)
+    {
+        if (origin.isNull())
+            return;
+        m_text += HistoryChain::originMark.toLatin1();
+        add(origin);
+    }
+    // The seal of what was added, which then starts again empty.
+    QString seal()
+    {
+        const QByteArray hex = QCryptographicHash::hash(m_text, QCryptographicHash::Sha256).toHex();
+        m_text.clear();
+        return QString::fromLatin1(hex);
+    }
+
+private:
+    QByteArray m_text;
+};
+
+// Seals the rows of `run` in order, a batch at a time: each batch read, sealed here and written
+// in one statement, telling `progress` the rows sealed of the run's.
+void sealRows(Database &database, const SealingRun &run, UpgradeProgress *progress)
+{
+    const FieldHistory history = Schema::ruleHistory();
+    const auto update
+        = database.prepare(database.dialect().schemaWriter().historySealBatchStatement(history));
+    const QString page = sealingPageStatement(database.dialect());
+    const qint64 total = run.last - run.first + 1;
+    SealText text;
+    QByteArray seals;
+    QVariant previous = run.previous;
+    qint64 after = run.first - 1;
+    if (progress)
+        progress->baselineWritten(0, total);
+    while (after < run.last) {
+        const auto rows = database.prepare(page);
+        database.execute(*rows,
+            { { QStringLiteral("DESDE"), FieldType::Integer, after },
+                { QStringLiteral("HASTA"), FieldType::Integer, run.last } });
+        seals.clear();
+        qint64 last = after;
+        while (rows->next()) {
+            text.add(previous);
+            for (int i = 0; i < contentCount; ++i)
+                text.add(rows->value(i));
+            if (const QVariant role = rows->value(contentCount); !role.isNull())
+                text.add(role);
+            text.addOrigin(rows->value(contentCount + 1));
+            const QString seal = text.seal();
+            seals += seal.toLatin1();
+            previous = seal;
+            last = rows->value(0).toLongLong();
+        }
+        rows->finish();
+        if (last == after)
+            break;
+        database.execute(*update,
+            { { QStringLiteral("SELLOS"), FieldType::Blob, seals },
+                { QStringLiteral("DESDE"), FieldType::Integer, after },
+                { QStringLiteral("HASTA"), FieldType::Integer, last } });
+        update->finish();
+        after = last;
+        if (progress)
+            progress->baselineWritten(after - run.first + 1, total);
+    }
+    setLastSealedByServer(database, run.last);
 }
 
 } // namespace
@@ -244,23 +349,20 @@ void appendItem(QString &text, const QVariant &value)
 QString HistoryChain::sealOf(
     const QVariant &previous, const QVariantList &content, const QVariant &origin)
 {
-    QString text;
-    appendItem(text, previous);
+    SealText text;
+    text.add(previous);
     for (const QVariant &value : content)
-        appendItem(text, value);
-    if (!origin.isNull()) {
-        text += originMark;
-        appendItem(text, origin);
-    }
-    return QString::fromLatin1(
-        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+        text.add(value);
+    text.addOrigin(origin);
+    return text.seal();
 }
 
-void HistoryChain::seal(Database &database)
+namespace {
+
+// Seals what `run` says may be sealed, or raises EDatabaseError saying where the history was
+// altered, so that the transaction writes nothing.
+void sealOrRefuse(Database &database, const SealingRun &run, UpgradeProgress *progress)
 {
-    const SealingRun run = sealingRun(database);
-    if (run.verdict == SealingRun::Verdict::Nothing)
-        return;
     if (run.verdict == SealingRun::Verdict::Altered) {
         // Sealing past a removed seal or a gap would make it hold again: refused, and the walk
         // says where, as the verification would.
@@ -269,26 +371,66 @@ void HistoryChain::seal(Database &database)
             check.breaks ? check.breaks->message : ChainMessages::sealRemoved(run.first),
             database.description()));
     }
-    const QString page = pageStatement(database.dialect(), true);
-    const auto update = database.prepare(
-        QStringLiteral("UPDATE NM_ICIMP_HIST SET HAS_HIST = :HAS_HIST WHERE SEC_HIST = :SEC_HIST"));
-    QList<HistoryRow> rows;
-    qint64 after = run.first - 1;
-    QVariant previous = run.previous;
-    bool more = true;
-    while (more) {
-        more = readPage(database, page, after, rows);
-        for (const HistoryRow &row : std::as_const(rows)) {
-            const QString seal = sealOf(previous, row.content, row.origin);
-            database.execute(*update,
-                { { QStringLiteral("HAS_HIST"), FieldType::String, seal },
-                    { QStringLiteral("SEC_HIST"), FieldType::Integer, row.sequence } });
-            update->finish();
-            previous = seal;
-            after = row.sequence;
-        }
+    if (run.verdict == SealingRun::Verdict::Seal)
+        sealRows(database, run, progress);
+    else if (progress)
+        progress->baselineWritten(0, 0);
+}
+
+} // namespace
+
+void HistoryChain::seal(Database &database)
+{
+    sealOrRefuse(database, sealingRun(database), nullptr);
+}
+
+void HistoryChain::writeBaseline(Database &database, UpgradeProgress *progress)
+{
+    const FieldHistory history = Schema::ruleHistory();
+    const SchemaWriter &writer = database.dialect().schemaWriter();
+    const QStringList function
+        = writer.historyBaselineFunctionStatements(history, database.schema());
+    if (function.isEmpty()) {
+        // One statement, then the seals here, a batch at a time, with what other programs
+        // appended before it.
+        database.run(writer.historyBaselineStatement(history));
+        sealOrRefuse(database, sealingRun(database), progress);
+        return;
     }
-    setLastSealedByServer(database, run.last);
+    // What other programs appended unsealed is sealed, or refused, as it would have been beside
+    // the baseline.
+    seal(database);
+    const auto statement = database.prepare(
+        QStringLiteral("SELECT SEC_HIST FROM NM_ICIMP_HIST ORDER BY SEC_HIST DESC LIMIT 1"));
+    database.execute(*statement, {});
+    const qint64 base = statement->next() ? statement->value(0).toLongLong() : 0;
+    statement->finish();
+    for (const QString &text : function)
+        database.run(text);
+    const auto count = database.prepare(writer.historyBaselineRowCountStatement(history));
+    database.execute(*count, {});
+    const qint64 rows = count->next() ? count->value(0).toLongLong() : 0;
+    count->finish();
+    if (progress)
+        progress->baselineWritten(0, rows);
+    const auto batch = database.prepare(writer.historyBaselineBatchStatement(history));
+    for (qint64 done = 0; done < rows;) {
+        const qint64 until = qMin(rows, done + sealingBatch);
+        database.execute(*batch,
+            { { QStringLiteral("BASE"), FieldType::Integer, base },
+                { QStringLiteral("DESDE"), FieldType::Integer, done },
+                { QStringLiteral("HASTA"), FieldType::Integer, until } });
+        batch->finish();
+        done = until;
+        if (progress)
+            progress->baselineWritten(done, rows);
+    }
+    for (const QString &text : writer.historyBaselineEndStatements(history))
+        database.run(text);
+    if (rows > 0) {
+        keepSealedUpTo(database);
+        setLastSealedByServer(database, base + rows);
+    }
 }
 
 ChainCheck HistoryChain::verify(Database &database, std::optional<qint64> upTo)

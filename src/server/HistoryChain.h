@@ -42,6 +42,8 @@ struct ChainCheck {
 // SQLite the server seals the unsealed rows, in order, in its writing transactions, and keeps
 // the number of the last row it sealed in NM_ICIMP_HIST_SEL, so that a seal removed afterwards
 // is not sealed again.
+class UpgradeProgress;
+
 class HistoryChain {
 public:
     static constexpr int userCodeSize = 64; // USU_HIST
@@ -59,6 +61,15 @@ public:
     // that the transaction writes nothing. Raises EDatabaseError as well when the history cannot
     // be read or written.
     static void seal(Database &database);
+
+    // Writes the baseline of every rule (each field with a value, as the rule stands, in the
+    // order of the rules' key) after the last row of the history, sealed, in the caller's
+    // writing transaction after SqlDialect::historyLockStatement(), in a few statements: the
+    // seals in one pass over a batch of rows at a time, telling `progress` (when set) the rows
+    // written and sealed after each. Rows that other programs appended unsealed are sealed too;
+    // raises EDatabaseError as seal() does when the history was altered, or cannot be read or
+    // written.
+    static void writeBaseline(Database &database, UpgradeProgress *progress);
 
     // Walks the whole chain, a page of rows at a time, and stops at the first break. Where the
     // server seals, it first seals what other programs wrote since, in a transaction of its

@@ -490,3 +490,126 @@ QString PostgresSchemaWriter::historyOrigin() const
         .arg(QLatin1String(PostgresDialect::historyOriginSetting), WriteOrigin::other,
             QString::number(HistoryChain::originSize));
 }
+
+namespace {
+
+// The history's key columns, qualified by `alias` when one is given.
+QString keyList(const FieldHistory &history, const QString &alias = {})
+{
+    QStringList columns;
+    for (const QString &column : history.key)
+        columns << (alias.isEmpty() ? column : alias + u'.' + column);
+    return columns.join(QStringLiteral(", "));
+}
+
+FieldType keyType(const FieldHistory &history, const QString &column)
+{
+    for (const HistoryField &field : history.fields)
+        if (field.name == column)
+            return field.type;
+    return FieldType::String;
+}
+
+// The baseline's rows numbered, kept for the transaction, and the function writing them.
+QString baselineTable(const FieldHistory &history)
+{
+    return QStringLiteral("pg_temp.") + history.historyTable.toLower() + QStringLiteral("_base");
+}
+
+QString baselineFunction(const FieldHistory &history)
+{
+    return QStringLiteral("pg_temp.") + history.historyTable.toLower() + QStringLiteral("_base_fn");
+}
+
+} // namespace
+
+QStringList PostgresSchemaWriter::historyBaselineFunctionStatements(
+    const FieldHistory &history, const QString &schema) const
+{
+    const QString table = baselineTable(history);
+    QStringList keyColumns, items;
+    for (const QString &column : history.key) {
+        const FieldType type = keyType(history, column);
+        keyColumns << QStringLiteral("%1 %2").arg(column,
+            type == FieldType::String ? QStringLiteral("text") : m_dialect.columnType(type, 0));
+        items << sealItem(m_dialect.historyValueText(QStringLiteral("T.") + column, type));
+    }
+    // The same rows as historyBaselineStatement() writes, numbered alike.
+    QStringList perField;
+    for (qsizetype i = 0; i < history.fields.size(); ++i) {
+        const HistoryField &field = history.fields.at(i);
+        perField << QStringLiteral("SELECT %1, %2 AS ORD_HIST, '%3' AS CAM_HIST, %4 AS VAL_HIST "
+                                   "FROM %5 WHERE %3 IS NOT NULL")
+                        .arg(keyList(history), QString::number(i + 1), field.name,
+                            m_dialect.historyValueText(field.name, field.type),
+                            inSchema(schema, history.table));
+    }
+    // As at a commit (historySealFunctionBody()): the rows' texts in one pass, their seals in
+    // order, then the rows in one statement with their seals joined by number. The role and the
+    // origin are sealed as the triggers seal them.
+    const QString roleAndOrigin
+        = QStringLiteral("CASE WHEN v_rol IS NULL THEN '' ELSE %1 END || CASE WHEN v_ori IS NULL "
+                         "THEN '' ELSE '%2' || %3 END")
+              .arg(sealItem(QStringLiteral("v_rol")), HistoryChain::originMark.toString(),
+                  sealItem(QStringLiteral("v_ori")));
+    const QString body = QStringLiteral(
+        " DECLARE v_prev text; v_n integer := 0; a_has text[] := ARRAY[]::text[]; fila record; "
+        "v_fec timestamp(3) := %1; v_usu text := %2; v_rol text := %3; v_ori text := %4; "
+        "v_comun text; v_final text; BEGIN SELECT HAS_HIST INTO v_prev FROM %5 ORDER BY SEC_HIST "
+        "DESC LIMIT 1; v_comun := %6; v_final := %7; FOR fila IN SELECT v_comun || %8 || %9 || "
+        "'-' || %10 || v_final AS txt FROM %11 T WHERE T.N > p_desde AND T.N <= p_hasta ORDER BY "
+        "T.N LOOP v_n := v_n + 1; v_prev := encode(sha256(convert_to(%12 || %13 || fila.txt, "
+        "'UTF8')), 'hex'); a_has[v_n] := v_prev; END LOOP; INSERT INTO %5 (%14, ROL_HIST, "
+        "HAS_HIST) SELECT p_base + T.N, v_fec, v_usu, v_ori, 'L', %15, T.CAM_HIST, NULL, "
+        "T.VAL_HIST, v_rol, H.has FROM %11 T JOIN unnest(a_has) WITH ORDINALITY AS H(has, n) ON "
+        "H.n = T.N - p_desde WHERE T.N > p_desde AND T.N <= p_hasta; RETURN v_n; END ")
+                             .arg(historyNow(), historyWriter(), historyRole(), historyOrigin(),
+                                 inSchema(schema, history.historyTable),
+                                 QStringList {
+                                     sealItem(m_dialect.historyTimeText(QStringLiteral("v_fec"))),
+                                     sealItem(QStringLiteral("v_usu")),
+                                     sealItem(QStringLiteral("'L'")) }
+                                     .join(QStringLiteral(" || ")),
+                                 roleAndOrigin, items.join(QStringLiteral(" || ")),
+                                 sealItem(QStringLiteral("T.CAM_HIST")))
+                             .arg(sealItem(QStringLiteral("T.VAL_HIST")), table,
+                                 sealItem(QStringLiteral("v_prev")),
+                                 sealItem(QStringLiteral("CAST(p_base + p_desde + v_n AS TEXT)")),
+                                 historyColumns(history), keyList(history, QStringLiteral("T")));
+    return {
+        QStringLiteral("CREATE TEMPORARY TABLE %1 (N integer PRIMARY KEY, %2, CAM_HIST text NOT "
+                       "NULL, VAL_HIST text) ON COMMIT DROP")
+            .arg(table, keyColumns.join(QStringLiteral(", "))),
+        QStringLiteral("INSERT INTO %1 SELECT ROW_NUMBER() OVER (ORDER BY %2, ORD_HIST), %2, "
+                       "CAM_HIST, VAL_HIST FROM (%3) AS B")
+            .arg(table, keyList(history), perField.join(QStringLiteral(" UNION ALL "))),
+        QStringLiteral("CREATE FUNCTION %1(p_base integer, p_desde integer, p_hasta integer) "
+                       "RETURNS integer LANGUAGE plpgsql AS $$%2$$")
+            .arg(baselineFunction(history), body),
+    };
+}
+
+QString PostgresSchemaWriter::historyBaselineRowCountStatement(const FieldHistory &history) const
+{
+    return QStringLiteral("SELECT COUNT(*) FROM %1").arg(baselineTable(history));
+}
+
+QString PostgresSchemaWriter::historyBaselineBatchStatement(const FieldHistory &history) const
+{
+    return QStringLiteral("SELECT %1(:BASE, :DESDE, :HASTA)").arg(baselineFunction(history));
+}
+
+QStringList PostgresSchemaWriter::historyBaselineEndStatements(const FieldHistory &history) const
+{
+    return { QStringLiteral("DROP FUNCTION %1(integer, integer, integer)")
+                 .arg(baselineFunction(history)),
+        QStringLiteral("DROP TABLE %1").arg(baselineTable(history)) };
+}
+
+QString PostgresSchemaWriter::historySealBatchStatement(const FieldHistory &history) const
+{
+    return QStringLiteral(
+        "UPDATE %1 SET HAS_HIST = convert_from(substring(:SELLOS FROM (SEC_HIST - :DESDE - 1) * %2 "
+        "+ 1 FOR %2), 'UTF8') WHERE SEC_HIST > :DESDE AND SEC_HIST <= :HASTA")
+        .arg(history.historyTable, QString::number(sealWidth));
+}

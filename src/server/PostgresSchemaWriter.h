@@ -20,6 +20,12 @@ public:
         const FieldHistory &history, const QString &schema) const override;
     QString historyFunctionCurrentStatement(
         const FieldHistory &history, const QString &schema) const override;
+    QString historySealBatchStatement(const FieldHistory &history) const override;
+    QStringList historyBaselineFunctionStatements(
+        const FieldHistory &history, const QString &schema) const override;
+    QString historyBaselineRowCountStatement(const FieldHistory &history) const override;
+    QString historyBaselineBatchStatement(const FieldHistory &history) const override;
+    QStringList historyBaselineEndStatements(const FieldHistory &history) const override;
 
 protected:
     QString differ(const QString &a, const QString &b) const override;

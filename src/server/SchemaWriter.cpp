@@ -86,3 +86,24 @@ QString SchemaWriter::unsealedIndexStatement(const FieldHistory &history)
         "CREATE INDEX IF NOT EXISTS %1_SIN_SELLO ON %1 (SEC_HIST) WHERE HAS_HIST IS NULL")
         .arg(history.historyTable);
 }
+
+QStringList SchemaWriter::historyBaselineFunctionStatements(
+    const FieldHistory &, const QString &) const
+{
+    return {};
+}
+
+QString SchemaWriter::historyBaselineRowCountStatement(const FieldHistory &) const
+{
+    return {};
+}
+
+QString SchemaWriter::historyBaselineBatchStatement(const FieldHistory &) const
+{
+    return {};
+}
+
+QStringList SchemaWriter::historyBaselineEndStatements(const FieldHistory &) const
+{
+    return {};
+}

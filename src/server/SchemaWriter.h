@@ -106,6 +106,22 @@ public:
     // A statement writing a baseline row for every field of every row of `history.table`, with
     // its value as new value, unsealed; run after SqlDialect::historyLockStatement().
     QString historyBaselineStatement(const FieldHistory &history) const;
+    // Where the engine seals in SQL (empty elsewhere): the statements that number the rows of
+    // the baseline, in the order historyBaselineStatement() numbers them, and make the function
+    // writing them, for this transaction only. historyBaselineRowCountStatement() returns how
+    // many rows there are; historyBaselineBatchStatement() writes rows :DESDE (excluded) to
+    // :HASTA as the history's rows :BASE plus their number, each sealed after the row before, in
+    // one pass, and returns how many it wrote; historyBaselineEndStatements() drop what the first
+    // made. Run after SqlDialect::historyLockStatement().
+    virtual QStringList historyBaselineFunctionStatements(
+        const FieldHistory &history, const QString &schema) const;
+    virtual QString historyBaselineRowCountStatement(const FieldHistory &history) const;
+    virtual QString historyBaselineBatchStatement(const FieldHistory &history) const;
+    virtual QStringList historyBaselineEndStatements(const FieldHistory &history) const;
+    // A statement giving the history's rows :DESDE (excluded) to :HASTA, which follow one
+    // another without a gap, their seals in turn out of :SELLOS (the seals' texts one after the
+    // other, as bytes), for the server's sealing.
+    virtual QString historySealBatchStatement(const FieldHistory &history) const = 0;
 
 protected:
     // One history row per field the write gave, changed or took a value of.
@@ -129,6 +145,9 @@ protected:
         QString event, when;
     };
     GuardEvent guardEvent(const WriteGuard &guard) const;
+
+    // A seal is the hex text of a SHA-256: 64 digits, as HAS_HIST holds it.
+    static constexpr int sealWidth = 64;
 
     // The history's columns the triggers and the baseline write, the sequence number first.
     static QString historyColumns(const FieldHistory &history);

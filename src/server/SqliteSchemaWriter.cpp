@@ -163,3 +163,11 @@ QString SqliteSchemaWriter::historyOrigin() const
     return QStringLiteral("COALESCE((SELECT NULLIF(ORI_HIST, '') FROM %1), '%2')")
         .arg(QLatin1String(SqliteDialect::historyUserTable), WriteOrigin::other);
 }
+
+QString SqliteSchemaWriter::historySealBatchStatement(const FieldHistory &history) const
+{
+    // substr() of a blob counts bytes: each seal is found at once, wherever it lies.
+    return QStringLiteral("UPDATE %1 SET HAS_HIST = CAST(substr(:SELLOS, (SEC_HIST - :DESDE - 1) "
+                          "* %2 + 1, %2) AS TEXT) WHERE SEC_HIST > :DESDE AND SEC_HIST <= :HASTA")
+        .arg(history.historyTable, QString::number(sealWidth));
+}

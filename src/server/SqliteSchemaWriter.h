@@ -20,6 +20,7 @@ public:
         const FieldHistory &history, const QString &schema) const override;
     QString historyFunctionCurrentStatement(
         const FieldHistory &history, const QString &schema) const override;
+    QString historySealBatchStatement(const FieldHistory &history) const override;
 
 protected:
     QString differ(const QString &a, const QString &b) const override;

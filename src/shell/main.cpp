@@ -9,6 +9,7 @@
 #include "QtTexts.h"
 #include "ShellOptions.h"
 #include "ShellWindow.h"
+#include "TerminalUpgradeProgress.h"
 #include "Ugnnorma.h"
 #include "UserSettings.h"
 
@@ -24,6 +25,7 @@
 #include <clocale>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 using CommandLine::printError;
@@ -126,6 +128,9 @@ int main(int argc, char **argv)
     }
 
     std::unique_ptr<QCoreApplication> commandLine = commandLineApplication(argc, argv);
+    // Whatever opens a database made before the history shows the baseline's progress here.
+    TerminalUpgradeProgress terminal(stderr, isatty(STDERR_FILENO) == 1);
+    const UpgradeProgressScope upgradeProgress(terminal);
     if (arguments.size() > 1)
         if (const CommandEntry *command = findCommand(commandTable(), arguments.at(1)))
             return runSubcommand(*command, arguments, commandLine);

@@ -11,6 +11,7 @@
 #include "TestDatabase.h"
 #include "TestRole.h"
 #include "Ugnnorma.h"
+#include "UpgradeProgress.h"
 #include "VNmIcimpDmr.h"
 #include "WriteOrigin.h"
 
@@ -157,6 +158,8 @@ private slots:
     void aDatabaseWithoutHistoryReceivesItWithABaselineOfItsRules_data();
     void aDatabaseWithoutHistoryReceivesItWithABaselineOfItsRules();
     void aDatabaseWithAnEarlierHistoryFunctionReceivesTheCurrentOneWithoutABaseline();
+    void aBaselineIsWrittenAsOneStatementWouldAndSealedInBatches_data();
+    void aBaselineIsWrittenAsOneStatementWouldAndSealedInBatches();
     void aHistorySealedBeforeRolesWereRecordedHoldsAndGoesOn_data() { addBackendRows(); }
     void aHistorySealedBeforeRolesWereRecordedHoldsAndGoesOn();
     void eachWriteSaysWhereItCameFrom_data();
@@ -483,6 +486,111 @@ void TestHistory::aDatabaseWithAnEarlierHistoryFunctionReceivesTheCurrentOneWith
     const ChainCheck check = HistoryChain::verify(connection);
     QCOMPARE(check.breaks ? check.breaks->message : QString(), QString());
     QCOMPARE(check.rows, kept + 1);
+}
+
+namespace {
+
+// What an opening tells of the baseline's progress, each report as "done/total".
+struct RecordedProgress : UpgradeProgress {
+    QStringList reports;
+    void baselineWritten(qint64 done, qint64 total) override
+    {
+        reports << QStringLiteral("%1/%2").arg(done).arg(total);
+    }
+};
+
+// Rule `i` of the many rules below: letter, item, expense and the fields that have a value, each
+// as "FIELD value", in the history's order of fields.
+struct ManyRule {
+    QString letter;
+    int item = 0;
+    int expense = 0;
+    QStringList fields;
+};
+
+ManyRule manyRule(int i)
+{
+    ManyRule rule { i % 2 == 0 ? QStringLiteral("A") : QStringLiteral("C"), i, i % 7 + 1, {} };
+    rule.fields << QStringLiteral("COD_EMPR 1") << QStringLiteral("COD_CONC %1").arg(i)
+                << QStringLiteral("COD_CUEN 510506");
+    if (i % 2 == 1)
+        rule.fields << QStringLiteral("COD_CTRP 250505");
+    rule.fields << QStringLiteral("COD_GAST %1").arg(rule.expense)
+                << QStringLiteral("TIP_CONC %1").arg(rule.letter);
+    if (i % 4 == 0)
+        rule.fields << QStringLiteral("NIT_BENE %1").arg(900000000 + i);
+    if (i % 3 == 0)
+        rule.fields << QStringLiteral("OBS_ERVA NÓMINA %1").arg(i);
+    if (i % 5 == 0)
+        rule.fields << QStringLiteral("CAS_CONT %1").arg(i);
+    return rule;
+}
+
+} // namespace
+
+void TestHistory::aBaselineIsWrittenAsOneStatementWouldAndSealedInBatches_data()
+{
+    addBackendColumn();
+    QTest::addColumn<int>("rules");
+    for (Backend backend : availableBackends()) {
+        QTest::newRow(rowName("a few rules are sealed in one batch", backend).constData())
+            << backend << 40;
+        QTest::newRow(rowName("rules whose rows fill more than one batch", backend).constData())
+            << backend << 4500;
+    }
+}
+
+void TestHistory::aBaselineIsWrittenAsOneStatementWouldAndSealedInBatches()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    QFETCH(int, rules);
+    Database &connection = database.database();
+    dropHistory(database);
+    // Letters alternate, so that the history's order of the key (company, letter, item, expense)
+    // is not the table's.
+    run(connection,
+        QStringLiteral(
+            "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) INSERT "
+            "INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_CTRP, COD_GAST, TIP_CONC, NIT_BENE, "
+            "OBS_ERVA, ACT_USUA, ACT_HORA, ACT_ESTA, CAS_CONT) SELECT 1, I, '510506', CASE WHEN "
+            "I % 2 = 1 THEN '250505' END, I % 7 + 1, CASE WHEN I % 2 = 0 THEN 'A' ELSE 'C' END, "
+            "CASE WHEN I % 4 = 0 THEN 900000000 + I END, CASE WHEN I % 3 = 0 THEN 'NÓMINA ' || "
+            "CAST(I AS VARCHAR(8)) END, 'PRUEBA', '2024-03-01 10:15:00.000', 'A', CASE WHEN I % 5 "
+            "= 0 THEN I END FROM N")
+            .arg(rules));
+
+    RecordedProgress progress;
+    {
+        const UpgradeProgressScope shown(progress);
+        VNmIcimpDmr server(database.settings());
+    }
+
+    QStringList expected;
+    for (const char *letter : { "A", "C" })
+        for (int i = 1; i <= rules; ++i)
+            if (const ManyRule rule = manyRule(i); rule.letter == QLatin1String(letter))
+                for (const QString &field : rule.fields) {
+                    const qsizetype blank = field.indexOf(u' ');
+                    expected << QStringLiteral("L 1/%1/%2/%3 %4 - %5 %6")
+                                    .arg(rule.letter)
+                                    .arg(rule.item)
+                                    .arg(rule.expense)
+                                    .arg(field.left(blank), field.mid(blank + 1), unknownWriter);
+                }
+    const QStringList written = historyAfter(connection, 0, unknownOn(database));
+    QCOMPARE(written.size(), expected.size());
+    QCOMPARE(written, expected);
+    QCOMPARE(lastSequence(connection), qint64(expected.size()));
+    // Every seal is the one the row before it and the row's own content make.
+    const ChainCheck check = HistoryChain::verify(connection);
+    QCOMPARE(check.breaks ? check.breaks->message : QString(), QString());
+    QCOMPARE(check.rows, qint64(expected.size()));
+
+    const QString total = QString::number(expected.size());
+    // Told before the first batch and after each of them.
+    QCOMPARE(progress.reports.value(0), QStringLiteral("0/") + total);
+    QCOMPARE(progress.reports.value(progress.reports.size() - 1), total + u'/' + total);
+    QCOMPARE(progress.reports.size(), expected.size() > 30000 ? 3 : 2);
 }
 
 void TestHistory::aHistorySealedBeforeRolesWereRecordedHoldsAndGoesOn()
