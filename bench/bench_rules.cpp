@@ -28,6 +28,7 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QTemporaryDir>
 
@@ -160,10 +161,38 @@ public:
                            "COD_GAST, TIP_CONC, NIT_BENE, "
                            "OBS_ERVA, ACT_USUA, ACT_HORA, ACT_ESTA, CAS_CONT) VALUES (?, ?, ?, ?, "
                            "?, 'O', ?, ?, ?, ?, ?, ?)");
+        m_begin = prepare("BEGIN IMMEDIATE");
+        m_user = prepare("INSERT OR REPLACE INTO NM_ICIMP_HIST_USU (UNO, USU_HIST) VALUES (1, ?)");
+        m_clearUser = prepare("DELETE FROM NM_ICIMP_HIST_USU");
+        m_commit = prepare("COMMIT");
+        m_unsealed
+            = prepare("SELECT U.F, U.L, U.C, (SELECT MAX(SEC_HIST) FROM NM_ICIMP_HIST), "
+                      "(SELECT P.SEC_HIST FROM NM_ICIMP_HIST P WHERE P.SEC_HIST < U.F ORDER BY "
+                      "P.SEC_HIST DESC LIMIT 1), (SELECT P.HAS_HIST FROM NM_ICIMP_HIST P WHERE "
+                      "P.SEC_HIST < U.F ORDER BY P.SEC_HIST DESC LIMIT 1) FROM (SELECT "
+                      "MIN(SEC_HIST) AS F, MAX(SEC_HIST) AS L, COUNT(*) AS C FROM "
+                      "NM_ICIMP_HIST WHERE HAS_HIST IS NULL) AS U");
+        m_keepSealed = prepare("CREATE TABLE IF NOT EXISTS NM_ICIMP_HIST_SEL (UNO INTEGER PRIMARY "
+                               "KEY CHECK (UNO = 1), SEC_HIST INTEGER NOT NULL)");
+        step(m_keepSealed); // so that the next statement prepares
+        m_sealedUpTo = prepare("SELECT COALESCE(MAX(SEC_HIST), 0) FROM NM_ICIMP_HIST_SEL");
+        m_rows = prepare("SELECT CAST(H.SEC_HIST AS TEXT), CAST(H.FEC_HIST AS TEXT), "
+                         "CAST(H.USU_HIST AS TEXT), CAST(H.OPE_HIST AS TEXT), "
+                         "CAST(H.COD_EMPR AS TEXT), CAST(H.TIP_CONC AS TEXT), "
+                         "CAST(H.COD_CONC AS TEXT), CAST(H.COD_GAST AS TEXT), "
+                         "CAST(H.CAM_HIST AS TEXT), CAST(H.VAL_ANTE AS TEXT), "
+                         "CAST(H.VAL_NUEV AS TEXT), CAST(H.ROL_HIST AS TEXT) FROM NM_ICIMP_HIST H "
+                         "WHERE H.SEC_HIST > ? AND H.SEC_HIST <= ? ORDER BY H.SEC_HIST");
+        m_seal = prepare("UPDATE NM_ICIMP_HIST SET HAS_HIST = CAST(substr(?1, (SEC_HIST - ?2 - 1) "
+                         "* 64 + 1, 64) AS TEXT) WHERE SEC_HIST > ?2 AND SEC_HIST <= ?3");
+        m_noteSealed = prepare("INSERT INTO NM_ICIMP_HIST_SEL (UNO, SEC_HIST) VALUES (1, ?) ON "
+                               "CONFLICT (UNO) DO UPDATE SET SEC_HIST = excluded.SEC_HIST");
     }
     ~Floor()
     {
-        for (sqlite3_stmt *statement : { m_expense, m_account, m_concept, m_particular, m_insert })
+        for (sqlite3_stmt *statement :
+            { m_expense, m_account, m_concept, m_particular, m_insert, m_begin, m_user, m_clearUser,
+                m_commit, m_unsealed, m_keepSealed, m_sealedUpTo, m_rows, m_seal, m_noteSealed })
             sqlite3_finalize(statement);
         sqlite3_close(m_db);
     }
@@ -177,11 +206,19 @@ public:
 
     int particularExpenseRules(int item) { return lookup(m_particular, item); }
 
+    // The rule's insert in a writing transaction as the server writes it: the user handed to
+    // the history, the insert (whose triggers write the rule's history rows), the user taken
+    // back, then the seal: the check that the unsealed rows follow the last sealed one, their
+    // texts read, each one's SHA-256 after the one before, the seals written in one statement
+    // and the last row sealed noted.
     void insert(int item, int expense, const QByteArray &account, const QByteArray &counterAccount)
     {
         const QByteArray time = QDateTime::currentDateTime()
                                     .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
                                     .toUtf8();
+        step(m_begin);
+        sqlite3_bind_text(m_user, 1, "PRUEBA", 6, SQLITE_STATIC);
+        step(m_user);
         sqlite3_bind_int(m_insert, 1, 1);
         sqlite3_bind_int(m_insert, 2, item);
         sqlite3_bind_text(m_insert, 3, account.constData(), int(account.size()), SQLITE_STATIC);
@@ -194,11 +231,65 @@ public:
         sqlite3_bind_text(m_insert, 9, time.constData(), int(time.size()), SQLITE_STATIC);
         sqlite3_bind_text(m_insert, 10, "A", 1, SQLITE_STATIC);
         sqlite3_bind_null(m_insert, 11);
-        check(sqlite3_step(m_insert), SQLITE_DONE, "floor insert");
-        sqlite3_reset(m_insert);
+        step(m_insert);
+        step(m_clearUser);
+        seal();
+        step(m_commit);
     }
 
 private:
+    void step(sqlite3_stmt *statement)
+    {
+        const int result = sqlite3_step(statement);
+        if (result != SQLITE_DONE && result != SQLITE_ROW)
+            check(result, SQLITE_DONE, sqlite3_sql(statement));
+        sqlite3_reset(statement);
+    }
+
+    void seal()
+    {
+        check(sqlite3_step(m_unsealed), SQLITE_ROW, "unsealed");
+        const qint64 first = sqlite3_column_int64(m_unsealed, 0);
+        const qint64 last = sqlite3_column_int64(m_unsealed, 1);
+        QByteArray previous(reinterpret_cast<const char *>(sqlite3_column_text(m_unsealed, 5)),
+            sqlite3_column_bytes(m_unsealed, 5));
+        sqlite3_reset(m_unsealed);
+        step(m_keepSealed);
+        check(sqlite3_step(m_sealedUpTo), SQLITE_ROW, "sealed up to");
+        const bool follows = first > sqlite3_column_int64(m_sealedUpTo, 0);
+        sqlite3_reset(m_sealedUpTo);
+        if (!follows)
+            check(SQLITE_ERROR, SQLITE_OK, "the history does not follow");
+        QByteArray seals;
+        sqlite3_bind_int64(m_rows, 1, first - 1);
+        sqlite3_bind_int64(m_rows, 2, last);
+        while (sqlite3_step(m_rows) == SQLITE_ROW) {
+            QByteArray text = previous.isEmpty()
+                ? QByteArray("-")
+                : QByteArray::number(previous.size()) + ':' + previous;
+            for (int i = 0; i < sqlite3_column_count(m_rows); ++i) {
+                if (sqlite3_column_type(m_rows, i) == SQLITE_NULL) {
+                    if (i < 11)
+                        text += '-';
+                    continue;
+                }
+                const QByteArray value(
+                    reinterpret_cast<const char *>(sqlite3_column_text(m_rows, i)),
+                    sqlite3_column_bytes(m_rows, i));
+                text += QByteArray::number(QString::fromUtf8(value).size()) + ':' + value;
+            }
+            previous = QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
+            seals += previous;
+        }
+        sqlite3_reset(m_rows);
+        sqlite3_bind_blob(m_seal, 1, seals.constData(), int(seals.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(m_seal, 2, first - 1);
+        sqlite3_bind_int64(m_seal, 3, last);
+        step(m_seal);
+        sqlite3_bind_int64(m_noteSealed, 1, last);
+        step(m_noteSealed);
+    }
+
     sqlite3_stmt *prepare(const char *text)
     {
         sqlite3_stmt *statement = nullptr;
@@ -237,6 +328,16 @@ private:
     sqlite3_stmt *m_concept = nullptr;
     sqlite3_stmt *m_particular = nullptr;
     sqlite3_stmt *m_insert = nullptr;
+    sqlite3_stmt *m_begin = nullptr;
+    sqlite3_stmt *m_user = nullptr;
+    sqlite3_stmt *m_clearUser = nullptr;
+    sqlite3_stmt *m_commit = nullptr;
+    sqlite3_stmt *m_unsealed = nullptr;
+    sqlite3_stmt *m_keepSealed = nullptr;
+    sqlite3_stmt *m_sealedUpTo = nullptr;
+    sqlite3_stmt *m_rows = nullptr;
+    sqlite3_stmt *m_seal = nullptr;
+    sqlite3_stmt *m_noteSealed = nullptr;
 };
 
 // The data module on the server, as the maintenance screen sets it up: current company 1,
