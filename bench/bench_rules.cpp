@@ -162,7 +162,8 @@ public:
                            "OBS_ERVA, ACT_USUA, ACT_HORA, ACT_ESTA, CAS_CONT) VALUES (?, ?, ?, ?, "
                            "?, 'O', ?, ?, ?, ?, ?, ?)");
         m_begin = prepare("BEGIN IMMEDIATE");
-        m_user = prepare("INSERT OR REPLACE INTO NM_ICIMP_HIST_USU (UNO, USU_HIST) VALUES (1, ?)");
+        m_user = prepare("INSERT OR REPLACE INTO NM_ICIMP_HIST_USU (UNO, USU_HIST, ORI_HIST) "
+                         "VALUES (1, ?, 'pantalla')");
         m_clearUser = prepare("DELETE FROM NM_ICIMP_HIST_USU");
         m_commit = prepare("COMMIT");
         m_unsealed
@@ -181,7 +182,8 @@ public:
                          "CAST(H.COD_EMPR AS TEXT), CAST(H.TIP_CONC AS TEXT), "
                          "CAST(H.COD_CONC AS TEXT), CAST(H.COD_GAST AS TEXT), "
                          "CAST(H.CAM_HIST AS TEXT), CAST(H.VAL_ANTE AS TEXT), "
-                         "CAST(H.VAL_NUEV AS TEXT), CAST(H.ROL_HIST AS TEXT) FROM NM_ICIMP_HIST H "
+                         "CAST(H.VAL_NUEV AS TEXT), CAST(H.ROL_HIST AS TEXT), "
+                         "CAST(H.ORI_HIST AS TEXT) FROM NM_ICIMP_HIST H "
                          "WHERE H.SEC_HIST > ? AND H.SEC_HIST <= ? ORDER BY H.SEC_HIST");
         m_seal = prepare("UPDATE NM_ICIMP_HIST SET HAS_HIST = CAST(substr(?1, (SEC_HIST - ?2 - 1) "
                          "* 64 + 1, 64) AS TEXT) WHERE SEC_HIST > ?2 AND SEC_HIST <= ?3");
@@ -276,6 +278,8 @@ private:
                 const QByteArray value(
                     reinterpret_cast<const char *>(sqlite3_column_text(m_rows, i)),
                     sqlite3_column_bytes(m_rows, i));
+                if (i == 12)
+                    text += 'o'; // the origin, marked
                 text += QByteArray::number(QString::fromUtf8(value).size()) + ':' + value;
             }
             previous = QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
