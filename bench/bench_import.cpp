@@ -11,8 +11,11 @@
 //                     fire on these too)
 //
 // The rules are read from memory: the file's parsing is not part of either figure. Before each
-// iteration, untimed, the company's rules are deleted again.
+// iteration, untimed, the company's rules are deleted again; before the import's, through the
+// server, whose commit seals the history rows written since the last seal, so that the import
+// seals its own rows only, as it would in use.
 
+#include "Database.h"
 #include "RatioReporter.h"
 #include "RuleImport.h"
 #include "VNmIcimpDmr.h"
@@ -154,10 +157,19 @@ void importRules(benchmark::State &state)
     ImportTarget target;
     target.company = 1;
     target.userCode = QStringLiteral("BENCH");
-    sqlite3 *db = openFile();
+    // Another connection, as another user's: it deletes the imported rules again, and its commit
+    // seals the history rows of the delete (and those the floor's inserts left), so that no
+    // timed import pays for rows it did not write.
+    const std::unique_ptr<Database> other
+        = Database::open(ConnectionSettings { QStringLiteral("sqlite"), databaseFile, {}, {}, {} },
+            InitialData::None);
     for (auto _ : state) {
         state.PauseTiming();
-        deleteRules(db);
+        {
+            Transaction transaction(*other);
+            other->run(QStringLiteral("DELETE FROM NM_ICIMP"));
+            transaction.commit();
+        }
         state.ResumeTiming();
         const std::optional<ImportPreview> preview = import.check(target, rules);
         if (!preview || preview->count(LineOutcome::New) != ruleCount) {
@@ -169,7 +181,6 @@ void importRules(benchmark::State &state)
             break;
         }
     }
-    sqlite3_close(db);
 }
 
 } // namespace
