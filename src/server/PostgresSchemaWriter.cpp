@@ -609,7 +609,7 @@ QStringList PostgresSchemaWriter::historyBaselineEndStatements(const FieldHistor
 QString PostgresSchemaWriter::historySealBatchStatement(const FieldHistory &history) const
 {
     return QStringLiteral(
-        "UPDATE %1 SET HAS_HIST = convert_from(substring(:SELLOS FROM (SEC_HIST - :DESDE - 1) * %2 "
-        "+ 1 FOR %2), 'UTF8') WHERE SEC_HIST > :DESDE AND SEC_HIST <= :HASTA")
+        "UPDATE %1 SET HAS_HIST = convert_from(substring(CAST(:SELLOS AS bytea) FROM (SEC_HIST - "
+        ":DESDE - 1) * %2 + 1 FOR %2), 'UTF8') WHERE SEC_HIST > :DESDE AND SEC_HIST <= :HASTA")
         .arg(history.historyTable, QString::number(sealWidth));
 }

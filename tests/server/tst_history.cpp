@@ -158,6 +158,8 @@ private slots:
     void aDatabaseWithoutHistoryReceivesItWithABaselineOfItsRules_data();
     void aDatabaseWithoutHistoryReceivesItWithABaselineOfItsRules();
     void aDatabaseWithAnEarlierHistoryFunctionReceivesTheCurrentOneWithoutABaseline();
+    void aRowAppendedUnsealedIsSealedBeforeTheBaseline_data() { addBackendRows(); }
+    void aRowAppendedUnsealedIsSealedBeforeTheBaseline();
     void aBaselineIsWrittenAsOneStatementWouldAndSealedInBatches_data();
     void aBaselineIsWrittenAsOneStatementWouldAndSealedInBatches();
     void aHistorySealedBeforeRolesWereRecordedHoldsAndGoesOn_data() { addBackendRows(); }
@@ -527,6 +529,41 @@ ManyRule manyRule(int i)
 }
 
 } // namespace
+
+void TestHistory::aRowAppendedUnsealedIsSealedBeforeTheBaseline()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    Database &connection = database.database();
+    gStCodiUsua = moduleUser;
+    {
+        VNmIcimpDmr server(database.settings());
+        server.provider(QStringLiteral("DtsPNmIcimp"))
+            ->applyUpdates({}, { ruleUpdate(UpdateKind::Insert) });
+    }
+    const qint64 kept = lastSequence(connection);
+    for (const QString &trigger :
+        connection.dialect().schemaWriter().historyTriggerNames(Schema::ruleHistory()))
+        run(connection,
+            database.backend() == Backend::SQLite
+                ? QStringLiteral("DROP TRIGGER %1").arg(trigger)
+                : QStringLiteral("DROP TRIGGER %1 ON NM_ICIMP").arg(trigger));
+    // Another program's row after the last sealed one, as a trigger would have left it.
+    run(connection,
+        QStringLiteral("INSERT INTO NM_ICIMP_HIST (SEC_HIST, FEC_HIST, USU_HIST, OPE_HIST, "
+                       "COD_EMPR, TIP_CONC, COD_CONC, COD_GAST, CAM_HIST, VAL_ANTE, VAL_NUEV) "
+                       "VALUES (%1, '2024-03-02 09:00:00.000', 'OTRO', 'M', 1, 'C', 7, 10, "
+                       "'CAS_CONT', '3', '5')")
+            .arg(kept + 1));
+
+    VNmIcimpDmr server(database.settings());
+    const QStringList rows = historyAfter(connection, kept, unknownOn(database));
+    QCOMPARE(rows.value(0), QStringLiteral("M 1/C/7/10 CAS_CONT 3 5 OTRO"));
+    QCOMPARE(
+        rows.mid(1), wholeRule(QStringLiteral("L"), QStringLiteral("1/C/7/10"), unknownWriter));
+    const ChainCheck check = HistoryChain::verify(connection);
+    QCOMPARE(check.breaks ? check.breaks->message : QString(), QString());
+    QCOMPARE(check.rows, kept + rows.size());
+}
 
 void TestHistory::aBaselineIsWrittenAsOneStatementWouldAndSealedInBatches_data()
 {
