@@ -6,6 +6,7 @@
 #include "RuleRecord.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <tuple>
@@ -170,22 +171,42 @@ QString noRuleStatement(const Scope &scope)
     return parts.join(QStringLiteral(" UNION ALL "));
 }
 
-// The items with rules for particular expenses and none for a general one, beside each
-// particular expense of the company they have no rule for: letter, item and expense.
-QString expenseWithoutRuleStatement(const Scope &scope)
+// The items with rules for particular expenses and none for a general one, as the two
+// statements below read them. Each item is asked for a general rule once, not once per rule or
+// per expense.
+QString gapItemsOf(const Scope &scope)
 {
-    // Each item is asked for a general rule once, not once per rule or per expense.
-    return QStringLiteral("SELECT I.TIP_CONC, I.COD_CONC, E.COD_GAST FROM (SELECT T.TIP_CONC, "
-                          "T.COD_CONC FROM (SELECT DISTINCT R.TIP_CONC, R.COD_CONC FROM NM_ICIMP "
-                          "R WHERE R.COD_EMPR = :P_COD_EMPR AND R.TIP_CONC IN (%1) AND EXISTS "
-                          "(SELECT 1 FROM NM_GACON G WHERE G.COD_EMPR = R.COD_EMPR AND G.COD_GAST "
-                          "= R.COD_GAST AND G.TIP_GAST = 'P' AND G.COD_GAST > 0)) T WHERE NOT "
+    return QStringLiteral("SELECT T.TIP_CONC, T.COD_CONC, T.COVERED FROM (SELECT R.TIP_CONC, "
+                          "R.COD_CONC, COUNT(DISTINCT R.COD_GAST) AS COVERED FROM NM_ICIMP R, "
+                          "NM_GACON G WHERE R.COD_EMPR = :P_COD_EMPR AND R.TIP_CONC IN (%1) AND "
+                          "G.COD_EMPR = R.COD_EMPR AND G.COD_GAST = R.COD_GAST AND G.TIP_GAST = "
+                          "'P' AND G.COD_GAST > 0 GROUP BY R.TIP_CONC, R.COD_CONC) T WHERE NOT "
                           "EXISTS (")
                .arg(scope.letters())
         + ruleOfItem(QStringLiteral("T.TIP_CONC"), QStringLiteral("T.COD_CONC"))
-        + QStringLiteral(" AND ") + generalExpense(QStringLiteral("R"))
-        + QStringLiteral(")) I, NM_GACON E WHERE E.COD_EMPR = :P_COD_EMPR AND E.TIP_GAST = 'P' "
-                         "AND E.COD_GAST > 0 AND NOT EXISTS (")
+        + QStringLiteral(" AND ") + generalExpense(QStringLiteral("R")) + QStringLiteral(")");
+}
+
+const QString particularExpenses = QStringLiteral(
+    "NM_GACON E WHERE E.COD_EMPR = :P_COD_EMPR AND E.TIP_GAST = 'P' AND E.COD_GAST > 0");
+
+// Those items, each with how many particular expenses of the company it has no rule for:
+// letter, item and count. The count is the company's particular expenses less those the item's
+// rules name, so that no item is paired with every expense.
+QString expenseGapCountStatement(const Scope &scope)
+{
+    return QStringLiteral("SELECT I.TIP_CONC, I.COD_CONC, (SELECT COUNT(*) FROM %1) - I.COVERED "
+                          "FROM (%2) I")
+        .arg(particularExpenses, gapItemsOf(scope));
+}
+
+// Those of the items that `listed` (a condition on I.TIP_CONC and I.COD_CONC) lets through,
+// beside each particular expense of the company they have no rule for: letter, item and expense.
+QString expenseWithoutRuleStatement(const Scope &scope, const QString &listed)
+{
+    return QStringLiteral("SELECT I.TIP_CONC, I.COD_CONC, E.COD_GAST FROM (%1) I, %2 AND (%3) "
+                          "AND NOT EXISTS (")
+               .arg(gapItemsOf(scope), particularExpenses, listed)
         + ruleOfItem(QStringLiteral("I.TIP_CONC"), QStringLiteral("I.COD_CONC"))
         + QStringLiteral(" AND R.COD_GAST = E.COD_GAST)");
 }
@@ -233,7 +254,7 @@ public:
     { }
 
     // The statements a check costs, whatever its item types.
-    static constexpr int statements = 8;
+    static constexpr int statements = 9;
 
     // False when the progress stopped the check part-way.
     bool check();
@@ -277,6 +298,7 @@ private:
         }
     }
     void addFault(const StoredRule &rule, const std::optional<StoredFault> &fault);
+    void addExpenseGaps();
 
     DataProvider *m_provider;
     QString m_ruleTable; // empty for NM_ICIMP
@@ -362,15 +384,69 @@ bool Collector::check()
             std::nullopt, QString(), QString(), FindingTerms::noRule(type.ofItem));
     }
 
-    const DataPacket gaps = rowsOf(expenseWithoutRuleStatement(m_scope));
+    addExpenseGaps();
+    return !m_stopped;
+}
+
+void Collector::addExpenseGaps()
+{
+    // Items times expenses can be hundreds of millions: the items' gaps are named one by one as
+    // long as each item's fit whole within the limit, in the order of the listing; every later
+    // item is told once, with its count.
+    struct GapItem {
+        const ItemType *type;
+        int item;
+        qint64 expenses;
+        auto order() const { return std::pair(ItemTypes::indexOf(*type), item); }
+    };
+    const DataPacket counts = rowsOf(expenseGapCountStatement(m_scope));
+    QList<GapItem> items;
+    for (qsizetype r = 0; r < counts.rowCount(); ++r)
+        if (const qint64 expenses = counts.row(r).at(2).toLongLong(); expenses > 0)
+            items.append({ ItemTypes::find(counts.row(r).at(0).toString()),
+                counts.row(r).at(1).toInt(), expenses });
+    std::sort(items.begin(), items.end(),
+        [](const GapItem &a, const GapItem &b) { return a.order() < b.order(); });
+    qsizetype named = 0;
+    qint64 namedExpenses = 0;
+    while (named < items.size()
+        && namedExpenses + items.at(named).expenses <= RuleSetCheck::namedExpenseGaps)
+        namedExpenses += items.at(named++).expenses;
+
+    // The named items are a first stretch of that order: the statement reads no item past it.
+    QString listed = QStringLiteral("1 = 0");
+    QSet<std::pair<QString, int>> namedItems;
+    if (named > 0) {
+        const GapItem &last = items.at(named - 1);
+        QStringList before;
+        for (const ItemType *type : std::as_const(m_scope.types))
+            if (ItemTypes::indexOf(*type) < ItemTypes::indexOf(*last.type))
+                before << QStringLiteral("'%1'").arg(type->letterText());
+        listed = QStringLiteral("I.TIP_CONC = '%1' AND I.COD_CONC <= %2")
+                     .arg(last.type->letterText(), QString::number(last.item));
+        if (!before.isEmpty())
+            listed += QStringLiteral(" OR I.TIP_CONC IN (%1)").arg(before.join(u", "));
+        for (qsizetype i = 0; i < named; ++i)
+            namedItems.insert({ items.at(i).type->letterText(), items.at(i).item });
+    }
+    const DataPacket gaps = rowsOf(expenseWithoutRuleStatement(m_scope, listed));
     for (qsizetype r = 0; r < gaps.rowCount(); ++r) {
         const ItemType &type = *ItemTypes::find(gaps.row(r).at(0).toString());
+        const std::optional<int> item = codeOf(gaps.row(r).at(1));
+        // An item that gained rules between the two statements is told by its count only.
+        if (!namedItems.contains({ type.letterText(), item.value_or(0) }))
+            continue;
         const std::optional<int> expense = codeOf(gaps.row(r).at(2));
-        add(Severity::Coverage, FindingTerms::expenseWithoutRuleCode, type,
-            codeOf(gaps.row(r).at(1)), expense, QString(), QString(),
+        add(Severity::Coverage, FindingTerms::expenseWithoutRuleCode, type, item, expense,
+            QString(), QString(),
             FindingTerms::expenseWithoutRule(type.ofItem, QString::number(expense.value_or(0))));
     }
-    return !m_stopped;
+    if (m_stopped)
+        return;
+    for (qsizetype i = named; i < items.size(); ++i)
+        add(Severity::Coverage, FindingTerms::expenseWithoutRuleCode, *items.at(i).type,
+            items.at(i).item, std::nullopt, QString(), QString(),
+            FindingTerms::expensesWithoutRule(items.at(i).type->ofItem, items.at(i).expenses));
 }
 
 } // namespace

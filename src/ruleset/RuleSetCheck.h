@@ -30,9 +30,14 @@ struct Finding {
 // The check of the stored rules of one company: broken rules, doubtful ones, and payroll items
 // the rules leave without an entry. It costs a fixed number of statements whatever the number of
 // rules (a few per item type, and one per master for the names), and holds only the rows that
-// are findings.
+// are findings: never a row per item and expense of the company.
 class RuleSetCheck {
 public:
+    // How many particular expenses without rule a check names one by one at most: those of the
+    // items in the order of the findings, as long as all of an item's fit; each later item is
+    // one finding, without expense, that counts them.
+    static constexpr int namedExpenseGaps = 1000;
+
     // `provider` runs any statement with bound parameters (the server's general-purpose
     // provider); not owned. The check raises what the provider raises.
     explicit RuleSetCheck(DataProvider *provider);

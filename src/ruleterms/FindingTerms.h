@@ -117,6 +117,17 @@ inline QString expenseWithoutRule(QStringView ofItem, const QString &expense)
         .arg(ofItem, expense);
 }
 
+// An item's particular expenses without rule told at once, where naming each would pass the
+// check's limit: `ofItem` as above, `expenses` how many they are.
+inline QString expensesWithoutRule(QStringView ofItem, qint64 expenses)
+{
+    return QStringLiteral("No hay regla %1 para %2: las líneas de nómina de %3 no se "
+                          "contabilizarán.")
+        .arg(ofItem, spanishCount(expenses, u"gasto particular", u"gastos particulares"),
+            expenses == 1 ? QStringLiteral("ese centro de costo")
+                          : QStringLiteral("esos centros de costo"));
+}
+
 // The titles of a finding's columns, in the order the listings show them.
 inline constexpr std::array<QStringView, 10> columnTitles { u"Gravedad", u"Código", u"Tipo",
     u"Concepto", u"Nombre", u"Gasto", u"Nombre del Gasto", u"Cuenta Contable",

@@ -84,6 +84,8 @@ private slots:
     void theProgressRisesToTheEnd();
     void aStoppedCheckGivesNoFindings_data();
     void aStoppedCheckGivesNoFindings();
+    void expenseGapsAreNamedUpToTheLimit_data();
+    void expenseGapsAreNamedUpToTheLimit();
 };
 
 void TestRuleSetCheck::eachFaultIsFoundAndNothingElse_data()
@@ -349,6 +351,86 @@ void TestRuleSetCheck::aStoppedCheckGivesNoFindings()
     QVERIFY(!findings.has_value());
     // Nothing more is told once the progress said stop.
     QCOMPARE(calls, stoppedAt);
+}
+
+void TestRuleSetCheck::expenseGapsAreNamedUpToTheLimit_data()
+{
+    addBackendColumn();
+    QTest::addColumn<int>("expenses");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("named");
+    QTest::addColumn<QStringList>("counted");
+
+    constexpr int limit = RuleSetCheck::namedExpenseGaps;
+    const auto counted = [](int item, int expenses) {
+        return expected("coverage", FindingTerms::expenseWithoutRuleCode, "C",
+            qPrintable(QString::number(item)), qPrintable(QStringLiteral("CONCEPTO %1").arg(item)),
+            "-", "-", "-", "-", FindingTerms::expensesWithoutRule(ofType(u'C'), expenses));
+    };
+    const QString lacking = FindingTerms::expensesWithoutRule(ofType(u'C'), limit + 1);
+    struct Case {
+        const char *name;
+        int expenses; // particular expenses added to the company's two
+        int items; // concepts added, each with a rule for one of the two only
+        int named;
+        QStringList counted;
+    };
+    const QList<Case> cases = {
+        { "gaps within the limit are each named", 499, 1, 499 + 500, {} },
+        { "an item whose gaps are the limit exactly is named expense by expense", limit, 0, limit,
+            {} },
+        { "an item whose gaps pass the limit is one finding with their count", limit + 1, 0, 0,
+            { expected("coverage", FindingTerms::expenseWithoutRuleCode, "C", "2", "HORAS EXTRA",
+                "-", "-", "-", "-", lacking) } },
+        { "the item that would pass the limit and those after it are counted", 400, 3, 400 + 401,
+            { counted(102, 401), counted(103, 401) } },
+    };
+    for (Backend backend : availableBackends())
+        for (const Case &gaps : cases)
+            QTest::newRow(rowName(gaps.name, backend).constData())
+                << backend << gaps.expenses << gaps.items << gaps.named << gaps.counted;
+}
+
+// Concept 2 has rules for both particular expenses of the clean set; each concept added has one
+// for expense 10 alone.
+void TestRuleSetCheck::expenseGapsAreNamedUpToTheLimit()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    QFETCH(int, expenses);
+    QFETCH(int, items);
+    QFETCH(int, named);
+    QFETCH(QStringList, counted);
+    seedCleanSet(database.database());
+    if (expenses > 0)
+        run(database.database(),
+            QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE "
+                           "I < %1) INSERT INTO NM_GACON SELECT 1, 100 + I, 'CENTRO', 'P' FROM N")
+                .arg(expenses));
+    for (int item = 101; item <= 100 + items; ++item) {
+        run(database.database(),
+            QStringLiteral("INSERT INTO NM_CONCE VALUES (1, %1, 'CONCEPTO %1', 'D')").arg(item));
+        run(database.database(), ruleInsert(1, item, 10, "C", "510506", "250505"));
+    }
+
+    const QList<Finding> findings = check(database);
+
+    QStringList countedFound;
+    int namedFound = 0;
+    std::optional<int> lastNamedItem;
+    for (const Finding &finding : findings) {
+        QCOMPARE(finding.code, FindingTerms::expenseWithoutRuleCode.toString());
+        if (finding.expenseCode) {
+            ++namedFound;
+            lastNamedItem = finding.itemCode;
+        } else {
+            countedFound << line(finding);
+        }
+    }
+    QCOMPARE(namedFound, named);
+    QCOMPARE(countedFound, counted);
+    // Named first, by item: no item is both named and counted.
+    if (lastNamedItem && !counted.isEmpty())
+        QVERIFY(*lastNamedItem < findings.at(named).itemCode.value_or(0));
 }
 
 QTEST_GUILESS_MAIN(TestRuleSetCheck)

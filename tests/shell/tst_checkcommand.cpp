@@ -3,8 +3,11 @@
 // is ready to post.
 
 #include "FindingListing.h"
+#include "ItemType.h"
+#include "MemoryLimit.h"
 #include "RuleSetCheck.h"
 #include "RuleSetFixture.h"
+#include "Sanitizers.h"
 #include "ShellCommand.h"
 #include "SqlProvider.h"
 #include "TestDatabase.h"
@@ -119,6 +122,8 @@ private slots:
     void usageErrorsExitTwo_data();
     void usageErrorsExitTwo();
     void helpDocumentsTheCommand();
+    void manyItemsTimesManyExpensesStayWithinMemory_data();
+    void manyItemsTimesManyExpensesStayWithinMemory();
 
 private:
     Run check(const QStringList &arguments, const TestDatabase *database = nullptr);
@@ -404,6 +409,68 @@ void TestCheckCommand::helpDocumentsTheCommand()
     QVERIFY(shell.waitForFinished(120'000));
     QCOMPARE(shell.exitCode(), 0);
     QVERIFY(shell.readAllStandardOutput().contains("vardel check"));
+}
+
+void TestCheckCommand::manyItemsTimesManyExpensesStayWithinMemory_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QString>("format");
+    for (Backend backend : availableBackends())
+        for (const char *format : { "text", "csv", "json" })
+            QTest::newRow(rowName(qPrintable(QStringLiteral("%1 names the first gaps and counts "
+                                                            "the others")
+                                                 .arg(QLatin1String(format))),
+                backend)
+                              .constData())
+                << backend << QString::fromLatin1(format);
+}
+
+// 1,500 concepts with a rule for one particular expense each, in a company of 800 more: over a
+// million item and expense pairs without rule, under a limit of memory that a check holding a
+// finding per pair exceeds.
+void TestCheckCommand::manyItemsTimesManyExpensesStayWithinMemory()
+{
+    if (VARDEL_UNDER_ASAN)
+        QSKIP("AddressSanitizer reserves more address space than any limit leaves.");
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    QFETCH(QString, format);
+    seedCleanSet(database.database());
+    constexpr int expenses = 800;
+    constexpr int items = 1500;
+    const QString numbers = QStringLiteral(
+        "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) ");
+    run(database.database(),
+        numbers.arg(expenses)
+            + QStringLiteral("INSERT INTO NM_GACON SELECT 1, 100 + I, 'CENTRO', 'P' FROM N"));
+    run(database.database(),
+        numbers.arg(items)
+            + QStringLiteral("INSERT INTO NM_CONCE SELECT 1, 1000 + I, 'CONCEPTO', 'D' FROM N"));
+    run(database.database(),
+        numbers.arg(items)
+            + QStringLiteral("INSERT INTO NM_ICIMP (COD_EMPR, COD_CONC, COD_CUEN, COD_CTRP, "
+                             "COD_GAST, TIP_CONC, ACT_USUA, ACT_HORA, ACT_ESTA) SELECT 1, 1000 + "
+                             "I, '510506', '250505', 10, 'C', 'PRUEBA', '2024-03-01 "
+                             "10:15:00.000', 'A' FROM N"));
+    const QString listed = m_home.filePath(QStringLiteral("hallazgos.") + format);
+
+    const ShellRun run = runShellWithin(shellMemoryLimit,
+        { QStringLiteral("check"), QStringLiteral("--db"), databaseArgument(database),
+            QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--format"), format },
+        m_home.path(), &database, listed);
+
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exitCode, 0);
+    QFile file(listed);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray output = file.readAll();
+    const QStringView ofItem = ItemTypes::find(u"C")->ofItem;
+    // Concept 2 lacks the 800 alone, and is named first; each other one lacks expense 20 too.
+    const QByteArray named = FindingTerms::expenseWithoutRule(ofItem, QStringLiteral("%1"))
+                                 .section(u'%', 0, 0)
+                                 .toUtf8();
+    QCOMPARE(output.count(named), qsizetype(expenses));
+    QCOMPARE(output.count(FindingTerms::expensesWithoutRule(ofItem, expenses + 1).toUtf8()),
+        qsizetype(items));
 }
 
 QTEST_GUILESS_MAIN(TestCheckCommand)
