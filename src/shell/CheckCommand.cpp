@@ -39,6 +39,11 @@ public:
             .item(QStringLiteral("Cobertura"),
                 QStringLiteral("un concepto o un gasto particular sin ninguna regla."))
             .paragraph(QStringLiteral(
+                "Los gastos particulares sin regla se nombran uno a uno hasta %1, concepto por "
+                "concepto mientras caben todos los de uno; cada concepto siguiente es un solo "
+                "hallazgo, sin gasto, que dice cuántos le faltan.")
+                           .arg(RuleSetCheck::namedExpenseGaps))
+            .paragraph(QStringLiteral(
                 "Estado de salida: 0 cuando ningún hallazgo es un error, 1 cuando alguno lo es o "
                 "la revisión no se puede hacer, 2 ante un error de uso."));
     }

@@ -403,6 +403,8 @@ void TestCheckCommand::helpDocumentsTheCommand()
     QCOMPARE(commandHelp.exitCode, 0);
     for (const char *option : { "--db", "--company", "--tab", "--format", "json", "csv" })
         QVERIFY2(commandHelp.out.contains(option), option);
+    // Where the gaps named one by one end.
+    QVERIFY(commandHelp.out.contains(QByteArray::number(RuleSetCheck::namedExpenseGaps)));
 
     QProcess shell;
     shell.start(m_shell, { QStringLiteral("--help") });
