@@ -433,7 +433,7 @@ void Collector::addExpenseGaps()
     for (qsizetype r = 0; r < gaps.rowCount(); ++r) {
         const ItemType &type = *ItemTypes::find(gaps.row(r).at(0).toString());
         const std::optional<int> item = codeOf(gaps.row(r).at(1));
-        // An item that gained rules between the two statements is told by its count only.
+        // Only the items counted above: the rules may have changed between the statements.
         if (!namedItems.contains({ type.letterText(), item.value_or(0) }))
             continue;
         const std::optional<int> expense = codeOf(gaps.row(r).at(2));
