@@ -2,6 +2,7 @@
 
 #include "ClashingRules.h"
 #include "CodePage.h"
+#include "EditAnswers.h"
 #include "Exceptions.h"
 #include "Field.h"
 #include "MaintenanceScreen.h"
@@ -226,6 +227,10 @@ TDtmNmIcimp::TDtmNmIcimp(QObject *owner)
         field(QryNmIcimp, "DtfNmbGasto"), field(QryNmIcimp, "DtfNmbCuenta"),
         field(QryNmIcimp, "DtfNmbContrapa"), field(QryNmIcimp, "DtfNmConcepto") });
 
+    m_masters
+        = std::make_unique<ReQueryMasterLookup>(QryNmIcgco, QryNmIccco, QryNmConce, QryNmBepro);
+    m_editAnswers = std::make_unique<EditAnswers>(*m_masters);
+
     QryNmIcimp->setOnNewRecord([this](DataSet *dataSet) { QryNmIcimpNewRecord(dataSet); });
     QryNmIcimp->setAfterEdit([this](DataSet *dataSet) { QryNmIcimpAfterEdit(dataSet); });
     QryNmIcimp->setBeforePost([this](DataSet *dataSet) { QryNmIcimpBeforePost(dataSet); });
@@ -291,6 +296,7 @@ DataSet *TDtmNmIcimp::requireGeneralDataSet() const
 void TDtmNmIcimp::QryNmIcimpNewRecord(DataSet *dataSet)
 {
     Q_UNUSED(dataSet);
+    m_editAnswers->forget();
     const RuleFields &rule = *m_fields;
     const RuleContext context = currentContext();
     checkUserCode(context.userCode);
@@ -303,6 +309,7 @@ void TDtmNmIcimp::QryNmIcimpNewRecord(DataSet *dataSet)
 
 void TDtmNmIcimp::QryNmIcimpAfterEdit(DataSet *dataSet)
 {
+    m_editAnswers->forget();
     const RuleFields &rule = *m_fields;
     const RuleContext context = currentContext();
     try {
@@ -458,11 +465,14 @@ void TDtmNmIcimp::QryNmIcimpAfterOpen(DataSet *dataSet)
                 which));
 }
 
+// A stored row's names are asked afresh each time it is calculated; the record being typed asks
+// each code's name once per edit (every field written calculates all four names again).
 void TDtmNmIcimp::QryNmIcimpCalcFields(DataSet *dataSet)
 {
-    Q_UNUSED(dataSet);
     const RuleFields &rule = *m_fields;
-    ReQueryMasterLookup masters(QryNmIcgco, QryNmIccco, QryNmConce, QryNmBepro);
+    MasterLookup &masters = dataSet->isCalculatingEditedRecord()
+        ? static_cast<MasterLookup &>(*m_editAnswers)
+        : *m_masters;
     const NamedCodes codes { unlessNull(rule.item, rule.item->asInteger()),
         unlessNull(rule.expense, rule.expense->asInteger()),
         unlessNull(rule.account, rule.account->asString()),

@@ -8,8 +8,10 @@
 
 #include <memory>
 
+class EditAnswers;
 class Field;
 class MaintenanceScreenLink;
+class ReQueryMasterLookup;
 struct ProposedWrite;
 struct Refusal;
 struct RuleContext;
@@ -115,6 +117,9 @@ private:
     std::unique_ptr<RuleFields> m_fields;
     QPointer<DataSet> m_general;
     std::unique_ptr<MaintenanceScreenLink> m_screen;
+    // The masters as the calculated names ask them, and what the record being typed was told.
+    std::unique_ptr<ReQueryMasterLookup> m_masters;
+    std::unique_ptr<EditAnswers> m_editAnswers;
 };
 
 // The item-type letter of the active tab: "C", "A", "P", "O", or empty before the form sets it.

@@ -606,9 +606,10 @@ void TestBeforePost::aPostWaitsForItsChecksAndTheNamesOfItsLetterOnly()
     QStringList sent;
     for (const Request &request : requestLog())
         sent << request.provider;
-    // Writing the letter recomputes the four names; then the four checks and one statement.
+    // Writing the letter recomputes the four names from what typing the codes asked; then the
+    // four checks and one statement.
     const QStringList names { "DTSPNMICGCO", "DTSPNMICCCO", "DTSPNMICCCO", "DTSPNMCONCE" };
-    QCOMPARE(sent, names + names + QStringList { general });
+    QCOMPARE(sent, names + QStringList { general });
 }
 
 void TestBeforePost::aRefusalNamesTheRulesItClashesWith_data()

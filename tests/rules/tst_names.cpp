@@ -38,6 +38,8 @@ private slots:
     void theNamesComeFromTheMastersByCodeCompanyAndLetter();
     void theNamesFollowTheCodesWhileARuleIsTyped_data() { addBackendRows(); }
     void theNamesFollowTheCodesWhileARuleIsTyped();
+    void typingARuleAsksEachNameOnceAndTheNextEditAsksAgain_data() { addBackendRows(); }
+    void typingARuleAsksEachNameOnceAndTheNextEditAsksAgain();
     void theNamesOfEveryDemoRuleEqualTheBrowseStatementColumns_data() { addBackendRows(); }
     void theNamesOfEveryDemoRuleEqualTheBrowseStatementColumns();
     void aMasterNameIsShownInTheCodePageNeverRefused_data();
@@ -147,6 +149,50 @@ void TestNames::theNamesFollowTheCodesWhileARuleIsTyped()
     session.field("cod_cuen")->setAsString(QStringLiteral("999999"));
     QCOMPARE(session.field("DtfNmbCuenta")->asString(), QString());
     QCOMPARE(rules->state(), DataSet::State::Edit);
+}
+
+void TestNames::typingARuleAsksEachNameOnceAndTheNextEditAsksAgain()
+{
+    VARDEL_TEST_DATABASE(database, Content::EmptySchema);
+    seedMasters(database.database());
+    Session session(database);
+    DataSet *rules = session.rules.QryNmIcimp;
+    const auto typeFourCodes = [&session] {
+        session.field("cod_conc")->setAsInteger(1);
+        session.field("cod_gast")->setAsInteger(10);
+        session.field("cod_cuen")->setAsString(QStringLiteral("510506"));
+        session.field("cod_ctrp")->setAsString(QStringLiteral("250505"));
+    };
+    const QStringList names { QStringLiteral("ADMINISTRACIÓN"), "SUELDOS", "SALARIOS POR PAGAR",
+        QStringLiteral("SUELDO BÁSICO") };
+
+    rules->append();
+    requestLog().clear();
+    typeFourCodes();
+    QCOMPARE(namesOf(session), names);
+    QCOMPARE(masterRequests(), QList<int>({ 1, 2, 1, 0 }));
+    // A code typed again as it was asks nothing; another code asks its own name only.
+    session.field("cod_cuen")->setAsString(QStringLiteral("510506"));
+    session.field("cod_ctrp")->setAsString(QStringLiteral("510506"));
+    QCOMPARE(namesOf(session), QStringList({ names[0], "SUELDOS", "SUELDOS", names[3] }));
+    QCOMPARE(masterRequests(), QList<int>({ 1, 2, 1, 0 }));
+    session.field("cod_gast")->setAsInteger(20);
+    QCOMPARE(session.field("DtfNmbGasto")->asString(), QStringLiteral("VENTAS"));
+    QCOMPARE(masterRequests(), QList<int>({ 2, 2, 1, 0 }));
+    rules->cancel();
+
+    // The next record asks again: a master changed in between shows.
+    run(database.database(),
+        QStringLiteral("UPDATE NM_CTACO SET NOM_CUEN = 'SUELDOS Y SALARIOS' WHERE COD_EMPR = 1 "
+                       "AND COD_CUEN = '510506'"));
+    QCoreApplication::processEvents(); // the next record is the user's next action
+    rules->append();
+    requestLog().clear();
+    typeFourCodes();
+    QCOMPARE(namesOf(session),
+        QStringList({ names[0], "SUELDOS Y SALARIOS", "SALARIOS POR PAGAR", names[3] }));
+    QCOMPARE(masterRequests(), QList<int>({ 1, 2, 1, 0 }));
+    rules->cancel();
 }
 
 void TestNames::theNamesOfEveryDemoRuleEqualTheBrowseStatementColumns()

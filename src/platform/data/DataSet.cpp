@@ -85,6 +85,7 @@ struct DataSet::Private {
     int filterGeneration = -1; // fieldsGeneration the filter was bound for
 
     QVariant *calcRecord = nullptr; // the record whose calculated fields are being computed
+    bool calculatingEdited = false; // calcRecord is the record being edited or inserted
 
     NotificationGate notifications;
 
@@ -310,11 +311,14 @@ struct DataSet::Private {
     {
         QVariant *savedRecord = calcRecord;
         const State savedState = state;
+        const bool savedEdited = calculatingEdited;
+        calculatingEdited = isEditing() && record == buffer.constData();
         calcRecord = record;
         state = State::CalcFields;
         auto restore = qScopeGuard([&] {
             calcRecord = savedRecord;
             state = savedState;
+            calculatingEdited = savedEdited;
         });
         for (Field *field : std::as_const(fields)) {
             if (field->isCalculated())
@@ -1275,6 +1279,11 @@ void DataSet::setBeforePost(Handler handler)
 {
     d->beforePost = std::move(handler);
 }
+bool DataSet::isCalculatingEditedRecord() const
+{
+    return d->state == State::CalcFields && d->calculatingEdited;
+}
+
 void DataSet::setOnCalcFields(Handler handler)
 {
     d->onCalcFields = std::move(handler);

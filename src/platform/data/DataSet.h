@@ -167,6 +167,9 @@ public:
     void setAfterEdit(Handler handler);
     void setBeforePost(Handler handler);
     void setOnCalcFields(Handler handler);
+    // Within the calculated-fields handler: whether the record calculated is the one being
+    // edited or inserted (after a field write, or as the edit begins), not a stored row.
+    bool isCalculatingEditedRecord() const;
     void setAfterOpen(Handler handler);
     void setAfterScroll(Handler handler);
 
