@@ -3,10 +3,19 @@
 // and one keystroke of the incremental search. Beside them their floors: the same SELECT
 // through the sqlite3 C API, reading every row; and a plain scan of the same 100,000 names for
 // the first one starting with the typed text in any letter case.
+//
+//   bench_lookup [BENCHMARK OPTIONS]
+//   bench_lookup --postgresql HOST:PORT DATABASE ROLE CONTROL_PORT
+//
+// The second form opens the same lookup once over a PostgreSQL server reached through
+// bench/delay_proxy.py, in a screen whose connection is already open (its companies read first,
+// untimed), and prints the opening's milliseconds, the statements the proxy saw and the rows.
 
+#include "BenchDatabase.h"
 #include "DLLUFORM.h"
 #include "Database.h"
 #include "LookupMessages.h"
+#include "ProxyCount.h"
 #include "RatioReporter.h"
 #include "SDCOMConnection.h"
 #include "TVPField.h"
@@ -19,6 +28,7 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -125,8 +135,6 @@ void openDataSet(benchmark::State &state)
 struct Lookup {
     Lookup()
     {
-        gStProtocolo = QStringLiteral("sqlite");
-        gStParSrv = databaseFile;
         connection.setServerGUID(VNmIcimpDmr::classId());
         connection.setServerName(VNmIcimpDmr::programId());
         button.setObjectName(QStringLiteral("VPFldcod_cuen"));
@@ -198,6 +206,46 @@ void keystroke(benchmark::State &state)
     });
 }
 
+// The first account lookup of a screen already open, over the proxy.
+int slowLookup(const QStringList &arguments)
+{
+    if (arguments.size() != 6
+        || !useDatabase(
+            { QStringLiteral("postgresql"), arguments.at(2), arguments.at(3), arguments.at(4) })) {
+        std::fprintf(
+            stderr, "usage: bench_lookup --postgresql HOST:PORT DATABASE ROLE CONTROL_PORT\n");
+        return 2;
+    }
+    const int controlPort = arguments.at(5).toInt();
+    try {
+        VNmIcimpDmr::registerClass();
+        Lookup lookup;
+        SClientDataSet companies;
+        companies.setRemoteServer(&lookup.connection);
+        companies.setProviderName(QStringLiteral("DtsPGeneral"));
+        companies.setCommandText(QStringLiteral("SELECT COD_EMPR FROM GN_EMPRE"));
+        companies.open();
+        QCoreApplication::processEvents();
+        const long before = statementsSoFar(controlPort);
+        QElapsedTimer clock;
+        clock.start();
+        int rows = 0;
+        lookup.run([&] { rows = lookup.dialog.CdsTmp()->recordCount(); });
+        const double milliseconds = double(clock.nsecsElapsed()) / 1e6;
+        const long statements = statementsSoFar(controlPort) - before;
+        if (rows == 0) {
+            std::fprintf(stderr, "the lookup listed no account\n");
+            return 1;
+        }
+        std::printf(
+            "lookup_ms=%.2f lookup_statements=%ld rows=%d\n", milliseconds, statements, rows);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -209,9 +257,13 @@ int main(int argc, char **argv)
     setLookupMessageSink([](LookupMessageKind, const QString &text) {
         std::fprintf(stderr, "%s\n", qPrintable(text));
     });
+    if (argc > 1 && qstrcmp(argv[1], "--postgresql") == 0)
+        return slowLookup(application.arguments());
     QTemporaryDir folder;
     databaseFile = folder.filePath(QStringLiteral("cuentas.sqlite"));
     createDatabase();
+    gStProtocolo = QStringLiteral("sqlite");
+    gStParSrv = databaseFile;
 
     benchmark::RegisterBenchmark("OpenAccountLookup/sqlite3_select_floor", openFloor)
         ->Unit(benchmark::kMillisecond);

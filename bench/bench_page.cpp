@@ -15,6 +15,7 @@
 #include "DNmIcimp.h"
 #include "DataSet.h"
 #include "Field.h"
+#include "ProxyCount.h"
 #include "SDCOMConnection.h"
 #include "Ugnnorma.h"
 #include "Usclientdataset.h"
@@ -22,36 +23,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
 
 constexpr int rowsPerPage = 16;
-
-// The proxy's count of statements so far.
-long statementsSoFar(int controlPort)
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(quint16(controlPort));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    char text[32] = {};
-    long count = -1;
-    if (::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-        && ::read(socket, text, sizeof text - 1) > 0)
-        count = std::strtol(text, nullptr, 10);
-    ::close(socket);
-    return count;
-}
 
 double median(std::vector<double> values)
 {

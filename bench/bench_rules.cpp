@@ -459,19 +459,19 @@ void postRule(benchmark::State &state, bool withHistory)
 void typeAfterPost(benchmark::State &state)
 {
     Rules rules;
-    const std::unique_ptr<Database> other
-        = Database::open(ConnectionSettings { QStringLiteral("sqlite"), databaseFile, {}, {}, {} },
-            InitialData::None);
-    const auto clearRules = [&other] {
-        Transaction transaction(*other);
-        other->run(QStringLiteral("DELETE FROM NM_ICIMP WHERE COD_EMPR = 1"));
+    Database &server = static_cast<VNmIcimpDmr *>(rules.connection.appServer())->database();
+    // Cleared through the server's own connection, which hears its writes row by row: a write
+    // by another connection would make the server read the masters again, and what is timed
+    // would be that read, not typing after a post.
+    const auto clearRules = [&server] {
+        Transaction transaction(server);
+        server.run(QStringLiteral("DELETE FROM NM_ICIMP WHERE COD_EMPR = 1"));
         transaction.commit();
     };
     clearRules();
     DataSet *dataSet = rules.module.QryNmIcimp;
     dataSet->setFilter(QStringLiteral("cod_empr = 1"));
     dataSet->open();
-    const Database &server = static_cast<VNmIcimpDmr *>(rules.connection.appServer())->database();
     const Field *names[] = { rules.field("DtfNmbGasto"), rules.field("DtfNmbCuenta"),
         rules.field("DtfNmbContrapa"), rules.field("DtfNmConcepto") };
     std::int64_t n = 0;
