@@ -2,6 +2,7 @@
 
 #include "HistoryTerms.h"
 #include "ListingText.h"
+#include "PendingTerms.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,9 +26,18 @@ QList<QStringList> rowsOf(const QList<HistoryEntry> &entries)
     return rows;
 }
 
+// The user of a write, and for one that applied a proposal, its number, proposer and approver.
+QString userOf(const HistoryEntry &entry)
+{
+    if (entry.proposal == 0)
+        return entry.user;
+    return QStringLiteral("%1 (%2)").arg(
+        entry.user, PendingTerms::historyProposal(entry.proposal, entry.proposer, entry.approver));
+}
+
 QJsonObject jsonObject(const HistoryEntry &entry)
 {
-    return QJsonObject {
+    QJsonObject object {
         { QStringLiteral("sequence"), entry.sequence },
         { QStringLiteral("time"),
             entry.time.isValid() ? QJsonValue(entry.time.toString(Qt::ISODateWithMs))
@@ -48,6 +58,12 @@ QJsonObject jsonObject(const HistoryEntry &entry)
         { QStringLiteral("old_name"), jsonText(entry.oldName) },
         { QStringLiteral("new_name"), jsonText(entry.newName) },
     };
+    if (entry.proposal != 0) {
+        object.insert(QStringLiteral("proposal"), entry.proposal);
+        object.insert(QStringLiteral("proposer"), entry.proposer);
+        object.insert(QStringLiteral("approver"), jsonText(entry.approver));
+    }
+    return object;
 }
 
 } // namespace
@@ -65,7 +81,7 @@ QStringList columnTitles()
 QStringList columnsOf(const HistoryEntry &entry)
 {
     return { QString::number(entry.sequence),
-        entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), entry.user, entry.role,
+        entry.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), userOf(entry), entry.role,
         HistoryTerms::originLabel(entry.origin), HistoryTerms::operationLabel(entry.operation),
         entry.key.itemType, QString::number(entry.key.item), QString::number(entry.key.expense),
         HistoryTerms::fieldLabel(entry.field),

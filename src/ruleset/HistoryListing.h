@@ -30,7 +30,8 @@ QString csv(const QList<HistoryEntry> &entries);
 // importacion, copia, restauracion, carga, otro), operation ("A" created, "M" modified, "E"
 // deleted, "L" initial state), company, item_type, item_code, expense_code (the rule's key after
 // the write), field (the column of NM_ICIMP), field_label, old_value, new_value (stored texts) and
-// old_name, new_name (the masters' names of codes); absent values null. UTF-8.
+// old_name, new_name (the masters' names of codes); absent values null; and for a write that
+// applied a proposed change, proposal (its number), proposer and approver. UTF-8.
 QByteArray json(const QList<HistoryEntry> &entries);
 
 enum class Format { Text, Csv, Json };

@@ -12,9 +12,15 @@
 
 namespace {
 
+// A write that applied a proposal names it; who proposed and who approved it are the
+// proposal's.
 const QString historyColumns = QStringLiteral(
-    "SELECT SEC_HIST, FEC_HIST, USU_HIST, OPE_HIST, COD_EMPR, TIP_CONC, COD_CONC, "
-    "COD_GAST, CAM_HIST, VAL_ANTE, VAL_NUEV, ROL_HIST, ORI_HIST FROM NM_ICIMP_HIST ");
+    "SELECT SEC_HIST, FEC_HIST, USU_HIST, OPE_HIST, COD_EMPR, TIP_CONC, COD_CONC, COD_GAST, "
+    "CAM_HIST, VAL_ANTE, VAL_NUEV, ROL_HIST, ORI_HIST, PRO_HIST, (SELECT P.USU_PROP FROM "
+    "NM_ICIMP_PROP P WHERE P.COD_EMPR = NM_ICIMP_HIST.COD_EMPR AND P.SEC_PROP = "
+    "NM_ICIMP_HIST.PRO_HIST) AS PROPONE, (SELECT P.USU_APRO FROM NM_ICIMP_PROP P WHERE "
+    "P.COD_EMPR = NM_ICIMP_HIST.COD_EMPR AND P.SEC_PROP = NM_ICIMP_HIST.PRO_HIST) AS APRUEBA FROM "
+    "NM_ICIMP_HIST ");
 
 QDateTime timeOf(const QVariant &value)
 {
@@ -45,6 +51,9 @@ HistoryEntry entryOf(const PacketRow &row)
     entry.newValue = textOf(row.at(10));
     entry.role = textOf(row.at(11));
     entry.origin = textOf(row.at(12));
+    entry.proposal = row.at(13).isNull() ? 0 : row.at(13).toLongLong();
+    entry.proposer = textOf(row.at(14));
+    entry.approver = textOf(row.at(15));
     return entry;
 }
 
@@ -57,7 +66,8 @@ bool sameWrite(
 {
     return row.sequence == last.sequence + 1 && row.operation == last.operation
         && row.time == last.time && row.user == last.user && row.role == last.role
-        && row.origin == last.origin && row.key == last.key && !fieldsOfWrite.contains(row.field);
+        && row.origin == last.origin && row.proposal == last.proposal && row.key == last.key
+        && !fieldsOfWrite.contains(row.field);
 }
 
 bool startsLife(const QString &operation)

@@ -33,6 +33,9 @@ struct HistoryEntry {
     QString user; // the user code the writing session gave
     QString role; // the database role that wrote; null where none was recorded
     QString origin; // where the write came from (WriteOrigin); null where none was recorded
+    qint64 proposal = 0; // the proposed change the write applied; 0 for a direct write
+    QString proposer; // its proposer and approver; empty for a direct write (and the approver
+    QString approver; // for a change that needed no approval)
     QString operation; // HistoryTerms: "A", "M", "E", "L"
     HistoryKey key; // the rule's key after the write; for a deletion, the key it had
     QString field; // the column of NM_ICIMP, as CAM_HIST stores it

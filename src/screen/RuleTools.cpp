@@ -1,5 +1,6 @@
 #include "RuleTools.h"
 
+#include "AppServer.h"
 #include "AsOfTerms.h"
 #include "Exceptions.h"
 #include "Guarded.h"
@@ -8,6 +9,9 @@
 #include "ImportPreviewDialog.h"
 #include "ItemType.h"
 #include "ModalDialogs.h"
+#include "PendingChangesDialog.h"
+#include "PendingRuleMark.h"
+#include "PendingTerms.h"
 #include "RuleCopyDialog.h"
 #include "RuleExportDialog.h"
 #include "RuleFile.h"
@@ -49,6 +53,7 @@ RuleTools::RuleTools(RuleToolsHost &host, QMenuBar *menuBar, QObject *parent)
     addTool(QStringLiteral("&Importar..."), "Importar1", &RuleTools::importRules, Access::Writes);
     addTool(QStringLiteral("&Copiar a otra empresa..."), "CopiarEmpresa1", &RuleTools::copyRules,
         Access::Writes);
+    addTool(PendingTerms::menuItem.toString(), "CambiosPendientes1", &RuleTools::pendingChanges);
 }
 
 QAction *RuleTools::addTool(
@@ -261,10 +266,27 @@ void RuleTools::copyRules()
         showWritten(dialog.result());
 }
 
+void RuleTools::pendingChanges()
+{
+    // Approving may change the rules shown, which would post or drop typed work.
+    if (!m_host.leaveTypedWork())
+        return;
+    AppServer *server = m_host.serverConnection()->appServer();
+    if (!PendingRuleMark::offeredBy(server))
+        throw Exception(QStringLiteral("El servidor de aplicaciones no lleva los cambios "
+                                       "pendientes."));
+    PendingChangesDialog dialog(server, m_host.company(), m_host.toolsWindow());
+    ModalDialogs::exec(dialog);
+    // As the navigator refreshes: the rules as stored now, on the rule that was current.
+    m_host.ruleDataSet()->refresh();
+    m_host.rulesRewritten();
+}
+
 void RuleTools::showWritten(const ApplyResult &result)
 {
     // As the navigator refreshes: the rules as stored now, on the rule that was current.
     m_host.ruleDataSet()->refresh();
+    m_host.rulesRewritten();
     QWidget *window = m_host.toolsWindow();
     QMessageBox box(
         QMessageBox::Information, window->windowTitle(), result.message, QMessageBox::Ok, window);

@@ -23,9 +23,10 @@ struct RuleVersion;
 // shown and goes no further.
 //
 // The items, under their object names, in the menu's order: RevisionReglas1, HistorialRegla1,
-// HistorialEmpresa1, SimulacionContabilizacion1, ReglasFecha1, Exportar1, Importar1 and
-// CopiarEmpresa1. The
-// last two write rules, and are disabled where the host does not (setWritable()).
+// HistorialEmpresa1, SimulacionContabilizacion1, ReglasFecha1, Exportar1, Importar1,
+// CopiarEmpresa1 and CambiosPendientes1. Importar1 and CopiarEmpresa1 write rules, and are
+// disabled where the host does not (setWritable()); the changes that wait are listed for every
+// role and decided where the database lets the session.
 //
 // A tool is one item added in the constructor (addTool(): its text, its object name, whether it
 // writes) and one handler here.
@@ -62,6 +63,10 @@ public:
     // "Copiar a otra empresa...": the company's rules into another, with the same preview; what
     // was written is said.
     void copyRules();
+    // "Cambios pendientes…": the company's changes that wait, their approval, rejection or
+    // renewal, and the date the next writes take effect from (PendingChangesDialog); the rules
+    // are read again after it, as some may have come into force.
+    void pendingChanges();
 
     // Brings the screen to the rule of `finding`: its tab, then the rule; a finding about an item
     // without the rule (coverage) only to the tab. Nothing moves when the tab switch is refused.

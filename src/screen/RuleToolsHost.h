@@ -39,6 +39,9 @@ public:
     // As settleTypedWork(), then drops what is still pending: before a tool that reads the rules
     // again or moves the row.
     virtual bool leaveTypedWork() = 0;
+    // Told after a tool wrote rules or decided on changes that wait, once the rules were read
+    // again: what the screen shows beside them may have changed.
+    virtual void rulesRewritten() { }
 
 protected:
     ~RuleToolsHost() = default;

@@ -9,6 +9,7 @@
 #include "Guarded.h"
 #include "ItemType.h"
 #include "PageControl.h"
+#include "PendingRuleMark.h"
 #include "RNmIcimp.h"
 #include "RuleTools.h"
 #include "SDCOMConnection.h"
@@ -449,6 +450,23 @@ void TFrmNmIcimp::FormCreate(QObject *sender)
         = DCOMCnction()->appServer()->call(QStringLiteral("MotivoSoloLectura"), none).toString();
     setReadOnly(readOnly);
     m_tools->setWritable(readOnly.isEmpty());
+    // Under the base form's read-only note, above the grid and the edit area alike.
+    if (!PendingRuleMark::offeredBy(DCOMCnction()->appServer()))
+        return;
+    m_pendingMark = new PendingRuleMark(
+        DCOMCnction()->appServer(), rulesModule().QryNmIcimp, [] { return Application()->tag(); },
+        this);
+    if (auto *note = findChild<QLabel *>(QStringLiteral("LblSoloLectura")))
+        if (auto *column = qobject_cast<QBoxLayout *>(note->parentWidget()->layout()))
+            column->insertWidget(column->indexOf(note) + 1, m_pendingMark);
+    m_pendingMark->reload();
+}
+
+void TFrmNmIcimp::rulesRewritten()
+{
+    // What was written may wait as proposals beside the rules in force, or was decided.
+    if (m_pendingMark)
+        m_pendingMark->reload();
 }
 
 void TFrmNmIcimp::FormKeyPress(QObject *sender, QChar &key)
@@ -569,6 +587,8 @@ void TFrmNmIcimp::cmbEmpresaChange(QObject *sender)
         QStringLiteral("cod_cuen"), QStringLiteral("cod_ctrp"), m_ui->Lblcod_ctrp);
 
     reportModule().loadCompany(Application()->tag());
+    if (m_pendingMark)
+        m_pendingMark->reload();
 }
 
 void TFrmNmIcimp::runLookup(TVPField *button, LookupStatement statement)

@@ -16,6 +16,7 @@ class TFrmNmIcimp;
 
 class QLabel;
 class QTabBar;
+class PendingRuleMark;
 class RuleTools;
 class TDBEdit;
 class TPageControl;
@@ -83,10 +84,13 @@ public:
     const ItemType &itemTypeInView() const override;
     bool showItemType(const QString &letter) override;
     bool settleTypedWork() override { return mayLeaveRecord(); }
+    void rulesRewritten() override;
     bool leaveTypedWork() override { return leaveRecord(); }
 
     // The Herramientas menu's tools.
     RuleTools *tools() const { return m_tools; }
+    // What waits for the current rule, beside it (null in a form without the module's server).
+    PendingRuleMark *pendingMark() const { return m_pendingMark; }
 
     // The row each tab was left on (page index 0 to 3: C, A, P, O); a null bookmark when none was
     // recorded. Any other index gives a null bookmark.
@@ -129,6 +133,7 @@ private:
     QTabBar *m_listTabs = nullptr; // the item type in view, while the list is shown
     RuleTools *m_tools = nullptr; // a child of the form
     std::unique_ptr<UpgradeProgressDialog> m_upgradeProgress;
+    PendingRuleMark *m_pendingMark = nullptr; // a child of the form
     Bookmark CurrentRecC;
     Bookmark CurrentRecA;
     Bookmark CurrentRecP;

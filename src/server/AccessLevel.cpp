@@ -38,12 +38,16 @@ QStringList readTables()
 {
     return { QStringLiteral("NM_ICIMP"), QStringLiteral("NM_CONCE"), QStringLiteral("NM_BEPRO"),
         QStringLiteral("NM_GACON"), QStringLiteral("NM_CTACO"), QStringLiteral("GN_EMPRE"),
-        QStringLiteral("GN_PROGR"), QStringLiteral("NM_ICIMP_HIST"), QStringLiteral("GN_NOTAS") };
+        QStringLiteral("GN_PROGR"), QStringLiteral("NM_ICIMP_HIST"), QStringLiteral("GN_NOTAS"),
+        QStringLiteral("NM_ICIMP_CONF"), QStringLiteral("NM_ICIMP_PROP") };
 }
 
 QStringList writtenTables()
 {
-    return { QStringLiteral("NM_ICIMP"), QStringLiteral("GN_NOTAS") };
+    // The company's controls (NM_ICIMP_CONF) are the owner's: a clerk who could turn the
+    // approval off would need none.
+    return { QStringLiteral("NM_ICIMP"), QStringLiteral("GN_NOTAS"),
+        QStringLiteral("NM_ICIMP_PROP") };
 }
 
 AccessLevel of(Database &database)

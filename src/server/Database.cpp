@@ -1,9 +1,11 @@
 #include "Database.h"
 
+#include "AccessLevel.h"
 #include "ConnectionOpener.h"
 #include "DemoData.h"
 #include "Exceptions.h"
 #include "HistoryChain.h"
+#include "PendingChanges.h"
 #include "Schema.h"
 #include "UpgradeProgress.h"
 #include "WriteOrigin.h"
@@ -69,6 +71,7 @@ std::unique_ptr<Database> Database::open(
         opener->discard();
         throw;
     }
+    database->applyDueChanges();
     return database;
 }
 
@@ -82,7 +85,7 @@ bool Database::schemaIsCurrent()
             columns << column.name;
         current << m_dialect.columnsExistStatement(table.name, columns, m_schema);
     }
-    for (const WriteGuard &guard : Schema::writeGuards())
+    for (const WriteGuard &guard : Schema::allGuards(m_dialect))
         current << writer.guardCurrentStatement(guard, m_schema);
     for (const SchemaIndex &index : Schema::indexes())
         current << m_dialect.indexExistsStatement(index.name, m_schema);
@@ -105,6 +108,18 @@ bool Database::ask(const QString &text)
     QSqlQuery query(connection());
     ++m_statementsRun;
     return query.exec(text) && query.next();
+}
+
+void Database::applyDueChanges()
+{
+    // The first open on or after a change's date puts it in force. A session that may not
+    // write the rules leaves it for one that may (or for the timer); what cannot be applied now
+    // stays as it is, for the list of pending changes to tell.
+    try {
+        PendingChanges pending(*this);
+        if (pending.hasDue() && AccessLevels::of(*this) == AccessLevel::Edit)
+            pending.applyDue();
+    } catch (const Exception &) { }
 }
 
 void Database::createMissingTables(InitialData initialData)
@@ -147,7 +162,7 @@ void Database::createMissingTables(InitialData initialData)
     // with an earlier version of one, receives the current one.
     const auto outdatedGuards = [this] {
         QList<WriteGuard> guards;
-        for (const WriteGuard &guard : Schema::writeGuards()) {
+        for (const WriteGuard &guard : Schema::allGuards(m_dialect)) {
             if (!ask(m_dialect.schemaWriter().guardCurrentStatement(guard, m_schema)))
                 guards << guard;
         }
@@ -238,8 +253,13 @@ void Database::createMissingTables(InitialData initialData)
                 query.lastError());
         };
         const bool seedsDemo = isNew && initialData == InitialData::Demo;
-        for (const SchemaTable *table : std::as_const(missing))
+        for (const SchemaTable *table : std::as_const(missing)) {
             change(Schema::createStatement(*table, m_dialect));
+            if (const QString everyone
+                = m_dialect.readableByEveryoneStatement(table->name, m_schema);
+                !everyone.isEmpty() && Schema::readableByEveryone().contains(table->name))
+                change(everyone);
+        }
         for (const MissingColumn &missingColumn : columns)
             change(
                 Schema::addColumnStatement(*missingColumn.table, *missingColumn.column, m_dialect));

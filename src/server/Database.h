@@ -6,12 +6,13 @@
 #include "SqlDialect.h"
 #include "WriteLockWait.h"
 
+#include <QDate>
 #include <QHash>
 #include <QSqlDatabase>
 
 #include <functional>
-
 #include <memory>
+#include <optional>
 
 // What a new database receives besides the schema.
 enum class InitialData { Demo, None };
@@ -106,6 +107,13 @@ public:
     // as another program's.
     void setDefaultWriteOrigin(QStringView origin) { m_defaultOrigin = origin.toString(); }
     QString writeOrigin() const;
+    // The date from which the writes of rules that follow take effect ("vigente desde"): a
+    // later one than today makes them proposals that wait for it (PendingChanges). None: at once.
+    void setEffectiveFrom(const std::optional<QDate> &date) { m_effectiveFrom = date; }
+    const std::optional<QDate> &effectiveFrom() const { return m_effectiveFrom; }
+    // How many proposals the writes of rules through this connection have become so far.
+    quint64 proposalsWritten() const { return m_proposalsWritten; }
+    void noteProposal() { ++m_proposalsWritten; }
 
     [[noreturn]] void fail(const QString &what, const QSqlError &error) const;
 
@@ -122,6 +130,7 @@ private:
     void createMissingTables(InitialData initialData);
     bool schemaIsCurrent(); // with one statement
     bool ask(const QString &text); // whether the statement gives a row; false when it fails
+    void applyDueChanges();
     void writeBaseline();
 
     const SqlDialect &m_dialect;
@@ -137,6 +146,8 @@ private:
     QString m_defaultOrigin;
     std::shared_ptr<WriteLockWait> m_writeLockWait;
     QString m_schema;
+    std::optional<QDate> m_effectiveFrom;
+    quint64 m_proposalsWritten = 0;
 };
 
 // A write transaction: begun on construction, rolled back on destruction unless committed. It

@@ -24,14 +24,15 @@ QString contentColumns(const SqlDialect &dialect)
         dialect.historyTimeText(QStringLiteral("FEC_HIST")), text("USU_HIST"), text("OPE_HIST"),
         text("COD_EMPR", FieldType::SmallInt), text("TIP_CONC"),
         text("COD_CONC", FieldType::SmallInt), text("COD_GAST", FieldType::SmallInt),
-        text("CAM_HIST"), text("VAL_ANTE"), text("VAL_NUEV"), text("ROL_HIST"), text("ORI_HIST") }
+        text("CAM_HIST"), text("VAL_ANTE"), text("VAL_NUEV"), text("ROL_HIST"), text("ORI_HIST"),
+        text("PRO_HIST", FieldType::Integer) }
         .join(QStringLiteral(", "));
 }
 
-// The texts every row's seal covers, and the role and the origin, which a row covers only when
-// it has them.
+// The texts every row's seal covers, and the role, the origin and the proposal, which a row
+// covers only when it has them.
 constexpr int contentCount = 11;
-constexpr int columnCount = contentCount + 2;
+constexpr int columnCount = contentCount + 3;
 
 // One page of rows from `after` on, optionally only the unsealed ones: SEC_HIST, the content's
 // texts and HAS_HIST.
@@ -61,6 +62,7 @@ struct HistoryRow {
     qint64 sequence = 0;
     QVariantList content;
     QVariant origin;
+    QVariant proposal;
     QVariant seal;
 };
 
@@ -78,6 +80,7 @@ bool readPage(Database &database, const QString &text, qint64 after, QList<Histo
         if (const QVariant role = statement->value(1 + contentCount); !role.isNull())
             row.content << role;
         row.origin = statement->value(2 + contentCount);
+        row.proposal = statement->value(3 + contentCount);
         row.seal = statement->value(1 + columnCount);
         rows << row;
     }
@@ -191,7 +194,7 @@ ChainCheck walk(Database &database, qint64 sealedByServer, std::optional<qint64>
                 return check;
             if (suspect) {
                 const bool follows = row.sequence == suspect->sequence + 1
-                    && HistoryChain::sealOf(suspect->seal, row.content, row.origin)
+                    && HistoryChain::sealOf(suspect->seal, row.content, row.origin, row.proposal)
                         == row.seal.toString();
                 return brokenAt(follows ? ChainBreak::Kind::Changed : ChainBreak::Kind::OutOfTurn,
                     suspect->sequence,
@@ -219,7 +222,8 @@ ChainCheck walk(Database &database, qint64 sealedByServer, std::optional<qint64>
                 return brokenAt(ChainBreak::Kind::SealRemoved, *firstUnsealed,
                     ChainMessages::sealRemoved(*firstUnsealed));
             ++check.rows;
-            if (HistoryChain::sealOf(previous, row.content, row.origin) != row.seal.toString())
+            if (HistoryChain::sealOf(previous, row.content, row.origin, row.proposal)
+                != row.seal.toString())
                 suspect = row;
             previous = row.seal;
         }
@@ -283,6 +287,14 @@ public:
         m_text += HistoryChain::originMark.toLatin1();
         add(origin);
     }
+    // The proposal the write applied, marked, only when the row records one.
+    void addProposal(const QVariant &proposal)
+    {
+        if (proposal.isNull())
+            return;
+        m_text += HistoryChain::proposalMark.toLatin1();
+        add(proposal);
+    }
     // The seal of what was added, which then starts again empty.
     QString seal()
     {
@@ -324,6 +336,7 @@ void sealRows(Database &database, const SealingRun &run, UpgradeProgress *progre
             if (const QVariant role = rows->value(contentCount); !role.isNull())
                 text.add(role);
             text.addOrigin(rows->value(contentCount + 1));
+            text.addProposal(rows->value(contentCount + 2));
             const QString seal = text.seal();
             seals += seal.toLatin1();
             previous = seal;
@@ -346,14 +359,15 @@ void sealRows(Database &database, const SealingRun &run, UpgradeProgress *progre
 
 } // namespace
 
-QString HistoryChain::sealOf(
-    const QVariant &previous, const QVariantList &content, const QVariant &origin)
+QString HistoryChain::sealOf(const QVariant &previous, const QVariantList &content,
+    const QVariant &origin, const QVariant &proposal)
 {
     SealText text;
     text.add(previous);
     for (const QVariant &value : content)
         text.add(value);
     text.addOrigin(origin);
+    text.addProposal(proposal);
     return text.seal();
 }
 

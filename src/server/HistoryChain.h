@@ -34,10 +34,12 @@ struct ChainCheck {
 // SEC_HIST, FEC_HIST, USU_HIST, OPE_HIST, COD_EMPR, TIP_CONC, COD_CONC, COD_GAST, CAM_HIST,
 // VAL_ANTE and VAL_NUEV, each as its length in characters, ":" and its text, or "-" for a null
 // (the first row's previous seal is null), and then, only when the row has one, ROL_HIST the
-// same way, and, only when the row has one, originMark and ORI_HIST the same way: a row without
-// a role and an origin (the rows written before the history recorded them; on SQLite, which has
-// no roles, the rows before origins) is sealed as it always was, and the mark keeps an origin
-// from reading as a role. Numbers are in figures, the time as
+// same way, and, only when the row has one, originMark and ORI_HIST the same way, and then,
+// only when the row has one, proposalMark and PRO_HIST (the proposal the write applied) the
+// same way: a row without a role, an origin and a proposal (the rows written before the history
+// recorded them; on SQLite, which has no roles, the rows before origins) is sealed as it always
+// was, and the marks keep an origin or a proposal from reading as a role or as each other.
+// Numbers are in figures, the time as
 // "yyyy-MM-dd HH:mm:ss.zzz". PostgreSQL's triggers seal each row they write, at its commit; on
 // SQLite the server seals the unsealed rows, in order, in its writing transactions, and keeps
 // the number of the last row it sealed in NM_ICIMP_HIST_SEL, so that a seal removed afterwards
@@ -49,11 +51,13 @@ public:
     static constexpr int userCodeSize = 64; // USU_HIST
     static constexpr int originSize = 16; // ORI_HIST
     static constexpr QStringView originMark = u"o";
+    static constexpr QStringView proposalMark = u"p";
 
     // The seal of a row whose texts (in the order above; null for a null, the role only when
     // the row has one) follow `previous`; `origin` is the row's ORI_HIST (null: none).
-    static QString sealOf(
-        const QVariant &previous, const QVariantList &content, const QVariant &origin = {});
+    // `proposal` its PRO_HIST (null: none).
+    static QString sealOf(const QVariant &previous, const QVariantList &content,
+        const QVariant &origin = {}, const QVariant &proposal = {});
 
     // Seals the unsealed rows in order, in the caller's writing transaction. Only rows that
     // follow the last sealed row, without a gap, after the last row the server sealed, are

@@ -206,6 +206,35 @@ QString PostgresDialect::temporaryTable(const QString &name) const
     return QStringLiteral("pg_temp.") + name;
 }
 
+QString PostgresDialect::historyProposalStatement() const
+{
+    return QStringLiteral("SELECT set_config('%1', CAST(:PRO_HIST AS TEXT), true)")
+        .arg(QLatin1String(historyProposalSetting));
+}
+
+QString PostgresDialect::historyProposalClearStatement() const
+{
+    // The transaction's own setting, as the user's.
+    return {};
+}
+
+QString PostgresDialect::sessionRoleExpression() const
+{
+    return QStringLiteral("CAST(session_user AS TEXT)");
+}
+
+QString PostgresDialect::proposalLockStatement() const
+{
+    // A fixed key of the one-number form below the schema's and the history's.
+    return QStringLiteral("SELECT pg_advisory_xact_lock(7265109)");
+}
+
+QString PostgresDialect::readableByEveryoneStatement(
+    const QString &table, const QString &schema) const
+{
+    return QStringLiteral("GRANT SELECT ON %1 TO PUBLIC").arg(inSchema(schema, table));
+}
+
 QString PostgresDialect::historyTimeText(const QString &column) const
 {
     return QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS.MS')").arg(column);

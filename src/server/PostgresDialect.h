@@ -40,6 +40,11 @@ public:
     QString historyLockStatement() const override;
     QString historyUserStatement() const override;
     QString historyUserClearStatement() const override;
+    QString historyProposalStatement() const override;
+    QString historyProposalClearStatement() const override;
+    QString sessionRoleExpression() const override;
+    QString proposalLockStatement() const override;
+    QString readableByEveryoneStatement(const QString &table, const QString &schema) const override;
     bool sealsHistoryInTriggers() const override { return true; }
     QString temporaryTable(const QString &name) const override;
     QString historyTimeText(const QString &column) const override;
@@ -71,6 +76,8 @@ public:
     static constexpr auto historyUserSetting = "vardel.usuario";
     // Where the transaction's writes come from (WriteOrigin), which the triggers read too.
     static constexpr auto historyOriginSetting = "vardel.origen";
+    // The proposed change the writing transaction applies, likewise.
+    static constexpr auto historyProposalSetting = "vardel.propuesta";
 
 protected:
     QString dateTimeColumnType() const override;

@@ -170,7 +170,8 @@ QString earlierTurnTrigger(const FieldHistory &history)
 QString pendingColumns(const FieldHistory &history)
 {
     return QStringLiteral(
-        "FEC_HIST, USU_HIST, ROL_HIST, ORI_HIST, OPE_HIST, %1, CAM_HIST, VAL_ANTE, VAL_NUEV")
+        "FEC_HIST, USU_HIST, ROL_HIST, ORI_HIST, OPE_HIST, %1, CAM_HIST, VAL_ANTE, VAL_NUEV, "
+        "PRO_HIST")
         .arg(history.key.join(QStringLiteral(", ")));
 }
 
@@ -305,14 +306,17 @@ QString PostgresSchemaWriter::historyFunctionBody(
         keyVariables << variable;
         common << sealItem(QStringLiteral("CAST(%1 AS TEXT)").arg(variable));
     }
-    // A row without a role or an origin (written before the history recorded them) has nothing
-    // in its seal for it, so that its seal stays what it was. The origin is marked, so that a row
-    // with one reads like no row with a role.
+    // A row without a role, an origin or a proposal (written before the history recorded them,
+    // or by a write that applied none) has nothing in its seal for it, so that its seal stays
+    // what it was. The origin and the proposal are marked, so that a row with one reads like no
+    // row with a role or with the other.
     const QString role
         = QStringLiteral("CASE WHEN v_rol IS NULL THEN '' ELSE %1 END || CASE WHEN "
-                         "v_ori IS NULL THEN '' ELSE '%2' || %3 END")
+                         "v_ori IS NULL THEN '' ELSE '%2' || %3 END || CASE WHEN v_pro IS NULL "
+                         "THEN '' ELSE '%4' || %5 END")
               .arg(sealItem(QStringLiteral("v_rol")), HistoryChain::originMark.toString(),
-                  sealItem(QStringLiteral("v_ori")));
+                  sealItem(QStringLiteral("v_ori")), HistoryChain::proposalMark.toString(),
+                  sealItem(QStringLiteral("CAST(v_pro AS TEXT)")));
     const QString sealed = QStringList { QStringLiteral("v_comun"), sealItem(QStringLiteral("cam")),
         sealItem(QStringLiteral("ante")), sealItem(QStringLiteral("nuev")),
         QStringLiteral("v_rol_sello") }
@@ -324,19 +328,20 @@ QString PostgresSchemaWriter::historyFunctionBody(
     // sealing at its commit.
     return QStringLiteral(
         " DECLARE v_tra bigint := txid_current(); v_fec timestamp(3) := %1; v_usu text := %2; "
-        "v_rol text := %3; v_ori text := %15; v_ope text; %4 a_cam text[] := %5; a_reg boolean[]; "
+        "v_rol text := %3; v_ori text := %15; v_pro integer := CAST(NULLIF(current_setting('%16', "
+        "true), '') AS integer); v_ope text; %4 a_cam text[] := %5; a_reg boolean[]; "
         "a_ante text[]; a_nuev text[]; v_comun text; v_rol_sello text; BEGIN%6%7 END IF; v_comun "
         ":= %8; v_rol_sello := %9; INSERT INTO %10 (TRA_PEND, %11, TXT_PEND) SELECT v_tra, v_fec, "
-        "v_usu, v_rol, v_ori, v_ope, %12, cam, ante, nuev, %13 FROM unnest(a_reg, a_cam, a_ante, "
-        "a_nuev) WITH ORDINALITY AS f(reg, cam, ante, nuev, n) WHERE reg ORDER BY n; IF FOUND THEN "
-        "INSERT INTO %14 (TRA_TRAN) VALUES (v_tra) ON CONFLICT DO NOTHING; END IF; RETURN NULL; "
-        "END ")
+        "v_usu, v_rol, v_ori, v_ope, %12, cam, ante, nuev, v_pro, %13 FROM unnest(a_reg, a_cam, "
+        "a_ante, a_nuev) WITH ORDINALITY AS f(reg, cam, ante, nuev, n) WHERE reg ORDER BY n; IF "
+        "FOUND THEN INSERT INTO %14 (TRA_TRAN) VALUES (v_tra) ON CONFLICT DO NOTHING; END IF; "
+        "RETURN NULL; END ")
         .arg(historyNow(), historyWriter(), historyRole(), keyDeclarations.join(u' '), array(names),
             onlyAsTriggerOf(function, history.table, schema), byOperation,
             common.join(QStringLiteral(" || ")), role)
         .arg(pendingTable(history), pendingColumns(history),
             keyVariables.join(QStringLiteral(", ")), sealed, pendingTransactionTable(history),
-            historyOrigin());
+            historyOrigin(), QLatin1String(PostgresDialect::historyProposalSetting));
 }
 
 QString PostgresSchemaWriter::historySealFunctionBody(
@@ -423,11 +428,14 @@ QStringList PostgresSchemaWriter::historyStatements(
         "CREATE UNLOGGED TABLE IF NOT EXISTS %1 (ORD_PEND BIGINT GENERATED ALWAYS AS "
         "IDENTITY, TRA_PEND BIGINT NOT NULL, FEC_HIST TIMESTAMP(3) NOT NULL, USU_HIST TEXT NOT "
         "NULL, ROL_HIST TEXT NOT NULL, ORI_HIST TEXT, OPE_HIST TEXT NOT NULL, %2, CAM_HIST TEXT "
-        "NOT NULL, VAL_ANTE TEXT, VAL_NUEV TEXT, TXT_PEND TEXT NOT NULL, PRIMARY KEY (TRA_PEND, "
-        "ORD_PEND))")
+        "NOT NULL, VAL_ANTE TEXT, VAL_NUEV TEXT, TXT_PEND TEXT NOT NULL, PRO_HIST INTEGER, "
+        "PRIMARY KEY (TRA_PEND, ORD_PEND))")
                       .arg(pending, keyColumns.join(QStringLiteral(", ")))
-               // Made before the history recorded origins.
+               // Made before the history recorded origins, or proposals: their rows live no
+               // longer than the transaction, so the columns are added empty.
                << QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS ORI_HIST TEXT")
+                      .arg(pending)
+               << QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS PRO_HIST INTEGER")
                       .arg(pending)
                << QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(pending)
                << QStringLiteral("CREATE UNLOGGED TABLE IF NOT EXISTS %1 (TRA_TRAN BIGINT NOT "

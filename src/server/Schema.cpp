@@ -1,5 +1,6 @@
 #include "Schema.h"
 
+#include "PendingTerms.h"
 #include "RuleMessages.h"
 #include "RuleRecord.h"
 #include "SqlDialect.h"
@@ -84,14 +85,37 @@ QList<SchemaTable> makeTables()
         // USU_HIST is the user the session says; ROL_HIST the database role it logged in as
         // (PostgreSQL; SQLite has no roles), which it cannot choose; ORI_HIST where the write
         // came from (WriteOrigin), as the session says too. Both NULL in rows written before
-        // the history recorded them.
+        // the history recorded them. PRO_HIST the proposal (NM_ICIMP_PROP, of the row's company)
+        // the write applied, none for a direct write.
         { QStringLiteral("NM_ICIMP_HIST"),
             { integer("SEC_HIST", true), dateTime("FEC_HIST"), text("USU_HIST", 64),
                 text("ROL_HIST", 64, false), text("ORI_HIST", 16, false), text("OPE_HIST", 1),
                 smallInt("COD_EMPR"), text("TIP_CONC", 1), smallInt("COD_CONC"),
                 smallInt("COD_GAST"), text("CAM_HIST", 8), text("VAL_ANTE", 4000, false),
-                text("VAL_NUEV", 4000, false), text("HAS_HIST", 64, false) },
+                text("VAL_NUEV", 4000, false), text("HAS_HIST", 64, false), integer("PRO_HIST") },
             { QStringLiteral("SEC_HIST") } },
+        // A company's controls on changes to its rules: APR_CONF "S" when a change waits for a
+        // second user's approval. A company without a row has none.
+        { QStringLiteral("NM_ICIMP_CONF"), { smallInt("COD_EMPR"), text("APR_CONF", 1) },
+            { QStringLiteral("COD_EMPR") } },
+        // Changes to the rules that wait, for an approval, a date or both, numbered per company:
+        // the rule as the write would leave it (the key it leaves, the values it gives), the
+        // stored rule it was proposed over (ANT_*; none for an insertion), the date it takes
+        // effect from, who proposed it and who decided on it (user code and role), and its state
+        // (PendingTerms). NM_ICIMP holds only the rules in force.
+        { QStringLiteral("NM_ICIMP_PROP"),
+            { smallInt("COD_EMPR"), integer("SEC_PROP", true), text("OPE_PROP", 1),
+                text("TIP_CONC", 1), smallInt("COD_CONC"), smallInt("COD_GAST"),
+                smallInt("ANT_CONC", false), smallInt("ANT_GAST", false),
+                text("COD_CUEN", 16, false), text("COD_CTRP", 16, false), real("NIT_BENE"),
+                text("OBS_ERVA", 40, false), text("ANT_CUEN", 16, false),
+                text("ANT_CTRP", 16, false), real("ANT_BENE"), text("ANT_OBSE", 40, false),
+                dateTime("ANT_HORA", false), dateTime("VIG_PROP", false), text("USU_PROP", 64),
+                text("ROL_PROP", 64, false), dateTime("FEC_PROP"), text("EST_PROP", 1),
+                text("USU_APRO", 64, false), text("ROL_APRO", 64, false),
+                dateTime("FEC_APRO", false), text("MOT_PROP", 400, false),
+                dateTime("FEC_APLI", false) },
+            { QStringLiteral("COD_EMPR"), QStringLiteral("SEC_PROP") } },
         // Users' notes on a field of a record: form, field, key value of the record, user, time.
         { QStringLiteral("GN_NOTAS"),
             { text("FOR_NOTA", 40), text("CAM_NOTA", 40), text("LLA_NOTA", 100),
@@ -180,6 +204,22 @@ constexpr GuardCode kindBreaksRules
 constexpr const GuardCode *guardCodes[]
     = { &generalBesideOthers, &particularBesideGeneral, &kindBreaksRules };
 
+// A proposal's refusals: none is a fault of a rule.
+struct ProposalCode {
+    QStringView code;
+    QStringView message;
+};
+constexpr ProposalCode proposalCodes[] = {
+    { PendingTerms::ownProposalCode, PendingTerms::ownProposal },
+    { PendingTerms::sessionRoleCode, PendingTerms::notSessionRole },
+    { PendingTerms::decidedCode, PendingTerms::decided },
+};
+
+GuardRefusal proposalRefusal(const QString &condition, QStringView code, QStringView message)
+{
+    return { condition, code.toString(), message.toString() };
+}
+
 const GuardCode *knownCode(const QString &code)
 {
     for (const GuardCode *known : guardCodes)
@@ -204,8 +244,75 @@ std::optional<RuleFault> Schema::guardFault(const QString &code)
 
 QString Schema::guardRefusal(const QString &code)
 {
-    const GuardCode *known = knownCode(code);
-    return known ? known->message.toString() : QString();
+    if (const GuardCode *known = knownCode(code))
+        return known->message.toString();
+    for (const ProposalCode &known : proposalCodes)
+        if (code == known.code)
+            return known.message.toString();
+    return {};
+}
+
+QList<WriteGuard> Schema::proposalGuards(const SqlDialect &dialect)
+{
+    const QString table = QStringLiteral("NM_ICIMP_PROP");
+    const QString role = dialect.sessionRoleExpression();
+    const QString awaiting = PendingTerms::awaitingApproval.toString();
+    const QString approved = PendingTerms::approved.toString();
+    const QString applied = PendingTerms::applied.toString();
+    // The approval: a proposal leaves "awaiting approval" for approved or applied.
+    const QString approval = QStringLiteral("OLD.EST_PROP = '%1' AND NEW.EST_PROP IN ('%2', '%3')")
+                                 .arg(awaiting, approved, applied);
+    const QString ownCode = PendingTerms::ownProposalCode.toString();
+    const QString roleCode = PendingTerms::sessionRoleCode.toString();
+    const QString decidedCode = PendingTerms::decidedCode.toString();
+
+    WriteGuard inserted { QStringLiteral("NM_ICIMP_PROP_ALTA"), table, {}, {}, {}, {}, false };
+    inserted.refusals << proposalRefusal(
+        QStringLiteral("NEW.EST_PROP <> '%1' AND EXISTS (SELECT 1 FROM NM_ICIMP_CONF C WHERE "
+                       "C.COD_EMPR = NEW.COD_EMPR AND C.APR_CONF = '%2')")
+            .arg(awaiting, PendingTerms::approvalOn.toString()),
+        PendingTerms::ownProposalCode, PendingTerms::approvalNeeded);
+    if (!role.isEmpty())
+        inserted.refusals << proposalRefusal(
+            QStringLiteral("NEW.ROL_PROP IS DISTINCT FROM %1").arg(role), roleCode,
+            PendingTerms::notSessionRole);
+
+    WriteGuard decided { QStringLiteral("NM_ICIMP_PROP_ESTADO"), table,
+        { QStringLiteral("EST_PROP") }, {}, {}, {}, false };
+    decided.refusals << proposalRefusal(
+        QStringLiteral("OLD.EST_PROP NOT IN ('%1', '%2')").arg(awaiting, approved), decidedCode,
+        PendingTerms::decided);
+    decided.refusals << proposalRefusal(
+        approval + QStringLiteral(" AND NEW.USU_APRO = OLD.USU_PROP"), ownCode,
+        PendingTerms::ownProposal);
+    if (!role.isEmpty()) {
+        decided.refusals << proposalRefusal(
+            approval + QStringLiteral(" AND OLD.ROL_PROP = %1").arg(role), ownCode,
+            PendingTerms::ownProposal);
+        decided.refusals << proposalRefusal(
+            QStringLiteral("OLD.EST_PROP = '%1' AND NEW.ROL_APRO IS DISTINCT FROM %2")
+                .arg(awaiting, role),
+            roleCode, PendingTerms::notSessionRole);
+    }
+
+    // What a proposal says never changes once written; only its decision is added to it.
+    WriteGuard content { QStringLiteral("NM_ICIMP_PROP_CONTENIDO"), table,
+        { QStringLiteral("COD_EMPR"), QStringLiteral("SEC_PROP"), QStringLiteral("OPE_PROP"),
+            QStringLiteral("TIP_CONC"), QStringLiteral("COD_CONC"), QStringLiteral("COD_GAST"),
+            QStringLiteral("ANT_CONC"), QStringLiteral("ANT_GAST"), QStringLiteral("COD_CUEN"),
+            QStringLiteral("COD_CTRP"), QStringLiteral("NIT_BENE"), QStringLiteral("OBS_ERVA"),
+            QStringLiteral("ANT_CUEN"), QStringLiteral("ANT_CTRP"), QStringLiteral("ANT_BENE"),
+            QStringLiteral("ANT_OBSE"), QStringLiteral("ANT_HORA"), QStringLiteral("VIG_PROP"),
+            QStringLiteral("USU_PROP"), QStringLiteral("ROL_PROP"), QStringLiteral("FEC_PROP") },
+        {}, {}, {}, false };
+    content.refusals << proposalRefusal(
+        QStringLiteral("1 = 1"), decidedCode, PendingTerms::decided);
+    return { inserted, decided, content };
+}
+
+QList<WriteGuard> Schema::allGuards(const SqlDialect &dialect)
+{
+    return writeGuards() + proposalGuards(dialect);
 }
 
 QString Schema::generalExpenseRefusal()

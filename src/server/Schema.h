@@ -60,6 +60,14 @@ public:
     // transaction, so one of the two sees the other and refuses. Each refusal raises a code
     // fixed once given, which guardRefusal() reads back into this version's words.
     static QList<WriteGuard> writeGuards();
+    // What the database refuses of a proposed change to the rules (NM_ICIMP_PROP): its
+    // approval by the user who proposed it, and on an engine with roles by the role that
+    // proposed it; a role of a proposal, its approval or its rejection other than the session's;
+    // a proposal that skips the approval its company asks for; any change of what a proposal
+    // says once written, and of the state of one applied, rejected or withdrawn.
+    static QList<WriteGuard> proposalGuards(const SqlDialect &dialect);
+    // Both kinds, as a database of the engine of `dialect` holds them.
+    static QList<WriteGuard> allGuards(const SqlDialect &dialect);
     // What the user reads when a guard refuses a write with `code` (GuardRefusal::code): the rule
     // texts of this version, whatever text the guard of the database raised; empty for a code
     // no guard has.
@@ -69,6 +77,11 @@ public:
     static QString generalExpenseRefusal();
     static QString particularExpenseRefusal();
     static QString expenseKindRefusal();
+
+    // The tables every role of the server may read, whatever its level: the companies' controls
+    // on changes (NM_ICIMP_CONF), which every writer of rules asks, a role granted only the
+    // rights of an earlier version included, so that its writes are held to them.
+    static QStringList readableByEveryone() { return { QStringLiteral("NM_ICIMP_CONF") }; }
 
     // The master tables whose rows the server may answer from what it read before: every table
     // the lookups of a master row by its key read.

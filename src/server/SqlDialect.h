@@ -150,6 +150,21 @@ public:
     // inherits it.
     virtual QString historyUserStatement() const = 0;
     virtual QString historyUserClearStatement() const = 0;
+    // Run in a writing transaction that applies a proposed change: the history records the
+    // proposal :PRO_HIST for the transaction's writes; the second statement, run before
+    // committing (empty when not needed), takes it back.
+    virtual QString historyProposalStatement() const = 0;
+    virtual QString historyProposalClearStatement() const = 0;
+    // The role the session logged in as, as an SQL expression of text that no statement of the
+    // session can change; empty where there are no roles.
+    virtual QString sessionRoleExpression() const = 0;
+    // Run in a writing transaction before numbering a company's proposals, so that two writers
+    // number them one after the other; empty where one writer runs at a time.
+    virtual QString proposalLockStatement() const = 0;
+    // A statement letting every role of the server read `table`, as its owner runs it when it
+    // makes the table; empty where there are no roles.
+    virtual QString readableByEveryoneStatement(
+        const QString &table, const QString &schema) const = 0;
     // Whether the history's triggers seal each row they write (HAS_HIST), by the commit; where
     // they cannot (SQLite has no SHA-256 of its own), the server seals the unsealed rows in order.
     virtual bool sealsHistoryInTriggers() const = 0;

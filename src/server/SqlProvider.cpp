@@ -3,8 +3,12 @@
 #include "Database.h"
 #include "Exceptions.h"
 #include "MasterAnswerCache.h"
+#include "PendingChanges.h"
 #include "RepeatedRule.h"
+#include "RuleRecord.h"
 #include "Schema.h"
+
+#include <QHash>
 
 #include <QRegularExpression>
 #include <QVarLengthArray>
@@ -62,6 +66,19 @@ struct GuardRefused {
     std::optional<RuleKey> key;
     std::optional<RuleKey> replaced;
 };
+
+// The company of a rule an update writes (a deletion: of the rule it removes).
+int companyOf(const RowUpdate &update)
+{
+    const QString company = RuleRecord::of(RuleRecord::Column::Company).name.toString();
+    for (const UpdateField &field : update.fields)
+        if (field.name.compare(company, Qt::CaseInsensitive) == 0)
+            return (update.kind == UpdateKind::Delete                    ? field.oldValue
+                    : update.kind == UpdateKind::Insert || field.changed ? field.newValue
+                                                                         : field.oldValue)
+                .toInt();
+    return 0;
+}
 
 bool isIdentifier(const QString &name)
 {
@@ -231,7 +248,42 @@ bool SqlProvider::applyUpdatesWithProgress(
                                  .arg(table, m_database.description()));
     if (updates.isEmpty())
         return !progress || progress(0, 0);
+    // With its company's approval on, or a date still to come, a write of a rule waits as a
+    // proposal; the writer decided on it as on any write.
+    const bool rules = table.compare(RuleRecord::table, Qt::CaseInsensitive) == 0;
+    std::optional<PendingChanges> pending;
+    QHash<int, bool> diverted;
+    const auto divertsWrite = [&](const RowUpdate &update) {
+        if (!rules)
+            return false;
+        if (!pending)
+            pending.emplace(m_database);
+        const int company = companyOf(update);
+        auto known = diverted.constFind(company);
+        if (known == diverted.constEnd())
+            known = diverted.insert(
+                company, pending->divertsWrites(company, m_database.effectiveFrom()));
+        return known.value();
+    };
     try {
+        if (std::any_of(updates.cbegin(), updates.cend(), divertsWrite)) {
+            // Proposals go one by one, beside the direct writes of companies that ask for none.
+            Transaction transaction(m_database);
+            qsizetype done = 0;
+            QSet<QString> checked;
+            for (const RowUpdate &update : updates) {
+                if (divertsWrite(update)) {
+                    pending->propose(update, m_database.effectiveFrom());
+                    m_database.noteProposal();
+                } else
+                    applyOne(table, update, checked);
+                // Stopped: the transaction rolls back as it goes.
+                if (progress && !progress(++done, updates.size()))
+                    return false;
+            }
+            transaction.commit();
+            return true;
+        }
         if (m_database.insertsRowsAtOnce()) {
             try {
                 return applyAll(table, updates, progress, true);

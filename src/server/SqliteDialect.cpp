@@ -204,6 +204,17 @@ QString SqliteDialect::temporaryTable(const QString &name) const
     return QStringLiteral("temp.") + name;
 }
 
+QString SqliteDialect::historyProposalStatement() const
+{
+    return QStringLiteral("INSERT OR REPLACE INTO %1 (UNO, PRO_HIST) VALUES (1, :PRO_HIST)")
+        .arg(QLatin1String(historyProposalTable));
+}
+
+QString SqliteDialect::historyProposalClearStatement() const
+{
+    return QStringLiteral("DELETE FROM %1").arg(QLatin1String(historyProposalTable));
+}
+
 QString SqliteDialect::historyTimeText(const QString &column) const
 {
     // The time is held as the text it was written as.

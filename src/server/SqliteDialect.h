@@ -39,6 +39,14 @@ public:
     QString historyLockStatement() const override;
     QString historyUserStatement() const override;
     QString historyUserClearStatement() const override;
+    QString historyProposalStatement() const override;
+    QString historyProposalClearStatement() const override;
+    QString sessionRoleExpression() const override { return {}; }
+    QString proposalLockStatement() const override { return {}; }
+    QString readableByEveryoneStatement(const QString &, const QString &) const override
+    {
+        return {};
+    }
     bool sealsHistoryInTriggers() const override { return false; }
     QString temporaryTable(const QString &name) const override;
     QString historyTimeText(const QString &column) const override;
@@ -55,6 +63,8 @@ public:
     // where its writes come from to the history's triggers, in the main schema so that the triggers
     // see it; SQLite's single writer keeps one transaction's user from being another's.
     static constexpr auto historyUserTable = "NM_ICIMP_HIST_USU";
+    // The proposal the transaction applies, likewise.
+    static constexpr auto historyProposalTable = "NM_ICIMP_HIST_PRO";
 
 protected:
     QString dateTimeColumnType() const override;

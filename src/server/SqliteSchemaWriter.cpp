@@ -88,12 +88,14 @@ QStringList SqliteSchemaWriter::historyTriggerStatements(const FieldHistory &his
         for (const HistoryField &field : history.fields) {
             const RecordedField rows = recordedField(operation, field);
             body += QStringLiteral(
-                " INSERT INTO %1 (%2) SELECT (SELECT COALESCE(MAX(SEC_HIST), 0) + 1 FROM %1), "
-                "%3, %4, %11, '%5', %6, '%7', %8, %9 WHERE %10;")
+                " INSERT INTO %1 (%2, PRO_HIST) SELECT (SELECT COALESCE(MAX(SEC_HIST), 0) + 1 "
+                "FROM %1), %3, %4, %11, '%5', %6, '%7', %8, %9, (SELECT PRO_HIST FROM %12) WHERE "
+                "%10;")
                         .arg(historyTable, historyColumns(history), historyNow(), historyWriter(),
                             QLatin1String(operation.code), key.join(QStringLiteral(", ")),
                             field.name, rows.before, rows.after)
-                        .arg(rows.when, historyOrigin());
+                        .arg(rows.when, historyOrigin(),
+                            QLatin1String(SqliteDialect::historyProposalTable));
         }
         creations << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW BEGIN%4 END")
                          .arg(triggers.at(i), QLatin1String(operation.event), table, body);
@@ -108,7 +110,11 @@ QStringList SqliteSchemaWriter::historyStatements(
     // transaction, and an earlier one lacks the origin.
     QStringList statements { QStringLiteral("DROP TABLE IF EXISTS %1")
                                  .arg(QLatin1String(SqliteDialect::historyUserTable)),
-        userTableStatement() };
+        userTableStatement(),
+        // The proposal a transaction applies, beside its user (PendingChanges).
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (UNO INTEGER PRIMARY KEY CHECK (UNO = 1), "
+                       "PRO_HIST INTEGER NOT NULL)")
+            .arg(QLatin1String(SqliteDialect::historyProposalTable)) };
     const QStringList triggers = historyTriggerNames(history);
     const QStringList creations = historyTriggerStatements(history);
     for (int i = 0; i < 3; ++i)

@@ -6,6 +6,8 @@
 #include "Exceptions.h"
 #include "HistoryChain.h"
 #include "MasterAnswerCache.h"
+#include "PendingChanges.h"
+#include "PendingTerms.h"
 #include "RuleMessages.h"
 #include "SqlProvider.h"
 #include "Ugnnorma.h"
@@ -160,6 +162,56 @@ QVariant VNmIcimpDmr::MotivoSoloLectura()
     }
     return ConnectionTerms::message(ConnectionProblem::NoRights,
         AccessLevels::currentRole(*m_database), m_database->description(), QString(), QString());
+}
+
+QVariant VNmIcimpDmr::AprobacionCambios(const QVariant &company)
+{
+    m_database->reopenIfLost();
+    return PendingChanges(*m_database).approvalRequired(company.toInt());
+}
+
+QVariant VNmIcimpDmr::CambiosPendientes(const QVariant &company)
+{
+    QVariantList list;
+    for (const Proposal &proposal : PendingChanges(*m_database).list(company.toInt())) {
+        QStringList keys;
+        for (const RuleKey &key : { proposal.key, proposal.before.value_or(proposal.key) })
+            keys << QStringLiteral("%1/%2/%3").arg(key.letter).arg(key.item).arg(key.expense);
+        keys.removeDuplicates();
+        list << QVariantMap { { QStringLiteral("id"), proposal.id },
+            { QStringLiteral("estado"), PendingTerms::stateLabel(proposal.state) },
+            { QStringLiteral("texto"), proposal.description() }, { QStringLiteral("clave"), keys },
+            { QStringLiteral("conflictos"), proposal.conflicts } };
+    }
+    return list;
+}
+
+QVariant VNmIcimpDmr::AprobarCambio(const QVariant &company, const QVariant &id)
+{
+    return PendingChanges(*m_database).approve(company.toInt(), id.toLongLong());
+}
+
+QVariant VNmIcimpDmr::RechazarCambio(
+    const QVariant &company, const QVariant &id, const QVariant &reason)
+{
+    return PendingChanges(*m_database).reject(company.toInt(), id.toLongLong(), reason.toString());
+}
+
+void VNmIcimpDmr::FijarVigencia(const QVariant &date)
+{
+    m_database->setEffectiveFrom(
+        date.isNull() || !date.toDate().isValid() ? std::nullopt : std::optional(date.toDate()));
+}
+
+QVariant VNmIcimpDmr::VigenciaCambios()
+{
+    const std::optional<QDate> &date = m_database->effectiveFrom();
+    return date ? QVariant(*date) : QVariant();
+}
+
+QVariant VNmIcimpDmr::PropuestasEscritas()
+{
+    return m_database->proposalsWritten();
 }
 
 void VNmIcimpDmr::BuscarPathProgramaArreglo(QVariant &programs, const QVariant &identification,

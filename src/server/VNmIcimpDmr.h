@@ -67,6 +67,22 @@ public:
     // naming the row, or the empty text when it holds. What the rules as of an instant rest on.
     Q_INVOKABLE QVariant VerificarHistoria(const QVariant &upTo);
 
+    // The changes that wait (PendingChanges), for the screen: whether company `company`'s
+    // changes wait for approval; its open proposals, each a map with "id", "estado" (its
+    // label), "texto" (Proposal::description()), "clave" (letter/item/expense of each key it
+    // touches) and "conflictos"; the approval or rejection of one as the session's user, which
+    // returns what was done and raises what refuses it; the date ("vigente desde", a QDate; null
+    // for none) of the writes of rules that follow; and how many proposals the writes of this
+    // server have become so far.
+    Q_INVOKABLE QVariant AprobacionCambios(const QVariant &company);
+    Q_INVOKABLE QVariant CambiosPendientes(const QVariant &company);
+    Q_INVOKABLE QVariant AprobarCambio(const QVariant &company, const QVariant &id);
+    Q_INVOKABLE QVariant RechazarCambio(
+        const QVariant &company, const QVariant &id, const QVariant &reason);
+    Q_INVOKABLE void FijarVigencia(const QVariant &date);
+    Q_INVOKABLE QVariant VigenciaCambios();
+    Q_INVOKABLE QVariant PropuestasEscritas();
+
     Q_INVOKABLE void BuscarPathProgramaArreglo(QVariant &programs, const QVariant &identification,
         QVariant &userType, QVariant &userCode, QVariant &answer);
 

@@ -15,6 +15,8 @@ std::unique_ptr<Subcommand> importCommand();
 std::unique_ptr<Subcommand> copyCommand();
 std::unique_ptr<Subcommand> exportCommand();
 std::unique_ptr<Subcommand> grantCommand();
+std::unique_ptr<Subcommand> settingsCommand();
+std::unique_ptr<Subcommand> pendingCommand();
 
 namespace {
 
@@ -66,6 +68,15 @@ constexpr CommandEntry commands[] = {
         "Da a un rol de PostgreSQL uno de los niveles del módulo: vardel grant --db BASE --role "
         "ROL --level lectura|edicion (vea vardel grant --help).",
         grantCommand },
+    { "settings",
+        "Muestra o cambia los controles de una empresa sobre los cambios de sus reglas: vardel "
+        "settings --db BASE --company N [--approval on|off] (vea vardel settings --help).",
+        settingsCommand },
+    { "pending",
+        "Los cambios de las reglas que esperan aprobación o su fecha: vardel pending "
+        "list|approve|reject --db BASE --company N [--id K] [--reason TEXTO], o vardel pending "
+        "apply --due --db BASE (vea vardel pending --help).",
+        pendingCommand },
 };
 
 } // namespace

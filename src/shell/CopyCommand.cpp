@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "Database.h"
 #include "HelpText.h"
 #include "PreviewCommand.h"
 #include "RuleCopy.h"
@@ -88,6 +89,7 @@ public:
             return 1;
         // The history records the user the rules are stamped with.
         session.server().database().setUserCode(m_preview.user);
+        session.server().database().setEffectiveFrom(m_preview.effectiveFrom);
         session.requireCompany(m_source);
         session.requireCompany(m_target);
         RuleImport import(session.rules());
@@ -98,7 +100,9 @@ public:
                   .check(request, [&writer](const ImportPreview &sofar, const PreviewLine &line) {
                       writer->line(sofar, line);
                   });
-        return finishPreview(import, *preview, m_preview.dryRun, *writer);
+        const int status = finishPreview(import, *preview, m_preview.dryRun, *writer);
+        notePending(session.server().database(), m_target, m_preview.format, session.output());
+        return status;
     }
 
 private:

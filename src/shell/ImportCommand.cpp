@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "Database.h"
 #include "HelpText.h"
 #include "PreviewCommand.h"
 #include "RuleFile.h"
@@ -74,6 +75,7 @@ public:
             return 1;
         // The history records the user the rules are stamped with.
         session.server().database().setUserCode(m_preview.user);
+        session.server().database().setEffectiveFrom(m_preview.effectiveFrom);
         session.requireCompany(m_companyCode);
         RuleImport import(session.rules());
         ImportTarget target;
@@ -88,7 +90,9 @@ public:
             [&writer](const ImportPreview &sofar, const PreviewLine &line) {
                 writer->line(sofar, line);
             });
-        return finishPreview(import, *preview, m_preview.dryRun, *writer);
+        const int status = finishPreview(import, *preview, m_preview.dryRun, *writer);
+        notePending(session.server().database(), m_companyCode, m_preview.format, session.output());
+        return status;
     }
 
 private:

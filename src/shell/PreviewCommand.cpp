@@ -1,5 +1,10 @@
 #include "PreviewCommand.h"
 
+#include "Database.h"
+#include "PendingChanges.h"
+#include "PendingTerms.h"
+#include "TextFunctions.h"
+
 #include "CommandLine.h"
 #include "HelpText.h"
 #include "ImportTerms.h"
@@ -81,7 +86,7 @@ PreviewOptions::PreviewOptions()
 
 void PreviewOptions::declare(QCommandLineParser &parser) const
 {
-    parser.addOptions({ m_dryRun, m_format, m_user });
+    parser.addOptions({ m_dryRun, m_format, m_user, m_effectiveFrom });
 }
 
 bool PreviewOptions::read(
@@ -98,5 +103,26 @@ bool PreviewOptions::read(
         return false;
     }
     dryRun = parser.isSet(m_dryRun);
+    if (parser.isSet(m_effectiveFrom)) {
+        const QDate date
+            = QDate::fromString(parser.value(m_effectiveFrom), QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid()) {
+            message = QStringLiteral("--effective-from: '%1' no es una fecha AAAA-MM-DD")
+                          .arg(cutForMessage(parser.value(m_effectiveFrom)));
+            return false;
+        }
+        effectiveFrom = date;
+    }
     return true;
+}
+
+void notePending(Database &database, int company, PreviewFormat format, QIODevice &output)
+{
+    const quint64 proposed = database.proposalsWritten();
+    if (proposed == 0 || format != PreviewFormat::Text)
+        return;
+    output.write(
+        (PendingTerms::proposed(int(proposed), PendingChanges(database).approvalRequired(company))
+            + u'\n')
+            .toUtf8());
 }

@@ -7,10 +7,12 @@
 #include "ShellOptions.h"
 
 #include <QCommandLineOption>
+#include <QDate>
 #include <QIODevice>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // What `vardel import` and `vardel copy` share: their formats and the end of their work (the
 // preview printed, and applied unless it is a dry run).
@@ -48,6 +50,7 @@ public:
     bool dryRun = false; // --dry-run: the preview only
     PreviewFormat format = PreviewFormat::Text; // --format
     QString user = loginUserCode(); // --user: stamped on the written rules
+    std::optional<QDate> effectiveFrom; // --effective-from: none, at once
 
 private:
     const QCommandLineOption m_dryRun { QStringLiteral("dry-run"),
@@ -57,4 +60,15 @@ private:
         QStringLiteral("El usuario de la suite con que se marcan las reglas grabadas (por "
                        "omisión, el nombre de inicio de sesión, en mayúsculas)."),
         QStringLiteral("código") };
+    const QCommandLineOption m_effectiveFrom { QStringLiteral("effective-from"),
+        QStringLiteral("Vigente desde: la fecha desde la que rigen las reglas grabadas; una "
+                       "posterior a hoy las deja como cambios pendientes hasta ese día (vardel "
+                       "pending)."),
+        QStringLiteral("AAAA-MM-DD") };
 };
+
+class Database;
+
+// Ends a text listing of an apply whose writes of `company`'s rules became proposals
+// (Database::proposalsWritten()) with what they wait for; nothing when none did.
+void notePending(Database &database, int company, PreviewFormat format, QIODevice &output);

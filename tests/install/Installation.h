@@ -37,7 +37,8 @@ inline QStringList exampleFiles()
 {
     return { QStringLiteral("beneficiarios.csv"), QStringLiteral("conceptos.csv"),
         QStringLiteral("cuentas.csv"), QStringLiteral("empresas.csv"), QStringLiteral("gastos.csv"),
-        QStringLiteral("reglas.csv"), QStringLiteral("simulacion-empresa-1.csv") };
+        QStringLiteral("reglas.csv"), QStringLiteral("simulacion-empresa-1.csv"),
+        QStringLiteral("vardel-cambios.service"), QStringLiteral("vardel-cambios.timer") };
 }
 
 // One `_data()` row per file an installation must hold, by its path below the prefix; `libdir`

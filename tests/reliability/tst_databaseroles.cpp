@@ -320,6 +320,9 @@ void TestDatabaseRoles::noFunctionOfOursIsOpenToEveryone()
             QStringLiteral("nm_icimp_gastos_fn false %1 false false").arg(indexPlans),
             QStringLiteral("nm_icimp_hist_fn true %1 false false").arg(indexPlans),
             QStringLiteral("nm_icimp_hist_sello_fn true %1 false false").arg(indexPlans),
+            QStringLiteral("nm_icimp_prop_alta_fn false %1 false false").arg(indexPlans),
+            QStringLiteral("nm_icimp_prop_contenido_fn false %1 false false").arg(indexPlans),
+            QStringLiteral("nm_icimp_prop_estado_fn false %1 false false").arg(indexPlans),
             QStringLiteral("vardel_master_changed false %1 false false").arg(path) }));
 }
 
