@@ -51,6 +51,7 @@ inline constexpr QStringView pendingMark = u"Cambio pendiente";
 inline constexpr QStringView ownProposalCode = u"VD004";
 inline constexpr QStringView sessionRoleCode = u"VD005";
 inline constexpr QStringView decidedCode = u"VD006";
+inline constexpr QStringView approvalNeededCode = u"VD007";
 
 inline constexpr QStringView ownProposal
     = u"Quien propone un cambio no puede aprobarlo: lo aprueba otro usuario, que en un servidor "
@@ -97,6 +98,22 @@ inline QString readingLevel(const QString &role)
     return QStringLiteral("El rol \"%1\" tiene el nivel lectura: puede ver los cambios "
                           "pendientes, pero no aprobarlos, rechazarlos ni aplicarlos.")
         .arg(cutForMessage(role));
+}
+
+inline constexpr QStringView renewedByProposer
+    = u"Solo quien propuso un cambio lo renueva; otro usuario lo rechaza.";
+
+inline QString renewedAs(qint64 id)
+{
+    return QStringLiteral("Renovado como el cambio %1.").arg(id);
+}
+
+inline QString cannotRenew(qint64 id)
+{
+    return QStringLiteral("El cambio %1 no se puede renovar: la regla que cambiaba ya no está "
+                          "como la encontró (se borró, o se creó entretanto); retírelo y "
+                          "propóngalo de nuevo.")
+        .arg(id);
 }
 
 inline constexpr QStringView reasonNeeded

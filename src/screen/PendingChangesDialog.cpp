@@ -25,6 +25,7 @@ PendingChangesDialog::PendingChangesDialog(AppServer *server, int company, QWidg
     , m_grid(new QTableWidget(0, 3, this))
     , m_approve(new QPushButton(QStringLiteral("&Aprobar"), this))
     , m_reject(new QPushButton(QStringLiteral("&Rechazar o retirar…"), this))
+    , m_renew(new QPushButton(QStringLiteral("Re&novar"), this))
     , m_dated(new QCheckBox(PendingTerms::effectiveFromLabel.toString(), this))
     , m_date(new QDateEdit(this))
 {
@@ -41,6 +42,7 @@ PendingChangesDialog::PendingChangesDialog(AppServer *server, int company, QWidg
     m_grid->verticalHeader()->hide();
     m_approve->setObjectName(QStringLiteral("BtnAprobar"));
     m_reject->setObjectName(QStringLiteral("BtnRechazar"));
+    m_renew->setObjectName(QStringLiteral("BtnRenovar"));
     m_dated->setObjectName(QStringLiteral("ChkVigencia"));
     m_date->setObjectName(QStringLiteral("FecVigencia"));
     m_date->setCalendarPopup(true);
@@ -52,6 +54,7 @@ PendingChangesDialog::PendingChangesDialog(AppServer *server, int company, QWidg
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_approve, &QPushButton::clicked, this, &PendingChangesDialog::approveSelected);
     connect(m_reject, &QPushButton::clicked, this, &PendingChangesDialog::rejectSelected);
+    connect(m_renew, &QPushButton::clicked, this, &PendingChangesDialog::renewSelected);
     const auto dateChosen = [this] {
         m_date->setEnabled(m_dated->isChecked());
         QVariantList arguments { m_dated->isChecked() ? QVariant(m_date->date()) : QVariant() };
@@ -63,6 +66,7 @@ PendingChangesDialog::PendingChangesDialog(AppServer *server, int company, QWidg
     auto *actions = new QHBoxLayout;
     actions->addWidget(m_approve);
     actions->addWidget(m_reject);
+    actions->addWidget(m_renew);
     actions->addStretch();
     auto *dated = new QHBoxLayout;
     dated->addWidget(m_dated);
@@ -114,6 +118,7 @@ void PendingChangesDialog::reload()
         m_grid->selectRow(0);
     m_approve->setEnabled(!m_shown.isEmpty());
     m_reject->setEnabled(!m_shown.isEmpty());
+    m_renew->setEnabled(!m_shown.isEmpty());
 }
 
 bool PendingChangesDialog::approveChange(qint64 id)
@@ -141,6 +146,28 @@ bool PendingChangesDialog::rejectChange(qint64 id, const QString &reason)
         m_answer = error.message();
         reload();
         return false;
+    }
+}
+
+bool PendingChangesDialog::renewChange(qint64 id)
+{
+    try {
+        QVariantList arguments { m_company, id };
+        m_answer = m_server->call(QStringLiteral("RenovarCambio"), arguments).toString();
+        reload();
+        return true;
+    } catch (const Exception &error) {
+        m_answer = error.message();
+        reload();
+        return false;
+    }
+}
+
+void PendingChangesDialog::renewSelected()
+{
+    if (const std::optional<qint64> id = selectedId()) {
+        const bool done = renewChange(*id);
+        tell(m_answer, !done);
     }
 }
 

@@ -21,7 +21,7 @@ class QTableWidget;
 // user proposed it). Below, the date the user's next writes take effect from ("Vigente desde"):
 // while it is checked, every post, import, copy or restore waits for that date.
 //
-// Components under their names: LblAprobacion, GrdCambios, BtnAprobar, BtnRechazar,
+// Components under their names: LblAprobacion, GrdCambios, BtnAprobar, BtnRechazar, BtnRenovar,
 // ChkVigencia, FecVigencia, BtnCerrar; the reason's dialog DlgMotivo, the answers MsgCambios.
 class PendingChangesDialog : public QDialog {
     Q_OBJECT
@@ -37,6 +37,8 @@ public:
     // in lastAnswer(); false with the refusal there. The list is read again either way.
     bool approveChange(qint64 id);
     bool rejectChange(qint64 id, const QString &reason);
+    // Renews change `id`, the user's own, over the rule in force now.
+    bool renewChange(qint64 id);
     const QString &lastAnswer() const { return m_answer; }
     // The date the next writes take effect from; nullopt: at once.
     void setEffectiveFrom(const std::optional<QDate> &date);
@@ -46,6 +48,7 @@ private:
     std::optional<qint64> selectedId() const;
     void approveSelected();
     void rejectSelected();
+    void renewSelected();
     void tell(const QString &text, bool refused);
 
     AppServer *m_server;
@@ -56,6 +59,7 @@ private:
     QTableWidget *m_grid;
     QPushButton *m_approve;
     QPushButton *m_reject;
+    QPushButton *m_renew;
     QCheckBox *m_dated;
     QDateEdit *m_date;
 };

@@ -525,10 +525,21 @@ qint64 PendingChanges::propose(const RowUpdate &update, const std::optional<QDat
     }
 
     // Refused at once where a direct write would be, as the writer told it, nothing kept.
-    proposal.proposer = m_database.userCode();
+    proposal.proposer = m_database.userCode().isEmpty()
+        ? newValue(update, columnName(Column::User)).toString()
+        : m_database.userCode();
+    if (base) {
+        proposal.base = base->values;
+        proposal.baseTime = base->time;
+    }
+    proposal.effectiveFrom = effectiveFrom;
     if (const std::optional<QString> refusal = refusalNow(proposal))
         throw EDatabaseError(*refusal);
+    return store(proposal);
+}
 
+qint64 PendingChanges::store(const Proposal &proposal)
+{
     if (const QString lock = m_database.dialect().proposalLockStatement(); !lock.isEmpty())
         m_database.run(lock);
     qint64 id = 1;
@@ -540,11 +551,9 @@ qint64 PendingChanges::propose(const RowUpdate &update, const std::optional<QDat
                 id = row.at(0).toLongLong() + 1;
         });
     const bool approval = approvalRequired(proposal.company);
-    const QString user = m_database.userCode().isEmpty()
-        ? newValue(update, columnName(Column::User)).toString()
-        : m_database.userCode();
     const ProposedValues none;
-    const ProposedValues &was = base ? base->values : none;
+    const ProposedValues &was = proposal.base ? *proposal.base : none;
+    const std::optional<QDate> &effectiveFrom = proposal.effectiveFrom;
     const QList<ParamValue> params {
         { QStringLiteral("COD_EMPR"), FieldType::SmallInt, proposal.company },
         { QStringLiteral("SEC_PROP"), FieldType::Integer, id },
@@ -565,10 +574,11 @@ qint64 PendingChanges::propose(const RowUpdate &update, const std::optional<QDat
         { QStringLiteral("ANT_BENE"), FieldType::Float, was.beneficiary },
         { QStringLiteral("ANT_OBSE"), FieldType::String, was.remarks },
         { QStringLiteral("ANT_HORA"), FieldType::DateTime,
-            base ? QVariant(base->time) : QVariant() },
+            proposal.base ? QVariant(proposal.baseTime) : QVariant() },
         { QStringLiteral("VIG_PROP"), FieldType::DateTime,
             effectiveFrom ? QVariant(effectiveFrom->startOfDay()) : QVariant() },
-        { QStringLiteral("USU_PROP"), FieldType::String, user.left(HistoryChain::userCodeSize) },
+        { QStringLiteral("USU_PROP"), FieldType::String,
+            proposal.proposer.left(HistoryChain::userCodeSize) },
         { QStringLiteral("ROL_PROP"), FieldType::String,
             m_database.dialect().hasRoles() ? QVariant(sessionRole()) : QVariant() },
         { QStringLiteral("FEC_PROP"), FieldType::DateTime, m_clock() },
@@ -590,6 +600,57 @@ qint64 PendingChanges::propose(const RowUpdate &update, const std::optional<QDat
         raiseRefusal(error);
     }
     return id;
+}
+
+QString PendingChanges::renew(int company, qint64 id)
+{
+    m_database.reopenIfLost();
+    if (AccessLevels::of(m_database) != AccessLevel::Edit)
+        throw EDatabaseError(PendingTerms::readingLevel(AccessLevels::currentRole(m_database)));
+    QString done;
+    try {
+        Transaction transaction(m_database);
+        const std::optional<Proposal> proposal = read(company, id, true);
+        if (!proposal)
+            throw EDatabaseError(PendingTerms::notFound(company, id));
+        if (!proposal->isOpen())
+            throw EDatabaseError(PendingTerms::notOpen(id, proposal->state));
+        const QString user = m_database.userCode().left(HistoryChain::userCodeSize);
+        if (user != proposal->proposer)
+            throw EDatabaseError(PendingTerms::renewedByProposer.toString());
+        // The same change over the rule in force now, decided again.
+        Proposal renewed = *proposal;
+        renewed.base.reset();
+        renewed.baseTime = {};
+        const std::optional<StoredRule> now
+            = storedRule(m_database, proposal->before ? *proposal->before : proposal->key, true);
+        if (proposal->kind == WriteKind::Insert ? now.has_value() : !now)
+            throw EDatabaseError(PendingTerms::cannotRenew(id));
+        if (now) {
+            renewed.base = now->values;
+            renewed.baseTime = now->time;
+        }
+        if (const std::optional<QString> refusal = refusalNow(renewed))
+            throw EDatabaseError(PendingTerms::refusedNow(*refusal));
+        const qint64 newId = store(renewed);
+        run(m_database,
+            QStringLiteral("UPDATE NM_ICIMP_PROP SET EST_PROP = :EST_PROP, USU_APRO = :USU_APRO, "
+                           "ROL_APRO = :ROL_APRO, FEC_APRO = :FEC_APRO, MOT_PROP = :MOT_PROP "
+                           "WHERE COD_EMPR = :P_COD_EMPR AND SEC_PROP = :P_SEC_PROP"),
+            { { QStringLiteral("EST_PROP"), FieldType::String, PendingTerms::withdrawn.toString() },
+                { QStringLiteral("USU_APRO"), FieldType::String, user },
+                { QStringLiteral("ROL_APRO"), FieldType::String,
+                    m_database.dialect().hasRoles() ? QVariant(sessionRole()) : QVariant() },
+                { QStringLiteral("FEC_APRO"), FieldType::DateTime, m_clock() },
+                { QStringLiteral("MOT_PROP"), FieldType::String, PendingTerms::renewedAs(newId) },
+                { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, company },
+                { QStringLiteral("P_SEC_PROP"), FieldType::Integer, id } });
+        transaction.commit();
+        done = PendingTerms::renewedAs(newId);
+    } catch (const SqlError &error) {
+        raiseRefusal(error);
+    }
+    return done;
 }
 
 std::optional<Proposal> PendingChanges::read(int company, qint64 id, bool lock)

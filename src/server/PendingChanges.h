@@ -106,6 +106,10 @@ public:
     // Rejects proposal `id`, or withdraws it when the database's user proposed it: `reason` is
     // kept with it. Returns what was done.
     QString reject(int company, qint64 id, const QString &reason);
+    // Renews proposal `id`, the database's user's own: the same change proposed again over the
+    // rule in force now (decided again), the old one withdrawn naming the new. Returns what was
+    // done; raises when the rule it changed is gone (or, for an insertion, now exists).
+    QString renew(int company, qint64 id);
 
     struct DueResult {
         int applied = 0;
@@ -122,6 +126,8 @@ private:
     std::optional<Proposal> read(int company, qint64 id, bool lock);
     QStringList conflictsOf(const Proposal &proposal, const QList<Proposal> &open);
     std::optional<QString> refusalNow(const Proposal &proposal);
+    // Writes `proposal` (its base, date and proposer) under the company's next number.
+    qint64 store(const Proposal &proposal);
     void write(const Proposal &proposal);
     QString sessionRole();
 

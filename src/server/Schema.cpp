@@ -213,6 +213,7 @@ constexpr ProposalCode proposalCodes[] = {
     { PendingTerms::ownProposalCode, PendingTerms::ownProposal },
     { PendingTerms::sessionRoleCode, PendingTerms::notSessionRole },
     { PendingTerms::decidedCode, PendingTerms::decided },
+    { PendingTerms::approvalNeededCode, PendingTerms::approvalNeeded },
 };
 
 GuardRefusal proposalRefusal(const QString &condition, QStringView code, QStringView message)
@@ -271,7 +272,7 @@ QList<WriteGuard> Schema::proposalGuards(const SqlDialect &dialect)
         QStringLiteral("NEW.EST_PROP <> '%1' AND EXISTS (SELECT 1 FROM NM_ICIMP_CONF C WHERE "
                        "C.COD_EMPR = NEW.COD_EMPR AND C.APR_CONF = '%2')")
             .arg(awaiting, PendingTerms::approvalOn.toString()),
-        PendingTerms::ownProposalCode, PendingTerms::approvalNeeded);
+        PendingTerms::approvalNeededCode, PendingTerms::approvalNeeded);
     if (!role.isEmpty())
         inserted.refusals << proposalRefusal(
             QStringLiteral("NEW.ROL_PROP IS DISTINCT FROM %1").arg(role), roleCode,

@@ -197,6 +197,11 @@ QVariant VNmIcimpDmr::RechazarCambio(
     return PendingChanges(*m_database).reject(company.toInt(), id.toLongLong(), reason.toString());
 }
 
+QVariant VNmIcimpDmr::RenovarCambio(const QVariant &company, const QVariant &id)
+{
+    return PendingChanges(*m_database).renew(company.toInt(), id.toLongLong());
+}
+
 void VNmIcimpDmr::FijarVigencia(const QVariant &date)
 {
     m_database->setEffectiveFrom(

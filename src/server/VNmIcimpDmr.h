@@ -79,6 +79,7 @@ public:
     Q_INVOKABLE QVariant AprobarCambio(const QVariant &company, const QVariant &id);
     Q_INVOKABLE QVariant RechazarCambio(
         const QVariant &company, const QVariant &id, const QVariant &reason);
+    Q_INVOKABLE QVariant RenovarCambio(const QVariant &company, const QVariant &id);
     Q_INVOKABLE void FijarVigencia(const QVariant &date);
     Q_INVOKABLE QVariant VigenciaCambios();
     Q_INVOKABLE QVariant PropuestasEscritas();

@@ -74,7 +74,8 @@ constexpr CommandEntry commands[] = {
         settingsCommand },
     { "pending",
         "Los cambios de las reglas que esperan aprobación o su fecha: vardel pending "
-        "list|approve|reject --db BASE --company N [--id K] [--reason TEXTO], o vardel pending "
+        "list|approve|reject|renew --db BASE --company N [--id K] [--reason TEXTO], o vardel "
+        "pending "
         "apply --due --db BASE (vea vardel pending --help).",
         pendingCommand },
 };

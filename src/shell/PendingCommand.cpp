@@ -96,7 +96,7 @@ private:
 // opened.
 class PendingCommand : public Subcommand {
 public:
-    enum class Action { List, Approve, Reject, Apply };
+    enum class Action { List, Approve, Reject, Renew, Apply };
 
     void describe(HelpDescription &description) const override
     {
@@ -116,6 +116,10 @@ public:
             .item(QStringLiteral("reject"),
                 QStringLiteral("rechaza el cambio --id, o lo retira quien lo propuso, con "
                                "--reason, que se guarda;"))
+            .item(QStringLiteral("renew"),
+                QStringLiteral("propone de nuevo el cambio --id, propio, sobre la regla vigente "
+                               "ahora, y retira el anterior: lo que resuelve el conflicto con una "
+                               "escritura directa de la regla;"))
             .item(QStringLiteral("apply --due"),
                 QStringLiteral("aplica los cambios aprobados, de todas las empresas, cuya fecha "
                                "llegó: pensado para un temporizador (el paquete trae un ejemplo "
@@ -129,7 +133,7 @@ public:
     {
         parser.addOptions({ m_company, m_id, m_reason, m_due, m_all, m_user });
         parser.addPositionalArgument(
-            QStringLiteral("ACCIÓN"), QStringLiteral("list, approve, reject o apply."));
+            QStringLiteral("ACCIÓN"), QStringLiteral("list, approve, reject, renew o apply."));
     }
 
     int positionalArguments() const override { return 1; }
@@ -143,10 +147,12 @@ public:
             m_action = Action::Approve;
         else if (action == u"reject")
             m_action = Action::Reject;
+        else if (action == u"renew")
+            m_action = Action::Renew;
         else if (action == u"apply")
             m_action = Action::Apply;
         else {
-            message = QStringLiteral("pending necesita una acción: list, approve, reject o "
+            message = QStringLiteral("pending necesita una acción: list, approve, reject, renew o "
                                      "apply. Vea vardel pending --help.");
             return false;
         }
@@ -163,7 +169,8 @@ public:
         }
         if (!applies && !CommandLine::parseCompany(parser.value(m_company), m_companyCode, message))
             return false;
-        const bool decides = m_action == Action::Approve || m_action == Action::Reject;
+        const bool decides = m_action == Action::Approve || m_action == Action::Reject
+            || m_action == Action::Renew;
         if (decides) {
             bool ok = false;
             m_changeId = parser.value(m_id).toLongLong(&ok);
@@ -216,6 +223,9 @@ public:
             return 0;
         case Action::Reject:
             write(session.output(), pending.reject(m_companyCode, m_changeId, m_why) + u'\n');
+            return 0;
+        case Action::Renew:
+            write(session.output(), pending.renew(m_companyCode, m_changeId) + u'\n');
             return 0;
         case Action::Apply: {
             const PendingChanges::DueResult result = pending.applyDue();

@@ -533,6 +533,18 @@ void TestPendingChanges::aDirectWriteWhileAProposalWaitsPutsItInConflict()
     QCOMPARE(
         errorOf([&] { luis.pending().approve(1, id); }), PendingTerms::changedSince.toString());
     QCOMPARE(accountOf(database.database(), overtime), QStringLiteral("720506"));
+    // Renewed by its proposer over the rule in force now, it may be approved.
+    QCOMPARE(
+        errorOf([&] { luis.pending().renew(1, id); }), PendingTerms::renewedByProposer.toString());
+    QCOMPARE(ana.pending().renew(1, id), PendingTerms::renewedAs(id + 1));
+    const QList<Proposal> open = ana.pending().list(1);
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(open.first().id, id + 1);
+    QCOMPARE(open.first().conflicts, QStringList());
+    QCOMPARE(open.first().changes().first().before.toString(), QStringLiteral("720506"));
+    QCOMPARE(luis.pending().approve(1, id + 1), PendingTerms::approvedAndApplied(id + 1));
+    QCOMPARE(accountOf(database.database(), overtime), QStringLiteral("510506"));
+    QCOMPARE(ana.pending().list(1, true).first().reason, PendingTerms::renewedAs(id + 1));
 }
 
 void TestPendingChanges::aDueDatePassingBetweenTwoOpens_data()

@@ -191,7 +191,7 @@ void TestPendingCommand::usageErrorsExitTwo_data()
     QTest::addColumn<QString>("complaint");
     const QString db = QStringLiteral("sqlite:") + QDir::temp().filePath(QStringLiteral("x"));
     QTest::newRow("an unknown action") << QStringList { QStringLiteral("pending"),
-        QStringLiteral("borrar") } << QStringLiteral("list, approve, reject o apply");
+        QStringLiteral("borrar") } << QStringLiteral("list, approve, reject, renew o apply");
     QTest::newRow("a rejection without a reason") << QStringList { QStringLiteral("pending"),
         QStringLiteral("reject"), QStringLiteral("--db"), db, QStringLiteral("--company"),
         QStringLiteral("1"), QStringLiteral("--id"), QStringLiteral("3") }
