@@ -7,10 +7,12 @@
 #include "PendingRuleMark.h"
 #include "PendingTerms.h"
 #include "ScreenSession.h"
+#include "ShellCommand.h"
 #include "TestRole.h"
 
 #include <QAction>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 using namespace VardelTest;
 
@@ -100,6 +102,19 @@ void TestPendingScreen::aPostWaitsForAnotherUsersApproval()
         QCOMPARE(dialog.shown().size(), 0);
     }
     QCOMPARE(storedAccount(owner, 2, 10), QStringLiteral("510506"));
+
+    // vardel history --rule names the proposer and the approver of the write.
+    QTemporaryDir home;
+    const ShellRun history
+        = runShell({ QStringLiteral("history"), QStringLiteral("--db"),
+                       databaseArgument(session.database()), QStringLiteral("--company"),
+                       QStringLiteral("1"), QStringLiteral("--rule"), QStringLiteral("C:2:10") },
+            home.path(), &session.database());
+    QCOMPARE(history.exitCode, 0);
+    QVERIFY2(QString::fromUtf8(history.out)
+                 .contains(PendingTerms::historyProposal(
+                     id, QStringLiteral("PRUEBA"), QStringLiteral("OTRO"))),
+        history.out.constData());
 
     // The screen reads the rules again after the tool.
     ScreenTest::whenModalShown([](QWidget *modal) {

@@ -7,6 +7,7 @@
 #include "AccessLevel.h"
 #include "Database.h"
 #include "Exceptions.h"
+#include "HistoryChain.h"
 #include "PendingChanges.h"
 #include "PendingTerms.h"
 #include "RuleMessages.h"
@@ -410,6 +411,8 @@ void TestPendingChanges::anApprovalIsInTheHistoryWithProposerAndApprover()
     QCOMPARE(query.value(4).toString(), overtimeAccount);
     QCOMPARE(query.value(5).toString(), QStringLiteral("510506"));
     QVERIFY(!query.next());
+    // Its rows are sealed like any others.
+    QCOMPARE(HistoryChain::verify(database.database()).breaks.has_value(), false);
     // A direct write after it names no proposal.
     PendingChanges(database.database()).setApprovalRequired(1, false);
     luis.write(accountChange(luis.database(), overtime, QStringLiteral("720506")));
