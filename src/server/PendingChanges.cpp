@@ -301,13 +301,15 @@ QString columnName(Column column)
     return RuleRecord::of(column).name.toString();
 }
 
-// A database refusal of the proposal in this version's words; anything else as it came.
+// A database refusal of the proposal, or of the rule it writes, in this version's words;
+// anything else as it came.
 [[noreturn]] void raiseRefusal(const SqlError &error)
 {
     const QString words = Schema::guardRefusal(error.guardCode());
-    if (!words.isEmpty() && !Schema::guardFault(error.guardCode()))
-        throw EDatabaseError(words);
-    throw;
+    if (words.isEmpty())
+        throw;
+    throw EDatabaseError(
+        Schema::guardFault(error.guardCode()) ? PendingTerms::refusedNow(words) : words);
 }
 
 QString valueText(const QVariant &value)
