@@ -253,9 +253,13 @@ private:
 };
 
 // The stored rules of the written item, read once.
+// The stored rules of the written item, read once, as the proposals written before in the same
+// apply (`earlier`) would leave them: a rule they delete or move away is gone, one they write is
+// there.
 class StoredItemRules : public ItemRules {
 public:
-    StoredItemRules(Database &database, const RuleKey &key)
+    StoredItemRules(Database &database, const RuleKey &key, MasterLookup &masters,
+        const QList<Proposal> &earlier = {})
     {
         select(database, ClashingRules::statement(),
             { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, key.company },
@@ -265,6 +269,21 @@ public:
             [this](const QVariantList &row) {
                 m_rules << ItemRule { row.at(0).toInt(), row.at(2).toString().trimmed() };
             });
+        const auto ofItem = [&key](const RuleKey &other) {
+            return other.company == key.company && other.item == key.item
+                && other.letter == key.letter;
+        };
+        for (const Proposal &proposal : earlier) {
+            if (proposal.kind != WriteKind::Insert && proposal.before && ofItem(*proposal.before))
+                m_rules.removeIf([&proposal](const ItemRule &rule) {
+                    return rule.expense == proposal.before->expense;
+                });
+            if (proposal.kind != WriteKind::Delete && ofItem(proposal.key))
+                m_rules << ItemRule {
+                    proposal.key.expense,
+                    masters.expense(key.company, proposal.key.expense).value_or(ExpenseRow {}).type
+                };
+        }
     }
     QList<ItemRule> rules(const ProposedWrite &, ItemQuestion) override { return m_rules; }
 
@@ -535,9 +554,12 @@ qint64 PendingChanges::propose(const RowUpdate &update, const std::optional<QDat
         proposal.baseTime = base->time;
     }
     proposal.effectiveFrom = effectiveFrom;
-    if (const std::optional<QString> refusal = refusalNow(proposal))
+    if (const std::optional<QString> refusal = refusalNow(proposal, m_written))
         throw EDatabaseError(*refusal);
-    return store(proposal);
+    const qint64 id = store(proposal);
+    proposal.id = id;
+    m_written << proposal;
+    return id;
 }
 
 qint64 PendingChanges::store(const Proposal &proposal)
@@ -722,7 +744,8 @@ QStringList PendingChanges::conflictsOf(const Proposal &proposal, const QList<Pr
     return conflicts;
 }
 
-std::optional<QString> PendingChanges::refusalNow(const Proposal &proposal)
+std::optional<QString> PendingChanges::refusalNow(
+    const Proposal &proposal, const QList<Proposal> &earlier)
 {
     ProposedWrite write;
     write.kind = proposal.kind;
@@ -732,7 +755,7 @@ std::optional<QString> PendingChanges::refusalNow(const Proposal &proposal)
     write.before = proposal.before;
     const RuleContext context { proposal.company, proposal.key.letter, proposal.proposer, m_clock };
     StatementMasters masters(m_database);
-    StoredItemRules others(m_database, proposal.key);
+    StoredItemRules others(m_database, proposal.key, masters, earlier);
     if (const std::optional<Refusal> refusal = RuleCore::decide(write, context, masters, others))
         return RuleCore::toolsMessage(*refusal);
     return std::nullopt;

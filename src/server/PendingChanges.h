@@ -89,7 +89,9 @@ public:
     bool divertsWrites(int company, const std::optional<QDate> &effectiveFrom);
     // Writes `update` (of NM_ICIMP, as a client applies it) as a proposal of the database's user,
     // taking effect from `effectiveFrom` (none: when approved), in the caller's transaction.
-    // Returns its number. Raises EDatabaseError when the rule it changes is gone or changed.
+    // Returns its number. Raises EDatabaseError when the rule it changes is gone or changed, or
+    // when the rule core refuses it against the rules in force as the proposals this object
+    // wrote before would leave them (one apply's deletions, say, before its insertions).
     qint64 propose(const RowUpdate &update, const std::optional<QDate> &effectiveFrom);
 
     // The company's proposals, oldest first: the open ones (awaiting approval or their date)
@@ -125,7 +127,10 @@ private:
     QDate today() const;
     std::optional<Proposal> read(int company, qint64 id, bool lock);
     QStringList conflictsOf(const Proposal &proposal, const QList<Proposal> &open);
-    std::optional<QString> refusalNow(const Proposal &proposal);
+    // Why the rule core refuses `proposal` now, against the rules in force as the proposals
+    // `earlier` of the same apply would leave them; nullopt when it may go.
+    std::optional<QString> refusalNow(
+        const Proposal &proposal, const QList<Proposal> &earlier = {});
     // Writes `proposal` (its base, date and proposer) under the company's next number.
     qint64 store(const Proposal &proposal);
     void write(const Proposal &proposal);
@@ -133,4 +138,5 @@ private:
 
     Database &m_database;
     Clock m_clock;
+    QList<Proposal> m_written; // by propose(), in order: one apply's proposals
 };

@@ -190,6 +190,8 @@ private slots:
     void withApprovalOnAWriteWaitsAsAProposal();
     void aProposalTheRulesRefuseIsRefusedAtOnce_data();
     void aProposalTheRulesRefuseIsRefusedAtOnce();
+    void oneApplysProposalsAreDecidedInTheirOrder_data();
+    void oneApplysProposalsAreDecidedInTheirOrder();
     void whoMayApprove_data();
     void whoMayApprove();
     void theDatabaseRefusesAProposersOwnApproval_data();
@@ -278,6 +280,38 @@ void TestPendingChanges::aProposalTheRulesRefuseIsRefusedAtOnce()
     }),
         RuleMessages::accountMissing.toString());
     QCOMPARE(ana.pending().list(1, true).size(), 0);
+}
+
+void TestPendingChanges::oneApplysProposalsAreDecidedInTheirOrder_data()
+{
+    addBackendRows();
+}
+
+void TestPendingChanges::oneApplysProposalsAreDecidedInTheirOrder()
+{
+    VARDEL_TEST_DATABASE(database, Content::Demo);
+    Office office(database);
+    PendingChanges(database.database()).setApprovalRequired(1, true);
+    Clerk ana(office.settings(0), QStringLiteral("ANA"));
+    // Overtime's only rule deleted, then a general expense for it: as an import that replaces.
+    RowUpdate deletion = accountChange(ana.database(), overtime, overtimeAccount);
+    deletion.kind = UpdateKind::Delete;
+    const RuleKey general { 1, 2, 1, QStringLiteral("C") };
+    ana.server->provider(QStringLiteral("DtsPGeneral"))
+        ->applyUpdates(QStringLiteral("NM_ICIMP"),
+            { deletion, insertion(general, QStringLiteral("510515"), QStringLiteral("250505")) });
+    const QList<Proposal> open = ana.pending().list(1);
+    QCOMPARE(open.size(), 2);
+    Clerk luis(office.settings(1), QStringLiteral("LUIS"));
+    // Approved out of order, the insertion meets the rule in force still.
+    QCOMPARE(errorOf([&] { luis.pending().approve(1, open.at(1).id); }),
+        PendingTerms::refusedNow(RuleMessages::generalExpenseTaken.toString()));
+    QCOMPARE(
+        luis.pending().approve(1, open.at(0).id), PendingTerms::approvedAndApplied(open.at(0).id));
+    QCOMPARE(
+        luis.pending().approve(1, open.at(1).id), PendingTerms::approvedAndApplied(open.at(1).id));
+    QCOMPARE(accountOf(database.database(), overtime), QString());
+    QCOMPARE(accountOf(database.database(), general), QStringLiteral("510515"));
 }
 
 void TestPendingChanges::whoMayApprove_data()
