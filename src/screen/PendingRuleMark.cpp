@@ -5,12 +5,13 @@
 #include "Exceptions.h"
 #include "Field.h"
 #include "PendingTerms.h"
+#include "TDBGrid.h"
 
 #include <QMetaMethod>
 #include <QTimer>
 
 PendingRuleMark::PendingRuleMark(
-    AppServer *server, DataSet *rules, std::function<int()> company, QWidget *parent)
+    AppServer *server, DataSet *rules, std::function<int()> company, TDBGrid *grid, QWidget *parent)
     : QLabel(parent)
     , m_server(server)
     , m_rules(rules)
@@ -24,6 +25,11 @@ PendingRuleMark::PendingRuleMark(
     hide();
     QVariantList none;
     m_proposals = m_server->call(QStringLiteral("PropuestasEscritas"), none).toULongLong();
+    if (grid)
+        grid->setMarkedRows(
+            [this](int row) { return !m_keys.isEmpty() && m_keys.contains(keyAt(row)); },
+            rowColor());
+    m_grid = grid;
     connect(m_rules, &DataSet::currentRowChanged, this, &PendingRuleMark::showCurrent);
     connect(m_rules, &DataSet::layoutChanged, this, &PendingRuleMark::showCurrent);
     // The post's state change comes before its write: what it became is asked once it is done.
@@ -55,9 +61,16 @@ void PendingRuleMark::reload()
     m_approval = m_server->call(QStringLiteral("AprobacionCambios"), company).toBool();
     company = { m_company() };
     m_pending.clear();
+    m_keys.clear();
     for (const QVariant &item :
-        m_server->call(QStringLiteral("CambiosPendientes"), company).toList())
+        m_server->call(QStringLiteral("CambiosPendientes"), company).toList()) {
         m_pending << item.toMap();
+        for (const QString &key :
+            m_pending.constLast().value(QStringLiteral("clave")).toStringList())
+            m_keys.insert(key);
+    }
+    if (m_grid)
+        m_grid->remarkRows();
     showCurrent();
 }
 
@@ -69,6 +82,19 @@ QString PendingRuleMark::currentKey() const
         .arg(m_rules->fieldByName(QStringLiteral("tip_conc"))->asString().trimmed())
         .arg(m_rules->fieldByName(QStringLiteral("cod_conc"))->asInteger())
         .arg(m_rules->fieldByName(QStringLiteral("cod_gast"))->asInteger());
+}
+
+QString PendingRuleMark::keyAt(int row) const
+{
+    if (!m_rules->isActive() || row < 0 || row >= m_rules->recordCount())
+        return {};
+    const auto value = [this, row](const char *name) {
+        return m_rules->valueAt(row, m_rules->fieldByName(QString::fromLatin1(name))->index());
+    };
+    return QStringLiteral("%1/%2/%3")
+        .arg(value("tip_conc").toString().trimmed())
+        .arg(value("cod_conc").toInt())
+        .arg(value("cod_gast").toInt());
 }
 
 bool PendingRuleMark::currentIsPending() const

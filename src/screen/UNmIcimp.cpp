@@ -455,7 +455,7 @@ void TFrmNmIcimp::FormCreate(QObject *sender)
         return;
     m_pendingMark = new PendingRuleMark(
         DCOMCnction()->appServer(), rulesModule().QryNmIcimp, [] { return Application()->tag(); },
-        this);
+        DBGFrm(), this);
     if (auto *note = findChild<QLabel *>(QStringLiteral("LblSoloLectura")))
         if (auto *column = qobject_cast<QBoxLayout *>(note->parentWidget()->layout()))
             column->insertWidget(column->indexOf(note) + 1, m_pendingMark);

@@ -8,6 +8,7 @@
 #include "PendingTerms.h"
 #include "ScreenSession.h"
 #include "ShellCommand.h"
+#include "TVardelDBgrid.h"
 #include "TestRole.h"
 
 #include <QAction>
@@ -68,6 +69,18 @@ void TestPendingScreen::aPostWaitsForAnotherUsersApproval()
     QCOMPARE(storedAccount(owner, 2, 10), QStringLiteral("510515"));
     QCOMPARE(shownAccount(session), QStringLiteral("510515"));
     QVERIFY(mark->currentIsPending());
+    // Its row in the grid is marked, another rule's not.
+    const int pendingRow = session.rules().currentRow();
+    QVERIFY(mark->rowIsPending(pendingRow));
+    const int otherRow = pendingRow == 0 ? 1 : 0;
+    QVERIFY(!mark->rowIsPending(otherRow));
+    TDBGrid *grid = session.form().DBGFrm();
+    const int unfocused = grid->currentIndex().column() == 0 ? 1 : 0;
+    QCOMPARE(
+        grid->cellColor(grid->model()->index(pendingRow, unfocused)), PendingRuleMark::rowColor());
+    QCOMPARE(
+        grid->cellColor(grid->model()->index(otherRow, unfocused)) == PendingRuleMark::rowColor(),
+        false);
     QVERIFY2(mark->text().contains(PendingTerms::pendingMark.toString())
             && mark->text().contains(QStringLiteral("510515 -> 510506")),
         qPrintable(mark->text()));

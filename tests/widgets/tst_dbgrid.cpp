@@ -100,6 +100,7 @@ private slots:
     void aFieldAskingForTheFocusSelectsItsColumn();
     void cellColour_data();
     void cellColour();
+    void markedRowsTakeTheMarkColour();
     void editingACellWritesTheField();
     void readOnlyColumnsAndCalculatedFieldsCannotBeEdited();
     void rendersRowColoursAndTheFocusCell();
@@ -388,6 +389,30 @@ void TestDbGrid::cellColour()
     grid.columns().at(2)->setColor(Qt::lightGray);
     grid.setSelectedIndex(1);
     QCOMPARE(grid.cellColor(grid.model()->index(row, column)), expected);
+}
+
+void TestDbGrid::markedRowsTakeTheMarkColour()
+{
+    Rules rules;
+    TDBGrid grid;
+    addRuleColumns(grid);
+    grid.setDataSource(&rules.source);
+    grid.setColorFilaA(Qt::white);
+    grid.setColorFilaB(QColor(255, 255, 225));
+    grid.setColorFoco(Qt::darkBlue);
+    grid.columns().at(2)->setColor(Qt::lightGray);
+    grid.setSelectedIndex(1);
+    const QColor mark(255, 220, 160);
+    grid.setMarkedRows([](int row) { return row == 0 || row == 3; }, mark);
+    // The current cell stays the focus; the rest of its row, and a marked row's every column,
+    // take the mark; an unmarked row keeps its colours.
+    QCOMPARE(grid.cellColor(grid.model()->index(0, 1)), QColor(Qt::darkBlue));
+    QCOMPARE(grid.cellColor(grid.model()->index(0, 0)), mark);
+    QCOMPARE(grid.cellColor(grid.model()->index(3, 2)), mark);
+    QCOMPARE(grid.cellColor(grid.model()->index(2, 1)), QColor(Qt::white));
+    QCOMPARE(grid.cellColor(grid.model()->index(2, 2)), QColor(Qt::lightGray));
+    grid.setMarkedRows({}, mark);
+    QCOMPARE(grid.cellColor(grid.model()->index(3, 2)), QColor(Qt::lightGray));
 }
 
 void TestDbGrid::editingACellWritesTheField()

@@ -273,10 +273,24 @@ void TDBGrid::setColorFoco(const QColor &color)
     viewport()->update();
 }
 
+void TDBGrid::setMarkedRows(RowMark marked, const QColor &color)
+{
+    m_marked = std::move(marked);
+    m_markColor = color;
+    remarkRows();
+}
+
+void TDBGrid::remarkRows()
+{
+    viewport()->update();
+}
+
 QColor TDBGrid::cellColor(const QModelIndex &index) const
 {
     if (index.isValid() && index == currentIndex())
         return m_colorFoco.isValid() ? m_colorFoco : palette().color(QPalette::Highlight);
+    if (index.isValid() && m_marked && m_marked(index.row()))
+        return m_markColor;
     const TColumn *column = m_model->columnAt(index.column());
     if (column && column->hasOwnColor())
         return column->color();

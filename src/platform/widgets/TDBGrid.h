@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <functional>
+
 class DataSet;
 class Field;
 class TColumn;
@@ -83,6 +85,14 @@ public:
     QColor colorFoco() const; // invalid (the default): the Highlight role
     void setColorFoco(const QColor &color);
 
+    // Rows drawn in `color` but for the current cell, whatever their columns' and the rows'
+    // colours: those `marked` says, asked by the row as the model counts it, each time a cell is
+    // drawn. An empty function marks none. The grid draws again when marks are set or
+    // remarkRows() says they changed.
+    using RowMark = std::function<bool(int row)>;
+    void setMarkedRows(RowMark marked, const QColor &color);
+    void remarkRows();
+
     // The background the grid draws for a cell, by the rules above.
     QColor cellColor(const QModelIndex &index) const;
 
@@ -128,4 +138,6 @@ private:
     QColor m_colorFilaA;
     QColor m_colorFilaB;
     QColor m_colorFoco;
+    RowMark m_marked;
+    QColor m_markColor;
 };
