@@ -21,7 +21,8 @@ using RuleRecord::Column;
 const QString proposalColumns = QStringLiteral(
     "COD_EMPR, SEC_PROP, OPE_PROP, TIP_CONC, COD_CONC, COD_GAST, ANT_CONC, ANT_GAST, COD_CUEN, "
     "COD_CTRP, NIT_BENE, OBS_ERVA, ANT_CUEN, ANT_CTRP, ANT_BENE, ANT_OBSE, ANT_HORA, VIG_PROP, "
-    "USU_PROP, ROL_PROP, FEC_PROP, EST_PROP, USU_APRO, ROL_APRO, FEC_APRO, MOT_PROP, FEC_APLI");
+    "USU_PROP, ROL_PROP, FEC_PROP, EST_PROP, USU_APRO, ROL_APRO, FEC_APRO, MOT_PROP, FEC_APLI, "
+    "ORI_PROP");
 
 constexpr FieldType proposalTypes[] = { FieldType::SmallInt, FieldType::Integer, FieldType::String,
     FieldType::String, FieldType::SmallInt, FieldType::SmallInt, FieldType::SmallInt,
@@ -29,7 +30,7 @@ constexpr FieldType proposalTypes[] = { FieldType::SmallInt, FieldType::Integer,
     FieldType::String, FieldType::String, FieldType::Float, FieldType::String, FieldType::DateTime,
     FieldType::DateTime, FieldType::String, FieldType::String, FieldType::DateTime,
     FieldType::String, FieldType::String, FieldType::String, FieldType::DateTime, FieldType::String,
-    FieldType::DateTime };
+    FieldType::DateTime, FieldType::String };
 
 QString operationCode(WriteKind kind)
 {
@@ -169,6 +170,7 @@ Proposal fromRow(const QVariantList &row)
     proposal.decidedAt = row.at(24).toDateTime();
     proposal.reason = row.at(25).toString();
     proposal.appliedAt = row.at(26).toDateTime();
+    proposal.origin = row.at(27).toString();
     return proposal;
 }
 
@@ -554,6 +556,7 @@ qint64 PendingChanges::propose(const RowUpdate &update, const std::optional<QDat
         proposal.baseTime = base->time;
     }
     proposal.effectiveFrom = effectiveFrom;
+    proposal.origin = m_database.writeOrigin();
     if (const std::optional<QString> refusal = refusalNow(proposal, m_written))
         throw EDatabaseError(*refusal);
     const qint64 id = store(proposal);
@@ -608,6 +611,8 @@ qint64 PendingChanges::store(const Proposal &proposal)
         { QStringLiteral("FEC_PROP"), FieldType::DateTime, m_clock() },
         { QStringLiteral("EST_PROP"), FieldType::String,
             (approval ? PendingTerms::awaitingApproval : PendingTerms::approved).toString() },
+        { QStringLiteral("ORI_PROP"), FieldType::String,
+            proposal.origin.isEmpty() ? QVariant() : QVariant(proposal.origin) },
     };
     QStringList names;
     QStringList markers;
@@ -833,8 +838,11 @@ QString PendingChanges::approve(int company, qint64 id)
         if (const std::optional<QString> refusal = refusalNow(*proposal))
             throw EDatabaseError(PendingTerms::refusedNow(*refusal));
         const bool waits = proposal->effectiveFrom && *proposal->effectiveFrom > today();
-        if (!waits)
+        if (!waits) {
+            // The history records the approver, and where the change came from.
+            transaction.handOver(approver, proposal->origin);
             write(*proposal);
+        }
         run(m_database,
             QStringLiteral("UPDATE NM_ICIMP_PROP SET EST_PROP = :EST_PROP, USU_APRO = :USU_APRO, "
                            "ROL_APRO = :ROL_APRO, FEC_APRO = :FEC_APRO, FEC_APLI = :FEC_APLI "
@@ -939,6 +947,7 @@ PendingChanges::DueResult PendingChanges::applyDue()
                 throw EDatabaseError(conflicts.join(u'\n'));
             if (const std::optional<QString> refusal = refusalNow(*proposal))
                 throw EDatabaseError(PendingTerms::refusedNow(*refusal));
+            transaction.handOver(m_database.userCode(), proposal->origin);
             write(*proposal);
             run(m_database,
                 QStringLiteral("UPDATE NM_ICIMP_PROP SET EST_PROP = :EST_PROP, FEC_APLI = "

@@ -44,6 +44,7 @@ struct Proposal {
     QDateTime decidedAt;
     QString reason;
     QDateTime appliedAt;
+    QString origin; // where the write came from (WriteOrigin); empty where it did not say
     // Why it cannot be approved or applied now: another open proposal on the same rule, or the
     // rule changed since. Filled by PendingChanges::list() for open proposals.
     QStringList conflicts;

@@ -102,7 +102,8 @@ QList<SchemaTable> makeTables()
         // the rule as the write would leave it (the key it leaves, the values it gives), the
         // stored rule it was proposed over (ANT_*; none for an insertion), the date it takes
         // effect from, who proposed it and who decided on it (user code and role), and its state
-        // (PendingTerms). NM_ICIMP holds only the rules in force.
+        // (PendingTerms), and where the write came from (ORI_PROP, WriteOrigin), which the
+        // history records when it is applied. NM_ICIMP holds only the rules in force.
         { QStringLiteral("NM_ICIMP_PROP"),
             { smallInt("COD_EMPR"), integer("SEC_PROP", true), text("OPE_PROP", 1),
                 text("TIP_CONC", 1), smallInt("COD_CONC"), smallInt("COD_GAST"),
@@ -114,7 +115,7 @@ QList<SchemaTable> makeTables()
                 text("ROL_PROP", 64, false), dateTime("FEC_PROP"), text("EST_PROP", 1),
                 text("USU_APRO", 64, false), text("ROL_APRO", 64, false),
                 dateTime("FEC_APRO", false), text("MOT_PROP", 400, false),
-                dateTime("FEC_APLI", false) },
+                dateTime("FEC_APLI", false), text("ORI_PROP", 16, false) },
             { QStringLiteral("COD_EMPR"), QStringLiteral("SEC_PROP") } },
         // Users' notes on a field of a record: form, field, key value of the record, user, time.
         { QStringLiteral("GN_NOTAS"),
@@ -304,7 +305,8 @@ QList<WriteGuard> Schema::proposalGuards(const SqlDialect &dialect)
             QStringLiteral("COD_CTRP"), QStringLiteral("NIT_BENE"), QStringLiteral("OBS_ERVA"),
             QStringLiteral("ANT_CUEN"), QStringLiteral("ANT_CTRP"), QStringLiteral("ANT_BENE"),
             QStringLiteral("ANT_OBSE"), QStringLiteral("ANT_HORA"), QStringLiteral("VIG_PROP"),
-            QStringLiteral("USU_PROP"), QStringLiteral("ROL_PROP"), QStringLiteral("FEC_PROP") },
+            QStringLiteral("USU_PROP"), QStringLiteral("ROL_PROP"), QStringLiteral("FEC_PROP"),
+            QStringLiteral("ORI_PROP") },
         {}, {}, {}, false };
     content.refusals << proposalRefusal(
         QStringLiteral("1 = 1"), decidedCode, PendingTerms::decided);

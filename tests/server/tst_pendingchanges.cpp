@@ -14,6 +14,7 @@
 #include "TestDatabase.h"
 #include "TestRole.h"
 #include "VNmIcimpDmr.h"
+#include "WriteOrigin.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -428,13 +429,17 @@ void TestPendingChanges::anApprovalIsInTheHistoryWithProposerAndApprover()
     Office office(database);
     PendingChanges(database.database()).setApprovalRequired(1, true);
     Clerk ana(office.settings(0), QStringLiteral("ANA"));
-    ana.write(accountChange(ana.database(), overtime, QStringLiteral("510506")));
+    {
+        // As an import writes.
+        const WriteOrigin::Scope importing(WriteOrigin::import);
+        ana.write(accountChange(ana.database(), overtime, QStringLiteral("510506")));
+    }
     const qint64 id = onlyOpenProposal(ana);
     Clerk luis(office.settings(1), QStringLiteral("LUIS"));
     QCOMPARE(luis.pending().approve(1, id), PendingTerms::approvedAndApplied(id));
     QSqlQuery query(database.database().connection());
     QVERIFY(query.exec(QStringLiteral(
-        "SELECT H.USU_HIST, H.PRO_HIST, P.USU_PROP, P.USU_APRO, H.VAL_ANTE, H.VAL_NUEV FROM "
+        "SELECT H.USU_HIST, H.PRO_HIST, P.USU_PROP, P.USU_APRO, H.VAL_ANTE, H.VAL_NUEV, H.ORI_HIST FROM "
         "NM_ICIMP_HIST H JOIN NM_ICIMP_PROP P ON P.COD_EMPR = H.COD_EMPR AND P.SEC_PROP = "
         "H.PRO_HIST WHERE H.CAM_HIST = 'COD_CUEN' AND H.OPE_HIST = 'M'")));
     QVERIFY(query.next());
@@ -444,6 +449,8 @@ void TestPendingChanges::anApprovalIsInTheHistoryWithProposerAndApprover()
     QCOMPARE(query.value(3).toString(), QStringLiteral("LUIS"));
     QCOMPARE(query.value(4).toString(), overtimeAccount);
     QCOMPARE(query.value(5).toString(), QStringLiteral("510506"));
+    // Where the change came from, as the direct write would have recorded it.
+    QCOMPARE(query.value(6).toString(), WriteOrigin::import.toString());
     QVERIFY(!query.next());
     // Its rows are sealed like any others.
     QCOMPARE(HistoryChain::verify(database.database()).breaks.has_value(), false);
