@@ -99,8 +99,17 @@ bool Database::schemaIsCurrent()
     QStringList conditions;
     for (const QString &statement : std::as_const(current))
         conditions << QStringLiteral("EXISTS (%1)").arg(statement);
-    // A statement that fails says nothing: the checks one by one tell what is missing.
-    return ask(QStringLiteral("SELECT 1 WHERE ") + conditions.join(QStringLiteral(" AND ")));
+    // A statement that fails says nothing: the checks one by one tell what is missing. The same
+    // trip says whether a change that waits came to its date, which the opening then applies.
+    QSqlQuery query(connection());
+    ++m_statementsRun;
+    if (!query.exec(QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END WHERE %2")
+                        .arg(PendingChanges::dueCondition(PendingChanges::processDate()),
+                            conditions.join(QStringLiteral(" AND "))))
+        || !query.next())
+        return false;
+    m_dueChanges = query.value(0).toInt() != 0;
+    return true;
 }
 
 bool Database::ask(const QString &text)
@@ -115,6 +124,8 @@ void Database::applyDueChanges()
     // The first open on or after a change's date puts it in force. A session that may not
     // write the rules leaves it for one that may (or for the timer); what cannot be applied now
     // stays as it is, for the list of pending changes to tell.
+    if (m_dueChanges && !*m_dueChanges)
+        return;
     try {
         PendingChanges pending(*this);
         if (pending.hasDue() && AccessLevels::of(*this) == AccessLevel::Edit)

@@ -148,6 +148,8 @@ private:
     QString m_schema;
     std::optional<QDate> m_effectiveFrom;
     quint64 m_proposalsWritten = 0;
+    // Whether the opening found a change that waits at its date; unset where it did not ask.
+    std::optional<bool> m_dueChanges;
 };
 
 // A write transaction: begun on construction, rolled back on destruction unless committed. It

@@ -906,6 +906,21 @@ QString PendingChanges::reject(int company, qint64 id, const QString &reason)
     return done;
 }
 
+QString PendingChanges::dueCondition(const QDate &today)
+{
+    // Date-times are stored in the one layout both engines compare as written.
+    return QStringLiteral("EXISTS (SELECT 1 FROM NM_ICIMP_PROP WHERE EST_PROP = %1 AND VIG_PROP < "
+                          "%2)")
+        .arg(SqlDialect::textLiteral(PendingTerms::approved.toString()),
+            SqlDialect::textLiteral(
+                today.addDays(1).startOfDay().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))));
+}
+
+QDate PendingChanges::processDate()
+{
+    return (processClock() ? processClock()() : QDateTime::currentDateTime()).date();
+}
+
 bool PendingChanges::hasDue()
 {
     bool due = false;

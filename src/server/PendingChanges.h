@@ -123,6 +123,10 @@ public:
     DueResult applyDue();
     // Whether any is due: one statement.
     bool hasDue();
+    // The same as an SQL condition, for `today`, with nothing bound; and the day the process's
+    // clock says it is.
+    static QString dueCondition(const QDate &today);
+    static QDate processDate();
 
 private:
     QDate today() const;
