@@ -3,6 +3,7 @@
 #include "AsOfTerms.h"
 #include "HistoryTerms.h"
 #include "ItemType.h"
+#include "PendingTerms.h"
 #include "RuleColumns.h"
 
 #include <QHash>
@@ -210,6 +211,63 @@ QVariant typed(const QString &text, FieldType type)
     }
 }
 
+// A stored value as the history writes it: the text, a whole tax number in figures.
+QString canonical(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::Double) {
+        const double number = value.toDouble();
+        return number == double(qint64(number)) ? QString::number(qint64(number))
+                                                : QString::number(number, 'g', 17);
+    }
+    const QString text = value.toString().trimmed();
+    return text.isEmpty() ? QString() : text;
+}
+
+// The approved changes of `company` (NM_ICIMP_PROP) whose date `instant` reaches, applied to
+// `rules` in the order they come into force, each stamped as its proposer's at its date.
+void applyApproved(
+    DataProvider *provider, int company, const QDateTime &instant, QHash<Key, Building> &rules)
+{
+    const DataPacket due = provider->execute(
+        QStringLiteral("SELECT OPE_PROP, TIP_CONC, COD_CONC, COD_GAST, ANT_CONC, ANT_GAST, "
+                       "COD_CUEN, COD_CTRP, NIT_BENE, OBS_ERVA, USU_PROP, VIG_PROP FROM "
+                       "NM_ICIMP_PROP WHERE COD_EMPR = :P_COD_EMPR AND EST_PROP = :P_EST_PROP AND "
+                       "VIG_PROP <= :P_FECHA ORDER BY VIG_PROP, SEC_PROP"),
+        { { QStringLiteral("P_COD_EMPR"), FieldType::SmallInt, company },
+            { QStringLiteral("P_EST_PROP"), FieldType::String, PendingTerms::approved.toString() },
+            { QStringLiteral("P_FECHA"), FieldType::DateTime, instant } });
+    for (qsizetype r = 0; r < due.rowCount(); ++r) {
+        const PacketRow row = due.row(r);
+        const QString operation = textOf(row.at(0));
+        const QString letter = textOf(row.at(1)).trimmed();
+        const Key key { letter, row.at(2).toInt(), row.at(3).toInt() };
+        const std::optional<Key> before = row.at(4).isNull()
+            ? std::nullopt
+            : std::optional(Key { letter, row.at(4).toInt(), row.at(5).toInt() });
+        if (operation == u"E") {
+            if (before)
+                rules.remove(*before);
+            continue;
+        }
+        Building building;
+        if (before)
+            building = rules.take(*before);
+        building.values[companyField] = QString::number(company);
+        building.values[letterField] = letter;
+        building.values[itemField] = QString::number(key.item);
+        building.values[expenseField] = QString::number(key.expense);
+        const char *columns[] = { "COD_CUEN", "COD_CTRP", "NIT_BENE", "OBS_ERVA" };
+        for (int i = 0; i < 4; ++i)
+            building.values[fieldIndex(QLatin1String(columns[i]))] = canonical(row.at(6 + i));
+        building.user = textOf(row.at(10));
+        building.time = row.at(11);
+        building.operation = operation == u"A" ? QStringLiteral("A") : QStringLiteral("M");
+        rules.insert(key, building);
+    }
+}
+
 } // namespace
 
 RuleVersion AsOfRule::version() const
@@ -337,6 +395,10 @@ std::optional<RulesAsOf> RuleSetAsOf::read(
             break;
     }
     reconstruction.finish();
+    // An instant still to come: the approved changes whose date it reaches are in force by
+    // then, as the first open on their date or the timer puts them.
+    if (instant > QDateTime::currentDateTime())
+        applyApproved(m_provider, company, instant, reconstruction.rules());
 
     QHash<Key, Building> &rules = reconstruction.rules();
     QList<Key> keys = rules.keys();

@@ -59,7 +59,9 @@ public:
 
     // The rules of `company` at `instant` (to the millisecond). Nothing, with `error` in Spanish,
     // when the history is empty, when `instant` lies before its first row (the message names that
-    // row's date), or when `chain` finds the chain broken up to the instant. Without `chain`
+    // row's date), or when `chain` finds the chain broken up to the instant. An instant still to
+    // come holds too the approved changes that wait (NM_ICIMP_PROP) whose date it reaches: the
+    // rules as they will be. Without `chain`
     // nothing is verified: only for rows no trigger sealed, as a test's.
     std::optional<RulesAsOf> read(
         int company, const QDateTime &instant, const ChainCheck &chain, QString &error);

@@ -168,6 +168,13 @@ void TestPendingCommand::theDemoWalk()
     QCOMPARE(today.exitCode, 0);
     QVERIFY(QString::fromUtf8(today.out).contains(PendingTerms::appliedDue(0)));
     QCOMPARE(postedOvertimeAccount(simulate().out), QStringLiteral("510506"));
+    // As of tomorrow, the rules as they will be.
+    const ShellRun asOfTomorrow = as(roleA.get(), database,
+        QStringList { QStringLiteral("simulate") } + company
+            + QStringList { QStringLiteral("--amounts"), amounts, QStringLiteral("--as-of"),
+                tomorrow.toString(Qt::ISODate) });
+    QCOMPARE(asOfTomorrow.err, QString());
+    QCOMPARE(postedOvertimeAccount(asOfTomorrow.out), QStringLiteral("720506"));
 
     // The timer's run once the clock is past that date: the command in this process, whose
     // clock stands a minute into tomorrow.
