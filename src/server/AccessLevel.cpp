@@ -50,6 +50,13 @@ QStringList writtenTables()
         QStringLiteral("NM_ICIMP_PROP") };
 }
 
+QStringList writtenPrivileges(const QString &table)
+{
+    if (table == u"NM_ICIMP_PROP")
+        return { QStringLiteral("INSERT"), QStringLiteral("UPDATE") };
+    return { QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE") };
+}
+
 AccessLevel of(Database &database)
 {
     const SqlDialect &dialect = database.dialect();
@@ -60,8 +67,8 @@ AccessLevel of(Database &database)
         reads << dialect.tablePrivilegeCondition(table, QStringLiteral("SELECT"));
     QStringList writes;
     for (const QString &table : writtenTables())
-        for (const char *privilege : { "INSERT", "UPDATE", "DELETE" })
-            writes << dialect.tablePrivilegeCondition(table, QString::fromLatin1(privilege));
+        for (const QString &privilege : writtenPrivileges(table))
+            writes << dialect.tablePrivilegeCondition(table, privilege);
     database.reopenIfLost();
     QSqlQuery query(database.connection());
     if (!query.exec(

@@ -21,9 +21,12 @@ std::optional<AccessLevel> fromName(const QString &name);
 // The group role whose members have the level: "vardel_lectura", "vardel_edicion".
 QString groupRole(AccessLevel level);
 
-// The tables every level reads, and those the edition level writes (insert, update, delete).
+// The tables every level reads, and those the edition level writes.
 QStringList readTables();
 QStringList writtenTables();
+// What the edition level may do to one of writtenTables(): insert and update, and delete
+// except on the proposals, whose decisions (a rejection too) are kept.
+QStringList writtenPrivileges(const QString &table);
 
 // The level the session's role holds on the database's tables, by the rights it has on each
 // (through whichever roles); Edit where the engine has no roles. Raises EDatabaseError when the

@@ -109,7 +109,7 @@ QStringList wrongRights(Database &database)
         const bool edits = group == AccessLevels::groupRole(AccessLevel::Edit);
         const bool expected = privilege == u"SELECT"
             || (edits && written.contains(table)
-                && (privilege == u"INSERT" || privilege == u"UPDATE" || privilege == u"DELETE"));
+                && AccessLevels::writtenPrivileges(table).contains(privilege));
         if (query.value(3).toBool() != expected)
             wrong << QStringLiteral("%1: %2 sobre %3 (%4)")
                          .arg(group, privilege, table,
@@ -157,11 +157,12 @@ QStringList PostgresRoles::prepareLevels(Database &database)
         change(database, QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schemaName, groups()),
             refusal);
         change(database, QStringLiteral("GRANT SELECT ON %1 TO %2").arg(tables, groups()), refusal);
-        change(database,
-            QStringLiteral("GRANT INSERT, UPDATE, DELETE ON %1 TO %2")
-                .arg(AccessLevels::writtenTables().join(QStringLiteral(", ")),
-                    AccessLevels::groupRole(AccessLevel::Edit)),
-            refusal);
+        for (const QString &table : AccessLevels::writtenTables())
+            change(database,
+                QStringLiteral("GRANT %1 ON %2 TO %3")
+                    .arg(AccessLevels::writtenPrivileges(table).join(QStringLiteral(", ")), table,
+                        AccessLevels::groupRole(AccessLevel::Edit)),
+                refusal);
         transaction.commit();
     }
     // A role that holds some rights but may not grant them is only warned by the server.

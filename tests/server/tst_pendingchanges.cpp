@@ -416,6 +416,13 @@ void TestPendingChanges::theDatabaseRefusesAProposersOwnApproval()
             .arg(id)));
     QVERIFY2(query.lastError().text().contains(PendingTerms::decided.left(30)),
         qPrintable(query.lastError().text()));
+    // Nor may it be taken away, and with it the decision it waits for.
+    if (database.backend() == Backend::PostgreSQL) {
+        QVERIFY(
+            !query.exec(QStringLiteral("DELETE FROM NM_ICIMP_PROP WHERE SEC_PROP = %1").arg(id)));
+        QCOMPARE(query.lastError().nativeErrorCode(), QStringLiteral("42501"));
+        QCOMPARE(ana.pending().list(1).size(), 1);
+    }
 }
 
 void TestPendingChanges::anApprovalIsInTheHistoryWithProposerAndApprover_data()
