@@ -7,7 +7,6 @@
 
 #include <QDataStream>
 #include <QIODevice>
-#include <QRegularExpression>
 #include <QVarLengthArray>
 
 #include <cstring>
@@ -33,6 +32,26 @@ QByteArray keyOf(const QString &text, const QList<ParamValue> &params)
 // alike: integer columns with integer parameters by value, text columns (their default
 // collation) with text parameters exactly, blanks and case included.
 enum class Comparison { Number, Text, ByTheDatabase };
+
+// A letter, digit or underscore of ASCII: what joins a name to the text beside it.
+bool isWordUnit(QChar unit)
+{
+    return unit.unicode() < 0x80 && (unit.isLetterOrNumber() || unit == u'_');
+}
+
+// Whether `text` holds `word` as a whole word, in any case. A plain scan: a regular expression
+// per master, compiled at the screen's first statements, cost the start more than the search.
+bool namesWord(const QString &text, const QString &word)
+{
+    for (qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(word, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + word.size();
+        if ((at == 0 || !isWordUnit(text.at(at - 1)))
+            && (end == text.size() || !isWordUnit(text.at(end))))
+            return true;
+    }
+    return false;
+}
 
 bool isWholeNumber(FieldType type)
 {
@@ -173,12 +192,9 @@ void MasterAnswerCache::prefetch(const QString &keyStatement, const QString &mas
 unsigned MasterAnswerCache::mastersNamedIn(const QString &text) const
 {
     unsigned masters = 0;
-    for (qsizetype i = 0; i < m_watchedMasters.size(); ++i) {
-        const QRegularExpression name(QStringLiteral("\\b%1\\b").arg(m_watchedMasters.at(i)),
-            QRegularExpression::CaseInsensitiveOption);
-        if (name.match(text).hasMatch())
+    for (qsizetype i = 0; i < m_watchedMasters.size(); ++i)
+        if (namesWord(text, m_watchedMasters.at(i)))
             masters |= 1u << i;
-    }
     // A statement that names none as written here (quoted, in another schema's spelling) may
     // read any of them.
     return masters ? masters : m_everyMaster;
