@@ -23,6 +23,7 @@
 #include <QStandardPaths>
 
 #include <clocale>
+#include <future>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -197,6 +198,8 @@ int main(int argc, char **argv)
     }
 
     int status = 0;
+    // Empty when the screenshot was written, or what went wrong.
+    std::future<QString> screenshotWritten;
     {
         ShellWindow window(module.entryPoints());
         window.setConnector([&](const ModuleLogin &current) -> std::optional<ModuleLogin> {
@@ -221,15 +224,24 @@ int main(int argc, char **argv)
         } else if (headless) {
             window.show();
             QCoreApplication::processEvents();
-            if (!writePngFile(window.render(), options.screenshot, message)) {
-                printError(QStringLiteral("--screenshot: %1").arg(message));
-                status = 1;
-            }
+            // The pixels are taken: the file is compressed and written while the screen closes.
+            screenshotWritten = std::async(
+                std::launch::async, [image = window.render(), fileName = options.screenshot] {
+                    QString error;
+                    return writePngFile(image, fileName, error) ? QString() : error;
+                });
         } else {
             window.show();
             status = application.exec();
         }
         window.unload();
+    }
+    if (screenshotWritten.valid()) {
+        const QString error = screenshotWritten.get();
+        if (!error.isEmpty()) {
+            printError(QStringLiteral("--screenshot: %1").arg(error));
+            status = 1;
+        }
     }
     return status;
 }
