@@ -44,13 +44,17 @@ Database::Database(const SqlDialect &dialect, QString connectionName, QString de
 
 Database::~Database()
 {
-    m_statements.clear();
+    // Where the statements end with the connection, the driver goes first: each freed while it
+    // is there would be a trip to the server of its own.
+    if (!m_dialect.statementsEndWithConnection())
+        m_statements.clear();
     {
         QSqlDatabase connection = QSqlDatabase::database(m_connectionName, false);
         if (connection.isOpen())
             connection.close();
     }
     QSqlDatabase::removeDatabase(m_connectionName);
+    m_statements.clear();
 }
 
 std::unique_ptr<Database> Database::open(

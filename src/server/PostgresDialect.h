@@ -38,6 +38,7 @@ public:
     std::unique_ptr<ChangeWatcher> changeWatcher(Database &database) const override;
     QString schemaLockStatement() const override;
     QString historyLockStatement() const override;
+    bool statementsEndWithConnection() const override { return true; }
     QString historyUserStatement() const override;
     QString historyUserClearStatement() const override;
     QString historyProposalStatement() const override;

@@ -148,6 +148,9 @@ public:
     // where the writes come from, :ORI_HIST (WriteOrigin), for its writes; the second statement,
     // run before committing (empty when not needed), takes it back so that no writer after it
     // inherits it.
+    // Whether the statements prepared on a connection end with it, without a word to the engine
+    // each (a server frees them with the session); else each must be freed before it closes.
+    virtual bool statementsEndWithConnection() const = 0;
     virtual QString historyUserStatement() const = 0;
     virtual QString historyUserClearStatement() const = 0;
     // Run in a writing transaction that applies a proposed change: the history records the

@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "Exceptions.h"
+#include "PreparedStatement.h"
 #include "RaisedError.h"
 #include "Schema.h"
 #include "TestDatabase.h"
@@ -79,6 +80,30 @@ QStringList schemaOf(TestDatabase &database)
                            "pronamespace = 'public'::regnamespace ORDER BY proname"));
 }
 
+// Runs `text` with `company` bound, its rows read to the end.
+void runForCompany(Database &database, const QString &text, int company)
+{
+    const std::shared_ptr<PreparedStatement> statement = database.prepare(text);
+    database.execute(*statement, { { QStringLiteral("EMPRESA"), FieldType::Integer, company } });
+    while (statement->next()) { }
+    statement->finish();
+}
+
+// The statements the test cluster's log shows for the server process `pid` (logged when the
+// session says so), or none when the cluster's folder is not known.
+QStringList loggedStatements(const QString &pid)
+{
+    QFile log(qEnvironmentVariable("VARDEL_TEST_PG_DIR") + QStringLiteral("/server.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    const QString mark = QStringLiteral("[%1] LOG:  statement: ").arg(pid);
+    QStringList statements;
+    for (const QString &line : QString::fromUtf8(log.readAll()).split(u'\n'))
+        if (const qsizetype at = line.indexOf(mark); at >= 0)
+            statements << line.mid(at + mark.size()).section(u' ', 0, 0);
+    return statements;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ConnectionSettings)
@@ -105,6 +130,8 @@ private slots:
     void anUpToDateDatabaseIsCheckedWithOneStatement();
     void aDatabaseOfAnEarlierVersionIsBroughtUpToDateByItsOwner_data();
     void aDatabaseOfAnEarlierVersionIsBroughtUpToDateByItsOwner();
+    void aStatementRunAgainIsPreparedOnceOnTheServer();
+    void aClosedDatabaseFreesItsStatementsWithItsSession();
 };
 
 void TestDatabaseOpening::aMissingFileIsCreatedWithTheDemo()
@@ -455,6 +482,46 @@ void TestDatabaseOpening::aDatabaseOfAnEarlierVersionIsBroughtUpToDateByItsOwner
         query.exec(QStringLiteral("SELECT VAL_NUEV FROM NM_ICIMP_HIST ORDER BY SEC_HIST DESC")));
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toString(), QStringLiteral("AL DIA"));
+}
+
+// Preparing is a trip to the server of its own: a statement the connection has prepared is run
+// again as it is, not prepared anew.
+void TestDatabaseOpening::aStatementRunAgainIsPreparedOnceOnTheServer()
+{
+    if (!postgresAvailable())
+        VARDEL_SKIP_WITHOUT_POSTGRES(QStringLiteral("the server's prepared statements"));
+    VARDEL_TEST_DATABASE_ON(database, Backend::PostgreSQL, Content::Demo);
+    Database &connection = database.database();
+    const QString text = QStringLiteral("SELECT NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = :EMPRESA");
+    for (int company : { 1, 2, 1 })
+        runForCompany(connection, text, company);
+    QCOMPARE(lines(connection,
+                 QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements WHERE statement "
+                                "LIKE '%GN_EMPRE WHERE COD_EMPR = $1%'")),
+        QStringList { QStringLiteral("1") });
+}
+
+// A statement prepared on the server lives as long as the session: closing ends both at once,
+// without a trip to the server to free each statement.
+void TestDatabaseOpening::aClosedDatabaseFreesItsStatementsWithItsSession()
+{
+    if (!postgresAvailable())
+        VARDEL_SKIP_WITHOUT_POSTGRES(QStringLiteral("the server's log"));
+    if (qEnvironmentVariableIsEmpty("VARDEL_TEST_PG_DIR"))
+        QSKIP("the test cluster's folder (VARDEL_TEST_PG_DIR), where its log is, is not known");
+    VARDEL_TEST_DATABASE_ON(database, Backend::PostgreSQL, Content::Demo);
+    std::unique_ptr<Database> connection = Database::open(database.settings(), InitialData::None);
+    connection->run(QStringLiteral("SET log_statement = 'all'"));
+    const QStringList pid = lines(*connection, QStringLiteral("SELECT pg_backend_pid()"));
+    QCOMPARE(pid.size(), 1);
+    runForCompany(
+        *connection, QStringLiteral("SELECT NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = :EMPRESA"), 1);
+    runForCompany(
+        *connection, QStringLiteral("SELECT COUNT(*) FROM NM_CONCE WHERE COD_EMPR = :EMPRESA"), 1);
+    connection.reset();
+    const QStringList statements = loggedStatements(pid.first());
+    QCOMPARE(statements.count(QStringLiteral("PREPARE")), 2);
+    QCOMPARE(statements.count(QStringLiteral("DEALLOCATE")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseOpening)
