@@ -112,22 +112,8 @@ template <class Input>
 bool readAmounts(
     const Input &input, const AmountFile::Sink &sink, SimulationError &error, TableSource *source)
 {
-    TableSource found;
-    TableSource &told = source ? *source : found;
-    LineReader reader(sink, told);
-    TableError tableError;
-    const bool read = TableReader::read(
-        input, [&reader](const QStringList &header) { return reader.header(header); },
-        [&reader](const TableRow &row) { return reader.row(row); }, tableError, {}, &told);
-    if (reader.failed()) {
-        error = reader.error();
-        return false;
-    }
-    if (!read) {
-        error = { tableError.line, tableError.column, tableError.message, false };
-        return false;
-    }
-    return true;
+    return AmountFile::readLines(
+        input, error, source, [&sink](const TableSource &told) { return LineReader(sink, told); });
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 // The totals of a payroll run as a table (CSV or XLSX, TableReader): a header row naming the
 // columns tipo, concepto, gasto and valor (in any order, any case; other columns are ignored),
@@ -40,5 +41,30 @@ bool read(
     const QString &path, const Sink &sink, SimulationError &error, TableSource *source = nullptr);
 bool read(const QByteArray &content, const Sink &sink, SimulationError &error,
     TableSource *source = nullptr);
+
+// Reads a table of ours of amounts through the line reader `makeReader(source)` returns (one with
+// header(titles), row(row), failed() and error()): false with the reader's refusal, or else the
+// table's own, in `error`. `source`, when given, says how the file was read.
+template <class Input, class MakeReader>
+bool readLines(
+    const Input &input, SimulationError &error, TableSource *source, const MakeReader &makeReader)
+{
+    TableSource found;
+    TableSource &told = source ? *source : found;
+    auto reader = makeReader(std::as_const(told));
+    TableError tableError;
+    const bool read = TableReader::read(
+        input, [&reader](const QStringList &titles) { return reader.header(titles); },
+        [&reader](const TableRow &row) { return reader.row(row); }, tableError, {}, &told);
+    if (reader.failed()) {
+        error = reader.error();
+        return false;
+    }
+    if (!read) {
+        error = { tableError.line, tableError.column, tableError.message, false };
+        return false;
+    }
+    return true;
+}
 
 } // namespace AmountFile

@@ -119,22 +119,8 @@ template <class Input>
 bool readLedger(const Input &input, const LedgerFile::HeaderSink &header,
     const LedgerFile::Sink &sink, SimulationError &error, TableSource *source)
 {
-    TableSource found;
-    TableSource &told = source ? *source : found;
-    LineReader reader(header, sink, told);
-    TableError tableError;
-    const bool read = TableReader::read(
-        input, [&reader](const QStringList &titles) { return reader.header(titles); },
-        [&reader](const TableRow &row) { return reader.row(row); }, tableError, {}, &told);
-    if (reader.failed()) {
-        error = reader.error();
-        return false;
-    }
-    if (!read) {
-        error = { tableError.line, tableError.column, tableError.message, false };
-        return false;
-    }
-    return true;
+    return AmountFile::readLines(input, error, source,
+        [&header, &sink](const TableSource &told) { return LineReader(header, sink, told); });
 }
 
 } // namespace
