@@ -108,19 +108,7 @@ ComparisonReport::ComparisonReport(
     m_totals.second = result.secondTotal;
     m_totals.first.present = m_totals.second.present = true;
 
-    ReportVariables &variables = m_report.variables();
-    variables.addCategory(QStringLiteral(" Globales"));
-    variables.addVariable(QStringLiteral("gStCodUsua"));
-    variables.addVariable(QStringLiteral("gStNomProg"));
-    m_report.setValueHandler([this](const QString &name, QVariant &value) {
-        if (name == QLatin1String("gStCodUsua"))
-            value = m_userCode;
-        else if (name == QLatin1String("gStNomProg"))
-            value = m_programName;
-    });
-    m_report.setDataSource(ListingFrame::companyDataSet.toString(),
-        std::make_unique<MemoryReportSource>(QStringList {
-            QStringLiteral("NOM_EMPR"), QStringLiteral("NIT_EMPR"), QStringLiteral("BMP_REPO") }));
+    ListingFrame::addFrameData(m_report, m_userCode, m_programName);
 
     ListingFrame::addCompanyHeader(m_report, m_report.title, QString());
     m_report.addBand(BandKind::ColumnHeader, QStringLiteral("Header1"), 5);

@@ -70,6 +70,23 @@ void addPageFooter(Report &report)
     footerMemo("Memo6", 160, 36, QStringLiteral("Telmora")).font.italic = true;
 }
 
+void addFrameData(Report &report, const QString &userCode, const QString &programName)
+{
+    ReportVariables &variables = report.variables();
+    variables.addCategory(QStringLiteral(" Globales"));
+    variables.addVariable(QStringLiteral("gStCodUsua"));
+    variables.addVariable(QStringLiteral("gStNomProg"));
+    report.setValueHandler([&userCode, &programName](const QString &name, QVariant &value) {
+        if (name == QLatin1String("gStCodUsua"))
+            value = userCode;
+        else if (name == QLatin1String("gStNomProg"))
+            value = programName;
+    });
+    report.setDataSource(companyDataSet.toString(),
+        std::make_unique<MemoryReportSource>(QStringList {
+            QStringLiteral("NOM_EMPR"), QStringLiteral("NIT_EMPR"), QStringLiteral("BMP_REPO") }));
+}
+
 std::unique_ptr<MemoryReportSource> readCompany(DataProvider *companyProvider, int company)
 {
     const DataPacket packet = companyProvider->execute(

@@ -26,6 +26,11 @@ void addCompanyHeader(Report &report, const QString &title, const QString &descr
 // Adds the page footer band "PageFooter1".
 void addPageFooter(Report &report);
 
+// Declares the footer's variables, answered from `userCode` and `programName` as they are when
+// the report runs (both must outlive `report`), and the header's company dataset, empty until
+// readCompany's row takes its place.
+void addFrameData(Report &report, const QString &userCode, const QString &programName);
+
 // The header's company row read through `companyProvider` (the server's "DtsPRptGnEmpre", which
 // takes the company in P_COD_EMPR). Raises Exception when there is no such company.
 std::unique_ptr<MemoryReportSource> readCompany(DataProvider *companyProvider, int company);

@@ -179,20 +179,7 @@ SimulationReport::SimulationReport(
     m_report.name = QStringLiteral("frxRptSimulacion");
     m_report.title = QStringLiteral("Simulación de contabilización");
 
-    ReportVariables &variables = m_report.variables();
-    variables.addCategory(QStringLiteral(" Globales"));
-    variables.addVariable(QStringLiteral("gStCodUsua"));
-    variables.addVariable(QStringLiteral("gStNomProg"));
-    m_report.setValueHandler([this](const QString &name, QVariant &value) {
-        if (name == QLatin1String("gStCodUsua"))
-            value = m_userCode;
-        else if (name == QLatin1String("gStNomProg"))
-            value = m_programName;
-    });
-
-    m_report.setDataSource(ListingFrame::companyDataSet.toString(),
-        std::make_unique<MemoryReportSource>(QStringList {
-            QStringLiteral("NOM_EMPR"), QStringLiteral("NIT_EMPR"), QStringLiteral("BMP_REPO") }));
+    ListingFrame::addFrameData(m_report, m_userCode, m_programName);
     m_report.setDataSource(QStringLiteral("Once"),
         std::make_unique<RowSource>(
             QStringList(), [] { return qsizetype(1); }, [](qsizetype, int) { return QString(); }));
