@@ -32,24 +32,25 @@ constexpr FieldType proposalTypes[] = { FieldType::SmallInt, FieldType::Integer,
     FieldType::String, FieldType::String, FieldType::String, FieldType::DateTime, FieldType::String,
     FieldType::DateTime, FieldType::String };
 
+// A proposal's operation is written as the history writes its own.
 QString operationCode(WriteKind kind)
 {
     switch (kind) {
     case WriteKind::Insert:
-        return QStringLiteral("A");
+        return HistoryTerms::inserted.toString();
     case WriteKind::Edit:
-        return QStringLiteral("M");
+        return HistoryTerms::modified.toString();
     case WriteKind::Delete:
-        return QStringLiteral("E");
+        return HistoryTerms::deleted.toString();
     }
     return {};
 }
 
 WriteKind kindOf(const QString &code)
 {
-    if (code == u"M")
+    if (code == HistoryTerms::modified)
         return WriteKind::Edit;
-    if (code == u"E")
+    if (code == HistoryTerms::deleted)
         return WriteKind::Delete;
     return WriteKind::Insert;
 }
@@ -344,15 +345,7 @@ QString valueText(const QVariant &value)
 
 QString operationLabel(WriteKind kind)
 {
-    switch (kind) {
-    case WriteKind::Insert:
-        return QStringLiteral("Creación");
-    case WriteKind::Edit:
-        return QStringLiteral("Modificación");
-    case WriteKind::Delete:
-        return QStringLiteral("Eliminación");
-    }
-    return {};
+    return HistoryTerms::operationLabel(operationCode(kind));
 }
 
 QString when(const QDateTime &time)
